@@ -1,100 +1,178 @@
-// FieldPathPicker: the pop-up tree from which a structure cell's dotted field
-// path is chosen (Article.Group.Name): the fields of a record type and,
-// through its link fields, the fields of the linked types level by level,
-// each level read when its node is first opened. Captions are the field
-// names in the user's language; a node's path is the captions from the top
-// down, joined by ".", and paths are found without regard to case.
+// FieldPathPicker: the window from which a dotted field path is chosen
+// (Article.Group.Name) from the tree of a record type's fields and, through
+// its link fields, the linked types' fields (FieldPathTree). Captions are the
+// field names in the user's language; paths are found without regard to case.
 //
-// pathLevel() decides which fields a level offers and in which order; the
-// window only shows them. The picker tells its owner the chosen path when it
-// closes (chosen), nothing when Esc closed it or the path stayed the same.
+// Two faces of one picker:
+// - Popup: the small pop-up under a structure cell of a grid or the header.
+//   A field (or, where the cell allows it, a link) closes it; Esc keeps the
+//   old text; the chosen path is told by `chosen`.
+// - Tool: a sizeable tool window shown modally by a field editor's pop-up
+//   chooser (UniPopup), with a path box above the tree: typing in it walks
+//   the tree and completes names, Up and Down move through the nodes, OK
+//   takes the path (LinkPath), Cancel, Esc, Ctrl+F4 and the close box leave
+//   it cancelled. Its Flags (pathflag::), Levels and EmptyText decide what the
+//   tree offers; it hides on closing and is shown again by the same chooser,
+//   keeping its place on the screen ("FPLeft", "FPTop", "FPWidth",
+//   "FPHeight", twips).
 #pragma once
 
-#include "components/dataserver/cache/record_cache.h"
+#include "client/data/dataglobals.h"
 #include "client/grid/gridpathpicker.h"
+#include "client/header/fieldpathtree.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
-#include <QtWidgets/QFrame>
+#include <QtWidgets/QDialog>
 
 #include <functional>
-#include <vector>
 
-class QTreeWidget;
+class QLineEdit;
+class QPushButton;
 class QTreeWidgetItem;
 
 namespace qel::header {
 
-// One field a level of the picker offers.
-struct PathField {
-    QString caption;      // the name in the user's language
-    QString name;         // the field's own name
-    QString linkedType;   // a link field: the type its level shows; "" for a plain field
-    int32_t attributes = 0;
-    bool isLink() const { return !linkedType.isEmpty(); }
-};
-
-// What a level offers: plain fields only when links may not be chosen
-// (leafOnly: "ID" only with offerId, the key and link columns never), link
-// fields whose attributes share a bit with the mask; the plain fields first,
-// then the links, each by caption without regard to case.
-std::vector<PathField> pathLevel(const std::vector<ds::FieldDef>& fields, bool leafOnly, bool offerId, int32_t linkMask,
-                                 const std::function<QString(const QString&)>& translate);
-
-class FieldPathPicker : public QFrame {
+class FieldPathPicker : public QDialog {
     Q_OBJECT
 public:
-    explicit FieldPathPicker(QWidget* parent = nullptr);
+    enum class Face { Popup, Tool };
+    // The tool face's smallest size, in twips.
+    static constexpr int MinWidthTwips = 3285;
+    static constexpr int MinHeightTwips = 1800;
 
+    explicit FieldPathPicker(QWidget* parent = nullptr, Face face = Face::Popup);
+    ~FieldPathPicker() override;
+    Face face() const { return m_face; }
+
+    // --- the cells' pop-up ---
     // Opens a record type over the server and builds the first level; false
     // when the name is empty or the type cannot be opened.
     bool CreateTree(const ds::ServerPtr& server, const QString& objectType, int32_t linkMask);
     // Builds the first level from a record cache's fields.
     bool InitTree(const ds::CachePtr& cache, int32_t linkMask);
-    // What the cell allows: choose link nodes (folderSelect) and "ID" (offerId).
+    // What the cell allows: choose link nodes (folderSelect; then only links
+    // are offered) and "ID" (offerId).
     void setChoices(bool folderSelect, bool offerId);
-    void setTranslate(std::function<QString(const QString&)> translate) { m_translate = std::move(translate); }
+    void setTranslate(std::function<QString(const QString&)> translate);
+    // Shows the pop-up on the path and remembers it as the opening text.
+    void popup(const QPoint& at, int width, const QString& path);
+    QDateTime LastDeactivate() const { return m_lastDeactivate; }
+    // Chooses a node as a click would: in the pop-up a leaf (or, with
+    // folderSelect, a link) closes it; in the tool window a choosable node's
+    // path goes into the path box.
+    void chooseNode(QTreeWidgetItem* item);
+    // Opens a link node's level (once).
+    void expandNode(QTreeWidgetItem* item);
 
     // Selects the node of a dotted path (any case), opening the levels on
     // the way; a path that does not exist leaves the selection.
     void setText(const QString& path);
     // The path of the selected node; "" when none.
     QString Text() const;
-    // Shows the picker on the path and remembers it as the opening text.
-    void popup(const QPoint& at, int width, const QString& path);
-    QDateTime LastDeactivate() const { return m_lastDeactivate; }
-    QTreeWidget* tree() const { return m_tree; }
-    // Opens a link node's level (once).
-    void expandNode(QTreeWidgetItem* item);
-    // Chooses a node as a click would: a leaf (or, with folderSelect, a link) closes the picker.
-    void chooseNode(QTreeWidgetItem* item);
+    FieldPathTree* tree() const { return m_tree; }
+
+    // --- the tool window ---
+    int32_t Flags() const { return m_flags; }
+    void setFlags(int32_t flags) { m_flags = flags; }
+    int Levels() const { return m_levels; }
+    void setLevels(int levels) { m_levels = levels; }
+    QString EmptyText() const { return m_emptyText; }
+    void setEmptyText(const QString& text) { m_emptyText = text; }
+    // Serving the order dialog: after each build the flags become 0, so the
+    // levels opened later offer no links.
+    bool FromDOrder() const { return m_fromDOrder; }
+    void setFromDOrder(bool on) { m_fromDOrder = on; }
+    // The link kinds alone (pathflag::LinkKinds); setting them keeps the other bits.
+    int32_t LinkKinds() const { return m_flags & pathflag::LinkKinds; }
+    void setLinkKinds(int32_t kinds);
+    bool ShowIDField() const { return m_flags & pathflag::ShowID; }
+    void setShowIDField(bool on);
+    bool FoldersSelectable() const { return m_flags & pathflag::FoldersSelectable; }
+    void setFoldersSelectable(bool on);
+    // The session a type is opened through and whose translation the captions use.
+    DataGlobalsPtr DataGlobals() const { return m_globals; }
+    void setDataGlobals(const DataGlobalsPtr& globals);
+    // The data whose fields form the tree (its type remembered).
+    void setDataOB(const ds::CachePtr& data);
+    // The type shown when no data is given: opened through the session when
+    // it differs from the type remembered.
+    void setQELType(const QString& type);
+    // Builds the tree by the flags, levels and empty text; false when there
+    // is no data or it failed (the tree as far as it got).
+    bool BuildTree();
+    // The path box's text.
+    QString LinkPath() const;
+    void setLinkPath(const QString& path);
+    // True unless the window was closed with OK.
+    bool Canceled() const { return m_canceled; }
+    // Shows the tool window modally over the owner; true when closed with OK.
+    bool showModal(QWidget* owner);
+
+    QLineEdit* pathBox() const { return m_path; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void accept() override;
+    void reject() override;
 
 Q_SIGNALS:
-    // The picker closed on another path than it opened with.
+    // The pop-up closed on another path than it opened with.
     void chosen(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    void addLevel(QTreeWidgetItem* parent, const std::vector<ds::FieldDef>& fields);
-    QTreeWidgetItem* findPath(const QString& lowerPath) const;
-    static QString pathOf(const QTreeWidgetItem* item);
+    void buildPopupFace();
+    void buildToolFace();
+    bool popupKey(QKeyEvent* event);
+    bool pathBoxKey(QKeyEvent* event);
+    // The path box walks the tree to the typed text (completing a name).
+    void walkTo(const QString& typed);
+    // Selects a node without its path going into the box.
+    void selectQuietly(QTreeWidgetItem* item);
+    // A node as the click handler takes it (the box shows its path).
+    void clickNode(QTreeWidgetItem* item);
+    void moveInTree(bool down);
+    ds::CachePtr levelOf(const QString& type) const;
+    void readPlace();
+    void savePlace();
 
     QELBug m_bug;
-    QTreeWidget* m_tree;
+    const Face m_face;
+    FieldPathTree* m_tree = nullptr;
+    QLineEdit* m_path = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+
+    // The data.
     ds::ServerPtr m_server;
-    int32_t m_mask = 0;
+    ds::CachePtr m_data;
+    QString m_type;
+    DataGlobalsPtr m_globals;
+    std::function<QString(const QString&)> m_translate;
+
+    // The pop-up's choices and state.
     bool m_leafOnly = true;
     bool m_offerId = false;
     bool m_restore = false;
     QString m_opening;
     QDateTime m_lastDeactivate;
-    std::function<QString(const QString&)> m_translate;
+
+    // The tool window's options and state.
+    int32_t m_flags = pathflag::Default;
+    int m_levels = 5;
+    QString m_emptyText;
+    bool m_fromDOrder = false;
+    bool m_canceled = true;
+    bool m_updating = false;   // the picker itself writes the path box or selects a node
 };
 
 // The picker of the grids' structure cells (grid::pathPicker()): one pop-up

@@ -16,6 +16,7 @@
 #include "client/header/headerscripting.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
+#include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 

@@ -1,0 +1,334 @@
+#include "client/header/fieldpathtree.h"
+
+#include "platform/error.h"
+
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QTreeWidgetItemIterator>
+
+#include <algorithm>
+
+namespace qel::header {
+
+namespace {
+// Item data: the field's own name, for a link the type its level shows and
+// its link attributes (the folder's images), the node's tag and key.
+constexpr int NameRole = Qt::UserRole;
+constexpr int LinkedTypeRole = Qt::UserRole + 1;
+constexpr int TagRole = Qt::UserRole + 2;
+constexpr int KeyRole = Qt::UserRole + 3;
+constexpr int LinkAttrRole = Qt::UserRole + 4;
+
+const QString RootKey = QStringLiteral(".root");
+const QString EmptyKey = QStringLiteral(".empty");
+
+QString placeholderText()
+{
+    return QStringLiteral("(empty)");
+}
+}  // namespace
+
+QString pathTagName(PathTag tag)
+{
+    switch (tag) {
+    case PathTag::Field: return QStringLiteral("Field");
+    case PathTag::FolderNotExp: return QStringLiteral("FolderNotExp");
+    case PathTag::Folder: return QStringLiteral("Folder");
+    case PathTag::FolderLast: return QStringLiteral("FolderLast");
+    case PathTag::NoField: return QStringLiteral("NoField");
+    case PathTag::Empty: return QStringLiteral("Empty");
+    case PathTag::EmptyRoot: return QStringLiteral("EmptyRoot");
+    }
+    return QString();
+}
+
+std::vector<PathField> pathLevel(const std::vector<ds::FieldDef>& fields, bool plainFields, bool offerId,
+                                 int32_t linkMask, const std::function<QString(const QString&)>& translate)
+{
+    std::vector<PathField> plain, links;
+    for (const ds::FieldDef& f : fields) {
+        const QString caption = translate ? translate(f.name) : f.name;
+        if (f.kind == ds::FieldKind::Link) {
+            if ((f.attributes & linkMask) != 0 && !f.linkedType.isEmpty())
+                links.push_back({caption, f.name, f.linkedType, f.attributes});
+            continue;
+        }
+        if (f.kind != ds::FieldKind::Column || !plainFields)
+            continue;
+        const bool id = f.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+        if (id ? offerId : !(f.attributes & ds::fieldattr::Key))
+            plain.push_back({caption, f.name, QString(), f.attributes});
+    }
+    const auto byCaption = [](const PathField& a, const PathField& b) {
+        return a.caption.compare(b.caption, Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(plain.begin(), plain.end(), byCaption);
+    std::stable_sort(links.begin(), links.end(), byCaption);
+    plain.insert(plain.end(), links.begin(), links.end());
+    return plain;
+}
+
+FieldPathTree::FieldPathTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { setFolderIcon(item, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { setFolderIcon(item, false); });
+}
+
+PathTag FieldPathTree::tagOf(const QTreeWidgetItem* item)
+{
+    return item ? PathTag(item->data(0, TagRole).toInt()) : PathTag::NoField;
+}
+
+QString FieldPathTree::keyOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, KeyRole).toString() : QString();
+}
+
+QString FieldPathTree::nameOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, NameRole).toString() : QString();
+}
+
+bool FieldPathTree::isFolder(const QTreeWidgetItem* item) const
+{
+    const PathTag t = tagOf(item);
+    return item && (t == PathTag::FolderNotExp || t == PathTag::Folder || t == PathTag::FolderLast);
+}
+
+QTreeWidgetItem* FieldPathTree::root() const
+{
+    QTreeWidgetItem* first = topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
+    return tagOf(first) == PathTag::EmptyRoot ? first : nullptr;
+}
+
+void FieldPathTree::build(const std::vector<ds::FieldDef>& fields)
+{
+    clear();
+    QTreeWidgetItem* top = nullptr;
+    if (m_rules.top != PathRules::Top::Fields) {
+        top = new QTreeWidgetItem(this);
+        top->setText(0, m_rules.emptyText);
+        const bool rootNode = m_rules.top == PathRules::Top::EmptyRoot;
+        top->setData(0, TagRole, int(rootNode ? PathTag::EmptyRoot : PathTag::Empty));
+        top->setData(0, KeyRole, rootNode ? RootKey : EmptyKey);
+        top->setIcon(0, style()->standardIcon(rootNode ? QStyle::SP_DirOpenIcon : QStyle::SP_FileIcon));
+        if (!rootNode)
+            top = nullptr;
+    }
+    fill(top, fields, 0);
+    if (top)
+        top->setExpanded(true);
+}
+
+int FieldPathTree::depthOf(const QTreeWidgetItem* item)
+{
+    int names = 0;
+    for (; item && tagOf(item) != PathTag::EmptyRoot; item = item->parent())
+        ++names;
+    return names;
+}
+
+void FieldPathTree::fill(QTreeWidgetItem* parent, const std::vector<ds::FieldDef>& fields, int depth)
+{
+    const QIcon leaf = style()->standardIcon(QStyle::SP_FileIcon);
+    const QString parentKey = tagOf(parent) == PathTag::EmptyRoot ? QString() : keyOf(parent);
+    const bool openable = m_rules.levels < 0 || depth < m_rules.levels;
+    for (const PathField& f : pathLevel(fields, m_rules.plainFields, m_rules.offerId, m_rules.linkMask, m_translate)) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+        item->setText(0, f.caption);
+        item->setToolTip(0, f.caption);   // the whole caption where a narrow window cuts it
+        item->setData(0, NameRole, f.name);
+        item->setData(0, KeyRole,
+                      parentKey.isEmpty() ? f.caption.toLower() : parentKey + QLatin1Char('.') + f.caption.toLower());
+        if (!f.isLink()) {
+            item->setData(0, TagRole, int(PathTag::Field));
+            item->setIcon(0, leaf);
+            continue;
+        }
+        item->setData(0, LinkedTypeRole, f.linkedType);
+        item->setData(0, LinkAttrRole, f.attributes);
+        item->setData(0, TagRole, int(openable ? PathTag::FolderNotExp : PathTag::FolderLast));
+        setFolderIcon(item, false);
+        if (!openable)
+            continue;
+        auto* placeholder = new QTreeWidgetItem(item);
+        placeholder->setText(0, placeholderText());
+        placeholder->setData(0, TagRole, int(PathTag::NoField));
+    }
+}
+
+void FieldPathTree::setFolderIcon(QTreeWidgetItem* item, bool open)
+{
+    if (!isFolder(item))
+        return;
+    // Linked rows (a sub-object) get the folder of a link, references the plain folder.
+    const bool rows = (item->data(0, LinkAttrRole).toInt() & pathflag::LinkKinds) == ds::fieldattr::RowsLink;
+    const QIcon plain = style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirIcon);
+    const QIcon link = rows ? style()->standardIcon(open ? QStyle::SP_DirLinkOpenIcon : QStyle::SP_DirLinkIcon) : QIcon();
+    item->setIcon(0, link.isNull() ? plain : link);
+}
+
+bool FieldPathTree::openFolder(QTreeWidgetItem* item)
+{
+    if (tagOf(item) != PathTag::FolderNotExp)
+        return tagOf(item) == PathTag::Folder;
+    ds::CachePtr linked;
+    try {
+        linked = m_levelSource ? m_levelSource(item->data(0, LinkedTypeRole).toString()) : nullptr;
+    } catch (const Error& e) {
+        Q_EMIT levelFailed(e.description());
+        return false;
+    }
+    if (!linked)
+        return false;
+    qDeleteAll(item->takeChildren());
+    item->setData(0, TagRole, int(PathTag::Folder));
+    fill(item, linked->fieldDefs(), depthOf(item));
+    return true;
+}
+
+QString FieldPathTree::pathOf(const QTreeWidgetItem* item) const
+{
+    QStringList parts;
+    for (; item; item = item->parent()) {
+        const PathTag t = tagOf(item);
+        if (t == PathTag::EmptyRoot || t == PathTag::Empty)
+            break;
+        parts.prepend(item->text(0));
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+QTreeWidgetItem* FieldPathTree::nodeOfKey(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (QTreeWidgetItemIterator it(const_cast<FieldPathTree*>(this)); *it; ++it)
+        if (keyOf(*it) == key && tagOf(*it) != PathTag::NoField)
+            return *it;
+    return nullptr;
+}
+
+std::vector<QTreeWidgetItem*> FieldPathTree::childrenOf(QTreeWidgetItem* parent) const
+{
+    if (!parent)
+        parent = root();
+    std::vector<QTreeWidgetItem*> out;
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* item = parent ? parent->child(i) : topLevelItem(i);
+        if (tagOf(item) != PathTag::NoField)
+            out.push_back(item);
+    }
+    return out;
+}
+
+QTreeWidgetItem* FieldPathTree::findPath(const QString& path)
+{
+    const QStringList parts = path.trimmed().toLower().split(QLatin1Char('.'));
+    QTreeWidgetItem* parent = nullptr;
+    QTreeWidgetItem* found = nullptr;
+    for (int depth = 0; depth < parts.size(); ++depth) {
+        found = nullptr;
+        for (QTreeWidgetItem* item : childrenOf(parent))
+            if (item->text(0).toLower() == parts[depth] && tagOf(item) != PathTag::Empty) {
+                found = item;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        if (depth + 1 < parts.size())
+            openFolder(found);
+        parent = found;
+    }
+    return found;
+}
+
+bool FieldPathTree::choosable(const QTreeWidgetItem* item) const
+{
+    if (!item || tagOf(item) == PathTag::NoField)
+        return false;
+    return !isFolder(item) || m_rules.foldersSelectable;
+}
+
+QTreeWidgetItem* FieldPathTree::above(QTreeWidgetItem* item) const
+{
+    if (!item)
+        return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
+    QTreeWidgetItem* parent = item->parent();
+    const int at = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
+    if (at <= 0)
+        return parent ? parent : item;
+    QTreeWidgetItem* previous = parent ? parent->child(at - 1) : topLevelItem(at - 1);
+    if (previous->isExpanded() && previous->childCount() > 0)
+        return previous->child(previous->childCount() - 1);
+    return previous;
+}
+
+QTreeWidgetItem* FieldPathTree::below(QTreeWidgetItem* item) const
+{
+    if (!item)
+        return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
+    if (item->isExpanded() && item->childCount() > 0)
+        return item->child(0);
+    const auto nextSibling = [this](QTreeWidgetItem* node) -> QTreeWidgetItem* {
+        if (!node)
+            return nullptr;
+        QTreeWidgetItem* parent = node->parent();
+        const int at = parent ? parent->indexOfChild(node) : indexOfTopLevelItem(node);
+        const int count = parent ? parent->childCount() : topLevelItemCount();
+        return at + 1 < count ? (parent ? parent->child(at + 1) : topLevelItem(at + 1)) : nullptr;
+    };
+    if (QTreeWidgetItem* next = nextSibling(item))
+        return next;
+    if (QTreeWidgetItem* next = nextSibling(item->parent()))
+        return next;
+    if (item->parent())
+        if (QTreeWidgetItem* next = nextSibling(item->parent()->parent()))
+            return next;
+    return item;
+}
+
+FieldPathTree::Walk FieldPathTree::walk(const QString& typed)
+{
+    Walk w;
+    if (QTreeWidgetItem* node = nodeOfKey(typed.toLower())) {
+        w.found = true;
+        w.node = node;
+        w.text = pathOf(node);
+        w.selStart = int(w.text.size());
+        return w;
+    }
+    const int dot = int(typed.lastIndexOf(QLatin1Char('.')));
+    const QString name = typed.mid(dot + 1);
+    QTreeWidgetItem* parent = nullptr;
+    if (dot >= 0) {
+        parent = nodeOfKey(typed.left(dot).toLower());
+        if (!parent || !isFolder(parent))
+            return w;
+        if (tagOf(parent) == PathTag::FolderNotExp && !openFolder(parent))
+            return w;
+        parent->setExpanded(true);
+    }
+    for (QTreeWidgetItem* candidate : childrenOf(parent)) {
+        const QString text = candidate->text(0);
+        if (!text.startsWith(name, Qt::CaseInsensitive))
+            continue;
+        w.found = true;
+        w.node = candidate;
+        const QString rest = text.mid(name.size());
+        if (tagOf(candidate) == PathTag::Empty && rest == m_rules.emptyText) {
+            w.text.clear();
+            w.selStart = 0;
+        } else {
+            // The names as the tree spells them, the rest selected.
+            w.text = pathOf(candidate);
+            w.selStart = int(typed.size());
+        }
+        return w;
+    }
+    return w;
+}
+
+}  // namespace qel::header

@@ -1,0 +1,250 @@
+#include "client/search/orderdialog.h"
+
+#include "client/data/sessions.h"
+#include "client/header/fieldpathtree.h"
+#include "client/header/unipopup.h"
+#include "client/search/ordertext.h"
+#include "components/sql/sql.h"
+#include "platform/error.h"
+#include "shared/msgbox.h"
+#include "shared/uiglobal.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel::search {
+
+namespace {
+namespace text {
+constexpr int NoOrder = 172;          // "<no order>"
+constexpr int Ascending = 400;
+constexpr int Descending = 401;
+constexpr int Title = 402;            // "Order Data"
+constexpr int FirstFrame = 403;       // "Order Data by"
+constexpr int LaterFrame = 404;       // "Then by"
+constexpr int PickerCaption = 486;    // "Data selection"
+constexpr int Refused = 1480;         // "The data cannot be ordered by %1: %2"
+}  // namespace text
+
+// The pickers offer two levels of links and the empty entry first.
+constexpr int PickerLevels = 2;
+constexpr int32_t PickerFlags = header::pathflag::LinkKinds | header::pathflag::EmptyEntry;
+// Each frame stands a little to the right of the one above it (240 twips).
+constexpr int FrameIndent = 16;
+// The pickers hold about this many characters.
+constexpr int PickerChars = 30;
+}  // namespace
+
+OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
+{
+    m_bug.Register(QStringLiteral("QELDOrder"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(UIStrings::GetUIString(text::Title));
+    auto* box = new QVBoxLayout(this);
+    box->setSizeConstraint(QLayout::SetFixedSize);
+    for (int i = 0; i < FieldCount; ++i) {
+        auto* frame = new QGroupBox(UIStrings::GetUIString(i == 0 ? text::FirstFrame : text::LaterFrame), this);
+        frame->setObjectName(QStringLiteral("OrderFrame%1").arg(i + 1));
+        auto* picker = new header::UniEdit(frame);
+        picker->setObjectName(QStringLiteral("UEOrder%1").arg(i));
+        picker->setPopMode(header::popmode::FieldPicker);
+        picker->setMinimumWidth(picker->fontMetrics().averageCharWidth() * PickerChars);
+        header::UniPopup* popup = picker->PopUp();
+        popup->setEmptyText(UIStrings::GetUIString(text::NoOrder));
+        popup->setCaption(UIStrings::GetUIString(text::PickerCaption));
+        popup->setLevels(PickerLevels);
+        popup->setFlags(PickerFlags);
+        auto* asc = new QRadioButton(UIStrings::GetUIString(text::Ascending), frame);
+        asc->setObjectName(QStringLiteral("optAsc%1").arg(i));
+        auto* desc = new QRadioButton(UIStrings::GetUIString(text::Descending), frame);
+        desc->setObjectName(QStringLiteral("optDesc%1").arg(i));
+        asc->setChecked(true);
+        auto* row = new QHBoxLayout(frame);
+        row->addWidget(picker, 1);
+        auto* choice = new QVBoxLayout;
+        choice->addWidget(asc);
+        choice->addWidget(desc);
+        row->addLayout(choice);
+        auto* place = new QHBoxLayout;
+        place->addSpacing(i * FrameIndent);
+        place->addWidget(frame);
+        place->addSpacing((FieldCount - 1 - i) * FrameIndent);
+        box->addLayout(place);
+        m_pickers[std::size_t(i)] = picker;
+        m_asc[std::size_t(i)] = asc;
+        m_desc[std::size_t(i)] = desc;
+    }
+    m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
+    m_ok->setObjectName(QStringLiteral("cmdButtonOK"));
+    m_cancel = new QPushButton(UIStrings::GetUIString(buttontext::Cancel), this);
+    m_cancel->setObjectName(QStringLiteral("cmdButtonCancel"));
+    m_ok->setDefault(true);
+    m_cancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    box->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &OrderDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &OrderDialog::reject);
+}
+
+OrderDialog::~OrderDialog() = default;
+
+DataGlobalsPtr OrderDialog::session() const
+{
+    return Sessions::item(m_serverID > 0 ? m_serverID : 1);
+}
+
+QString OrderDialog::toUser(const QString& name) const
+{
+    const DataGlobalsPtr g = session();
+    return g ? g->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
+}
+
+QString OrderDialog::toSystem(const QString& text) const
+{
+    const DataGlobalsPtr g = session();
+    if (!g)
+        return text;
+    // A field of the data by its caption first: a caption may hold a point
+    // of its own ("Partner's doc. no."), which a translation would take for
+    // a link path.
+    if (const ds::CachePtr rows = m_data ? m_data->Data() : nullptr)
+        for (const ds::FieldDef& f : rows->fieldDefs())
+            if (f.kind == ds::FieldKind::Column
+                && toUser(f.name).compare(text, Qt::CaseInsensitive) == 0)
+                return f.name;
+    return g->Translate(text, UIStrings::UILanguage(), lang::Identifiers);
+}
+
+void OrderDialog::setDataOB(const SDObjectPtr& data)
+{
+    m_data = data;
+    if (m_serverID == 0 && data)
+        m_serverID = data->serverID();
+    for (header::UniEdit* picker : m_pickers)
+        picker->PopUp()->setDataOB(data);
+}
+
+void OrderDialog::setOrder(const QString& order)
+{
+    Proc p(m_bug, QStringLiteral("QELDOrder.ParseOrder"));
+    p.run([&] {
+        const std::vector<OrderField> fields = parseOrderText(order, FieldCount);
+        for (int i = 0; i < FieldCount; ++i) {
+            const bool given = i < int(fields.size());
+            const OrderField f = given ? fields[std::size_t(i)] : OrderField();
+            m_pickers[std::size_t(i)]->setText(f.name.isEmpty() ? QString() : toUser(f.name));
+            (f.descending ? m_desc : m_asc)[std::size_t(i)]->setChecked(true);
+        }
+    });
+}
+
+QString OrderDialog::Order() const
+{
+    std::vector<OrderField> fields;
+    for (int i = 0; i < FieldCount; ++i) {
+        const QString shown = m_pickers[std::size_t(i)]->Text().trimmed();
+        fields.push_back({shown.isEmpty() ? QString() : toSystem(shown), m_desc[std::size_t(i)]->isChecked()});
+    }
+    return buildOrderText(fields);
+}
+
+std::optional<QString> OrderDialog::refusal(const QString& order) const
+{
+    if (order.trimmed().isEmpty())
+        return std::nullopt;
+    const QString type = m_data ? m_data->OType() : m_dataObject;
+    const DataGlobalsPtr g = session();
+    const ds::ServerPtr server = m_data && m_data->Server() ? m_data->Server() : (g ? g->Server() : nullptr);
+    try {
+        if (!server || type.isEmpty()) {
+            // Nothing to order: at least the text must be an order.
+            sql::OrderBy::parse(order, sql::Dialect::Jet);
+            return std::nullopt;
+        }
+        // The rows of the type in that order, none of them read: the cache's
+        // parser and the type's fields decide.
+        if (!SDObject::openRecords(server, type, order, QString(), QString(), QStringLiteral("1=0")))
+            return server->lastOpenError();
+    } catch (const Error& e) {
+        return e.description();
+    }
+    return std::nullopt;
+}
+
+void OrderDialog::accept()
+{
+    Proc p(m_bug, QStringLiteral("QELDOrder.cmdButtonOK_Click"), Proc::LocalTop);
+    p.run([&] {
+        const QString order = Order();
+        if (const std::optional<QString> why = refusal(order)) {
+            docMsgBox(UIStrings::GetUIString(text::Refused, {Variant(order), Variant(*why)}),
+                      msgstyle::OKOnly | msgstyle::Exclamation, windowTitle());
+            m_pickers[0]->setFocus();
+            return;
+        }
+        m_result = true;
+        QDialog::accept();
+    });
+}
+
+void OrderDialog::reject()
+{
+    m_result = false;
+    QDialog::reject();
+}
+
+void OrderDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_result = false;
+    m_pickers[0]->setFocus();
+}
+
+void OrderDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+OrderDialog* orderDialog()
+{
+    static QPointer<OrderDialog> dialog;
+    if (!dialog) {
+        dialog = new OrderDialog(UIGlobal::mainWindow());
+        OrderDialog* made = dialog;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, made, [made] { delete made; });
+    }
+    return dialog;
+}
+
+std::optional<QString> runOrderDialog(const OrderDialogRequest& request)
+{
+    Proc p(Proc::Module, QStringLiteral("QELDocObject.DataOrder"), Proc::LocalTop);
+    return p.run(std::optional<QString>(), [&]() -> std::optional<QString> {
+        OrderDialog* d = orderDialog();
+        d->setServerID(request.serverID);
+        d->setDataObject(request.objectType);
+        d->setDataOB(request.dataOB);
+        d->setOrder(request.order);
+        d->exec();
+        if (!d->Result())
+            return std::nullopt;
+        return d->Order();
+    });
+}
+
+}  // namespace qel::search
