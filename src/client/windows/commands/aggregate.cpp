@@ -220,6 +220,7 @@ bool runAggregate(CommandWindow& w)
         sendTo(grid, QStringLiteral("cmdViewRefreshAll"));
         if (standOn != 0 && cache->Find(QStringLiteral("ID=") + QString::number(standOn)))
             sendTo(grid, QStringLiteral("setBookmark"), cache->Bookmark());
+        showRecordPanel(w);
         return merged;
     });
 }
