@@ -3,9 +3,8 @@
 // stored as the administration program stores them, opened as the main
 // window opens it, on SQLite and PostgreSQL.
 #include "client/grid/grid_fixture.h"
-#include "client/shell/forms/formopen.h"
+#include "windows_fixture.h"
 #include "client/windows/datawindow.h"
-#include "client/windows/formwindows.h"
 #include "components/dataserver/server/connection.h"
 #include "support/qstring_print.h"
 
@@ -59,16 +58,8 @@ protected:
             m_area->resize(1200, 700);
             m_area->show();
         }
-        DataWindow* w = DataWindowFactory::newWindow(WindowClass::List);
-        m_area->addSubWindow(w)->show();
-        FormRequest request;
-        request.how = doc::formkind::List;
-        request.formId = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRArticleList'")).toInt();
-        request.objectType = QStringLiteral("GRArticle");
-        request.serverId = server;
-        EXPECT_TRUE(DataWindowFactory::program().load(*w, request, QStringLiteral("Code"), QString()));
-        settle();
-        return w;
+        const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRArticleList'")).toInt();
+        return wintest::openListForm(*m_area, form, QStringLiteral("GRArticle"), server, QStringLiteral("Code"));
     }
     // The expressions of the grid's columns after the designed ones, in
     // lower case (PostgreSQL spells a column added without quotes so).

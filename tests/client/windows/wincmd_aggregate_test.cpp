@@ -6,10 +6,9 @@
 // documents moved, a Clerk refused, a refused merge leaving the list on its
 // record, a cancelled dialog.
 #include "client/grid/grid_fixture.h"
-#include "client/shell/forms/formopen.h"
+#include "windows_fixture.h"
 #include "client/windows/commands/aggregate.h"
 #include "client/windows/datawindow.h"
-#include "client/windows/formwindows.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/servfunctions/servfunctions_records.h"
 #include "shared/uistrings.h"
@@ -116,16 +115,8 @@ protected:
             m_area->resize(1000, 700);
             m_area->show();
         }
-        DataWindow* w = DataWindowFactory::newWindow(WindowClass::List);
-        m_area->addSubWindow(w)->show();
-        FormRequest request;
-        request.how = doc::formkind::List;
-        request.formId = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = '%1'").arg(formIndex)).toInt();
-        request.objectType = type;
-        request.serverId = serverId;
-        EXPECT_TRUE(DataWindowFactory::program().load(*w, request, QStringLiteral("ID"), QString()));
-        settle();
-        w->state().activated = true;
+        const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = '%1'").arg(formIndex)).toInt();
+        DataWindow* w = wintest::openListForm(*m_area, form, type, serverId);
         m_active = w;
         return w;
     }
