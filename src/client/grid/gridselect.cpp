@@ -81,9 +81,14 @@ std::vector<int32_t> QELGrid::MakeIDArray(const QString& idField, int32_t* selCo
     }
 }
 
+std::vector<Variant> QELGrid::selBookmarksInOrder() const
+{
+    return inSelectionOrder(SelBookmarks(), m_ctx->selectionOrder);
+}
+
 std::vector<int32_t> QELGrid::MakeDocIDArray()
 {
-    const std::vector<Variant> selected = inSelectionOrder(SelBookmarks(), m_ctx->selectionOrder);
+    const std::vector<Variant> selected = selBookmarksInOrder();
     if (selected.empty() || !m_ctx->sheet)
         return {0};
     std::vector<int32_t> ids = fieldOfRows(m_ctx->sheet->Data(), selected, QStringLiteral("ID"));

@@ -202,6 +202,8 @@ public:
     QString Text() const;
     // The bookmarks of the selected rows, in row order.
     std::vector<Variant> SelBookmarks() const;
+    // The same in the order the rows were selected.
+    std::vector<Variant> selBookmarksInOrder() const;
     // The current row has cell changes not yet committed.
     bool DataChangedFlag() const { return m_ctx->dataChanged; }
     // The message of the last refused value ("" after an accepted one).

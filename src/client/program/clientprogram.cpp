@@ -21,6 +21,7 @@
 #include "shared/filedialog.h"
 #include "shared/msgbox.h"
 #include "shared/qttexts.h"
+#include "shared/servfunctions/servfunctions_records.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -40,6 +41,8 @@ ClientProgram::ClientProgram()
     QtTexts::follow();
     filedialog::fitEveryDialog();
     installRuntimeServices();
+    // The data server's merge of register records is the server functions' work.
+    QELServFunctions::registerServerMethods();
     installDocumentModel();
     installShellServices();
     // The input box of the documents, the grid (tree properties) and the scripts.

@@ -42,32 +42,6 @@ void forEachCell(const Variant& array, F&& f)
             f(*c);
 }
 
-// Whether a type is a document (the isDocument flag of the server's object types).
-bool isDocumentType(const ds::CachePtr& cache)
-{
-    if (!cache)
-        return false;
-    const std::shared_ptr<ds::QELServ> server = cache->Server();
-    if (!server)
-        return false;
-    const ds::ParamsPtr types = server->ObjectTypes();
-    const Variant entry = types ? types->Item(cache->TypeName()) : Variant();
-    if (entry.kind() != Variant::Kind::Object)
-        return false;
-    auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(entry.toObject());
-    return bag && bag->Item(QStringLiteral("isDocument")).isTrue();
-}
-
-std::vector<sheet::TableField> tableFields(const ds::CachePtr& cache)
-{
-    std::vector<sheet::TableField> fields;
-    if (cache)
-        for (const ds::FieldDef& f : cache->fieldDefs())
-            if (f.kind == ds::FieldKind::Column)
-                fields.push_back({f.name, f.daoType});
-    return fields;
-}
-
 // Applies a run-time feature code to a cell; "R" and "RS" answer true
 // (required) where required cells count.
 bool applyCode(CellInfo& cell, const QString& code, bool withRequired)
@@ -175,21 +149,11 @@ void SheetLayoutPass::addUserFields()
         const ds::CachePtr source = m_state.userFieldsSource->Data();
         if (!source)
             return;
-        const std::shared_ptr<ds::QELConnect> connection = source->Connection();
-        const sheet::SettingReader settings = [connection](const QString& group, const QString& name) {
-            return connection ? connection->ReadOption(0, group, name, Variant(QString())).toText() : QString();
-        };
+        const sheet::SettingReader settings = sheet::settingsOf(source->Connection());
         const QString table = source->TypeName();
-        const bool document = isDocumentType(source);
-        const std::vector<sheet::TableField> fields = tableFields(source);
-        auto typeIn = [](const std::vector<sheet::TableField>& list) {
-            return [list](const QString& name) {
-                for (const sheet::TableField& f : list)
-                    if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-                        return f.type;
-                return 0;
-            };
-        };
+        const bool document = sheet::isDocumentSource(source);
+        const std::vector<sheet::TableField> fields = sheet::tableFieldsOf(source);
+        using sheet::typeIn;
         const sheet::UserFieldList head = sheet::readUserFields(true, table, table, QString(), fields, settings);
         if (!head.empty()) {
             m_state.layout->setSlot(DSInfo::ListCells, sheet::addColumnCells(m_state.layout->listCells(), head, table, QString(),
@@ -221,7 +185,7 @@ void SheetLayoutPass::addUserFields()
                 if (server && !linked.isEmpty())
                     if (auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(
                             server->OpenRecords(linked, QString(), QStringLiteral("1=0"), QString(), 2)))
-                        linkedFields = tableFields(rows);
+                        linkedFields = sheet::tableFieldsOf(rows);
             }
             const sheet::UserFieldList list =
                 sheet::readUserFields(true, table, linked.isEmpty() ? table : linked, path, linkedFields, settings);

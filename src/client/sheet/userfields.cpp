@@ -1,5 +1,9 @@
 #include "client/sheet/userfields.h"
 
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/server.h"
+
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -61,6 +65,58 @@ bool shown(const QStringList& names, const QString& expr)
 }
 
 }  // namespace
+
+SettingReader settingsOf(const std::shared_ptr<ds::QELConnect>& connection)
+{
+    return [connection](const QString& group, const QString& name) {
+        return connection ? connection->ReadOption(0, group, name, Variant(QString())).toText() : QString();
+    };
+}
+
+std::vector<TableField> tableFieldsOf(const ds::CachePtr& source)
+{
+    std::vector<TableField> fields;
+    if (!source)
+        return fields;
+    ds::CachePtr described = source;
+    if (source->fieldDefs().empty() && !source->isOpen()) {
+        // A cache not opened yet knows no fields: those of its type, read without rows.
+        const std::shared_ptr<ds::QELServ> server = source->Server();
+        if (server)
+            described = std::dynamic_pointer_cast<ds::QELObjCache>(
+                server->OpenRecords(source->TypeName(), QString(), QStringLiteral("1=0"), QString(), 2));
+    }
+    if (described)
+        for (const ds::FieldDef& f : described->fieldDefs())
+            if (f.kind == ds::FieldKind::Column)
+                fields.push_back({f.name, f.daoType});
+    return fields;
+}
+
+bool isDocumentSource(const ds::CachePtr& source)
+{
+    if (!source)
+        return false;
+    const std::shared_ptr<ds::QELServ> server = source->Server();
+    if (!server)
+        return false;
+    const ds::ParamsPtr types = server->ObjectTypes();
+    const Variant entry = types ? types->Item(source->TypeName()) : Variant();
+    if (entry.kind() != Variant::Kind::Object)
+        return false;
+    auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(entry.toObject());
+    return bag && bag->Item(QStringLiteral("isDocument")).isTrue();
+}
+
+std::function<int(const QString&)> typeIn(const std::vector<TableField>& fields)
+{
+    return [fields](const QString& name) {
+        for (const TableField& f : fields)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return f.type;
+        return 0;
+    };
+}
 
 UserFieldList readUserFields(bool calcAndLinks, const QString& headTable, const QString& table, const QString& path,
                              const std::vector<TableField>& fields, const SettingReader& settings)
@@ -137,7 +193,7 @@ std::optional<ParsedUserField> parseUserField(const QString& item, const QString
     return f;
 }
 
-CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument)
+CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument, UserCells use)
 {
     auto c = CellInfo::make();
     int type = ufcell::Data;
@@ -148,10 +204,12 @@ CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument)
     } else if (f.link) {
         editable = f.expr.startsWith(QLatin1String("Link_"), Qt::CaseInsensitive);
         type = editable ? ufcell::LinkCombo : ufcell::Data;
-    } else if (fieldType == BooleanType) {
-        type = ufcell::YesNo;
-    } else if (fieldType == MemoType) {
-        type = ufcell::Memo;
+    } else {
+        editable = use == UserCells::Sheet;
+        if (fieldType == BooleanType)
+            type = ufcell::YesNo;
+        else if (fieldType == MemoType)
+            type = ufcell::Memo;
     }
     c->setType(type);
     c->setExpr(f.expr);
@@ -195,7 +253,7 @@ std::optional<ParsedUserField> nextField(const UserFieldList& list, std::size_t&
 
 Variant addColumnCells(const Variant& cellArray, const UserFieldList& list, const QString& table,
                        const QString& tableOverride, bool isDocument, const std::function<int(const QString&)>& typeOf,
-                       const SettingReader& settings)
+                       const SettingReader& settings, UserCells use)
 {
     std::vector<Variant> cells;
     QStringList names;
@@ -211,7 +269,7 @@ Variant addColumnCells(const Variant& cellArray, const UserFieldList& list, cons
     std::size_t at = 0;
     while (std::optional<ParsedUserField> f = nextField(list, at, table, tableOverride, isDocument, names, settings)) {
         names << f->expr;
-        cells.push_back(Variant(ObjectPtr(userValueCell(*f, typeOf ? typeOf(f->expr) : 0, isDocument))));
+        cells.push_back(Variant(ObjectPtr(userValueCell(*f, typeOf ? typeOf(f->expr) : 0, isDocument, use))));
     }
     return Variant(VariantArray::fromList(std::move(cells)));
 }

@@ -1,14 +1,16 @@
-// The user fields of a document: columns whose names begin with "U_" (added
+// The user fields of a table: columns whose names begin with "U_" (added
 // by the administration program), and the calculated and link fields the
 // system-wide settings define for a table. Each layout pass of the sheet adds
 // cells for them: columns at the end of the list and of each row sheet whose
 // table has some, label and value pairs in new rows at the bottom of the
-// header (after one empty separator row). Fields the layout shows already are
-// not added again; the cells are marked generated (Untouched) and, for
-// document tables, start hidden until a run-time feature shows them.
+// header (after one empty separator row); a list window adds its columns
+// through the same reader. Fields the layout shows already are not added
+// again; the cells are marked generated (Untouched) and, for document
+// tables, start hidden until a run-time feature shows them.
 #pragma once
 
 #include "client/header/fieldpacking.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "components/layout/cellinfo.h"
 #include "platform/variant.h"
 
@@ -31,6 +33,15 @@ struct TableField {
     QString name;
     int type = 0;
 };
+
+// The definitions of user 0 read through the connection of a data source
+// ("" for everything without a connection).
+SettingReader settingsOf(const std::shared_ptr<ds::QELConnect>& connection);
+// The columns of the source's table: its own fields, or, for a cache not
+// opened yet, those of its type as the server describes them.
+std::vector<TableField> tableFieldsOf(const ds::CachePtr& source);
+// Whether the source's type is a document (the server's object types).
+bool isDocumentSource(const ds::CachePtr& source);
 
 // The user-field list of a table in display order: (key, item) pairs sorted
 // by key without regard to case; a key already there adds nothing.
@@ -60,8 +71,13 @@ struct ParsedUserField {
 std::optional<ParsedUserField> parseUserField(const QString& item, const QString& table, const QString& tableOverride,
                                               bool isDocument, const SettingReader& settings);
 
+// Who shows the cells: a sheet edits its own user fields; a list window
+// shows them locked.
+enum class UserCells { Sheet, List };
+
 // The value cell and the header's label cell of a parsed field.
-std::shared_ptr<layout::CellInfo> userValueCell(const ParsedUserField& f, int fieldType, bool isDocument);
+std::shared_ptr<layout::CellInfo> userValueCell(const ParsedUserField& f, int fieldType, bool isDocument,
+                                                UserCells use = UserCells::Sheet);
 std::shared_ptr<layout::CellInfo> userLabelCell(const ParsedUserField& f, bool isDocument);
 
 // Adds the fields of the list to a one-dimensional cell array (a list or a
@@ -69,7 +85,9 @@ std::shared_ptr<layout::CellInfo> userLabelCell(const ParsedUserField& f, bool i
 // fields without a caption. Answers the new array.
 Variant addColumnCells(const Variant& cellArray, const UserFieldList& list, const QString& table,
                        const QString& tableOverride, bool isDocument, const std::function<int(const QString&)>& typeOf,
-                       const SettingReader& settings);
+                       const SettingReader& settings, UserCells use = UserCells::Sheet);
+// The type code of a named field of the list (0 for none).
+std::function<int(const QString&)> typeIn(const std::vector<TableField>& fields);
 
 // Adds the fields to a header's cells: label and value pairs from the second
 // row after the last filled one, left to right. rowSplit receives the empty

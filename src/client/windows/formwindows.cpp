@@ -162,6 +162,22 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
             if (const DocObjectPtr main = m_host.mainDoc())
                 main->AddLO(window, main->ISDObject.lock().get());
 
+        // The data object (loaded below with the fields the layout asks for)
+        // is the source of the user fields the layout adds; the window may
+        // hand back another.
+        SDObjectPtr data = given;
+        if (!data) {
+            data = QELDataMap::instance().Create(request.objectType, request.serverId);
+            if (!data)
+                return false;
+        }
+        {
+            Variant source{ObjectPtr(data)};
+            window.Execute(QStringLiteral("setUserFieldsSource"), source);
+            if (auto other = source.isObject() ? std::dynamic_pointer_cast<SDObject>(source.toObject()) : nullptr)
+                data = other;
+        }
+
         // The form row: its layout script and place.
         SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), request.serverId);
         if (!formRow)
@@ -183,13 +199,8 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         // The data: the fields the layout asks for, in the opener's order and filter.
         Variant fields{QString()};
         window.Execute(QStringLiteral("getFieldsList"), fields);
-        SDObjectPtr data = given;
-        if (!data) {
-            data = QELDataMap::instance().Create(request.objectType, request.serverId);
-            if (!data)
-                return false;
+        if (!given)
             data->Load(order, filter, true, fields.toText());
-        }
         Variant parent = scriptParent ? Variant(scriptParent) : Variant::nothing();
         window.Execute(QStringLiteral("setScriptParent"), parent);
         // A report form starts on the parameter row the opener chose; a

@@ -8,6 +8,7 @@
 #include "client/grid/qelgrid.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/status.h"
+#include "client/windows/listuserfields.h"
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 
@@ -195,6 +196,7 @@ bool ListWindow::layoutHost()
 {
     if (!m_grid)
         return false;
+    createUserFields();
     setLayoutPrefs();
     const bool result = m_grid->InitLayout(Variant());
     auto layout = std::dynamic_pointer_cast<layout::DSInfo>(docOB->LayoutOB());
@@ -222,6 +224,17 @@ bool ListWindow::layoutHost()
     docOB->isGrid = true;
     docOB->isBrowserVisible = false;
     return result;
+}
+
+void ListWindow::createUserFields()
+{
+    // A failure leaves the columns the layout script made.
+    Proc p(m_bug, procName("CreateUserFields"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (auto layout = std::dynamic_pointer_cast<layout::DSInfo>(docOB->LayoutOB()))
+            addListUserFields(*layout, state().userFieldsSource);
+    });
 }
 
 int ListWindow::contentShortfall() const

@@ -56,6 +56,9 @@ protected:
     int contentShortfall() const override;
 
 private:
+    // The user fields of the list's type as further columns of its layout,
+    // before the grid builds its columns (listuserfields.h).
+    void createUserFields();
     // Runs the work on the preferences of the form descriptor, if any.
     void withLayoutPrefs(const char* procedure, const std::function<void(SectionTree&)>& work);
     void gridKeyDown(int& keyCode, int& shiftState);

@@ -1,5 +1,6 @@
 #include "shared/servfunctions/servfunctions_records.h"
 
+#include "components/dataserver/core/record_merge.h"
 #include "shared/servfunctions/servfunctions_db.h"
 #include "shared/servfunctions/servfunctions_money.h"
 #include "shared/servfunctions/servfunctions_period.h"
@@ -260,6 +261,11 @@ bool AggregateRecord(const ObjectPtr& cache, int32_t source, const ObjectPtr& pa
     } catch (...) {
         return fail(0, {});
     }
+}
+
+void registerServerMethods()
+{
+    ds::setRecordMerge(&AggregateRecord);
 }
 
 bool ResetIDOptions(const ObjectPtr& connection, const QString& table, int32_t oldId, int32_t newId)

@@ -28,6 +28,12 @@ namespace qel::QELServFunctions {
 // refused or fails; nothing is changed then.
 bool AggregateRecord(const ObjectPtr& cache, int32_t source, const ObjectPtr& params);
 
+// Makes AggregateRecord the data server's merge of one record, which the
+// record cache's "AggregateRecords" runs for each record it folds into the
+// target (the server checks the rights and holds the transaction). The
+// programs call it at start.
+void registerServerMethods();
+
 // Every user option (QELUserOption, and the database-wide ones in
 // QELOption) that the option list (QELOptionList) defines as an ID of the
 // table and that holds the old ID gets the new one (empty for 0); the

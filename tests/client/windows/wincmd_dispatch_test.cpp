@@ -66,6 +66,8 @@ TEST(WindowDispatch, NamesSelectTheirHandlerWithoutRegardToCase)
         {WindowKind::Sheet, "cmd_nextpane", Command::NextPane},
         {WindowKind::List, "cmd_NextSheet", Command::NextSheet},
         {WindowKind::Sheet, "cmdToolsSavePosition", Command::ToolsSavePosition},
+        {WindowKind::List, "cmdDataAggregate", Command::DataAggregate},
+        {WindowKind::Sheet, "cmdDataAggregate", std::nullopt},
         {WindowKind::Sheet, "cmdDataSave ", std::nullopt},
         {WindowKind::Sheet, "", std::nullopt},
     };
@@ -91,7 +93,7 @@ TEST(WindowDispatch, EveryHandledNameIsRegisteredByItsWindow)
         "cmdDataEdit", "cmdDataNew", "cmdDataNewFromMenu", "cmdDataNewByOld", "cmdDataSave", "cmdDataSaveFast",
         "cmdDataSaveEx", "cmdDataRevert", "cmdDataDelete", "cmdSaveDefaultData", "cmdDeleteDefaultData",
         "cmdApplyDefaultData", "cmdViewDocCur", "cmdViewBaseCur", "cmdViewRefCur", "cmdDocCurrency",
-        "cmd_PrevPane", "cmd_NextPane", "cmd_PrevSheet", "cmd_NextSheet",
+        "cmd_PrevPane", "cmd_NextPane", "cmd_PrevSheet", "cmd_NextSheet", "cmdDataAggregate",
     };
     for (WindowKind kind : kKinds) {
         const QStringList registered = qel::window::registeredCommands(kind);

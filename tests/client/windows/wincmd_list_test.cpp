@@ -2,9 +2,8 @@
 // window is opened as the main window opens it, and commands reach it
 // through its command target.
 #include "client/grid/grid_fixture.h"
-#include "client/shell/forms/formopen.h"
+#include "windows_fixture.h"
 #include "client/windows/datawindow.h"
-#include "client/windows/formwindows.h"
 #include "shared/commands.h"
 
 #include <QtWidgets/QMdiArea>
@@ -43,16 +42,7 @@ protected:
             m_area->resize(900, 700);
             m_area->show();
         }
-        DataWindow* w = DataWindowFactory::newWindow(WindowClass::List);
-        m_area->addSubWindow(w)->show();
-        FormRequest request;
-        request.how = doc::formkind::List;
-        request.formId = kPriceListForm;
-        request.objectType = QStringLiteral("GRPriceList");
-        request.serverId = 1;
-        EXPECT_TRUE(DataWindowFactory::program().load(*w, request, QStringLiteral("ID"), QString()));
-        settle();
-        w->state().activated = true;
+        DataWindow* w = wintest::openListForm(*m_area, kPriceListForm, QStringLiteral("GRPriceList"));
         m_active = w;
         return w;
     }

@@ -2,9 +2,15 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
+#include "client/shell/forms/formopen.h"
+#include "client/windows/formwindows.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+#include <gtest/gtest.h>
 
 namespace wintest {
 
@@ -116,6 +122,22 @@ HookScope::~HookScope()
     window::hooks() = window::WindowHooks();
     documentHooks().msgBox = nullptr;
     setDocSheetFactory(nullptr);
+}
+
+qel::DataWindow* openListForm(QMdiArea& area, int32_t formId, const QString& type, int16_t serverId, const QString& order)
+{
+    using namespace qel;
+    DataWindow* w = DataWindowFactory::newWindow(WindowClass::List);
+    area.addSubWindow(w)->show();
+    FormRequest request;
+    request.how = doc::formkind::List;
+    request.formId = formId;
+    request.objectType = type;
+    request.serverId = serverId;
+    EXPECT_TRUE(DataWindowFactory::program().load(*w, request, order, QString()));
+    settleAll();
+    w->state().activated = true;
+    return w;
 }
 
 }  // namespace wintest

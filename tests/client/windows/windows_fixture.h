@@ -7,6 +7,8 @@
 
 #include <QtCore/QStringList>
 
+class QMdiArea;
+
 #include <functional>
 #include <memory>
 
@@ -67,6 +69,12 @@ private:
 
 // Lets the posted work run, closed windows' deletion included.
 void settleAll();
+
+// A list form opened in the area as the main window opens it (the window
+// factory's load, the rows in that order), on the session of the server
+// number, and made the active one; a test failure when it does not load.
+qel::DataWindow* openListForm(QMdiArea& area, int32_t formId, const QString& type, int16_t serverId = 1,
+                              const QString& order = QStringLiteral("ID"));
 
 // Resets the window hooks and the document hooks a case touches; answers
 // message boxes with `answer` and records the prompts.

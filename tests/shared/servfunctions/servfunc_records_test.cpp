@@ -6,6 +6,7 @@
 #include "client/data/servfunc_fixture.h"
 
 #include "components/dataserver/access/users.h"
+#include "components/dataserver/core/record_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,136 @@ TEST_P(ServFuncRecords, AFailedMergeLeavesBothRecordsAsTheyWere)
     EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), invoice), s);
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE ID IN (%1, %2)").arg(source).arg(target)), QStringLiteral("2"));
 }
+
+// The record cache's "AggregateRecords": the sources of "ID" (1..n) merged
+// into TargetID in one transaction, through the merge the program installs.
+class ServerAggregation : public ServFuncRecords {
+protected:
+    void prepare() override
+    {
+        ServFuncRecords::prepare();
+        sf::registerServerMethods();
+    }
+    // Merges the IDs (the target may be among them) through a cache of the
+    // table opened by the session; the answer, with ErrText.
+    bool aggregate(const QString& table, const std::vector<int32_t>& ids, int32_t target, QString* errText = nullptr,
+                   const DataGlobalsPtr& session = {})
+    {
+        const DataGlobalsPtr s = session ? session : m_admin;
+        const auto cache = std::dynamic_pointer_cast<ds::QELObjCache>(
+            s->Server()->OpenRecords(table, QStringLiteral("ID"), QString(), QString(), 2));
+        const ds::ParamsPtr p = s->Server()->NewParams();
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            p->setItem(QStringLiteral("ID"), QString::number(i + 1), Variant(ids[i]));
+        p->setItem(QStringLiteral("TargetID"), Variant(target));
+        p->setItem(QStringLiteral("Delete"), Variant(true));
+        const bool ok = cache->CallMethod(QStringLiteral("AggregateRecords"), p, Variant()).isTrue();
+        if (errText)
+            *errText = p->Item(QStringLiteral("ErrText")).toText();
+        return ok;
+    }
+    // A user with the rights bits on the registers, and every right but printing on documents.
+    DataGlobalsPtr userWith(const QString& name, int32_t registers)
+    {
+        auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(connect()->Functions());
+        const int32_t id = users->AddUser(name, QStringLiteral("pw"), 0, false);
+        insert(QStringLiteral("QELUrights"), {{"IDQELUser", Variant(id)}, {"Category", Variant(QStringLiteral("REGISTER"))},
+                                              {"ObjectName", Variant(QString())}, {"Granted", Variant(registers)}});
+        for (const char* category : {"DOCUMENT", "XTABLES"})
+            insert(QStringLiteral("QELUrights"), {{"IDQELUser", Variant(id)}, {"Category", Variant(QLatin1String(category))},
+                                                  {"ObjectName", Variant(QString())}, {"Granted", Variant(30)}});
+        const DataGlobalsPtr session = logon(m_db, name, QStringLiteral("pw"));
+        session->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::English));
+        return session;
+    }
+    QString count(const QString& table, const QString& where)
+    {
+        return rawText(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where);
+    }
+};
+
+TEST_P(ServerAggregation, TwoCompaniesMergedWithTheirDocumentsMoved)
+{
+    const int32_t first = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    const int32_t second = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A2"))}});
+    const int32_t target = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("T"))}});
+    const int32_t other = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("O"))}});
+    const int32_t inv1 = insert(QStringLiteral("SDInvoice"), {{"IDPartner", Variant(first)}, {"DocDate", day(2024, 2, 1)}});
+    const int32_t inv2 = insert(QStringLiteral("SDInvoice"), {{"IDPartner", Variant(second)}, {"DocDate", day(2024, 2, 2)}});
+    const int32_t inv3 = insert(QStringLiteral("SDInvoice"), {{"IDPartner", Variant(other)}, {"DocDate", day(2024, 2, 3)}});
+
+    // The target among the IDs is left out.
+    QString err;
+    ASSERT_TRUE(aggregate(QStringLiteral("GRCompany"), {first, target, second}, target, &err)) << err.toStdString();
+    EXPECT_EQ(err, QString());
+    EXPECT_EQ(count(QStringLiteral("GRCompany"), QStringLiteral("ID IN (%1, %2)").arg(first).arg(second)), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("GRCompany"), QStringLiteral("ID IN (%1, %2)").arg(target).arg(other)), QStringLiteral("2"));
+    const QString t = QString::number(target);
+    EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), inv1), t);
+    EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), inv2), t);
+    EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), inv3), QString::number(other));
+}
+
+TEST_P(ServerAggregation, AUserWithoutTheDeleteRightIsRefused)
+{
+    const int32_t source = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("S"))}});
+    const int32_t target = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("T"))}});
+    const int32_t invoice = insert(QStringLiteral("SDInvoice"), {{"IDPartner", Variant(source)}});
+    // Read, change and add, no delete.
+    const DataGlobalsPtr clerk = userWith(QStringLiteral("clerk"), 14);
+    QString err;
+    EXPECT_FALSE(aggregate(QStringLiteral("GRCompany"), {source}, target, &err, clerk));
+    EXPECT_EQ(err, QStringLiteral("The records cannot be merged - you may not delete records of GRCompany."));
+    EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), invoice), QString::number(source));
+    EXPECT_EQ(count(QStringLiteral("GRCompany"), QStringLiteral("ID = %1").arg(source)), QStringLiteral("1"));
+
+    // In the user's language.
+    clerk->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::Estonian));
+    EXPECT_FALSE(aggregate(QStringLiteral("GRCompany"), {source}, target, &err, clerk));
+    EXPECT_EQ(err, QStringLiteral("Kirjeid ei saa ühendada - teil ei ole õigust kustutada tabeli GRCompany kirjeid."));
+}
+
+TEST_P(ServerAggregation, AFailureOfOneRecordRollsBackTheOthers)
+{
+    const QString unit = QStringLiteral("GRUnit");
+    const int32_t kg = insert(unit, {{"Code", Variant(QStringLiteral("kg"))}});
+    const int32_t pcs = insert(unit, {{"Code", Variant(QStringLiteral("pcs"))}});
+    const int32_t fits = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("FITS"))}, {"IDGRUnit", Variant(kg)}});
+    const int32_t odd = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("ODD"))}, {"IDGRUnit", Variant(pcs)}});
+    const int32_t target = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("T"))}, {"IDGRUnit", Variant(kg)}});
+    const int32_t row = insert(QStringLiteral("SDInvoiceRow"), {{"IDGRArticle", Variant(fits)}});
+
+    // The first merges, the second has another unit: neither is merged.
+    QString err;
+    EXPECT_FALSE(aggregate(QStringLiteral("GRArticle"), {fits, odd}, target, &err));
+    EXPECT_EQ(err, QStringLiteral("The records cannot be merged - the articles have different units"));
+    EXPECT_EQ(column(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDGRArticle"), row), QString::number(fits));
+    EXPECT_EQ(count(QStringLiteral("GRArticle"), QStringLiteral("ID IN (%1, %2, %3)").arg(fits).arg(odd).arg(target)),
+              QStringLiteral("3"));
+    // The same call without the odd one goes through.
+    EXPECT_TRUE(aggregate(QStringLiteral("GRArticle"), {fits}, target, &err)) << err.toStdString();
+    EXPECT_EQ(column(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDGRArticle"), row), QString::number(target));
+}
+
+TEST_P(ServerAggregation, TheSuitesOwnRecordsAndAProgramWithoutTheMergeAreRefused)
+{
+    const int32_t own = insert(QStringLiteral("GRDocType"), {{"Code", Variant(QStringLiteral("SYS"))}, {"QELIndex", Variant(QStringLiteral("QELSalesInvoice"))}});
+    const int32_t users = insert(QStringLiteral("GRDocType"), {{"Code", Variant(QStringLiteral("MINE"))}, {"QELIndex", Variant(QStringLiteral("MyIndex"))}});
+    const int32_t target = insert(QStringLiteral("GRDocType"), {{"Code", Variant(QStringLiteral("T"))}});
+    QString err;
+    EXPECT_FALSE(aggregate(QStringLiteral("GRDocType"), {users, own}, target, &err));
+    EXPECT_EQ(err, QStringLiteral("The records cannot be merged - QELSalesInvoice is a system record."));
+    EXPECT_EQ(count(QStringLiteral("GRDocType"), QStringLiteral("ID IN (%1, %2)").arg(own).arg(users)), QStringLiteral("2"));
+
+    ds::setRecordMerge({});
+    EXPECT_FALSE(aggregate(QStringLiteral("GRDocType"), {users}, target, &err));
+    EXPECT_EQ(err, QStringLiteral("The records cannot be merged - merging is not available in this program."));
+    sf::registerServerMethods();
+    EXPECT_TRUE(aggregate(QStringLiteral("GRDocType"), {users}, target, &err)) << err.toStdString();
+    EXPECT_EQ(count(QStringLiteral("GRDocType"), QStringLiteral("ID = %1").arg(users)), QStringLiteral("0"));
+}
+
+QEL_SERVFUNC_BACKENDS(ServerAggregation);
 
 TEST_P(ServFuncRecords, MergingStoresAndArticlesAddsBalancesDayByDay)
 {

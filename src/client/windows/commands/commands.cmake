@@ -15,6 +15,7 @@ set(QEL_WINCMD_SOURCES
   commands/edit_new.cpp
   commands/defaultdata_currency_sheets.cpp
   commands/script_tools.cpp
+  commands/aggregate.cpp commands/aggregate.h
   commands/defaultdata_choosers.cpp commands/defaultdata_choosers.h
 )
 

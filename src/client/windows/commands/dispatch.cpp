@@ -53,6 +53,7 @@ constexpr DispatchRow kDispatch[] = {
     {"cmd_NextSheet", kAll, Command::NextSheet},
     {"cmdToolsScriptEditor", kAll, Command::ToolsScriptEditor},
     {"cmdToolsTestScripts", kAll, Command::ToolsTestScripts},
+    {"cmdDataAggregate", kGrid, Command::DataAggregate},
 };
 
 using DispatchMap = QHash<QString, Command>;

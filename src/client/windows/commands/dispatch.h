@@ -33,6 +33,8 @@ enum class Command {
     PrevPane, NextPane, PrevSheet, NextSheet,
     // the document's scripts
     ToolsScriptEditor, ToolsTestScripts,
+    // merging register records (the list window)
+    DataAggregate,
 };
 
 // The handler the kind of window runs for the command name (each row of the

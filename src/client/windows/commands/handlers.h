@@ -31,5 +31,7 @@ bool runEdit(CommandWindow& w, Command command);
 bool runRecord(CommandWindow& w, Command command);
 bool runViewAndSheet(CommandWindow& w, Command command);
 bool runScriptTools(CommandWindow& w, Command command);
+// "cmdDataAggregate" (aggregate.cpp).
+bool runAggregate(CommandWindow& w);
 
 }  // namespace qel::wincmd

@@ -103,6 +103,8 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args&)
     case Command::ToolsScriptEditor:
     case Command::ToolsTestScripts:
         return runScriptTools(window, *c);
+    case Command::DataAggregate:
+        return runAggregate(window);
     }
     return false;
 }

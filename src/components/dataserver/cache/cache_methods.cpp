@@ -473,7 +473,7 @@ Variant QELObjCache::methodGetLinkedTable(IQELParamsImpl* p)
 
 namespace {
 const char* const kCacheMethods[] = {"PrepareFields", "LinkedTableName", "LinkedFieldType", "ParseFields",
-                                     "AfterUpdate",   "CloneRow",        "GetLinkedTable"};
+                                     "AfterUpdate",   "CloneRow",        "GetLinkedTable",  "AggregateRecords"};
 }
 
 QStringList QELObjCache::methodNames()
@@ -509,6 +509,8 @@ Variant QELObjCache::CallMethod(const QString& name, const ParamsPtr& params, co
         return methodCloneRow();
     if (is("GetLinkedTable"))
         return methodGetLinkedTable(params.get());
+    if (is("AggregateRecords"))
+        return methodAggregateRecords(params.get());
     if (is("AfterUpdate")) {
         // The follow-up work after a save (balances, costs, booking) belongs
         // to the business functions; a saved row needs nothing more here.

@@ -410,6 +410,7 @@ private:
     Variant methodParseFields(IQELParamsImpl* p);
     Variant methodCloneRow();
     Variant methodGetLinkedTable(IQELParamsImpl* p);
+    Variant methodAggregateRecords(IQELParamsImpl* p);   // cache_aggregate.cpp
 
     // --- state ---
     bool m_client = false;

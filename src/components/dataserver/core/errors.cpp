@@ -152,6 +152,39 @@ QString functionRefusalText(int language, FunctionRefusal why, const QString& fu
     return QString::fromUtf8(texts[at]).arg(function, type);
 }
 
+QString mergeRefusalText(int language, MergeRefusal why, const QString& what)
+{
+    static const char* const noDeleteRight[] = {
+        "The records cannot be merged - you may not delete records of %1.",
+        "Kirjeid ei saa ühendada - teil ei ole õigust kustutada tabeli %1 kirjeid.",
+        "Записи нельзя объединить - у вас нет права удалять записи таблицы %1.",
+        "Ierakstus nevar apvienot - jums nav tiesību dzēst tabulas %1 ierakstus.",
+        "Įrašų negalima sujungti - jūs neturite teisės trinti lentelės %1 įrašų.",
+        "Tietueita ei voi yhdistää - sinulla ei ole oikeutta poistaa taulun %1 tietueita.",
+    };
+    static const char* const systemRecord[] = {
+        "The records cannot be merged - %1 is a system record.",
+        "Kirjeid ei saa ühendada - %1 on süsteemne kirje.",
+        "Записи нельзя объединить - %1 является системной записью.",
+        "Ierakstus nevar apvienot - %1 ir sistēmas ieraksts.",
+        "Įrašų negalima sujungti - %1 yra sistemos įrašas.",
+        "Tietueita ei voi yhdistää - %1 on järjestelmätietue.",
+    };
+    static const char* const notAvailable[] = {
+        "The records cannot be merged - merging is not available in this program.",
+        "Kirjeid ei saa ühendada - ühendamine ei ole selles programmis saadaval.",
+        "Записи нельзя объединить - объединение недоступно в этой программе.",
+        "Ierakstus nevar apvienot - apvienošana šajā programmā nav pieejama.",
+        "Įrašų negalima sujungti - sujungimas šioje programoje neprieinamas.",
+        "Tietueita ei voi yhdistää - yhdistäminen ei ole käytettävissä tässä ohjelmassa.",
+    };
+    const int at = language >= 3 && language <= 8 ? language - 3 : 0;
+    const char* const* texts = why == MergeRefusal::NoDeleteRight ? noDeleteRight
+                               : why == MergeRefusal::SystemRecord ? systemRecord
+                                                                   : notAvailable;
+    return QString::fromUtf8(texts[at]).arg(what);
+}
+
 void fail(int32_t number, const QString& detail)
 {
     const ErrorInfo* info = findError(number);

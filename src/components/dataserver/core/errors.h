@@ -87,4 +87,13 @@ enum class FunctionRefusal {
 };
 QString functionRefusalText(int language, FunctionRefusal why, const QString& function, const QString& type);
 
+// Why the named method "AggregateRecords" merges nothing, in the user's
+// language as above (%1 the type or the record).
+enum class MergeRefusal {
+    NoDeleteRight,   // the user may not delete records of the type %1
+    SystemRecord,    // the record %1 is a system record
+    NotAvailable,    // this program carries out no merge
+};
+QString mergeRefusalText(int language, MergeRefusal why, const QString& what);
+
 }  // namespace qel::ds

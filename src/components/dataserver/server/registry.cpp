@@ -280,8 +280,10 @@ const std::vector<OperationInfo>& operationRegistry()
          "a copy of the current row (every written column but the key) placed below it; the cache stands on it "
          "and the answer is its bookmark",
          "grid"},
-        {T::RecordCache, "method", "AggregateRecords", S::Later, "merges records into one (ID, TargetID, Delete)",
-         "search"},
+        {T::RecordCache, "method", "AggregateRecords", S::Built,
+         "merges the records ID (1..n) into TargetID, deleting them with Delete, in one transaction: all or none; "
+         "refused without the delete right and for system records; the reason in ErrText",
+         "list window (merging register records)"},
         {T::RecordCache, "method", "GetBalance", S::Later, "balance of a cash desk or bank account on a date",
          "currency and balances"},
         {T::RecordCache, "method", "ComputeBalance", S::Later, "stored balances up to a date", "period closing"},
