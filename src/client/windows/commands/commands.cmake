@@ -15,6 +15,7 @@ set(QEL_WINCMD_SOURCES
   commands/edit_new.cpp
   commands/defaultdata_currency_sheets.cpp
   commands/script_tools.cpp
+  commands/info_views.cpp commands/info_views.h
   commands/defaultdata_choosers.cpp commands/defaultdata_choosers.h
 )
 

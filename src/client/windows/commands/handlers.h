@@ -31,5 +31,6 @@ bool runEdit(CommandWindow& w, Command command);
 bool runRecord(CommandWindow& w, Command command);
 bool runViewAndSheet(CommandWindow& w, Command command);
 bool runScriptTools(CommandWindow& w, Command command);
+bool runInfoViews(CommandWindow& w, Command command);
 
 }  // namespace qel::wincmd
