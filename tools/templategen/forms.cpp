@@ -51,6 +51,9 @@ struct FormSpec {
     Captions name;
     QString link;
     bool editable = false;
+    // An information view: opened by a view command over the record it
+    // belongs to, read-only, naming no object type.
+    bool view = false;
     QString script;
     std::vector<CellSpec> columns;             // list columns
     std::vector<std::vector<CellSpec>> rows;   // header rows of fields
@@ -218,6 +221,8 @@ std::vector<FormSpec> readForms(const QString& path)
             form->link = words.value(1);
         } else if (word == QLatin1String("editable")) {
             form->editable = true;
+        } else if (word == QLatin1String("view")) {
+            form->view = true;
         } else if (word == QLatin1String("script")) {
             form->script = words.value(1);
         } else if (word == QLatin1String("column")) {
@@ -371,12 +376,14 @@ public:
             for (int p = 0; p < int(f.rows[std::size_t(r)].size()); ++p) {
                 const CellSpec& cellDef = f.rows[std::size_t(r)][std::size_t(p)];
                 cells.mutableArray().at({r, 2 * p}) = Variant(ObjectPtr(labelCell(cellDef)));
-                cells.mutableArray().at({r, 2 * p + 1}) = Variant(ObjectPtr(valueCell(*table, cellDef, true)));
+                cells.mutableArray().at({r, 2 * p + 1}) = Variant(ObjectPtr(valueCell(*table, cellDef, !f.view)));
             }
         ds->setSlot(DSInfo::Rows, Variant(rows));
         ds->setSlot(DSInfo::Cols, Variant(4));
         ds->setSlot(DSInfo::ColWidth, Variant(QStringLiteral("2;3;2;3")));
         ds->setCellArray(cells);
+        if (f.view)
+            ds->setSlot(DSInfo::Locked, Variant(true));
         ds->setSlot(DSInfo::Browser, Variant(!f.sheets.empty()));
         // The header's share of the window's height: room for its rows.
         if (!f.sheets.empty() && f.height > 0)
@@ -402,13 +409,16 @@ public:
             sheet->setSlot(BrowInfo::SheetName, Variant(link->name));
             if (!f.script.isEmpty())
                 sheet->setSlot(BrowInfo::OnAddNew, Variant(QStringLiteral("NewRow")));
+            if (f.view)
+                sheet->setSlot(BrowInfo::Locked, Variant(true));
             if (rowsTable->column(QStringLiteral("SortNo")))
                 sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("SortNo")));
             else if (rowsTable->column(QStringLiteral("ChangeDate")))
                 sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("ChangeDate")));
             Variant cols = newArray1(0, int(cellDef.columns.size()) - 1);
             for (int i = 0; i < int(cellDef.columns.size()); ++i)
-                cols.mutableArray().at(i) = Variant(ObjectPtr(valueCell(*rowsTable, cellDef.columns[std::size_t(i)], true)));
+                cols.mutableArray().at(i) =
+                    Variant(ObjectPtr(valueCell(*rowsTable, cellDef.columns[std::size_t(i)], !f.view)));
             sheet->setCellArray(cols);
             sheets.mutableArray().at(s) = Variant(ObjectPtr(sheet));
         }
@@ -517,7 +527,7 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
     // the messages that name a table show these.
     QSet<QString> types;
     for (const FormSpec& f : forms) {
-        if (!f.list || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
+        if (!f.list || f.view || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
             continue;
         types.insert(f.type.toCaseFolded());
         TableRow r;

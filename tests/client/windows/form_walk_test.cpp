@@ -178,7 +178,10 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
         EXPECT_NE(window->docOB->LayoutOB(), nullptr) << what;
         ASSERT_TRUE(window->docOB->DataOB()) << what;
         const int count = window->docOB->DataOB()->Data()->RecordCount();
-        EXPECT_GT(count, 0) << what << ": the demo database has rows of every form's type";
+        // The change log holds what users changed: a new demo database has none.
+        if (f.type != QLatin1String("QELLog")) {
+            EXPECT_GT(count, 0) << what << ": the demo database has rows of every form's type";
+        }
         if (auto* list = qobject_cast<ListWindow*>(window)) {
             ++lists;
             EXPECT_EQ(f.kind, doc::formkind::List) << what;
