@@ -8,6 +8,7 @@
 #include "client/grid/qelgrid.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/status.h"
+#include "client/windows/commands/info_views.h"
 #include "client/windows/rtfeatures.h"
 #include "components/layout/layout.h"
 #include "shared/keys.h"
@@ -293,6 +294,7 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
                 p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("Doc_Refresh"))); });
         }
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::List); });
+        p.step([&] { wincmd::noteViewForms(*docOB); });
         const FormInfoPtr fi = docOB->FInfo();
         docOB->isFilterRemoveable = fi && !fi->RTFilter.isEmpty();
         p.step([&] { docOB->isRegister = UIGlobalForms::IsRegister(data); });

@@ -3,6 +3,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/sheet/docsheetapi.h"
+#include "client/windows/commands/info_views.h"
 #include "client/windows/rtfeatures.h"
 #include "client/windows/sheetwindow.h"
 #include "components/layout/layout.h"
@@ -141,6 +142,7 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
             sheetDoc->setDataOB(window.sheetDataOB);
         initDocumentFunctions(*sheetDoc, doc::funcmenu::All);
         sheetDoc->InitReportsMenuSection(doc::funcmenu::All);
+        wincmd::noteViewForms(*sheetDoc);
     }
     return true;
 }

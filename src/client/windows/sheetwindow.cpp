@@ -6,6 +6,7 @@
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
 #include "client/windows/commands/handlers.h"
+#include "client/windows/commands/info_views.h"
 #include "client/windows/rtfeatures.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
@@ -141,6 +142,7 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         p.step([&] { docScriptObject(*docOB, QStringLiteral("_form_"), formFace()); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
+        p.step([&] { wincmd::noteViewForms(*docOB); });
         // A report form with default data starts filled from it, in edit mode.
         if (docOB->isReport())
             p.step([&] {

@@ -42,6 +42,14 @@ bool formExists(const DataGlobalsPtr& session, int16_t serverId, const QString& 
     return rows && rows->RecordCount() > 0;
 }
 
+void noteViewForms(QELDocObject& doc)
+{
+    const DataGlobalsPtr session = doc.GData();
+    const int16_t server = doc.serverID();
+    doc.canViewBooking = formExists(session, server, viewFormName(session, viewform::Booking))
+                         || formExists(session, server, viewFormName(session, viewform::BookingErrors));
+}
+
 int32_t recordId(const Variant& id)
 {
     if (id.isEmpty() || id.isNull() || !id.isNumeric())

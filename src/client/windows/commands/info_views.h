@@ -9,6 +9,7 @@
 
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
+#include "client/document/docobject.h"
 
 #include <QtCore/QString>
 
@@ -37,6 +38,10 @@ inline constexpr ViewForm BookingErrors{"GDocument", "BookingErrorsForm", "QELLa
 QString viewFormName(const DataGlobalsPtr& session, const ViewForm& form);
 // Whether the session's database has a form of that index (QELForms.QELIndex).
 bool formExists(const DataGlobalsPtr& session, int16_t serverId, const QString& formIndex);
+
+// Notes on the document object which views have a form to open (the
+// booking views are offered only where one of their forms exists).
+void noteViewForms(QELDocObject& doc);
 
 // A record's ID as the integer a condition takes: 0 when it is empty or no number.
 int32_t recordId(const Variant& id);
