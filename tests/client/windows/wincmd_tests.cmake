@@ -7,4 +7,5 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_fixture.h wincmd_fixture.cpp
   wincmd_handlers_test.cpp
   wincmd_list_test.cpp
+  wincmd_views_test.cpp
 )

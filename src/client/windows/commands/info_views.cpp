@@ -60,14 +60,19 @@ int32_t recordId(const Variant& id)
 QString changeLogFilter(const QString& objectType, bool document, const QString& docName, const QString& refType,
                         const Variant& id)
 {
-    const auto typeIs = [](const QString& type) { return QStringLiteral("QELTYPE=") + qel::text::SQLQuote(type); };
+    const auto typeIs = [](const QString& type) -> QString { return QStringLiteral("QELTYPE=") + qel::text::SQLQuote(type); };
+    // A document is logged under its DocName and its RefType (each once),
+    // under its type when it has neither.
+    QStringList names;
+    if (document)
+        for (const QString& name : {docName, refType})
+            if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+                names << name;
+    if (names.isEmpty())
+        names << objectType;
     QString types;
-    if (!document)
-        types = typeIs(objectType);
-    else if (docName.isEmpty())
-        types = typeIs(refType.isEmpty() ? objectType : refType);
-    else
-        types = typeIs(docName) + QStringLiteral(" OR ") + typeIs(refType);
+    for (const QString& name : std::as_const(names))
+        types += (types.isEmpty() ? QString() : QStringLiteral(" OR ")) + typeIs(name);
     return QStringLiteral("RECID=") + QString::number(recordId(id)) + QStringLiteral(" AND (") + types
            + QStringLiteral(" OR ") + typeIs(QStringLiteral("TRANSACTION")) + QLatin1Char(')');
 }
@@ -224,8 +229,9 @@ SDObjectPtr articleRecord(CommandWindow& w, QELDocObject& doc)
 {
     if (w.kindInfo().gridRows)
         return doc.DataOB();
+    IQELDoc* sheet = w.sheet();
     Variant active;
-    if (!sendTo(w.sheet(), QStringLiteral("getActiveObject"), active) || !active.isObject())
+    if (!sheet || !sheet->Execute(QStringLiteral("getActiveObject"), active) || !active.isObject())
         return nullptr;
     return std::dynamic_pointer_cast<SDObject>(active.toObject());
 }

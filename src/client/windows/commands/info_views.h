@@ -47,7 +47,7 @@ void noteViewForms(QELDocObject& doc);
 int32_t recordId(const Variant& id);
 
 // The change log's condition for a record: its ID and type, or for a
-// document its DocName and RefType (the type when both are empty), and
+// document its DocName and RefType (each once; the type when both are empty), and
 // the transactions: RECID=15 AND (QELTYPE='SDInvoice' OR QELTYPE='TRANSACTION').
 QString changeLogFilter(const QString& objectType, bool document, const QString& docName, const QString& refType,
                         const Variant& id);
