@@ -52,7 +52,7 @@ struct FormSpec {
     QString link;
     bool editable = false;
     // An information view: opened by a view command over the record it
-    // belongs to, read-only, naming no object type.
+    // belongs to, read-only.
     bool view = false;
     QString script;
     std::vector<CellSpec> columns;             // list columns
@@ -301,7 +301,23 @@ public:
         const qsizetype dot = cellDef.field.indexOf(QLatin1Char('.'));
         int type = 1;
         QString format = cellDef.format;
-        if (dot > 0) {
+        if (dot > 0 && cellDef.field.count(QLatin1Char('.')) > 1) {
+            // A path through several links ("NextDoc.GRDocType.Name"): a
+            // value read through them, shown, never typed into.
+            const ds::Table* at = &table;
+            const QStringList steps = cellDef.field.split(QLatin1Char('.'));
+            for (int i = 0; i + 1 < steps.size(); ++i) {
+                const ds::Column* key = at->column(QStringLiteral("ID") + steps[i]);
+                if (!key || key->references.isEmpty())
+                    fail(m_file, cellDef.line, QStringLiteral("%1 has no link %2").arg(at->name, steps[i]));
+                at = m_schema->table(key->references);
+                if (!at)
+                    fail(m_file, cellDef.line, QStringLiteral("%1 is no table").arg(key->references));
+            }
+            if (!at->column(steps.last()))
+                fail(m_file, cellDef.line, QStringLiteral("%1 has no column %2").arg(at->name, steps.last()));
+            editable = false;
+        } else if (dot > 0) {
             const QString link = cellDef.field.left(dot);
             const QString shown = cellDef.field.mid(dot + 1);
             const ds::Column* key = table.column(QStringLiteral("ID") + link);
@@ -527,7 +543,7 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
     // the messages that name a table show these.
     QSet<QString> types;
     for (const FormSpec& f : forms) {
-        if (!f.list || f.view || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
+        if (!f.list || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
             continue;
         types.insert(f.type.toCaseFolded());
         TableRow r;

@@ -75,11 +75,18 @@ public:
                 m_problems << QStringLiteral("%1: %2 has no column %3").arg(where, table.name, expr);
             return;
         }
-        const ds::Column* key = table.column(QStringLiteral("ID") + expr.left(dot));
-        const ds::Table* target = key && !key->references.isEmpty() ? m_schema->table(key->references) : nullptr;
-        if (!target || !target->column(expr.mid(dot + 1)))
+        // Each step of the path is a link to the next table; the last names a column.
+        const QStringList steps = expr.split(QLatin1Char('.'));
+        const ds::Table* target = &table;
+        for (int i = 0; target && i + 1 < steps.size(); ++i) {
+            const ds::Column* key = target->column(QStringLiteral("ID") + steps[i]);
+            target = key && !key->references.isEmpty() ? m_schema->table(key->references) : nullptr;
+        }
+        if (!target || !target->column(steps.last()))
             m_problems << QStringLiteral("%1: the path %2 leads nowhere from %3").arg(where, expr, table.name);
-        else if (cell.text(CellInfo::ListShowTable).compare(target->name, Qt::CaseInsensitive) != 0)
+        else if (steps.size() > 2 && (cell.type() != 1 || cell.editable()))
+            m_problems << QStringLiteral("%1: the path %2 through several links is typed into").arg(where, expr);
+        else if (steps.size() == 2 && cell.text(CellInfo::ListShowTable).compare(target->name, Qt::CaseInsensitive) != 0)
             m_problems << QStringLiteral("%1: the drop-down of %2 shows %3").arg(where, expr, cell.text(CellInfo::ListShowTable));
     }
 

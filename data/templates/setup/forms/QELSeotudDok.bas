@@ -110,13 +110,13 @@ With DS
 		Set aCells(0) = New CellInfo
 		With aCells(0)
 			.Type = 1
-			.Expr = "NextDocName"
-			.Caption = "Dokumendi tabel"
-			.Caption(3) = "Document table"
-			.Caption(4) = "Dokumendi tabel"
-			.Caption(6) = "Dokumenta tabula"
-			.Caption(8) = "Asiakirjataulu"
-			.Width = 2200
+			.Expr = "NextDoc.GRDocType.Name"
+			.Caption = "Dokumendiliik"
+			.Caption(3) = "Document type"
+			.Caption(4) = "Dokumendiliik"
+			.Caption(6) = "Dokumenta veids"
+			.Caption(8) = "Asiakirjatyyppi"
+			.Width = 2600
 			.Editable = False
 		End With
 		Set aCells(1) = New CellInfo
@@ -149,17 +149,15 @@ With DS
 		End With
 		Set aCells(3) = New CellInfo
 		With aCells(3)
-			.Type = 6
-			.Expr = "NextDoc.TotalAmount"
-			.Caption = "Kokku"
-			.Caption(3) = "Total"
-			.Caption(4) = "Kokku"
-			.Caption(6) = "Kopā"
-			.Caption(8) = "Yhteensä"
-			.Width = 1600
+			.Type = 1
+			.Expr = "NextDoc.Partner.Name"
+			.Caption = "Partner"
+			.Caption(3) = "Partner"
+			.Caption(4) = "Partner"
+			.Caption(6) = "Partneris"
+			.Caption(8) = "Kumppani"
+			.Width = 3400
 			.Editable = False
-			.ListShowTable = "GDocument"
-			.ListShowField = "TotalAmount"
 		End With
 		.CellArray = aCells
 	End With

@@ -7,7 +7,7 @@ With DS
 	Dim aCells() As Variant
 	.Locked = True
 	.Alternate = True
-	ReDim aCells(0 To 6)
+	ReDim aCells(0 To 7)
 	Set aCells(0) = New CellInfo
 	With aCells(0)
 		.Type = 6
@@ -38,6 +38,18 @@ With DS
 	End With
 	Set aCells(2) = New CellInfo
 	With aCells(2)
+		.Type = 1
+		.Expr = "PDInvoice.Partner.Name"
+		.Caption = "Tarnija"
+		.Caption(3) = "Supplier"
+		.Caption(4) = "Tarnija"
+		.Caption(6) = "Piegādātājs"
+		.Caption(8) = "Toimittaja"
+		.Width = 3000
+		.Editable = False
+	End With
+	Set aCells(3) = New CellInfo
+	With aCells(3)
 		.Type = 6
 		.Expr = "GRArticle.Code"
 		.Caption = "Artikkel"
@@ -50,8 +62,8 @@ With DS
 		.ListShowTable = "GRArticle"
 		.ListShowField = "Code"
 	End With
-	Set aCells(3) = New CellInfo
-	With aCells(3)
+	Set aCells(4) = New CellInfo
+	With aCells(4)
 		.Type = 6
 		.Expr = "GRArticle.Name"
 		.Caption = "Artikli nimetus"
@@ -64,8 +76,8 @@ With DS
 		.ListShowTable = "GRArticle"
 		.ListShowField = "Name"
 	End With
-	Set aCells(4) = New CellInfo
-	With aCells(4)
+	Set aCells(5) = New CellInfo
+	With aCells(5)
 		.Type = 1
 		.Expr = "Quantity"
 		.Caption = "Kogus"
@@ -76,8 +88,8 @@ With DS
 		.Width = 1100
 		.Editable = False
 	End With
-	Set aCells(5) = New CellInfo
-	With aCells(5)
+	Set aCells(6) = New CellInfo
+	With aCells(6)
 		.Type = 1
 		.Expr = "Price"
 		.Caption = "Hind"
@@ -89,8 +101,8 @@ With DS
 		.Width = 1200
 		.Editable = False
 	End With
-	Set aCells(6) = New CellInfo
-	With aCells(6)
+	Set aCells(7) = New CellInfo
+	With aCells(7)
 		.Type = 12
 		.Expr = "Amount"
 		.Caption = "Summa"
