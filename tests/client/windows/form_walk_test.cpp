@@ -306,6 +306,30 @@ TEST_P(WindowLook, TheInvoiceListAndAnInvoice)
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The information views: the change log, payments, related documents, last
+// purchases, ordered articles and article information.
+TEST_P(WindowLook, TheInformationViews)
+{
+    const std::vector<FormRow> all = forms();
+    for (const char* index : {"QELLog", "QELDokMaksed", "QELSeotudDok", "QELViimasedOstud", "QELTellitudKaup",
+                              "QELKaubaInfo"}) {
+        SCOPED_TRACE(index);
+        const auto form = std::find_if(all.begin(), all.end(),
+                                       [&](const FormRow& f) { return f.index == QLatin1String(index); });
+        ASSERT_NE(form, all.end());
+        FormRequest request;
+        request.how = form->kind;
+        request.formId = form->id;
+        request.objectType = form->type;
+        request.name = form->index;
+        DataWindow* window = open(request);
+        ASSERT_TRUE(window);
+        look(window->subWindow(), QStringLiteral("view-") + QString::fromLatin1(index).toLower());
+        closeAll();
+    }
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
+}
+
 QEL_LOOK_TEST_SUITE(WindowLook);
 
 }  // namespace

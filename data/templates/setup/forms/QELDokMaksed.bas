@@ -151,7 +151,7 @@ With DS
 			.Caption(4) = "Makse kuupäev"
 			.Caption(6) = "Samaksas datums"
 			.Caption(8) = "Maksupäivä"
-			.Width = 1300
+			.Width = 1600
 			.Editable = False
 			.ListShowTable = "VDVoucher"
 			.ListShowField = "DocDate"

@@ -17,7 +17,7 @@ With DS
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
-		.Width = 1300
+		.Width = 1600
 		.Editable = False
 		.ListShowTable = "GDocument"
 		.ListShowField = "DocDate"
