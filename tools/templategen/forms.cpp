@@ -54,6 +54,8 @@ struct FormSpec {
     // An information view: opened by a view command over the record it
     // belongs to, read-only.
     bool view = false;
+    // The object type's name, for a type no list form names.
+    Captions typeName;
     QString script;
     std::vector<CellSpec> columns;             // list columns
     std::vector<std::vector<CellSpec>> rows;   // header rows of fields
@@ -212,11 +214,12 @@ std::vector<FormSpec> readForms(const QString& path)
             form = nullptr;
             continue;
         }
-        if (word == QLatin1String("name")) {
-            const QStringList names = line.mid(5).split(QLatin1Char('|'));
+        if (word == QLatin1String("name") || word == QLatin1String("typename")) {
+            const QStringList names = line.mid(word.size() + 1).split(QLatin1Char('|'));
             if (names.size() != 4)
                 fail(path, lineNo, QStringLiteral("four names (English|Estonian|Latvian|Finnish) are expected"));
-            form->name = {names[0].trimmed(), names[1].trimmed(), names[2].trimmed(), names[3].trimmed()};
+            (word == QLatin1String("name") ? form->name : form->typeName) = {names[0].trimmed(), names[1].trimmed(),
+                                                                             names[2].trimmed(), names[3].trimmed()};
         } else if (word == QLatin1String("link")) {
             form->link = words.value(1);
         } else if (word == QLatin1String("editable")) {
@@ -543,11 +546,13 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
     // the messages that name a table show these.
     QSet<QString> types;
     for (const FormSpec& f : forms) {
-        if (!f.list || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
+        const bool named = !f.typeName.en.isEmpty();
+        if ((!f.list && !named) || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
             continue;
         types.insert(f.type.toCaseFolded());
+        const Captions& c = named ? f.typeName : f.name;
         TableRow r;
-        r.cells << f.type << f.name.en << f.name.et << f.name.lv << f.name.fi;
+        r.cells << f.type << c.en << c.et << c.lv << c.fi;
         lang.rows.push_back(r);
     }
     writeText(setupDir + QStringLiteral("/QELLanguage.qeldata"),
