@@ -1241,6 +1241,21 @@ void Demo::write(const QString& dir) const
     add(opts, {QStringLiteral("0"), QStringLiteral("GDocument"), QStringLiteral("DefaultStore"), QStringLiteral("MAIN")});
     save(dir, QStringLiteral("QELOption.qeldata"), QStringLiteral("Options of the demo company: new documents start in the main warehouse."), opts);
 
+    // Every change of a document or a register is logged, so that a
+    // record's change log shows who changed it (4 changed, 8 added, 16
+    // deleted; the all-users rows of the two categories).
+    TableData audits = table(QStringLiteral("QELUrights"),
+                             {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName")},
+                             {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                              QStringLiteral("Auditing")});
+    for (const char* category : {"DOCUMENT", "REGISTER"}) {
+        // The rights row of the whole category: ObjectName is the empty text.
+        TableRow r;
+        r.cells << QStringLiteral("0") << QString::fromLatin1(category) << QStringLiteral("") << QStringLiteral("28");
+        audits.rows.push_back(r);
+    }
+    save(dir, QStringLiteral("QELUrights.qeldata"), QStringLiteral("The changes the demo database logs."), audits);
+
     // The clerk's folders: all but the settings; shortcuts of his own, no
     // folders taken away.
     TableData trees = table(QStringLiteral("QELUTrees"), {QStringLiteral("IDQELUser"), QStringLiteral("IDQELTree")},

@@ -51,6 +51,11 @@ struct FormSpec {
     Captions name;
     QString link;
     bool editable = false;
+    // An information view: opened by a view command over the record it
+    // belongs to, read-only.
+    bool view = false;
+    // The object type's name, for a type no list form names.
+    Captions typeName;
     QString script;
     std::vector<CellSpec> columns;             // list columns
     std::vector<std::vector<CellSpec>> rows;   // header rows of fields
@@ -209,15 +214,18 @@ std::vector<FormSpec> readForms(const QString& path)
             form = nullptr;
             continue;
         }
-        if (word == QLatin1String("name")) {
-            const QStringList names = line.mid(5).split(QLatin1Char('|'));
+        if (word == QLatin1String("name") || word == QLatin1String("typename")) {
+            const QStringList names = line.mid(word.size() + 1).split(QLatin1Char('|'));
             if (names.size() != 4)
                 fail(path, lineNo, QStringLiteral("four names (English|Estonian|Latvian|Finnish) are expected"));
-            form->name = {names[0].trimmed(), names[1].trimmed(), names[2].trimmed(), names[3].trimmed()};
+            (word == QLatin1String("name") ? form->name : form->typeName) = {names[0].trimmed(), names[1].trimmed(),
+                                                                             names[2].trimmed(), names[3].trimmed()};
         } else if (word == QLatin1String("link")) {
             form->link = words.value(1);
         } else if (word == QLatin1String("editable")) {
             form->editable = true;
+        } else if (word == QLatin1String("view")) {
+            form->view = true;
         } else if (word == QLatin1String("script")) {
             form->script = words.value(1);
         } else if (word == QLatin1String("column")) {
@@ -296,7 +304,23 @@ public:
         const qsizetype dot = cellDef.field.indexOf(QLatin1Char('.'));
         int type = 1;
         QString format = cellDef.format;
-        if (dot > 0) {
+        if (dot > 0 && cellDef.field.count(QLatin1Char('.')) > 1) {
+            // A path through several links ("NextDoc.GRDocType.Name"): a
+            // value read through them, shown, never typed into.
+            const ds::Table* at = &table;
+            const QStringList steps = cellDef.field.split(QLatin1Char('.'));
+            for (int i = 0; i + 1 < steps.size(); ++i) {
+                const ds::Column* key = at->column(QStringLiteral("ID") + steps[i]);
+                if (!key || key->references.isEmpty())
+                    fail(m_file, cellDef.line, QStringLiteral("%1 has no link %2").arg(at->name, steps[i]));
+                at = m_schema->table(key->references);
+                if (!at)
+                    fail(m_file, cellDef.line, QStringLiteral("%1 is no table").arg(key->references));
+            }
+            if (!at->column(steps.last()))
+                fail(m_file, cellDef.line, QStringLiteral("%1 has no column %2").arg(at->name, steps.last()));
+            editable = false;
+        } else if (dot > 0) {
             const QString link = cellDef.field.left(dot);
             const QString shown = cellDef.field.mid(dot + 1);
             const ds::Column* key = table.column(QStringLiteral("ID") + link);
@@ -371,12 +395,14 @@ public:
             for (int p = 0; p < int(f.rows[std::size_t(r)].size()); ++p) {
                 const CellSpec& cellDef = f.rows[std::size_t(r)][std::size_t(p)];
                 cells.mutableArray().at({r, 2 * p}) = Variant(ObjectPtr(labelCell(cellDef)));
-                cells.mutableArray().at({r, 2 * p + 1}) = Variant(ObjectPtr(valueCell(*table, cellDef, true)));
+                cells.mutableArray().at({r, 2 * p + 1}) = Variant(ObjectPtr(valueCell(*table, cellDef, !f.view)));
             }
         ds->setSlot(DSInfo::Rows, Variant(rows));
         ds->setSlot(DSInfo::Cols, Variant(4));
         ds->setSlot(DSInfo::ColWidth, Variant(QStringLiteral("2;3;2;3")));
         ds->setCellArray(cells);
+        if (f.view)
+            ds->setSlot(DSInfo::Locked, Variant(true));
         ds->setSlot(DSInfo::Browser, Variant(!f.sheets.empty()));
         // The header's share of the window's height: room for its rows.
         if (!f.sheets.empty() && f.height > 0)
@@ -402,13 +428,16 @@ public:
             sheet->setSlot(BrowInfo::SheetName, Variant(link->name));
             if (!f.script.isEmpty())
                 sheet->setSlot(BrowInfo::OnAddNew, Variant(QStringLiteral("NewRow")));
+            if (f.view)
+                sheet->setSlot(BrowInfo::Locked, Variant(true));
             if (rowsTable->column(QStringLiteral("SortNo")))
                 sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("SortNo")));
             else if (rowsTable->column(QStringLiteral("ChangeDate")))
                 sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("ChangeDate")));
             Variant cols = newArray1(0, int(cellDef.columns.size()) - 1);
             for (int i = 0; i < int(cellDef.columns.size()); ++i)
-                cols.mutableArray().at(i) = Variant(ObjectPtr(valueCell(*rowsTable, cellDef.columns[std::size_t(i)], true)));
+                cols.mutableArray().at(i) =
+                    Variant(ObjectPtr(valueCell(*rowsTable, cellDef.columns[std::size_t(i)], !f.view)));
             sheet->setCellArray(cols);
             sheets.mutableArray().at(s) = Variant(ObjectPtr(sheet));
         }
@@ -517,11 +546,13 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
     // the messages that name a table show these.
     QSet<QString> types;
     for (const FormSpec& f : forms) {
-        if (!f.list || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
+        const bool named = !f.typeName.en.isEmpty();
+        if ((!f.list && !named) || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
             continue;
         types.insert(f.type.toCaseFolded());
+        const Captions& c = named ? f.typeName : f.name;
         TableRow r;
-        r.cells << f.type << f.name.en << f.name.et << f.name.lv << f.name.fi;
+        r.cells << f.type << c.en << c.et << c.lv << c.fi;
         lang.rows.push_back(r);
     }
     writeText(setupDir + QStringLiteral("/QELLanguage.qeldata"),

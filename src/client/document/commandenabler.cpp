@@ -16,6 +16,7 @@
 // what every call does.
 #include "client/document/commandenabler.h"
 
+#include "client/document/creditlookup.h"
 #include "client/document/docobject.h"
 
 #include "client/document/docsupport.h"
@@ -50,6 +51,7 @@ struct EnableState {
     bool filterRemovable = false;
     bool orderRemovable = false;
     bool ownNoAutoEditBit = false;   // the own bit 512, else the container's
+    bool companyLookup = false;      // a company look-up page is configured (general group only)
     const QELDocObject* d = nullptr;
 
     bool mEmpty() const { return M.isEmpty(); }
@@ -261,7 +263,7 @@ const Rule kRules[] = {
     {General, "cmdViewRelDocs", Op::Enable, QEL_RULE_VALUE(s.B && s.hasData),
      QEL_RULE_VALUE((s.isT("GDocument") || s.isT("GDContract") || s.d->isDocFunc) && !s.N)},
     {General, "cmdViewBookingInfo", Op::Enable, QEL_RULE_VALUE(s.B && s.hasData),
-     QEL_RULE_VALUE((s.d->isDocFunc || s.isT("GDocument")) && !s.N)},
+     QEL_RULE_VALUE((s.d->isDocFunc || s.isT("GDocument")) && !s.N && s.d->canViewBooking)},
     {General, "cmdViewPayments", Op::Enable, QEL_RULE_VALUE(s.B && s.hasData),
      QEL_RULE_VALUE((s.isT("SDOrder") || s.isT("SDInvoice") || s.isT("SDConsignmD")) && !s.N)},
     // b. mass mail and row style
@@ -360,7 +362,7 @@ const Rule kRules[] = {
     {General, "cmdViewOrderedArticles", Op::Enable, yes, QEL_RULE_VALUE(s.B)},
     {General, "cmdViewLastPurchase", Op::Enable, yes, QEL_RULE_VALUE(s.B)},
     {General, "cmdDocShowPBalance", Op::Enable, yes, QEL_RULE_VALUE(s.B && !s.report)},
-    {General, "cmdViewCreditDefaults", Op::Enable, yes, QEL_RULE_VALUE(s.B)},
+    {General, "cmdViewCreditDefaults", Op::Enable, yes, QEL_RULE_VALUE(s.B && s.companyLookup)},
     {General, "cmdDocShowPDebt", Op::Enable, yes, QEL_RULE_VALUE(s.B && !s.report)},
     {General, "cmdDataAggregate", Op::Enable, yes,
      QEL_RULE_VALUE(s.d->isRegister && s.B && !s.C && !s.N
@@ -473,6 +475,8 @@ S readState(QELDocObject& d, bool enabled, int32_t category)
     s.noAutoEdit = dataProgramValues().NoAutoEdit;
     s.toolRights = dataProgramValues().UserToolRights;
     s.designMode = d.DesignMode();
+    if (s.category & General)
+        s.companyLookup = !companyLookupHost(d).isEmpty();
     return s;
 }
 

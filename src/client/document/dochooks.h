@@ -307,10 +307,6 @@ struct DocumentHooks {
     std::function<void(const RecordPanel& panel)> recordPanel;
     // The bell of a refused key or value; empty: the application's beep.
     std::function<void()> beep;
-    // The address of the outside company look-up page ("https://host"), to
-    // which "/jakjs.php?eregnr=" and the registration number are appended;
-    // empty: the look-up is not offered.
-    QString companyLookupHost;
 };
 
 DocumentHooks& documentHooks();

@@ -107,6 +107,7 @@ public:
     bool noAddNewByOld = false;
     bool canChangeCurrency = false;
     bool canViewLog = false;            // set by setDataOB
+    bool canViewBooking = false;        // a form of the booking views exists (the windows set it)
     bool isTop = false;                 // last answers of CheckTop, CheckBottom
     bool isBottom = false;
     Variant prnBookmark;                // the record to print

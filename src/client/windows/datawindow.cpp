@@ -8,6 +8,7 @@
 #include "client/shell/forms/formopen.h"
 #include "client/shell/mainwin/status.h"
 #include "client/windows/commands/execute.h"
+#include "client/windows/formface.h"
 #include "components/dataserver/core/registry_names.h"
 #include "shared/actionlog.h"
 #include "shared/keys.h"
@@ -192,6 +193,8 @@ DataWindow::~DataWindow()
     m_kindHooks = nullptr;
     // A window destroyed without its closing events (the program ends, a
     // test drops it) still leaves the registry and its document tree.
+    if (m_formFace)
+        m_formFace->detach();
     try {
         removeCommands(*this);
         if (!m_closer.closed())
@@ -199,6 +202,56 @@ DataWindow::~DataWindow()
     } catch (...) {
         reportIgnoredError();
     }
+}
+
+namespace {
+
+// The window as its "_form_" properties see it.
+class FormFaceOf final : public FormFaceHost {
+public:
+    explicit FormFaceOf(DataWindow& w) : m_w(w) {}
+    DocObjectPtr formDoc() const override { return m_w.docOB; }
+    bool formActivated() const override { return m_w.state().activated; }
+    QString formCaption() const override { return m_w.caption(); }
+    void setFormCaption(const QString& text) override { m_w.setCaption(text); }
+    bool* keepFocusOnSave() override { return m_w.kindInfo().oneSheet ? &m_w.state().keepFocusOnSave : nullptr; }
+
+private:
+    DataWindow& m_w;
+};
+
+}  // namespace
+
+ObjectPtr DataWindow::formFace()
+{
+    if (m_formFace)
+        return m_formFace;
+    // Errors end the property quietly (the get reads Empty); the list
+    // window's frame shows them first.
+    const bool quiet = kindInfo().oneSheet;
+    QPointer<DataWindow> self(this);
+    m_formFace = UIObject::make(
+        {[self, quiet](const QString& name) -> Variant {
+             if (!self)
+                 return Variant();
+             Proc p(self->m_bug, self->procName("IQELUIObject_Properties"), Proc::LocalTop, name);
+             if (quiet)
+                 p.setErrorAction(action::Quiet);
+             FormFaceOf host(*self);
+             return p.run(Variant(), [&] { return formProperty(host, name); });
+         },
+         [self, quiet](const QString& name, const Variant& value) {
+             if (!self)
+                 return;
+             Proc p(self->m_bug, self->procName("IQELUIObject_Properties"), Proc::LocalTop, name);
+             if (quiet)
+                 p.setErrorAction(action::Quiet);
+             FormFaceOf host(*self);
+             p.run([&] { setFormProperty(host, name, value); });
+         },
+         // The set form (an object) is ignored for every name.
+         [](const QString&, const ObjectPtr&) {}});
+    return m_formFace;
 }
 
 KindHooks& DataWindow::kindHooks()

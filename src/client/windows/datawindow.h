@@ -33,6 +33,7 @@
 #include "client/document/docinterfaces.h"
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
+#include "client/document/uiobject.h"
 #include "client/shell/forms/windowkinds.h"
 #include "client/windows/kindhooks.h"
 #include "client/windows/layoutscript.h"
@@ -258,6 +259,11 @@ public:
     void setOwner(const FormCachePtr& owner) override;
     FormCachePtr Owner() override { return m_links.owner(); }
 
+    // "_form_": the window's face for its form scripts (formface.h), made on
+    // first use; it reads Empty and changes nothing once the window is gone.
+    // The list and single-sheet windows publish it when they bind their data.
+    ObjectPtr formFace();
+
     // A report form is printable when its current record has result rows
     // (window::reportRowsPrintable); a record without result fields keeps the
     // state. The commands follow a change. Quiet on errors.
@@ -340,6 +346,7 @@ private:
     window::WindowActivation m_activation{*this};
     window::WindowCloser m_closer{*this};
     window::WindowLayout m_layout{*this};
+    std::shared_ptr<UIObject> m_formFace;
 };
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/mainwindow.h"
 #include "client/shell/rights.h"
+#include "components/dataserver/server/connection.h"
 #include "components/layout/linkinfo.h"
 #include "shared/appicons.h"
 #include "shared/textutil.h"
@@ -61,6 +62,19 @@ void showKindIcon(DataWindow& window, int32_t how)
     window.setWindowIcon(icon);
     if (QMdiSubWindow* sub = window.subWindow())
         sub->setWindowIcon(icon);
+}
+
+// The changes of a type the database logs (the auditing in force of its
+// rights target: doc::audit bits); 0 for a type under no rights control.
+int32_t auditsOf(const DataGlobalsPtr& session, const QString& type)
+{
+    const auto connection = session && session->loggedOn() ? session->QELConnect() : nullptr;
+    if (!connection || type.isEmpty())
+        return 0;
+    const ds::RightsTarget target = connection->rightsTarget(type);
+    if (target.category.isEmpty())
+        return 0;
+    return connection->CategoryRights(connection->UserID(), target.category, target.object, 0, -1);
 }
 
 }  // namespace
@@ -142,6 +156,7 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         int32_t item = 0;
         doc->setURights(m_host.rights ? m_host.rights(request.objectType, request.serverId)
                                       : UIGlobalRights::GetObjectRights(request.objectType, request.serverId, item, -1));
+        p.step([&] { doc->setOAudits(auditsOf(session, request.objectType)); });
         doc->setOBForm(&window);
         if (session && request.shortcutId > 0)
             if (auto descriptor = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(request.shortcutId)))

@@ -8,7 +8,9 @@
 #include "client/grid/qelgrid.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/status.h"
+#include "client/windows/commands/info_views.h"
 #include "client/windows/listuserfields.h"
+#include "client/windows/rtfeatures.h"
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 
@@ -178,6 +180,21 @@ void ListWindow::updateLayoutPrefs()
     });
 }
 
+void ListWindow::SetRTFeatures()
+{
+    Proc p(m_bug, procName("SetRTFeatures"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        const FormInfoPtr fi = docOB ? docOB->FInfo() : nullptr;
+        if (!fi || !fi->RTFeatures || !m_grid)
+            return;
+        auto layout = std::dynamic_pointer_cast<layout::DSInfo>(docOB->LayoutOB());
+        if (!layout || !layout->cellArray().isArray())
+            return;
+        m_grid->setRequiredFieldsExist(applyListFeatures(layout->cellArray(), *fi));
+    });
+}
+
 void ListWindow::initializeKind(const Variant&)
 {
     docOB->isEditable = true;
@@ -197,6 +214,7 @@ bool ListWindow::layoutHost()
     if (!m_grid)
         return false;
     createUserFields();
+    SetRTFeatures();
     setLayoutPrefs();
     const bool result = m_grid->InitLayout(Variant());
     auto layout = std::dynamic_pointer_cast<layout::DSInfo>(docOB->LayoutOB());
@@ -267,6 +285,8 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             if (scriptDoc && m_grid->Execute(QStringLiteral("GetIQELUIObject"), face) && face.isObject())
                 docScriptObject(*scriptDoc, QStringLiteral("_list_"), face.toObject());
         });
+        // ... and the window's own properties as "_form_".
+        p.step([&] { docScriptObject(*docOB, QStringLiteral("_form_"), formFace()); });
         if (state().isCachedList && scriptDoc)
             docScriptObject(*scriptDoc, QStringLiteral("DocData"), cache);
         m_grid->rowCache = !state().isCachedList;
@@ -287,6 +307,7 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
                 p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("Doc_Refresh"))); });
         }
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::List); });
+        p.step([&] { wincmd::noteViewForms(*docOB); });
         const FormInfoPtr fi = docOB->FInfo();
         docOB->isFilterRemoveable = fi && !fi->RTFilter.isEmpty();
         p.step([&] { docOB->isRegister = UIGlobalForms::IsRegister(data); });

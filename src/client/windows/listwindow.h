@@ -38,6 +38,10 @@ public:
     // choice is the program-wide switch as it stands).
     void setLayoutPrefs();
     void updateLayoutPrefs() override;
+    // The form's run-time features applied to the list's columns (after the
+    // user fields, before the layout preferences); the grid learns whether a
+    // column became required. Nothing for a form without features.
+    void SetRTFeatures();
 
 protected:
     void initializeKind(const Variant& param) override;

@@ -3,6 +3,8 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/sheet/docsheetapi.h"
+#include "client/windows/commands/info_views.h"
+#include "client/windows/rtfeatures.h"
 #include "client/windows/sheetwindow.h"
 #include "components/layout/layout.h"
 
@@ -130,6 +132,8 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
     window.docOB->AddLO(*made, &window);
     if (index == 1)
         window.docOB->MainOB = made->IQELDoc::ref();
+    // A sheet with a layout of its own takes the features before it is laid out.
+    window.SetRTFeatures(index);
     made->InitLayout(Variant());
     made->Init(window.sheetDataOB, window.docOB->DataBKM);
     // Each sheet's document has its functions menu, shown while the sheet is current.
@@ -138,6 +142,7 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
             sheetDoc->setDataOB(window.sheetDataOB);
         initDocumentFunctions(*sheetDoc, doc::funcmenu::All);
         sheetDoc->InitReportsMenuSection(doc::funcmenu::All);
+        wincmd::noteViewForms(*sheetDoc);
     }
     return true;
 }
@@ -164,6 +169,20 @@ bool MultiSheetWindow::selectSheet(int index)
     shown->PostMsg(msg::Activate);
     shown->PostMsg(msg::AfterMove);
     return true;
+}
+
+void MultiSheetWindow::SetRTFeatures(int index)
+{
+    Proc p(m_bug, procName("SetRTFeatures"), Proc::None, QString::number(index));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        DocSheetApi* loaded = sheetAt(index);
+        const DocObjectPtr sheetDoc = loaded ? loaded->DocOB() : nullptr;
+        if (!docOB || !sheetDoc)
+            return;
+        const FormInfoPtr letters = index == 1 ? docOB->FInfo() : sheetDoc->FInfo();
+        window::setSheetFeatures(*sheetDoc, letters, docOB->FInfo(), false, *loaded, *docOB);
+    });
 }
 
 std::vector<int> MultiSheetWindow::dependentTabs() const

@@ -44,6 +44,10 @@ public:
     void setSheetAt(int index, DocSheetApi* sheet);
     // Chooses a tab (1..n): loads its sheet on first use and shows it.
     bool selectSheet(int index);
+    // The run-time features applied to the layout of a loaded sheet (1..n):
+    // sheet 1 by the window's form, another by its own form's; input filters
+    // and memo styles always by the window's.
+    void SetRTFeatures(int index);
     // The tabs whose expressions begin with the current tab's (or it with theirs).
     std::vector<int> dependentTabs() const;
 

@@ -6,6 +6,8 @@
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
 #include "client/windows/commands/handlers.h"
+#include "client/windows/commands/info_views.h"
+#include "client/windows/rtfeatures.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
 
@@ -61,6 +63,16 @@ void SheetWindow::postToHost(int msgId)
 {
     if (m_sheet)
         m_sheet->PostMsg(msgId);
+}
+
+void SheetWindow::SetRTFeatures()
+{
+    Proc p(m_bug, procName("SetRTFeatures"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (docOB && m_sheet)
+            window::setSheetFeatures(*docOB, docOB->FInfo(), docOB->FInfo(), true, *m_sheet, *docOB);
+    });
 }
 
 SheetWindow::RowFilterFlags SheetWindow::rowFilterFlags(const QString& status)
@@ -126,8 +138,11 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         // type's stored scripts to it.
         p.step([&] { initFunctionMenu(*docOB, state().isCachedList, doc::funcmenu::Document); });
         p.step([&] { docInitScript(*docOB, state().scriptParent); });
+        // The scripts reach the window's properties as "_form_".
+        p.step([&] { docScriptObject(*docOB, QStringLiteral("_form_"), formFace()); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
+        p.step([&] { wincmd::noteViewForms(*docOB); });
         // A report form with default data starts filled from it, in edit mode.
         if (docOB->isReport())
             p.step([&] {

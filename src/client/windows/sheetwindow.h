@@ -30,6 +30,11 @@ public:
     };
     static RowFilterFlags rowFilterFlags(const QString& status);
 
+    // The form's run-time features applied again to the sheet's layout (the
+    // sheet applies them itself when it is laid out; this is for a change of
+    // the features while the window is open).
+    void SetRTFeatures();
+
 protected:
     void initializeKind(const Variant& param) override;
     ObjectPtr defaultLayout(SDObject& record) override;

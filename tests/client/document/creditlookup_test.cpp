@@ -19,7 +19,11 @@ TEST(CreditLookupTest, ThePageAddress)
         {"https://lookup.example", "10137319", "https://lookup.example/jakjs.php?eregnr=10137319"},
         {"http://lookup.example:8080", "1", "http://lookup.example:8080/jakjs.php?eregnr=1"},
         {"https://lookup.example/other/path?x=1", "12", "https://lookup.example/jakjs.php?eregnr=12"},
-        {"https://lookup.example", "1 2&x=3", "https://lookup.example/jakjs.php?eregnr=1%202%26x%3D3"},
+        {"lookup.example", "10137319", "https://lookup.example/jakjs.php?eregnr=10137319"},
+        // Digits only: anything else gives no address.
+        {"https://lookup.example", "1 2&x=3", ""},
+        {"https://lookup.example", "12-3", ""},
+        {"https://lookup.example", "١٢", ""},
         {"https://lookup.example", "", ""},
         {"", "10137319", ""},
         {"file:///etc/passwd", "1", ""},

@@ -252,6 +252,9 @@ TEST_P(DocServicesTest, ArchiveFilterOfALinkedTable)
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM GRCompany")), QStringLiteral("0"));
 }
 
+// The company look-up opens the page of the host the option names, with the
+// partner's registration number (digits only, percent-encoded); without a
+// host nothing is asked and nothing opens.
 TEST_P(DocServicesTest, CreditLookUpOfThePartner)
 {
     QStringList opened;
@@ -259,40 +262,72 @@ TEST_P(DocServicesTest, CreditLookUpOfThePartner)
         opened << url;
         return true;
     };
-    insert(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("RegNo")},
-           {Variant(QStringLiteral("A")), Variant(QStringLiteral("10 & 20"))});
-    insert(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("B"))});
-    SDObjectPtr companies = dataObject(QStringLiteral("GRCompany"));
-    window.doc->setDataOB(companies);
-    companies->Data()->MoveFirst();
-    // Without a configured page nothing opens.
-    EXPECT_TRUE(window.doc->ViewCreditDefaults());
-    EXPECT_TRUE(opened.isEmpty());
-    documentHooks().companyLookupHost = QStringLiteral("https://credit.example");
-    EXPECT_TRUE(window.doc->ViewCreditDefaults());
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QStringLiteral("https://credit.example/jakjs.php?eregnr=10%20%26%2020"));
-    // No number: the user is asked; cancelling opens nothing.
-    companies->Data()->MoveNext();
-    QString prompt;
+    QStringList asked;
+    QString typed;
     bool confirm = false;
     documentHooks().inputBox = [&](const ObjectPtr& params, int32_t, const QString& p) {
-        prompt = p;
+        asked << p;
         auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(params);
-        bag->setItem(QStringLiteral("RegNo"), Variant(QStringLiteral("777")));
+        bag->setItem(QStringLiteral("RegNo"), Variant(typed));
         return confirm;
     };
+    QStringList boxes;
+    documentHooks().msgBox = [&](const QString& prompt, int32_t, const QString&) {
+        boxes << prompt;
+        return answer::OK;
+    };
+    const auto setHost = [&](const QString& host) {
+        m_admin->QELConnect()->WriteOption(0, QStringLiteral("General"), QStringLiteral("CompanyLookupHost"),
+                                           Variant(host));
+    };
+    insert(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("RegNo")},
+           {Variant(QStringLiteral("A")), Variant(QStringLiteral("10203040"))});
+    insert(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("B"))});
+    insert(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("RegNo")},
+           {Variant(QStringLiteral("C")), Variant(QStringLiteral("10 & 20"))});
+    SDObjectPtr companies = dataObject(QStringLiteral("GRCompany"), QString(), QStringLiteral("Code"));
+    window.doc->setDataOB(companies);
+    companies->Data()->MoveFirst();
+    // Without a configured page nothing is asked and nothing opens; the
+    // command is not offered.
+    EXPECT_EQ(companyLookupHost(*window.doc), QString());
     EXPECT_TRUE(window.doc->ViewCreditDefaults());
-    EXPECT_EQ(prompt, UIStrings::textOr(491, QStringLiteral("Please enter regno:")));
+    EXPECT_TRUE(opened.isEmpty());
+    setHost(QStringLiteral("https://credit.example"));
+    EXPECT_EQ(companyLookupHost(*window.doc), QStringLiteral("https://credit.example"));
+    EXPECT_TRUE(window.doc->ViewCreditDefaults());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QStringLiteral("https://credit.example/jakjs.php?eregnr=10203040"));
+    // No number: the user is asked; cancelling opens nothing.
+    companies->Data()->MoveNext();
+    typed = QStringLiteral("777");
+    EXPECT_TRUE(window.doc->ViewCreditDefaults());
+    EXPECT_EQ(asked, QStringList{UIStrings::textOr(491, QStringLiteral("Please enter regno:"))});
     EXPECT_EQ(opened.size(), 1);
     confirm = true;
     window.doc->ViewCreditDefaults();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], QStringLiteral("https://credit.example/jakjs.php?eregnr=777"));
-    // A host that is no web address opens nothing.
-    documentHooks().companyLookupHost = QStringLiteral("file:///etc");
+    // A typed number with anything but digits is refused with a message.
+    typed = QStringLiteral("1&x=2");
     window.doc->ViewCreditDefaults();
     EXPECT_EQ(opened.size(), 2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], UIStrings::textOr(1880, QStringLiteral("The registration number may hold digits only.")));
+    // So is a stored one.
+    companies->Data()->MoveNext();
+    window.doc->ViewCreditDefaults();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(boxes.size(), 2);
+    // A bare host name is taken as https; a host that is no web address opens nothing.
+    companies->Data()->MoveFirst();
+    setHost(QStringLiteral("lookup.example"));
+    window.doc->ViewCreditDefaults();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[2], QStringLiteral("https://lookup.example/jakjs.php?eregnr=10203040"));
+    setHost(QStringLiteral("file:///etc"));
+    window.doc->ViewCreditDefaults();
+    EXPECT_EQ(opened.size(), 3);
 }
 
 QEL_DATA_BACKENDS(DocServicesTest);

@@ -189,12 +189,21 @@ TEST_P(EnableTest, StatesAgainstCommands)
          [](QELDocObject& d) {
              d.isDocFunc = true;
              d.canChangeCurrency = true;
+             d.canViewBooking = true;
              d.setDataOB(typed("SDInvoice"));
          },
          true,
          All,
          {{"cmdViewRelDocs", on}, {"cmdViewBookingInfo", on}, {"cmdViewPayments", on}, {"cmdFileMassMail", on},
           {"cmdDocCurrency", on}}},
+        {"documents without a booking form: no booking view; no look-up page: no company look-up",
+         [](QELDocObject& d) {
+             d.isDocFunc = true;
+             d.setDataOB(typed("SDInvoice"));
+         },
+         true,
+         All,
+         {{"cmdViewBookingInfo", off}, {"cmdViewPayments", on}, {"cmdViewCreditDefaults", off}}},
         {"a browser visible: local find on every call",
          [](QELDocObject& d) { d.isBrowserVisible = true; },
          true,
@@ -347,6 +356,27 @@ TEST_P(EnableTest, PeopleAreNotAggregated)
     window.doc->setScriptOB(window.doc);
     list.doc->EnableCommands(true, All);
     EXPECT_EQ(fakes.registry->enabled(QStringLiteral("cmdDataAggregate")), false);
+}
+
+// The company look-up is offered while the database names its page (the
+// option General/CompanyLookupHost), and only in the general group.
+TEST_P(EnableTest, TheCompanyLookUpFollowsItsOption)
+{
+    FakeDoc d;
+    usualWindow(*d.doc);
+    d.doc->setServerID(1);
+    const auto lookUp = [&] { return fakes.registry->enabled(QStringLiteral("cmdViewCreditDefaults")); };
+    d.doc->EnableCommands(true, All);
+    EXPECT_EQ(lookUp(), false);
+    m_admin->QELConnect()->WriteOption(0, QStringLiteral("General"), QStringLiteral("CompanyLookupHost"),
+                                       Variant(QStringLiteral("https://lookup.example")));
+    fakes.registry->states.clear();
+    d.doc->EnableCommands(true, doc::category::Navigation);
+    EXPECT_EQ(lookUp(), std::nullopt);
+    d.doc->EnableCommands(true, All);
+    EXPECT_EQ(lookUp(), true);
+    d.doc->EnableCommands(false, All);
+    EXPECT_EQ(lookUp(), false);
 }
 
 // The rules do not depend on the database kind.

@@ -178,7 +178,10 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
         EXPECT_NE(window->docOB->LayoutOB(), nullptr) << what;
         ASSERT_TRUE(window->docOB->DataOB()) << what;
         const int count = window->docOB->DataOB()->Data()->RecordCount();
-        EXPECT_GT(count, 0) << what << ": the demo database has rows of every form's type";
+        // The change log holds what users changed: a new demo database has none.
+        if (f.type != QLatin1String("QELLog")) {
+            EXPECT_GT(count, 0) << what << ": the demo database has rows of every form's type";
+        }
         if (auto* list = qobject_cast<ListWindow*>(window)) {
             ++lists;
             EXPECT_EQ(f.kind, doc::formkind::List) << what;
@@ -300,6 +303,30 @@ TEST_P(WindowLook, TheInvoiceListAndAnInvoice)
     DataWindow* document = open(request);
     ASSERT_TRUE(document);
     look(document->subWindow(), QStringLiteral("window-sdinvoice"));
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The information views: the change log, payments, related documents, last
+// purchases, ordered articles and article information.
+TEST_P(WindowLook, TheInformationViews)
+{
+    const std::vector<FormRow> all = forms();
+    for (const char* index : {"QELLog", "QELDokMaksed", "QELSeotudDok", "QELViimasedOstud", "QELTellitudKaup",
+                              "QELKaubaInfo"}) {
+        SCOPED_TRACE(index);
+        const auto form = std::find_if(all.begin(), all.end(),
+                                       [&](const FormRow& f) { return f.index == QLatin1String(index); });
+        ASSERT_NE(form, all.end());
+        FormRequest request;
+        request.how = form->kind;
+        request.formId = form->id;
+        request.objectType = form->type;
+        request.name = form->index;
+        DataWindow* window = open(request);
+        ASSERT_TRUE(window);
+        look(window->subWindow(), QStringLiteral("view-") + QString::fromLatin1(index).toLower());
+        closeAll();
+    }
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
 }
 

@@ -11,14 +11,17 @@ namespace wincmdtest {
 
 CmdSheet::CmdSheet() : doc(QELDocObject::create()) {}
 
-bool CmdSheet::Execute(const QString& command, Variant&)
+bool CmdSheet::Execute(const QString& command, Variant& param)
 {
     log << command;
+    if (values.contains(command))
+        param = values.value(command);
     return answers.value(command, true);
 }
 
 CmdWindow::CmdWindow(WindowKind kind)
-    : m_doc(QELDocObject::create()), records(std::make_shared<CmdRecords>()), m_kind(kind)
+    : m_doc(QELDocObject::create()), records(std::make_shared<CmdRecords>()), forms(QELFormCache::create()),
+      m_kind(kind)
 {
     m_bug.Register(windowClassName(kind));
     m_doc->MainOB = records->ref();

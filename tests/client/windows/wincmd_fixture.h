@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/document/docobject.h"
+#include "client/document/formcache.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/windows/commands/command_window.h"
 #include "shared/msgbox.h"
@@ -25,7 +26,7 @@ class CmdRegistry : public qel::CommandRegistry {
 public:
     void Enable(const QString& command, bool state, bool) override { enabled[command] = state; }
     void Disable(const QString& command) override { enabled[command] = false; }
-    void Check(const QString&, bool, bool) override {}
+    void Check(const QString& command, bool state, bool) override { checked[command] = state; }
     bool Execute(const QString& command, const qel::Args&) override
     {
         executed << command;
@@ -39,6 +40,7 @@ public:
     QStringList executed;
     QStringList posted;
     std::map<QString, bool> enabled;
+    std::map<QString, bool> checked;
 };
 
 // The record work of a document object (its MainOB): answers what the test sets.
@@ -105,6 +107,7 @@ public:
 
     qel::DocObjectPtr doc;
     QHash<QString, bool> answers;   // sub-command -> answer
+    QHash<QString, qel::Variant> values;   // sub-command -> what it hands back by reference
     QStringList log;
     std::vector<int> posted;
     QString onDelete;
@@ -127,6 +130,7 @@ public:
     bool tabsEnabled() const override { return tabs; }
     void setTabsEnabled(bool on) override { tabs = on; }
     void selectSheet(int32_t index) override { selected.push_back(index); }
+    qel::FormCachePtr linkForms() override { return forms; }
     bool activated() const override { return true; }
     bool isLinkForm() const override { return linkForm; }
     bool isCachedList() const override { return cachedList; }
@@ -147,6 +151,7 @@ public:
     // sheets[0] and shares the window's document object).
     qel::DocObjectPtr m_doc;
     std::shared_ptr<CmdRecords> records;
+    qel::FormCachePtr forms;   // the link windows opened from here
     std::vector<std::unique_ptr<CmdSheet>> sheets;   // null: a tab whose sheet is not loaded
     int32_t current = 1;
     bool tabs = true;

@@ -8,4 +8,5 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_handlers_test.cpp
   wincmd_list_test.cpp
   wincmd_aggregate_test.cpp
+  wincmd_views_test.cpp
 )

@@ -478,6 +478,46 @@ TEST_F(WindowOpen, AListTellsItsClosingScriptsWhetherItsChoiceCounts)
     documentHooks().scriptObject = nullptr;
 }
 
+// The list and the single-sheet window give their scripts the window as
+// "_form_": its caption read and changed through it, the single-sheet
+// window's focus flag; the object form changes nothing; once the window is
+// gone the face reads Empty.
+TEST_F(WindowOpen, TheScriptsGetTheWindowAsForm)
+{
+    QHash<QString, ObjectPtr> published;
+    documentHooks().scriptObject = [&](QELDocObject&, const QString& name, const ObjectPtr& object) {
+        published.insert(name, object);
+    };
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(list);
+    const ObjectPtr listFace = published.value(QStringLiteral("_form_"));
+    ASSERT_TRUE(listFace);
+    EXPECT_EQ(listFace->typeName(), QStringLiteral("IQELUIObject"));
+    Args caption{Variant(QStringLiteral("CAPTION"))};
+    Args keep{Variant(QStringLiteral("KeepFocusOnSave"))};
+    EXPECT_EQ(listFace->get(QStringLiteral("Properties"), caption).toText(), list->caption());
+    listFace->set(QStringLiteral("Properties"), caption, Variant(QStringLiteral("Chosen groups")));
+    EXPECT_EQ(list->caption(), QStringLiteral("Chosen groups"));
+    listFace->set(QStringLiteral("Properties"), caption, Variant(listFace));
+    EXPECT_EQ(list->caption(), QStringLiteral("Chosen groups"));
+    EXPECT_TRUE(listFace->get(QStringLiteral("Properties"), keep).isEmpty());
+
+    published.clear();
+    SheetWindow* sheet = openArticleGroupDocument();
+    ASSERT_TRUE(sheet);
+    const ObjectPtr sheetFace = published.value(QStringLiteral("_form_"));
+    ASSERT_TRUE(sheetFace);
+    EXPECT_FALSE(sheet->state().keepFocusOnSave);
+    sheetFace->set(QStringLiteral("Properties"), keep, Variant(true));
+    EXPECT_TRUE(sheet->state().keepFocusOnSave);
+    EXPECT_TRUE(sheetFace->get(QStringLiteral("Properties"), keep).isTrue());
+
+    list->subWindow()->close();
+    settleAll();
+    EXPECT_TRUE(listFace->get(QStringLiteral("Properties"), caption).isEmpty());
+    documentHooks().scriptObject = nullptr;
+}
+
 // The user's column widths and alternating rows of a list: stored with the
 // window's place ("cmdToolsSavePosition") and applied when the form opens
 // again; the program-wide switch re-styles the open lists.

@@ -75,11 +75,18 @@ public:
                 m_problems << QStringLiteral("%1: %2 has no column %3").arg(where, table.name, expr);
             return;
         }
-        const ds::Column* key = table.column(QStringLiteral("ID") + expr.left(dot));
-        const ds::Table* target = key && !key->references.isEmpty() ? m_schema->table(key->references) : nullptr;
-        if (!target || !target->column(expr.mid(dot + 1)))
+        // Each step of the path is a link to the next table; the last names a column.
+        const QStringList steps = expr.split(QLatin1Char('.'));
+        const ds::Table* target = &table;
+        for (int i = 0; target && i + 1 < steps.size(); ++i) {
+            const ds::Column* key = target->column(QStringLiteral("ID") + steps[i]);
+            target = key && !key->references.isEmpty() ? m_schema->table(key->references) : nullptr;
+        }
+        if (!target || !target->column(steps.last()))
             m_problems << QStringLiteral("%1: the path %2 leads nowhere from %3").arg(where, expr, table.name);
-        else if (cell.text(CellInfo::ListShowTable).compare(target->name, Qt::CaseInsensitive) != 0)
+        else if (steps.size() > 2 && (cell.type() != 1 || cell.editable()))
+            m_problems << QStringLiteral("%1: the path %2 through several links is typed into").arg(where, expr);
+        else if (steps.size() == 2 && cell.text(CellInfo::ListShowTable).compare(target->name, Qt::CaseInsensitive) != 0)
             m_problems << QStringLiteral("%1: the drop-down of %2 shows %3").arg(where, expr, cell.text(CellInfo::ListShowTable));
     }
 
@@ -112,6 +119,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The information views: forms the view commands of the data windows open
+// over the record they belong to.
+const QSet<QString>& informationViews()
+{
+    static const QSet<QString> views = {QStringLiteral("QELLog"),          QStringLiteral("QELDokMaksed"),
+                                        QStringLiteral("QELSeotudDok"),    QStringLiteral("QELViimasedOstud"),
+                                        QStringLiteral("QELTellitudKaup"), QStringLiteral("QELKaubaInfo")};
+    return views;
+}
+
+// Whether a cell array (one or two dimensions) holds a cell the user may edit.
+bool anyEditable(const Variant& cells)
+{
+    if (!cells.isArray())
+        return false;
+    for (const Variant& v : cells.array().items()) {
+        const auto cell = v.isObject() ? std::dynamic_pointer_cast<CellInfo>(v.toObject()) : nullptr;
+        if (cell && cell->editable())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TEST(TemplateForms, EveryLayoutRunsNamesSchemaFieldsAndWritesBackTheSameText)
 {
     const TableData& forms = setupFile(QStringLiteral("QELForms"));
@@ -137,7 +171,15 @@ TEST(TemplateForms, EveryLayoutRunsNamesSchemaFieldsAndWritesBackTheSameText)
         const ds::Table& table = *check.schema()->table(type->table);
         auto ds = std::static_pointer_cast<DSInfo>(r.layout);
         check.cells(index, table, ds->cellArray(), handlers);
-        if (list) {
+        // An information view changes nothing and opens nothing of its own.
+        const bool view = informationViews().contains(index);
+        if (view) {
+            EXPECT_TRUE(ds->locked()) << index.toStdString();
+            EXPECT_FALSE(anyEditable(ds->cellArray())) << index.toStdString();
+            EXPECT_TRUE(ds->text(DSInfo::LinkQELIndex).isEmpty()) << index.toStdString();
+            EXPECT_TRUE(ds->text(DSInfo::OnAddNew).isEmpty()) << index.toStdString();
+            EXPECT_TRUE(row.value(QStringLiteral("Script")).isEmpty()) << index.toStdString();
+        } else if (list) {
             EXPECT_TRUE(documentForms.contains(ds->text(DSInfo::LinkQELIndex)))
                 << index.toStdString() << " opens " << ds->text(DSInfo::LinkQELIndex).toStdString();
         } else if (!ds->text(DSInfo::OnAddNew).isEmpty()) {
@@ -154,6 +196,9 @@ TEST(TemplateForms, EveryLayoutRunsNamesSchemaFieldsAndWritesBackTheSameText)
                 ASSERT_TRUE(link) << index.toStdString() << ": no rows " << sheet->expr().toStdString();
                 check.languages(index + QStringLiteral(" sheet"), *sheet, BrowInfo::Caption);
                 check.cells(index + QStringLiteral(" rows"), *check.schema()->table(link->table), sheet->cellArray(), handlers);
+                if (view) {
+                    EXPECT_FALSE(anyEditable(sheet->cellArray())) << index.toStdString() << " rows";
+                }
                 if (!sheet->text(BrowInfo::OnAddNew).isEmpty())
                     handlers << sheet->text(BrowInfo::OnAddNew);
             }
@@ -193,6 +238,8 @@ TEST(TemplateForms, EveryRegisterAndDocumentHasItsForms)
         for (const char* name : {"Name", "Name_ENG", "Name_LAT", "Name_FIN"})
             EXPECT_FALSE(row.value(QLatin1String(name)).trimmed().isEmpty()) << row.value(QStringLiteral("QELIndex")).toStdString() << " " << name;
         const QString type = row.value(QStringLiteral("QelID"));
+        if (informationViews().contains(row.value(QStringLiteral("QELIndex"))))
+            continue;
         if (documents.contains(type) && row.value(QStringLiteral("Type")) == QLatin1String("2")) {
             EXPECT_EQ(row.value(QStringLiteral("Script")), QStringLiteral("@file:scripts/document.bas")) << type.toStdString();
             EXPECT_TRUE(referencedText(forms, row.value(QStringLiteral("Layout"))).contains(QStringLiteral(".BrowArray = aSheets")))

@@ -63,6 +63,9 @@ public:
     virtual void setTabsEnabled(bool) {}
     virtual void selectSheet(int32_t) {}
 
+    // The link windows opened from here (linkFCache); null without one.
+    virtual FormCachePtr linkForms() { return nullptr; }
+
     // --- flags -------------------------------------------------------------------------------
     virtual bool activated() const = 0;
     virtual bool isLinkForm() const = 0;

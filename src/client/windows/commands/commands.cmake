@@ -16,6 +16,7 @@ set(QEL_WINCMD_SOURCES
   commands/defaultdata_currency_sheets.cpp
   commands/script_tools.cpp
   commands/aggregate.cpp commands/aggregate.h
+  commands/info_views.cpp commands/info_views.h
   commands/defaultdata_choosers.cpp commands/defaultdata_choosers.h
 )
 

@@ -54,6 +54,16 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdToolsScriptEditor", kAll, Command::ToolsScriptEditor},
     {"cmdToolsTestScripts", kAll, Command::ToolsTestScripts},
     {"cmdDataAggregate", kGrid, Command::DataAggregate},
+    {"cmd_ExtDevice", KindSet::OneSheet, Command::ExtDevice},
+    {"cmdViewLog", kAll, Command::ViewLog},
+    {"cmdViewPayments", kAll, Command::ViewPayments},
+    {"cmdViewRelDocs", kAll, Command::ViewRelDocs},
+    {"cmdViewLastPurchase", kAll, Command::ViewLastPurchase},
+    {"cmdViewOrderedArticles", kAll, Command::ViewOrderedArticles},
+    {"cmdViewArticleInfo", kAll, Command::ViewArticleInfo},
+    {"cmdViewBookingInfo", kAll, Command::ViewBookingInfo},
+    {"cmdViewCreditDefaults", kAll, Command::ViewCreditDefaults},
+    {"cmdViewToolTips", kAll, Command::ViewToolTips},
 };
 
 using DispatchMap = QHash<QString, Command>;

@@ -32,9 +32,12 @@ enum class Command {
     SaveDefaultData, DeleteDefaultData, ApplyDefaultData, ViewDocCur, ViewBaseCur, ViewRefCur, DocCurrency,
     PrevPane, NextPane, PrevSheet, NextSheet,
     // the document's scripts
-    ToolsScriptEditor, ToolsTestScripts,
+    ToolsScriptEditor, ToolsTestScripts, ExtDevice,
     // merging register records (the list window)
     DataAggregate,
+    // the information views, the company look-up and the tool tips
+    ViewLog, ViewPayments, ViewRelDocs, ViewLastPurchase, ViewOrderedArticles, ViewArticleInfo, ViewBookingInfo,
+    ViewCreditDefaults, ViewToolTips,
 };
 
 // The handler the kind of window runs for the command name (each row of the

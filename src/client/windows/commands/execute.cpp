@@ -60,6 +60,8 @@ public:
             m_multi->selectSheet(index);
     }
 
+    FormCachePtr linkForms() override { return m_w.linkFormCache; }
+
     bool activated() const override { return m_w.state().activated; }
     bool isLinkForm() const override { return m_w.state().isLinkForm; }
     bool isCachedList() const override { return m_w.state().isCachedList; }

@@ -33,5 +33,6 @@ bool runViewAndSheet(CommandWindow& w, Command command);
 bool runScriptTools(CommandWindow& w, Command command);
 // "cmdDataAggregate" (aggregate.cpp).
 bool runAggregate(CommandWindow& w);
+bool runInfoViews(CommandWindow& w, Command command);
 
 }  // namespace qel::wincmd

@@ -102,9 +102,20 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args&)
         return runViewAndSheet(window, *c);
     case Command::ToolsScriptEditor:
     case Command::ToolsTestScripts:
+    case Command::ExtDevice:
         return runScriptTools(window, *c);
     case Command::DataAggregate:
         return runAggregate(window);
+    case Command::ViewLog:
+    case Command::ViewPayments:
+    case Command::ViewRelDocs:
+    case Command::ViewLastPurchase:
+    case Command::ViewOrderedArticles:
+    case Command::ViewArticleInfo:
+    case Command::ViewBookingInfo:
+    case Command::ViewCreditDefaults:
+    case Command::ViewToolTips:
+        return runInfoViews(window, *c);
     }
     return false;
 }

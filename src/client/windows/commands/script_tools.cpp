@@ -1,5 +1,6 @@
 // The script tools of the data windows: the script editor on the document's
-// own form script, and its test handler.
+// own form script, its test handler and (single-sheet window) its outside
+// device's handler.
 #include "client/windows/commands/handlers.h"
 
 namespace qel::wincmd {
@@ -21,8 +22,9 @@ bool runScriptTools(CommandWindow& w, Command command)
             // session's editor (the next target).
             return docEditScript(*doc, QString());
         }
+        // The form's own handlers: its test, its outside device.
         ScriptCall call;
-        call.name = QStringLiteral("*Doc_TestScript");
+        call.name = command == Command::ExtDevice ? QStringLiteral("*Doc_ExtDevice") : QStringLiteral("*Doc_TestScript");
         call.noError = true;
         const DocObjectPtr owner = doc->ScriptOB() ? doc->ScriptOB() : doc;
         docEvaluateScript(*owner, call);
