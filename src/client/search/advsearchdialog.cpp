@@ -137,17 +137,15 @@ void AdvSearchDialog::buildControls()
     groupLine->addWidget(m_register);
     main->addWidget(m_groupRow);
 
-    auto* criteria = new QWidget(this);
-    m_criteria = new QGridLayout(criteria);
-    m_criteria->setContentsMargins(0, 0, 0, 0);
+    m_criteria = new QGridLayout;
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
     m_criteria->setVerticalSpacing(spacing >= 0 ? spacing : 6);
     for (int r = 0; r < CriterionRows; ++r) {
         Row& row = m_rows[r];
-        row.connector = new QComboBox(criteria);
-        row.field = new QComboBox(criteria);
-        row.condition = new QComboBox(criteria);
-        row.text = new QLineEdit(criteria);
+        row.connector = new QComboBox(this);
+        row.field = new QComboBox(this);
+        row.condition = new QComboBox(this);
+        row.text = new QLineEdit(this);
         for (QComboBox* list : {row.connector, row.field, row.condition})
             list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         row.text->setMinimumWidth(TextBoxTwips / TwipsPerPixel);
@@ -178,7 +176,7 @@ void AdvSearchDialog::buildControls()
     // The first row has no connector; its room indents the first row in detailed mode.
     m_rows[0].connector->hide();
     m_criteria->setColumnStretch(3, 1);
-    main->addWidget(criteria);
+    main->addLayout(m_criteria);
 
     auto* recordsLine = new QHBoxLayout;
     m_recordsLabel = new QLabel(uiText(advtext::RecordsMax), this);
@@ -473,19 +471,18 @@ void AdvSearchDialog::applyMinimumSize()
 
 void AdvSearchDialog::fieldsEnable()
 {
-    if (m_showDetailed) {
-        for (int r = 1; r < CriterionRows; ++r) {
-            const Row& before = m_rows[r - 1];
-            Row& row = m_rows[r];
-            const bool connector = r == 1 ? !before.text->text().isEmpty()
-                                          : before.text->isEnabled() && !before.text->text().isEmpty();
-            enable(row.connector, connector);
-            const bool field = connector && !row.connector->currentText().trimmed().isEmpty();
-            enable(row.field, field);
-            const bool condition = field && row.field->currentIndex() >= 0;
-            enable(row.condition, condition);
-            enable(row.text, condition);
-        }
+    // The later rows follow the rows before them (hidden in simple mode).
+    for (int r = 1; r < CriterionRows; ++r) {
+        const Row& before = m_rows[r - 1];
+        Row& row = m_rows[r];
+        const bool connector =
+            r == 1 ? !before.text->text().isEmpty() : before.text->isEnabled() && !before.text->text().isEmpty();
+        enable(row.connector, connector);
+        const bool field = connector && !row.connector->currentText().trimmed().isEmpty();
+        enable(row.field, field);
+        const bool condition = field && row.field->currentIndex() >= 0;
+        enable(row.condition, condition);
+        enable(row.text, condition);
     }
     enable(m_search, !m_rows[0].text->text().isEmpty() && m_data != nullptr);
 }

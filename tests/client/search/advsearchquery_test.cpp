@@ -4,7 +4,7 @@
 // does not know, a records-max text that is no whole number in range), and
 // the statements run on both databases, where they must find exactly the
 // rows the user asked for.
-#include "../grid/grid_fixture.h"
+#include "advsearch_fixture.h"
 
 #include "client/document/cellvalue.h"
 #include "client/search/advsearchquery.h"
@@ -201,34 +201,8 @@ TEST_F(AdvSearchQueryText, RecordsMaxIsAWholeNumberInRange)
 
 // --- on the databases ------------------------------------------------------------------------------------------------
 
-class AdvSearchQueryRows : public GridTest {
+class AdvSearchQueryRows : public ArticleRows {
 protected:
-    void SetUp() override
-    {
-        GridTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        const struct {
-            const char* code;
-            const char* name;
-        } rows[] = {{"QS1", "ab'c one"}, {"QS2", "AB'C two"}, {"QS3", "x ab'c"},
-                    {"QS4", "50%off"},   {"QS5", "50 off"},   {"QS6", "5_x"}};
-        for (const auto& r : rows)
-            exec(m_admin, QStringLiteral("INSERT INTO GRArticle (Code, Name, Cost) VALUES ('%1', '%2', 0)")
-                              .arg(QLatin1String(r.code), QString::fromUtf8(r.name).replace(QLatin1Char('\''), QStringLiteral("''"))));
-        exec(m_admin, QStringLiteral("UPDATE GRArticle SET Cost = 12.5 WHERE Code = 'QS5'"));
-        exec(m_admin, QStringLiteral("UPDATE GRArticle SET IDGRUnit = (SELECT ID FROM GRUnit WHERE Code = 'pcs') "
-                                     "WHERE Code = 'QS2'"));
-        exec(m_admin, QStringLiteral("INSERT INTO GRArticleCat (Code, Name) VALUES ('QG', 'Search group')"));
-        m_group = dbValue(QStringLiteral("SELECT ID FROM GRArticleCat WHERE Code = 'QG'")).toInt();
-        for (const char* code : {"QS1", "QS3"})
-            exec(m_admin, QStringLiteral("INSERT INTO GRArticleCATREL (IDGRArticle, IDGRArticleCat) SELECT ID, %1 FROM "
-                                         "GRArticle WHERE Code = '%2'")
-                              .arg(m_group)
-                              .arg(QLatin1String(code)));
-        m_articles = dataObject(QStringLiteral("GRArticle"))->Data();
-        ASSERT_TRUE(m_articles);
-    }
     AdvSearch searchOf(std::vector<AdvCriterion> rows, bool detailed = false, int32_t group = 0)
     {
         AdvSearch s = articles(std::move(rows), detailed, group);
@@ -246,8 +220,6 @@ protected:
         EXPECT_TRUE(rows) << st.sql.toStdString() << " " << m_articles->Server()->lastOpenError().toStdString();
         return datatest::fieldTexts(rows, q.resultField(field, true));
     }
-    ds::CachePtr m_articles;
-    int32_t m_group = 0;
 };
 
 using AdvSearchQueryDb = OnBothBackends<AdvSearchQueryRows>;
