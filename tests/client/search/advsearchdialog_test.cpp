@@ -25,50 +25,6 @@ namespace {
 using namespace qel;
 using search::AdvSearchDialog;
 
-void click(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->metaObject()->className();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
-
-// Types into a line box as a user does: clicked, its text selected, the keys.
-void typeInto(QLineEdit* box, const QString& text)
-{
-    click(box);
-    box->selectAll();
-    if (text.isEmpty())
-        pressKey(Qt::Key_Delete);
-    else
-        typeKeys(text);
-}
-
-// Chooses the entry of a list that begins with the text, by the arrow keys.
-void choose(QComboBox* list, const QString& text)
-{
-    ASSERT_TRUE(list->isVisible() && list->isEnabled());
-    int target = -1;
-    for (int i = 0; i < list->count() && target < 0; ++i)
-        if (list->itemText(i).startsWith(text, Qt::CaseInsensitive))
-            target = i;
-    ASSERT_GE(target, 0) << text.toStdString();
-    list->setFocus();
-    while (list->currentIndex() != target) {
-        const int before = list->currentIndex();
-        QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_NE(list->currentIndex(), before);
-    }
-    QCoreApplication::processEvents();
-}
-
-QStringList shownColumn(search::HitsView* hits, int col)
-{
-    QStringList texts;
-    for (int r = 0; r < hits->model()->rowCount(); ++r)
-        texts << hits->model()->data(hits->model()->index(r, col), Qt::DisplayRole).toString();
-    return texts;
-}
-
 void clearPlace()
 {
     for (const char* key : {"ASLeft", "ASTop", "ASWidth", "ASHeight"})
