@@ -266,6 +266,11 @@ TEST_P(AdvSearchQueryDb, TopLimitsTheRowsAndAPathIsShown)
     s.top = 0;
     EXPECT_EQ(found(s).size(), 6);
 
+    // The joined form with a limit: the group's first row by name.
+    AdvSearch group = searchOf({row(AdvJoin::Blank, "Name", AdvMatch::Contains, "ab'c")}, true, m_group);
+    group.top = 1;
+    EXPECT_EQ(found(group), QStringList{QStringLiteral("QS1")});
+
     AdvSearch path = searchOf({row(AdvJoin::Blank, "Code", AdvMatch::Equal, "QS2")});
     path.fields << QStringLiteral("GRUnit.Code");
     EXPECT_EQ(found(path, QStringLiteral("GRUnit.Code")), QStringList{QStringLiteral("pcs")});
