@@ -151,7 +151,7 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         }
 
         // A record for the link cell, from the linked register's rows.
-        if (const std::optional<bool> advanced = grid::advancedLookup(m_ctx, col, request.searchText, m_quickFindOpen))
+        if (const std::optional<bool> advanced = grid::advancedLookup(m_ctx, col, searchText, m_quickFindOpen))
             return *advanced;
         const grid::LinkSource link = m_ctx.dropDowns->linkSourceOf(col);
         if (!link.valid || !m_ctx.dropDowns->beginLookupEdit(col))
