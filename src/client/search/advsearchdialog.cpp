@@ -591,14 +591,14 @@ void AdvSearchDialog::search()
                 refuse(UIStrings::GetUIString(advtext::BadRecordsMax, {Variant(AdvSearchQuery::MaxRows)}), m_records);
                 return;
             }
+            const AdvStatement statement = m_filter.isEmpty() ? query.statement() : AdvStatement();
+            if (!statement.ok()) {
+                refuse(statement.error, m_rows[std::max(0, statement.errorRow)].text);
+                return;
+            }
             const WaitPointer wait;
             const ds::ServerPtr server = m_data->Server();
             if (m_filter.isEmpty()) {
-                const AdvStatement statement = query.statement();
-                if (!statement.ok()) {
-                    refuse(statement.error, m_rows[std::max(0, statement.errorRow)].text);
-                    return;
-                }
                 m_lastStatement = statement.sql;
                 const ds::CachePtr result =
                     ds::cacheOf(Variant(server->OpenRecords(statement.sql, QString(), QString(), QString(), 4)));

@@ -241,6 +241,31 @@ TEST_F(AdvSearchDialogTest, TheGroupRowSearchesWithinAGroup)
     EXPECT_EQ(shownColumn(d.hits(), 1), (QStringList{QStringLiteral("QS1"), QStringLiteral("QS2"), QStringLiteral("QS3")}));
 }
 
+// Under a caller's filter the register's own rows are narrowed by both
+// conditions (the group by its relation rows; records max plays no part),
+// and a listed path is read through the rows' links.
+TEST_F(AdvSearchDialogTest, ACallersFilterNarrowsTheRegistersOwnRows)
+{
+    AdvSearchDialog& d = open(true, true);
+    d.setFilter(QStringLiteral("Code LIKE 'QS*'"));
+    d.setFieldsList(QStringLiteral("Name,Code,GRUnit.Code"));
+    choose(d.conditionList(0), UIStrings::GetUIString(786));
+    typeInto(d.searchText(0), QStringLiteral("ab'c"));
+    typeInto(d.recordsText(), QStringLiteral("1"));
+    click(d.searchButton());
+    EXPECT_FALSE(d.groupJoin());
+    EXPECT_EQ(shownColumn(d.hits(), 1), (QStringList{QStringLiteral("QS1"), QStringLiteral("QS2"), QStringLiteral("QS3")}));
+    EXPECT_EQ(shownColumn(d.hits(), 2), (QStringList{QString(), QStringLiteral("pcs"), QString()}));
+    choose(d.groupList(), QStringLiteral("QG"));
+    click(d.searchButton());
+    EXPECT_EQ(shownColumn(d.hits(), 1), (QStringList{QStringLiteral("QS1"), QStringLiteral("QS3")}));
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Return);
+    EXPECT_FALSE(d.Canceled());
+    EXPECT_EQ(d.ID(), articleId("QS3"));
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(AdvSearchDialogTest, TheModeChangesTheHeightAndThePlaceKeepsTheSimpleHeight)
 {
     AdvSearchDialog& d = open(false, true);
