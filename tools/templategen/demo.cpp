@@ -1015,6 +1015,14 @@ void Demo::write(const QString& dir) const
         add(arts, {a.code, a.name, a.type, a.unit, a.group, a.tax, money(a.cost)});
     save(dir, QStringLiteral("GRArticle.qeldata"), QStringLiteral("Articles: the cost price in the base currency."), arts);
 
+    // Every article in its group's relation rows, which a search restricted to a group reads.
+    TableData groupRel = table(QStringLiteral("GRArticleCATREL"), {QStringLiteral("IDGRArticle"), QStringLiteral("IDGRArticleCat")},
+                               {QStringLiteral("IDGRArticle>Code"), QStringLiteral("IDGRArticleCat>Code")});
+    for (const Article& a : m_articles)
+        if (!a.group.isEmpty())
+            add(groupRel, {a.code, a.group});
+    save(dir, QStringLiteral("GRArticleCATREL.qeldata"), QStringLiteral("The groups of the articles."), groupRel);
+
     TableData cur = table(QStringLiteral("GRCurrency"), {QStringLiteral("Code")},
                           QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("FixedRate"), QStringLiteral("DivThreshold")} + names);
     add(cur, named({QStringLiteral("USD"), QStringLiteral("US dollar"), QStringLiteral("0.92"), QStringLiteral("1")}, 1));

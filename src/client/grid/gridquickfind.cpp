@@ -8,6 +8,7 @@
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/docsupport.h"
+#include "client/grid/gridadvsearch.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridview.h"
@@ -151,6 +152,8 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         }
 
         // A record for the link cell, from the linked register's rows.
+        if (const std::optional<bool> advanced = grid::advancedLookup(m_ctx, col, searchText, m_quickFindOpen))
+            return *advanced;
         const grid::LinkSource link = m_ctx.dropDowns->linkSourceOf(col);
         if (!link.valid || !m_ctx.dropDowns->beginLookupEdit(col))
             return false;

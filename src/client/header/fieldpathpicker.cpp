@@ -3,6 +3,7 @@
 #include "client/data/sdobject.h"
 #include "platform/error.h"
 #include "shared/commands.h"
+#include "shared/placesetting.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
@@ -29,14 +30,6 @@ const QString HeightKey = QStringLiteral("FPHeight");
 // The tool window's size before the user gave it one, in twips.
 constexpr int DefaultWidthTwips = 3900;
 constexpr int DefaultHeightTwips = 4800;
-
-// A stored place in twips; nullopt when the setting is not there.
-std::optional<int> storedTwips(const QString& key)
-{
-    bool ok = false;
-    const double v = QELSettings::instance().Value(key).toDouble(&ok);
-    return ok ? std::optional<int>(int(v)) : std::nullopt;
-}
 }  // namespace
 
 FieldPathPicker::FieldPathPicker(QWidget* parent, Face face) : QDialog(parent), m_face(face), m_tree(new FieldPathTree(this))
@@ -424,9 +417,9 @@ void FieldPathPicker::reject()
 void FieldPathPicker::readPlace()
 {
     const QRect available = screenplace::availableAt(QPoint());
-    const int w = std::max(storedTwips(WidthKey).value_or(DefaultWidthTwips), MinWidthTwips) / TwipsPerPixel;
-    const int h = std::max(storedTwips(HeightKey).value_or(DefaultHeightTwips), MinHeightTwips) / TwipsPerPixel;
-    const std::optional<int> left = storedTwips(LeftKey), top = storedTwips(TopKey);
+    const int w = std::max(placesetting::read(WidthKey).value_or(DefaultWidthTwips), MinWidthTwips) / TwipsPerPixel;
+    const int h = std::max(placesetting::read(HeightKey).value_or(DefaultHeightTwips), MinHeightTwips) / TwipsPerPixel;
+    const std::optional<int> left = placesetting::read(LeftKey), top = placesetting::read(TopKey);
     QRect place(0, 0, w, h);
     if (left && top)
         place.moveTopLeft(QPoint(*left, *top) / TwipsPerPixel);
@@ -439,11 +432,10 @@ void FieldPathPicker::savePlace()
 {
     if (isMinimized())
         return;
-    QELSettings& s = QELSettings::instance();
-    s.setValue(LeftKey, Variant(double(x() * TwipsPerPixel)));
-    s.setValue(TopKey, Variant(double(y() * TwipsPerPixel)));
-    s.setValue(WidthKey, Variant(double(width() * TwipsPerPixel)));
-    s.setValue(HeightKey, Variant(double(height() * TwipsPerPixel)));
+    placesetting::write(LeftKey, x());
+    placesetting::write(TopKey, y());
+    placesetting::write(WidthKey, width());
+    placesetting::write(HeightKey, height());
 }
 
 // ---------------------------------------------------------------- keys

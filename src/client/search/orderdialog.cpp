@@ -23,7 +23,7 @@
 namespace qel::search {
 
 namespace {
-namespace text {
+namespace orderids {
 constexpr int NoOrder = 172;          // "<no order>"
 constexpr int Ascending = 400;
 constexpr int Descending = 401;
@@ -32,7 +32,7 @@ constexpr int FirstFrame = 403;       // "Order Data by"
 constexpr int LaterFrame = 404;       // "Then by"
 constexpr int PickerCaption = 486;    // "Data selection"
 constexpr int Refused = 1480;         // "The data cannot be ordered by %1: %2"
-}  // namespace text
+}  // namespace orderids
 
 // The pickers offer two levels of links and the empty entry first.
 constexpr int PickerLevels = 2;
@@ -47,24 +47,24 @@ OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
 {
     m_bug.Register(QStringLiteral("QELDOrder"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(UIStrings::GetUIString(text::Title));
+    setWindowTitle(UIStrings::GetUIString(orderids::Title));
     auto* box = new QVBoxLayout(this);
     box->setSizeConstraint(QLayout::SetFixedSize);
     for (int i = 0; i < FieldCount; ++i) {
-        auto* frame = new QGroupBox(UIStrings::GetUIString(i == 0 ? text::FirstFrame : text::LaterFrame), this);
+        auto* frame = new QGroupBox(UIStrings::GetUIString(i == 0 ? orderids::FirstFrame : orderids::LaterFrame), this);
         frame->setObjectName(QStringLiteral("OrderFrame%1").arg(i + 1));
         auto* picker = new header::UniEdit(frame);
         picker->setObjectName(QStringLiteral("UEOrder%1").arg(i));
         picker->setPopMode(header::popmode::FieldPicker);
         picker->setMinimumWidth(picker->fontMetrics().averageCharWidth() * PickerChars);
         header::UniPopup* popup = picker->PopUp();
-        popup->setEmptyText(UIStrings::GetUIString(text::NoOrder));
-        popup->setCaption(UIStrings::GetUIString(text::PickerCaption));
+        popup->setEmptyText(UIStrings::GetUIString(orderids::NoOrder));
+        popup->setCaption(UIStrings::GetUIString(orderids::PickerCaption));
         popup->setLevels(PickerLevels);
         popup->setFlags(PickerFlags);
-        auto* asc = new QRadioButton(UIStrings::GetUIString(text::Ascending), frame);
+        auto* asc = new QRadioButton(UIStrings::GetUIString(orderids::Ascending), frame);
         asc->setObjectName(QStringLiteral("optAsc%1").arg(i));
-        auto* desc = new QRadioButton(UIStrings::GetUIString(text::Descending), frame);
+        auto* desc = new QRadioButton(UIStrings::GetUIString(orderids::Descending), frame);
         desc->setObjectName(QStringLiteral("optDesc%1").arg(i));
         asc->setChecked(true);
         auto* row = new QHBoxLayout(frame);
@@ -188,7 +188,7 @@ void OrderDialog::accept()
     p.run([&] {
         const QString order = Order();
         if (const std::optional<QString> why = refusal(order)) {
-            docMsgBox(UIStrings::GetUIString(text::Refused, {Variant(order), Variant(*why)}),
+            docMsgBox(UIStrings::GetUIString(orderids::Refused, {Variant(order), Variant(*why)}),
                       msgstyle::OKOnly | msgstyle::Exclamation, windowTitle());
             m_pickers[0]->setFocus();
             return;

@@ -4,6 +4,7 @@
 #include "client/search/quickfindcondition.h"
 #include "platform/error.h"
 #include "shared/msgbox.h"
+#include "shared/placesetting.h"
 #include "shared/qelbug.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
@@ -30,28 +31,12 @@ constexpr int SelectText = 9;    // "S&elect"
 constexpr int SearchText = 10;   // "Se&arch"
 constexpr int NewText = 261;     // "&New"
 
-const QString LeftKey = QStringLiteral("QFLeft");
-const QString TopKey = QStringLiteral("QFTop");
-const QString WidthKey = QStringLiteral("QFWidth");
-const QString HeightKey = QStringLiteral("QFHeight");
+const QString QfLeftKey = QStringLiteral("QFLeft");
+const QString QfTopKey = QStringLiteral("QFTop");
+const QString QfWidthKey = QStringLiteral("QFWidth");
+const QString QfHeightKey = QStringLiteral("QFHeight");
 constexpr int DesignWidthTwips = 4605;
 constexpr int DesignHeightTwips = 3150;
-
-// A stored place in twips, as the 16-bit value it was kept as; nullopt when none is stored.
-std::optional<int> storedTwips(const QString& key)
-{
-    bool ok = false;
-    const double v = QELSettings::instance().Value(key).toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return int(std::clamp(v, double(std::numeric_limits<int16_t>::min()), double(std::numeric_limits<int16_t>::max())));
-}
-
-int16_t asTwips(int pixels)
-{
-    return int16_t(std::clamp(pixels * TwipsPerPixel, int(std::numeric_limits<int16_t>::min()),
-                              int(std::numeric_limits<int16_t>::max())));
-}
 
 // The bookmark of the row with the ID, the rows left where they stood; Empty when none.
 Variant bookmarkOfId(const ds::CachePtr& rows, const Variant& id)
@@ -340,8 +325,8 @@ void QuickFindDialog::changeEvent(QEvent* event)
 
 void QuickFindDialog::restorePlace()
 {
-    const std::optional<int> left = storedTwips(LeftKey), top = storedTwips(TopKey);
-    const std::optional<int> width = storedTwips(WidthKey), height = storedTwips(HeightKey);
+    const std::optional<int> left = placesetting::read(QfLeftKey), top = placesetting::read(QfTopKey);
+    const std::optional<int> width = placesetting::read(QfWidthKey), height = placesetting::read(QfHeightKey);
     if (width && height)
         resize(std::max(*width / TwipsPerPixel, minimumWidth()), std::max(*height / TwipsPerPixel, minimumHeight()));
     if (left && top)
@@ -350,11 +335,10 @@ void QuickFindDialog::restorePlace()
 
 void QuickFindDialog::savePlace()
 {
-    QELSettings& s = QELSettings::instance();
-    s.setValue(LeftKey, Variant(int32_t(asTwips(x()))));
-    s.setValue(TopKey, Variant(int32_t(asTwips(y()))));
-    s.setValue(WidthKey, Variant(int32_t(asTwips(width()))));
-    s.setValue(HeightKey, Variant(int32_t(asTwips(height()))));
+    placesetting::write(QfLeftKey, x());
+    placesetting::write(QfTopKey, y());
+    placesetting::write(QfWidthKey, width());
+    placesetting::write(QfHeightKey, height());
 }
 
 // ---------------------------------------------------------------- the grid's and the header's quick find

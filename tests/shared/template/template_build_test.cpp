@@ -57,6 +57,10 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
     EXPECT_GT(count(QStringLiteral("GRCurValue")), 100);
     EXPECT_EQ(count(QStringLiteral("GRPriceList")), 3);
     EXPECT_EQ(count(QStringLiteral("GRPriceListRel")), 3 * count(QStringLiteral("GRArticle")));
+    // Each article stands in its group's relation rows too (a search restricted to a group reads them).
+    EXPECT_EQ(count(QStringLiteral("GRArticleCATREL R JOIN GRArticle A ON A.ID = R.IDGRArticle "
+                                   "AND A.IDGRArticleCat = R.IDGRArticleCat")),
+              count(QStringLiteral("GRArticle WHERE IDGRArticleCat IS NOT NULL")));
     EXPECT_EQ(count(QStringLiteral("DRStore")), 2);
     EXPECT_GE(count(QStringLiteral("GDocument")), 400);
     for (const char* t : {"SDOrder", "SDConsignmD", "SDInvoice", "PDOrder", "PDReceiptD", "PDInvoice", "DDMovement",

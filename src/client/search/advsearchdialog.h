@@ -1,0 +1,190 @@
+// The advanced search dialog (frmAdvSearch): finds one record of a register
+// by up to three criteria (a field, how it matches, a text), optionally in
+// one group of the register and up to a number of rows, shows the hits and
+// lets the user choose one; the caller then reads the chosen record's ID.
+//
+// Simple mode shows one criterion row; detailed mode three, joined by "and"
+// or "or", and the group row. The program keeps one dialog
+// (advSearchDialog()): closing only hides it, so texts, choices, the mode
+// and the field list stay for the next use; each showing starts cancelled.
+// The condition and the statement are AdvSearchQuery's; without a caller's
+// filter the statement goes to the data server whole, with one the filter
+// narrows the register's own rows. The place and the simple-mode size are
+// kept in the user settings "ASLeft", "ASTop", "ASWidth", "ASHeight" (twips).
+#pragma once
+
+#include "client/search/advsearchquery.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "shared/qelbug.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qel::grid {
+struct AdvancedSearchRequest;
+struct AdvancedSearchAnswer;
+}  // namespace qel::grid
+
+namespace qel::search {
+
+class HitsView;
+
+class AdvSearchDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int CriterionRows = 3;
+    static constexpr const char* DefaultRecordsMax = "50";
+
+    explicit AdvSearchDialog(QWidget* parent = nullptr);
+    ~AdvSearchDialog() override;
+
+    // What the caller reads afterwards.
+    bool Canceled() const { return m_canceled; }
+    // The chosen record's ID (0 without a result); puts the result on the
+    // hits' current row.
+    int32_t ID();
+    // The group chosen in the group row (0: none, the blank entry, or the row not shown).
+    int32_t IDGroup() const;
+    // The group selected in the group list, whether the row is shown or not (0: none).
+    int32_t chosenGroup() const;
+
+    // What the caller sets.
+    void setFilter(const QString& filter);
+    QString Filter() const { return m_filter; }
+    QString fieldName() const { return m_fieldName; }
+    void setFieldName(const QString& name);
+    QString FieldsList() const { return m_fieldsList; }
+    void setFieldsList(const QString& list);
+    ds::CachePtr DataOB() const { return m_data; }
+    void setDataOB(const ds::CachePtr& data);
+    // Fills the group list from the groups' rows ("Code", "ID") and selects
+    // the group of the ID (none: the blank entry).
+    void SetGroupOB(const ds::CachePtr& groups, int32_t groupId);
+    bool ShowSimple() const { return m_showSimple; }
+    void setShowSimple(bool on);
+    bool ShowDetailed() const { return m_showDetailed; }
+    void setShowDetailed(bool on);
+    bool ShowGroup() const { return m_showGroup; }
+    void setShowGroup(bool on);
+    // The register chooser (sources of records outside the database): no
+    // source is offered yet, so it stays hidden unless a caller asks.
+    bool ShowRegs() const { return m_showRegs; }
+    void setShowRegs(bool on);
+    // Typed text the caller hands on: the first row's text.
+    void setSearchString(const QString& text);
+    // Lets go of the rows searched, the groups and the result (texts, choices
+    // and the mode stay).
+    void release();
+
+    // The search button: builds the condition and shows the hits.
+    void search();
+    // The condition of the last search, and whether it was the joined form.
+    QString searchCondition() const { return m_searchCondition; }
+    bool groupJoin() const { return m_groupJoin; }
+    // The statement of the last search without a caller's filter.
+    QString lastStatement() const { return m_lastStatement; }
+    // How many pixels detailed mode (and the group row) adds to the height.
+    int detailedExtra() const;
+
+    QLineEdit* searchText(int row) const { return m_rows[row].text; }
+    QComboBox* fieldList(int row) const { return m_rows[row].field; }
+    QComboBox* conditionList(int row) const { return m_rows[row].condition; }
+    QComboBox* connectorList(int row) const { return m_rows[row].connector; }
+    QComboBox* groupList() const { return m_group; }
+    QComboBox* registerList() const { return m_register; }
+    QLineEdit* recordsText() const { return m_records; }
+    QPushButton* searchButton() const { return m_search; }
+    QPushButton* selectButton() const { return m_select; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* modeButton() const { return m_mode; }
+    HitsView* hits() const { return m_hits; }
+
+    void accept() override;   // Select
+    void reject() override;   // Cancel, Ctrl+F4, Esc, the close box
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // A title or font the window is too narrow for widens it.
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row {
+        QComboBox* connector = nullptr;
+        QComboBox* field = nullptr;
+        QComboBox* condition = nullptr;
+        QLineEdit* text = nullptr;
+    };
+
+    void buildControls();
+    void loadLists();
+    void loadFieldLists();
+    void rebuildColumns();
+    void applyVisibility();
+    void applyMinimumSize();
+    void fieldsEnable();
+    void switchMode();
+    void placeFromSettings();
+    void storePlace();
+    void showResult(const ds::CachePtr& result);
+    void emptyHits();
+    AdvSearch collectSearch(int top) const;
+    AdvMatch matchOf(int row) const;
+    AdvJoin joinOf(int row) const;
+    QString displayName(const QString& field) const;
+    int groupRowExtra() const;
+    int criterionRowsExtra() const;
+
+    QELBug m_bug;
+    Row m_rows[CriterionRows];
+    QLabel* m_groupLabel = nullptr;
+    QComboBox* m_group = nullptr;
+    QLabel* m_registerLabel = nullptr;
+    QComboBox* m_register = nullptr;
+    QWidget* m_groupRow = nullptr;
+    QGridLayout* m_criteria = nullptr;
+    QLabel* m_recordsLabel = nullptr;
+    QLineEdit* m_records = nullptr;
+    QPushButton* m_search = nullptr;
+    HitsView* m_hits = nullptr;
+    QPushButton* m_mode = nullptr;
+    QPushButton* m_select = nullptr;
+    QPushButton* m_cancel = nullptr;
+
+    bool m_canceled = true;
+    QString m_filter;
+    QString m_fieldName;
+    QString m_fieldsList;
+    ds::CachePtr m_data;
+    ds::CachePtr m_groups;
+    ds::CachePtr m_result;        // the hits (a statement's rows, or the filtered register)
+    ds::CachePtr m_filterBase;    // the register's own rows a caller's filter narrows
+    QString m_resultType;         // the type the result was searched in
+    QString m_searchCondition;
+    QString m_lastStatement;
+    bool m_groupJoin = false;
+    bool m_showSimple = false;
+    bool m_showDetailed = false;
+    bool m_showGroup = false;
+    bool m_showRegs = false;
+};
+
+// The program's one advanced search dialog (UIGlobal.GetAdvSearchForm):
+// made on first use (over the main window) and kept.
+AdvSearchDialog& advSearchDialog();
+// Unloads the kept dialog (the main window's unload, tests).
+void releaseAdvSearchDialog();
+
+// The grid's look-up through the kept dialog: the request's settings in the
+// order the dialog expects them, shown modally, the answer read back.
+grid::AdvancedSearchAnswer runAdvancedSearch(const grid::AdvancedSearchRequest& request);
+
+}  // namespace qel::search
