@@ -16,7 +16,7 @@
 using namespace qel;
 using namespace qel::admin;
 
-namespace {
+namespace admintest {
 
 class ActiveUsers : public admintest::AdminDbTest {
 protected:
@@ -29,14 +29,15 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace admintest
+using namespace admintest;
 
 TEST_P(ActiveUsers, ListsTheMarkedUsersAndClearsAMarkOnYes)
 {
     // The clerk is connected (his mark is set); a mark of "" is none.
     qel::ds::ServerPtr clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
-    ASSERT_EQ(open(), QString());
     ActiveUsersPage page(AdminDatabase::instance());
+    ASSERT_EQ(open(), QString());
     page.resize(500, 400);
     page.LoadContents();
     page.show();

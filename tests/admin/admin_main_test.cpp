@@ -18,7 +18,7 @@
 using namespace qel;
 using namespace qel::admin;
 
-namespace {
+namespace admintest {
 
 class CountingPage : public AdminPage {
 public:
@@ -65,7 +65,8 @@ protected:
     CountingPage* pages[admintab::Count + 1] = {};
 };
 
-}  // namespace
+}  // namespace admintest
+using namespace admintest;
 
 TEST_P(AdminWindow, WithNoDatabaseOnlyTheDatabasePageIsShown)
 {

@@ -11,7 +11,7 @@
 using namespace qel;
 using namespace qel::admin;
 
-namespace {
+namespace admintest {
 
 SwitchContext context(const QString& password = QString())
 {
@@ -52,7 +52,8 @@ struct ValueCase {
     QString logFile;
 };
 
-}  // namespace
+}  // namespace admintest
+using namespace admintest;
 
 TEST_F(AdminCommandLine, ReadsEachSwitchFromTheArguments)
 {

@@ -21,7 +21,7 @@
 using namespace qel;
 using namespace qel::admin;
 
-namespace {
+namespace admintest {
 
 // A new SQLite database (the look does not depend on the kind) with its
 // administrator, and the main window with the users' pages.
@@ -70,7 +70,8 @@ protected:
 
 class AdminLook : public qeltest::look::LookOf<AdminLookBase> {};
 
-}  // namespace
+}  // namespace admintest
+using namespace admintest;
 
 TEST_P(AdminLook, EveryPage)
 {

@@ -22,7 +22,7 @@ using namespace qel;
 using namespace qel::admin;
 using dstest::rawValue;
 
-namespace {
+namespace admintest {
 
 class UsersPageTest : public admintest::AdminDbTest {
 protected:
@@ -31,8 +31,8 @@ protected:
         AdminDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(open(), QString());
         page = std::make_unique<UsersPage>(AdminDatabase::instance());
+        ASSERT_EQ(open(), QString());
         page->resize(900, 600);
         page->LoadContents();
         page->show();
@@ -47,7 +47,10 @@ protected:
     void click(QAbstractButton* b)
     {
         ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+        // A check box or option takes clicks on its box and text, at its left.
+        const bool checkable = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier,
+                          checkable ? QPoint(6, b->height() / 2) : b->rect().center());
     }
     void type(QLineEdit* box, const QString& text)
     {
@@ -92,7 +95,8 @@ protected:
     std::unique_ptr<UsersPage> page;
 };
 
-}  // namespace
+}  // namespace admintest
+using namespace admintest;
 
 TEST_P(UsersPageTest, ListsTheUsersAndShowsTheChosenOne)
 {
@@ -210,8 +214,9 @@ TEST_P(UsersPageTest, AFailureMidWayLeavesNoUser)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'Eve'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELUser NOT IN (SELECT ID FROM QELUser)")), 0);
     EXPECT_EQ(listed().size(), 2);
-    if (onServer())
+    if (onServer()) {
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname ILIKE '%eve%'")), 0);
+    }
 }
 
 TEST_P(UsersPageTest, DeletingRefusesTheCurrentAndTheLastAdministrator)
@@ -225,8 +230,8 @@ TEST_P(UsersPageTest, DeletingRefusesTheCurrentAndTheLastAdministrator)
 
     // Logged on as a second administrator, the first is the last but one...
     addUser(admin, QStringLiteral("Boss"), QStringLiteral("pw"), true);
-    AdminDatabase::instance().close();
     ASSERT_EQ(open(QStringLiteral("Boss"), QStringLiteral("pw")), QString());
+    ASSERT_TRUE(page->stale());
     page->LoadContents();
     // ... and once Boss is no administrator any more, Admin is the last.
     dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET IsAdmin = 0 WHERE Name = 'Boss'"));
@@ -249,7 +254,7 @@ TEST_P(UsersPageTest, DeletingTakesEveryPersonalRowAndKeepsTheLog)
              "INSERT INTO QELUDefault (IDQELShortCut, IDQELUser) VALUES (3, %1)",
              "INSERT INTO QELOption (Category, Name, OptValue, IDQELUser) VALUES ('C', 'N', 'V', %1)",
              "INSERT INTO QELUserOption (Category, Name, OptValue, IDQELUser) VALUES ('C', 'N', 'V', %1)",
-             "INSERT INTO QELMOption (IDQELUser) VALUES (%1)",
+             "INSERT INTO QELMOption (IDQELUser, Category, Name) VALUES (%1, 'C', 'N')",
              "INSERT INTO QELUGroup (IDQELUser) VALUES (%1)",
          })
         dstest::rawExec(db, QString::fromLatin1(sql).arg(clerkId));

@@ -12,16 +12,28 @@
 #include "shared/commands.h"
 #include "shared/inifile.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSysInfo>
 
 namespace qel::admin {
 
+namespace {
+
+bool isSqliteFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+}  // namespace
+
 ResolvedSource resolveSource(const QString& given)
 {
     const QString text = given.trimmed();
     const QFileInfo file(text);
-    if (text.endsWith(QLatin1String(".qeldb"), Qt::CaseInsensitive) && file.isFile()) {
+    if (text.endsWith(QLatin1String(".qeldb"), Qt::CaseInsensitive) && file.isFile() && !isSqliteFile(text)) {
         // A connection file: a database server's file is read by the server
         // itself; a file database's names its path.
         const clsIniFile ini(text);

@@ -72,7 +72,7 @@ void ActiveUsersPage::fill()
             QStringLiteral("SELECT ID, Name FROM QELUser WHERE Mode1 <> '' AND Mode1 Is Not Null ORDER BY Name"));
         for (const auto& row : marked.rows) {
             auto* item = new QTreeWidgetItem(m_list, {row[1].toText()});
-            item->setData(0, kKeyRole, QStringLiteral("ID") + QString::number(row[0].toLongOr(0)));
+            item->setData(0, kKeyRole, QString(QStringLiteral("ID") + QString::number(row[0].toLongOr(0))));
         }
     } catch (const Error&) {
     }
@@ -88,7 +88,7 @@ void ActiveUsersPage::fill()
                 if (row[db].toText().compare(database, Qt::CaseInsensitive) != 0)
                     continue;
                 auto* item = new QTreeWidgetItem(m_list, {row[login].toText() + QStringLiteral(" (SQL)")});
-                item->setData(0, kKeyRole, QStringLiteral("sql") + row[pid].toText());
+                item->setData(0, kKeyRole, QString(QStringLiteral("sql") + row[pid].toText()));
             }
         } catch (const Error&) {
         }

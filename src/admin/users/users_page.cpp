@@ -285,6 +285,8 @@ void UsersPage::load()
     m_loading = false;
     if (m_db.adminLevel() == adminlevel::File)
         m_sysAdmin->setCheckState(Qt::PartiallyChecked);
+    // Each database decides anew whether users may be added here.
+    m_add->setEnabled(true);
     setEditMode(false);
     display(m_list->currentItem());
 }
