@@ -116,10 +116,10 @@ TEST_P(UsersPageTest, ANewUserGetsTheRowsOfTheUsersChosen)
 {
     // The clerk's rows to copy: a rights row, a navigator row, a form default and options.
     dstest::rawExec(db, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, ObjectID, Granted, "
-                                       "Denied, FActive, Auditing) VALUES (%1, 'REGISTERS', 'GRCompany', 0, 1, 2, 0, 0)")
+                                       "Denied, FActive, Auditing) VALUES (%1, 'REGISTERS', 'GRCompany', 0, 1, 2, FALSE, 0)")
                             .arg(clerkId));
     dstest::rawExec(db, QStringLiteral("INSERT INTO QELUTrees (MakeFolder, DelFolder, MakeShortC, DelShortC, "
-                                       "SetPrperty, QELTreeSortNo, IDQELUser) VALUES (1, 0, 1, 0, 1, 7, %1)")
+                                       "SetPrperty, QELTreeSortNo, IDQELUser) VALUES (TRUE, FALSE, TRUE, FALSE, TRUE, 7, %1)")
                             .arg(clerkId));
     dstest::rawExec(db, QStringLiteral("INSERT INTO QELUDefault (IDQELShortCut, IDQELUser, Comments) VALUES (3, %1, 'x')")
                             .arg(clerkId));
@@ -203,7 +203,8 @@ TEST_P(UsersPageTest, RefusalsAreToldAndWriteNothing)
 TEST_P(UsersPageTest, AFailureMidWayLeavesNoUser)
 {
     // The options of the like user cannot be copied: the table is gone.
-    dstest::rawExec(db, QStringLiteral("DROP TABLE QELUserOption"));
+    dstest::rawExec(db, onServer() ? QStringLiteral("DROP TABLE QELUserOption CASCADE")
+                                   : QStringLiteral("DROP TABLE QELUserOption"));
     admintest::ScriptedAnswers answers;
     answers.answer({answer::OK});
     choose(QStringLiteral("clerk"));
@@ -234,7 +235,7 @@ TEST_P(UsersPageTest, DeletingRefusesTheCurrentAndTheLastAdministrator)
     ASSERT_TRUE(page->stale());
     page->LoadContents();
     // ... and once Boss is no administrator any more, Admin is the last.
-    dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET IsAdmin = 0 WHERE Name = 'Boss'"));
+    dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET IsAdmin = FALSE WHERE Name = 'Boss'"));
     choose(QStringLiteral("Admin"));
     answers.answer({answer::Yes, answer::OK});
     click(page->deleteButton());
@@ -248,9 +249,9 @@ TEST_P(UsersPageTest, DeletingTakesEveryPersonalRowAndKeepsTheLog)
 {
     for (const char* sql : {
              "INSERT INTO QELUrights (IDQELUser, Category, ObjectName, ObjectID, Granted, Denied, FActive, Auditing) "
-             "VALUES (%1, 'REGISTERS', 'GRCompany', 0, 1, 0, 0, 0)",
+             "VALUES (%1, 'REGISTERS', 'GRCompany', 0, 1, 0, FALSE, 0)",
              "INSERT INTO QELUTrees (MakeFolder, DelFolder, MakeShortC, DelShortC, SetPrperty, IDQELUser) "
-             "VALUES (1, 1, 1, 1, 1, %1)",
+             "VALUES (TRUE, TRUE, TRUE, TRUE, TRUE, %1)",
              "INSERT INTO QELUDefault (IDQELShortCut, IDQELUser) VALUES (3, %1)",
              "INSERT INTO QELOption (Category, Name, OptValue, IDQELUser) VALUES ('C', 'N', 'V', %1)",
              "INSERT INTO QELUserOption (Category, Name, OptValue, IDQELUser) VALUES ('C', 'N', 'V', %1)",
@@ -294,7 +295,7 @@ TEST_P(UsersPageTest, AChangeSetsThePasswordAndFlagsInOneStep)
     type(page->passwordBox(), QStringLiteral("New pw "));
     type(page->confirmBox(), QStringLiteral("New pw "));
     click(page->okButton());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'clerk' AND IsAdmin <> 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'clerk' AND IsAdmin = TRUE")), 1);
     EXPECT_NO_THROW(connect(db, QStringLiteral("clerk"), QStringLiteral("New pw ")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELLog WHERE QELType = 'QELUser' AND RecID = %1 AND Action = 4")
                         .arg(clerkId)),
@@ -313,7 +314,7 @@ TEST_P(UsersPageTest, DisableAndEnableFollowTheButton)
     choose(QStringLiteral("clerk"));
     admintest::ScriptedAnswers answers;
     click(page->disableButton());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'clerk' AND IsEnabled = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'clerk' AND IsEnabled = FALSE")), 1);
     EXPECT_EQ(page->list()->currentItem()->text(1), adminText(admintext::Disabled));
     EXPECT_EQ(page->disableButton()->text(), adminText(admintext::Enable));
     EXPECT_THROW(connect(db, QStringLiteral("clerk"), QStringLiteral("pw")), qel::Error);
@@ -326,7 +327,7 @@ TEST_P(UsersPageTest, TheWebUserBoxIsWrittenAtOnce)
 {
     choose(QStringLiteral("clerk"));
     click(page->webUserBox());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'clerk' AND IsWebUser <> 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'clerk' AND IsWebUser = TRUE")), 1);
     choose(QStringLiteral("Admin"));
     EXPECT_FALSE(page->webUserBox()->isChecked());
     choose(QStringLiteral("clerk"));
