@@ -65,12 +65,23 @@ TEST_P(ActiveUsers, ListsTheMarkedUsersAndClearsAMarkOnYes)
     ASSERT_EQ(l->currentItem()->text(0), QStringLiteral("clerk"));
 
     admintest::ScriptedAnswers answers;
-    answers.answer({answer::No, answer::Yes});
+    answers.answer({answer::No, answer::Yes, answer::OK});
     QTest::mouseClick(page.deactivateButton(), Qt::LeftButton);
     EXPECT_TRUE(listed(page).contains(QStringLiteral("clerk")));
     QTest::mouseClick(page.deactivateButton(), Qt::LeftButton);
-    EXPECT_EQ(answers.asked().size(), 2);
+    ASSERT_GE(answers.asked().size(), 2u);
     EXPECT_EQ(answers.asked()[0], adminText(admintext::DeactivateQuestion, {QStringLiteral("clerk")}));
+    if (onServer()) {
+        // The clerk's sessions end where the server lets the administrator's
+        // login end them; where it does not, the page says so.
+        const int left = dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = 'clerk'"))
+                             .toInt();
+        const bool told = answers.asked().size() == 3
+                          && answers.asked()[2].startsWith(adminText(admintext::SessionsNotEnded, {QString()}).trimmed());
+        EXPECT_EQ(told, left > 0) << left;
+    } else {
+        EXPECT_EQ(answers.asked().size(), 2u);
+    }
     EXPECT_FALSE(listed(page).contains(QStringLiteral("clerk")));
     EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COALESCE(Mode1, '') FROM QELUser WHERE Name = 'clerk'")).toString(),
               QString());

@@ -116,9 +116,17 @@ void ActiveUsersPage::deactivate()
     if (ask(adminText(admintext::DeactivateQuestion, {item->text(0)}), msgstyle::YesNo | msgstyle::Question)
         != answer::Yes)
         return;
+    const QString name = item->text(0);
     try {
         // The ID is a number read from the key: the statement holds nothing else from outside.
         c->Execute(QStringLiteral("UPDATE QELUser SET Mode1 = '' WHERE ID = ") + QString::number(id), 0);
+        // On a database server the login's sessions end too, where the
+        // server lets this login end them.
+        ds::ParamsPtr p = m_db.server()->NewParams();
+        p->setItem(QStringLiteral("UserName"), name);
+        if (!c->RunFunction(QStringLiteral("EndSessions"), p).isTrue())
+            ask(adminText(admintext::SessionsNotEnded, {p->text(QStringLiteral("Error"))}),
+                msgstyle::OKOnly | msgstyle::Exclamation);
     } catch (const Error& e) {
         ask(adminText(admintext::ChangeRefused, {e.description()}), msgstyle::OKOnly | msgstyle::Exclamation);
     }
