@@ -3,6 +3,7 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_program.h"
+#include "admin/rights/rights_page.h"
 #include "admin/users/active_users_page.h"
 #include "admin/users/users_page.h"
 #include "shared/application.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     qel::admin::AdminProgram program(arguments);
     qel::admin::AdminDatabase& db = qel::admin::AdminDatabase::instance();
     program.window().setPage(qel::admin::admintab::Users, new qel::admin::UsersPage(db));
+    program.window().setPage(qel::admin::admintab::UserRights, new qel::admin::RightsPage(db));
     program.window().setPage(qel::admin::admintab::Connected, new qel::admin::ActiveUsersPage(db));
     if (const std::optional<int> ended = program.start())
         return *ended;
