@@ -4,6 +4,7 @@
 #include "look.h"
 
 #include "admin/shell/admin_database.h"
+#include "admin/rights/rights_page.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/database_open.h"
 #include "components/dataserver/access/users.h"
@@ -46,6 +47,7 @@ protected:
         window->setPage(admintab::Users, users);
         connected = new ActiveUsersPage(AdminDatabase::instance());
         window->setPage(admintab::Connected, connected);
+        window->setPage(admintab::UserRights, new RightsPage(AdminDatabase::instance()));
     }
     void TearDown() override
     {
@@ -86,6 +88,8 @@ TEST_P(AdminLook, EveryPage)
     QTest::mouseClick(users->cancelButton(), Qt::LeftButton);
     window->chooseTab(admintab::Connected);
     look(window.get(), "admin-connected");
+    window->chooseTab(admintab::UserRights);
+    look(window.get(), "admin-rights");
 }
 
 QEL_LOOK_TEST_SUITE(AdminLook);

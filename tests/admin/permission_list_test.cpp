@@ -6,6 +6,7 @@
 #include "look.h"
 #include "qstring_print.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -67,6 +68,7 @@ TEST_F(PermissionListTest, AMaskGivesARowPerBitInOrder)
     EXPECT_EQ(list.row(3)->caption(), QString());
     EXPECT_EQ(list.row(1), nullptr);
     // Rows stand in bit order, without gaps.
+    QCoreApplication::processEvents();
     EXPECT_LT(list.row(2)->y(), list.row(3)->y());
     EXPECT_LT(list.row(5)->y(), list.row(9)->y());
     // The same mask keeps the rows.

@@ -124,7 +124,7 @@ TEST_P(RightsPageTest, TheFirstLoadShowsDocumentsForAllUsers)
     EXPECT_EQ(page->objectName(), QString());
     EXPECT_EQ(page->userId(), 0);
     EXPECT_EQ(page->rights()->rowCount(), 7);
-    EXPECT_FALSE(page->rights()->row(2)->denyBox()->isVisible());
+    EXPECT_TRUE(page->rights()->row(2)->denyBox()->isHidden());
     EXPECT_FALSE(page->filterActiveBox()->isEnabled());
     // The tree: no shared parts of documents, no system table that is not administered.
     QStringList keys;
@@ -148,8 +148,8 @@ TEST_P(RightsPageTest, AUsersStoredRightsBesideThoseInForce)
     EXPECT_TRUE(page->auditing()->row(3)->granted());
 
     chooseUser(QStringLiteral("clerk"));
-    EXPECT_EQ(page->userId(), clerkId);
-    EXPECT_TRUE(page->rights()->row(2)->denyBox()->isVisible());
+    ASSERT_EQ(page->userId(), clerkId);
+    EXPECT_FALSE(page->rights()->row(2)->denyBox()->isHidden());
     EXPECT_EQ(page->rights()->granted(), 10u);
     EXPECT_EQ(page->rights()->denied(), 4u);
     EXPECT_TRUE(page->rights()->row(4)->granted());
@@ -177,7 +177,7 @@ TEST_P(RightsPageTest, PrivilegesAndReadOnlyCategories)
     chooseNode(QStringLiteral("PRIVILEGES"));
     EXPECT_EQ(page->rights()->rowCount(), 3);
     EXPECT_EQ(page->rights()->granted(), 5u);
-    EXPECT_FALSE(page->rights()->row(1)->denyBox()->isVisible());
+    EXPECT_TRUE(page->rights()->row(1)->denyBox()->isHidden());
     EXPECT_FALSE(page->auditing()->parentWidget()->isEnabled());
     EXPECT_FALSE(page->filterBox()->parentWidget()->isEnabled());
 

@@ -39,6 +39,7 @@ PermissionRow::PermissionRow(QWidget* parent) : QWidget(parent)
     // The Active column shows what is in force; the user does not set it.
     m_active->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_active->setFocusPolicy(Qt::NoFocus);
+    connect(m_active, &QCheckBox::clicked, this, [this](bool on) { m_active->setChecked(!on); });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_label, 1);
