@@ -83,7 +83,7 @@ TEST_F(AdminCommandLine, ReadsEachSwitchFromTheArguments)
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.what);
         const ParsedCommandLine p = parse(c.args);
-        EXPECT_EQ(p.error, QString());
+        EXPECT_EQ(p.error(), QString());
         EXPECT_EQ(p.switches.database, c.database);
         EXPECT_EQ(p.switches.user, c.user);
         EXPECT_EQ(p.switches.password, c.password);
@@ -101,6 +101,7 @@ TEST_F(AdminCommandLine, AnErrorNamesTheArgumentAndVoidsTheWholeLine)
         const char* what;
         QStringList args;
         QString error;
+        bool unattended = false;   // how the run goes survives the error
     } const cases[] = {
         {"a repeated switch", {"firm.sqlite", "-u", "a", "-U", "b"},
          QStringLiteral("The switch -u is given twice: the command line is not used.")},
@@ -108,16 +109,18 @@ TEST_F(AdminCommandLine, AnErrorNamesTheArgumentAndVoidsTheWholeLine)
         {"a second database", {"one.sqlite", "two.sqlite"},
          QStringLiteral("A second database \"two.sqlite\" on the command line: the command line is not used.")},
         {"a password in an unattended run", {"firm.sqlite", "-x", "u", "-l", "s", "-p", "pw"},
-         adminText(admintext::PasswordOnCommandLine)},
+         adminText(admintext::PasswordOnCommandLine), true},
+        {"a repeated switch in an unattended run", {"-x", "u", "-l", "s", "-u", "a", "-u", "b"},
+         QStringLiteral("The switch -u is given twice: the command line is not used."), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ParsedCommandLine p = parse(c.args);
-        EXPECT_EQ(p.error, c.error);
+        EXPECT_EQ(p.error(), c.error);
         EXPECT_EQ(p.switches.database, QString());
         EXPECT_EQ(p.switches.user, QString());
         EXPECT_EQ(p.switches.password, QString());
-        EXPECT_FALSE(p.switches.unattended());
+        EXPECT_EQ(p.switches.unattended(), c.unattended);
     }
 }
 
@@ -132,7 +135,7 @@ TEST_F(AdminCommandLine, AnUnattendedRunTakesItsPasswordFromAFileOrTheEnvironmen
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     ParsedCommandLine p = parse({"firm.sqlite", "-x", "u", "-l", "s", "-u", "Admin", "-f", file}, context(QStringLiteral("env")));
-    EXPECT_EQ(p.error, QString());
+    EXPECT_EQ(p.error(), QString());
     EXPECT_TRUE(p.switches.unattended());
     EXPECT_EQ(p.switches.password, QStringLiteral(" secret "));   // never trimmed
 
@@ -142,9 +145,9 @@ TEST_F(AdminCommandLine, AnUnattendedRunTakesItsPasswordFromAFileOrTheEnvironmen
 
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
     p = parse({"firm.sqlite", "-f", file});
-    EXPECT_EQ(p.error, adminText(admintext::PasswordFileOpen, {file}));
+    EXPECT_EQ(p.error(), adminText(admintext::PasswordFileOpen, {file}));
     EXPECT_FALSE(p.switches.passwordGiven);
 
     p = parse({"firm.sqlite", "-f", dir.filePath(QStringLiteral("missing"))});
-    EXPECT_EQ(p.error, adminText(admintext::PasswordFileUnreadable, {dir.filePath(QStringLiteral("missing"))}));
+    EXPECT_EQ(p.error(), adminText(admintext::PasswordFileUnreadable, {dir.filePath(QStringLiteral("missing"))}));
 }

@@ -26,15 +26,32 @@ bool isSwitch(const QString& argument)
     return argument.size() >= 2 && argument[0] == QLatin1Char('-') && argument[1].isLetter();
 }
 
-ParsedCommandLine refused(int textId, const QString& what, const SwitchContext& context)
+// How the run goes (silent, unattended, where it logs) survives a line in
+// error, so that a scripted run that is refused ends with the reason in its
+// log instead of waiting at a window.
+ParsedCommandLine refused(int textId, const QString& what, const QHash<QChar, QString>& values,
+                          const SwitchContext& context)
 {
     ParsedCommandLine out;
-    out.switches.logFile = fileIn(context.dataFolder, QStringLiteral("qel.log"));
-    out.error = AdminUIStrings::GetUIString(textId, {what});
+    AdminSwitches& s = out.switches;
+    s.silent = values.value(QLatin1Char('l')).contains(QLatin1Char('s'), Qt::CaseInsensitive);
+    s.openAtStart = values.value(QLatin1Char('x')).contains(QLatin1Char('u'), Qt::CaseInsensitive);
+    s.logFile = fileIn(values.contains(QLatin1Char('o')) ? context.workingFolder : context.dataFolder,
+                       values.value(QLatin1Char('o'), QStringLiteral("qel.log")));
+    out.errorText = textId;
+    out.errorArgument = what;
     return out;
 }
 
 }  // namespace
+
+QString ParsedCommandLine::error() const
+{
+    if (errorText == 0)
+        return QString();
+    return errorArgument.isEmpty() ? AdminUIStrings::GetUIString(errorText)
+                                   : AdminUIStrings::GetUIString(errorText, {errorArgument});
+}
 
 int languageOfSwitch(const QString& value)
 {
@@ -52,31 +69,45 @@ int languageOfSwitch(const QString& value)
 
 ParsedCommandLine parseAdminArguments(const QStringList& arguments, const SwitchContext& context)
 {
-    QHash<QChar, QString> values;   // lower-case letter -> value
+    QHash<QChar, QString> values;   // lower-case letter -> value (the first one given)
     QString database;
+    int error = 0;
+    QString errorArgument;
+    auto fault = [&](int textId, const QString& what) {
+        if (error == 0) {
+            error = textId;
+            errorArgument = what;
+        }
+    };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (!isSwitch(a)) {
             if (a.trimmed().isEmpty())
                 continue;
             if (!database.isEmpty())
-                return refused(admintext::SecondDatabase, a, context);
-            database = a.trimmed();
+                fault(admintext::SecondDatabase, a);
+            else
+                database = a.trimmed();
             continue;
         }
         const QChar letter = a[1].toLower();
-        if (!kSwitchLetters.contains(letter))
-            return refused(admintext::UnknownSwitch, QString(a[1]), context);
         QString value = a.mid(2);
         if (value.isEmpty() && i + 1 < arguments.size() && !isSwitch(arguments[i + 1]))
             value = arguments[++i];
+        if (!kSwitchLetters.contains(letter)) {
+            fault(admintext::UnknownSwitch, QString(a[1]));
+            continue;
+        }
         // A switch without a value counts as absent.
         if (value.trimmed().isEmpty())
             continue;
         if (values.contains(letter))
-            return refused(admintext::SwitchTwice, QString(letter), context);
-        values.insert(letter, value.trimmed());
+            fault(admintext::SwitchTwice, QString(letter));
+        else
+            values.insert(letter, value.trimmed());
     }
+    if (error != 0)
+        return refused(error, errorArgument, values, context);
 
     ParsedCommandLine out;
     AdminSwitches& s = out.switches;
@@ -95,7 +126,7 @@ ParsedCommandLine parseAdminArguments(const QStringList& arguments, const Switch
         // machine: an unattended run, which others set up in scripts, takes
         // it only from a file or the environment.
         if (s.unattended())
-            return refused(admintext::PasswordOnCommandLine, QString(), context);
+            return refused(admintext::PasswordOnCommandLine, QString(), values, context);
         s.password = values.value(QLatin1Char('p'));
         s.passwordGiven = true;
     } else if (values.contains(QLatin1Char('f'))) {
@@ -105,7 +136,7 @@ ParsedCommandLine parseAdminArguments(const QStringList& arguments, const Switch
         if (!p)
             return refused(problem == SecretFileProblem::OpenToOthers ? admintext::PasswordFileOpen
                                                                       : admintext::PasswordFileUnreadable,
-                           path, context);
+                           path, values, context);
         s.password = *p;
         s.passwordGiven = true;
     } else if (!context.passwordVariable.isEmpty()) {

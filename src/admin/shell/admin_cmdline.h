@@ -14,7 +14,9 @@
 //                 program opens it without a window and ends)
 // A switch given twice, a switch without its letter's meaning, a second bare
 // value or a password on the command line of an unattended run is an error
-// that names the argument; the program then starts as without a command line.
+// that names the argument; the program then starts as without a command line,
+// except that silent mode, the unattended start and the log stay, so that a
+// refused scripted run ends with the reason in its log.
 #pragma once
 
 #include <QtCore/QString>
@@ -46,7 +48,10 @@ struct SwitchContext {
 
 struct ParsedCommandLine {
     AdminSwitches switches;
-    QString error;              // empty when the line was read; else what was wrong, in the user's language
+    int errorText = 0;          // 0 when the line was read; else the admintext id of what was wrong
+    QString errorArgument;      // what it names
+    // What was wrong in the program's language ("" when nothing was).
+    QString error() const;
 };
 
 // Reads the arguments (without the program's name). On an error the switches

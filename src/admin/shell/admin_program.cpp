@@ -30,8 +30,9 @@ AdminProgram::AdminProgram(const QStringList& arguments)
     AdminUIStrings::InitUIStrings();
     const ParsedCommandLine parsed = parseAdminArguments(arguments, processContext());
     m_switches = parsed.switches;
-    m_error = parsed.error;
     AdminUIStrings::setUILanguage(m_switches.language ? m_switches.language : AdminMainWindow::storedLanguage());
+    // Told in the language chosen, which a line in error leaves at the stored one.
+    m_error = parsed.error();
     if (m_switches.silent)
         UIGlobal::setSilentMode(true, m_switches.logFile);
     m_window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
