@@ -63,6 +63,7 @@ TEST_F(PermissionListTest, AMaskGivesARowPerBitInOrder)
     list.setRightName(2, QStringLiteral("Read"));
     EXPECT_EQ(list.rowCount(), 7);
     EXPECT_FALSE(list.row(0)->isVisible());
+    EXPECT_TRUE(list.row(2)->isVisible());   // rows made while the list is shown
     EXPECT_EQ(list.row(2)->caption(), QStringLiteral("Read"));
     EXPECT_EQ(list.row(4)->caption(), QStringLiteral("Add"));
     EXPECT_EQ(list.row(3)->caption(), QString());

@@ -171,6 +171,8 @@ void PermissionList::setAccessMask(uint32_t mask)
             r->setCaption(m_names[std::size_t(n)]);
             m_rows[std::size_t(n)] = r;
             m_bodyLayout->insertWidget(place++, r);
+            // A row made while the list is shown is shown too.
+            r->show();
             connect(r, &PermissionRow::changed, this, [this, n] { rowChanged(n); });
         }
         m_mask = mask;
