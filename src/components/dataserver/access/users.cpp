@@ -1,6 +1,7 @@
 #include "components/dataserver/access/users.h"
 
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/access/pg_logins.h"
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/core/session.h"
@@ -236,20 +237,15 @@ UserRow authenticate(Session& s, const QString& name, const QString& password)
 
 namespace {
 
-// The audit entry of a change of a user, written in the change's transaction:
-// action 8 added, 4 changed, 16 deleted, as the audit log counts them.
+// The audit entry of a change of a user, in the change's transaction.
 void logUserChange(Session& s, int action, int32_t id, const QString& name, const QString& detail = QString())
 {
-    s.exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, Description, Detail) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-           {s.bindDate(dateFromDateTime(QDateTime::currentDateTime())), QVariant(action),
-            QVariant(QStringLiteral("QELUser")), QVariant(id), QVariant(s.userId), QVariant(s.userName),
-            QVariant(name), QVariant(detail)});
+    audit::writeEntry(s, action, QStringLiteral("QELUser"), id, name, detail);
 }
 
-constexpr int kLogAdded = 8;
-constexpr int kLogChanged = 4;
-constexpr int kLogDeleted = 16;
+constexpr int kLogAdded = audit::Added;
+constexpr int kLogChanged = audit::Changed;
+constexpr int kLogDeleted = audit::Deleted;
 
 // The tables whose rows belong to one user and go with him: his rights,
 // groups, folder rights, form defaults, options, user and menu options, and
