@@ -493,11 +493,15 @@ bool savePicture(QWidget* window, const QString& folder, const QString& name)
 }
 
 LookScope::LookScope(const Look& look)
-    : m_language(qel::UIStrings::UILanguage()), m_font(QApplication::font())
+    : m_language(qel::UIStrings::UILanguage()), m_adminLanguage(qel::AdminUIStrings::UILanguage()),
+      m_font(QApplication::font())
 {
     qel::UIStrings::InitUIStrings();
+    qel::AdminUIStrings::InitUIStrings();
     qel::QtTexts::follow();
     qel::UIStrings::setUILanguage(look.language);
+    // The administration program's own table follows the same language.
+    qel::AdminUIStrings::setUILanguage(look.language);
     if (look.large) {
         QFont f = m_font;
         f.setPointSize(LargePointSize);
@@ -508,6 +512,7 @@ LookScope::LookScope(const Look& look)
 LookScope::~LookScope()
 {
     qel::UIStrings::setUILanguage(m_language);
+    qel::AdminUIStrings::setUILanguage(m_adminLanguage);
     QApplication::setFont(m_font);
 }
 

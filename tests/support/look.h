@@ -77,6 +77,7 @@ public:
 
 private:
     int m_language = 0;
+    int m_adminLanguage = 0;
     QFont m_font;
 };
 

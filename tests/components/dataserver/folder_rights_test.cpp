@@ -153,6 +153,25 @@ TEST_P(DsFolderRights, AUserDeletesEmptyUserFoldersWhereHisRightsAllowWithEveryR
     EXPECT_EQ(errorOf([&] { admin->Connection()->deleteFolder(system); }), dserr::PermissionDenied);
 }
 
+TEST_P(DsFolderRights, EachFolderChangeIsLoggedByItsUserInItsTransaction)
+{
+    auto c = clerk->Connection();
+    const QString entries = QStringLiteral("SELECT Action, QELType, IDQELUser, COALESCE(Description, '') FROM QELLog "
+                                           "WHERE QELType IN ('QELTree', 'QELUTrees') AND RecID = %1");
+    const int32_t mine = c->createFolder(open, QStringLiteral("Logged"));
+    EXPECT_EQ(rawRows(db, entries.arg(mine)), QStringLiteral("8:QELTree:%1:Logged").arg(clerkId));
+    const int32_t row = count(QStringLiteral("SELECT ID FROM QELUTrees WHERE IDQELTree = %1").arg(mine));
+    c->setFolderSortNumber(row, 5);
+    EXPECT_EQ(rawRows(db, entries.arg(row)), QStringLiteral("4:QELUTrees:%1:").arg(clerkId));
+    c->deleteFolder(mine);
+    EXPECT_EQ(rawRows(db, entries.arg(mine)),
+              QStringLiteral("8:QELTree:%1:Logged,16:QELTree:%1:Logged").arg(clerkId));
+    // A refused change leaves no entry.
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM QELLog"));
+    EXPECT_NE(errorOf([&] { c->createFolder(closed, QStringLiteral("x")); }), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELLog")), before);
+}
+
 DS_ON_BOTH_BACKENDS(DsFolderRights);
 
 }  // namespace

@@ -510,7 +510,10 @@ TEST_P(DsRightsProbe, TheAuditLogShowsAUserHisOwnEntriesUnlessHeHasTheRight)
         std::string own, all;
     };
     const Read reads[] = {
-        {"a statement", [&] { return readSql(QStringLiteral("SELECT Description FROM QELLog ORDER BY Description")); },
+        // The entries of the users' own changes (the fixture added the clerk) are left out.
+        {"a statement", [&] {
+             return readSql(QStringLiteral("SELECT Description FROM QELLog WHERE QELType <> 'QELUser' ORDER BY Description"));
+         },
          "elsewhere,mine", "boss,elsewhere,mine"},
         {"a count", [&] { return readSql(QStringLiteral("SELECT COUNT(*) FROM QELLog WHERE Description = 'boss'")); }, "0",
          "1"},

@@ -1,6 +1,7 @@
 #include "client/shell/logon/cmdline.h"
 
 #include "client/shell/shelltexts.h"
+#include "shared/secretfile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -144,22 +145,12 @@ QString properCase(const QString& text)
 
 std::optional<QString> readPasswordFile(const QString& path, QString* error)
 {
-    QFile f(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = ShellText(ShellTextId::PasswordFileUnreadable, {path});
-        return std::nullopt;
-    }
-    // Like a key file: a password others may read is refused.
-    if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
-        if (error)
-            *error = ShellText(ShellTextId::PasswordFileOpen, {path});
-        return std::nullopt;
-    }
-    QString line = QString::fromUtf8(f.readLine(4096));
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-        line.chop(1);
+    SecretFileProblem problem = SecretFileProblem::None;
+    std::optional<QString> line = readSecretFile(path, &problem);
+    if (!line && error)
+        *error = ShellText(problem == SecretFileProblem::OpenToOthers ? ShellTextId::PasswordFileOpen
+                                                                      : ShellTextId::PasswordFileUnreadable,
+                           {path});
     return line;
 }
 

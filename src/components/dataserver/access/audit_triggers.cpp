@@ -4,11 +4,13 @@
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/core/session.h"
 
+#include <QtCore/QDateTime>
+
 namespace qel::ds::audit {
 
 namespace {
 
-constexpr int kAdded = 8, kChanged = 4, kDeleted = 16;
+constexpr int kAdded = Added, kChanged = Changed, kDeleted = Deleted;
 
 // The audited tables the database has, with the log.
 QStringList auditedTables(Session& s)
@@ -37,6 +39,24 @@ QString logColumns(Session& s)
 }
 
 }  // namespace
+
+void writeEntry(Session& s, int action, const QString& type, int32_t id, const QString& description,
+                const QString& detail)
+{
+    s.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(s.q(QStringLiteral("QELLog")), logColumns(s)),
+           {s.bindDate(dateFromDateTime(QDateTime::currentDateTime())), QVariant(action), QVariant(type), QVariant(id),
+            QVariant(s.userId), QVariant(s.userName), QVariant(description), QVariant(detail)});
+}
+
+QString ownerEntryStatement(Session& s, int action, const QString& type, const QString& idExpression,
+                            const QString& descriptionExpression)
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (LOCALTIMESTAMP, %3, %4, %5, qel_uid(), "
+                          "(SELECT u.name FROM %6 u WHERE u.id = qel_uid()), %7, NULL);")
+        .arg(s.q(QStringLiteral("QELLog")), logColumns(s))
+        .arg(action)
+        .arg(textLiteral(type), idExpression, s.q(QStringLiteral("QELUser")), descriptionExpression);
+}
 
 void enterSession(Session& s)
 {

@@ -12,11 +12,30 @@
 
 #include <QtCore/QStringList>
 
+#include <cstdint>
+
 namespace qel::ds {
 
 class Session;
 
 namespace audit {
+
+// The actions of an audit entry.
+constexpr int Added = 8;
+constexpr int Changed = 4;
+constexpr int Deleted = 16;
+
+// One audit entry of a change the server makes, written in the caller's
+// transaction: the logged-on user, the object type, the row's ID, its name
+// and a detail.
+void writeEntry(Session& s, int action, const QString& type, int32_t id, const QString& description,
+                const QString& detail = QString());
+
+// The statement that writes the same entry inside an owner's function on
+// PostgreSQL, the user being the session's login (qel_uid()); the
+// arguments are SQL expressions.
+QString ownerEntryStatement(Session& s, int action, const QString& type, const QString& idExpression,
+                            const QString& descriptionExpression);
 
 // SQLite: the triggers of the logged-on user on his connection.
 void enterSession(Session& s);

@@ -1,5 +1,7 @@
 #include "components/dataserver/access/folder_rights.h"
 
+#include "components/dataserver/access/audit_triggers.h"
+
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/session.h"
 
@@ -82,6 +84,7 @@ int32_t createFolder(Session& s, int32_t parentId, const QString& name)
                           "SetPrperty, QELTreeSortNo) VALUES (?, ?, TRUE, TRUE, TRUE, TRUE, TRUE, 0)")
                .arg(s.q(QStringLiteral("QELUTrees"))),
            {QVariant(s.userId), QVariant(id)});
+    audit::writeEntry(s, audit::Added, QStringLiteral("QELTree"), id, folderName);
     tx.commit();
     return id;
 }
@@ -93,7 +96,7 @@ void deleteFolder(Session& s, int32_t folderId)
         return;
     }
     const ResultSet rs = s.query(
-        QStringLiteral("SELECT COALESCE(IDQELTree, 0), QELIndex FROM %1 WHERE ID = ?").arg(s.q(QStringLiteral("QELTree"))),
+        QStringLiteral("SELECT COALESCE(IDQELTree, 0), QELIndex, Name FROM %1 WHERE ID = ?").arg(s.q(QStringLiteral("QELTree"))),
         {QVariant(folderId)});
     if (rs.empty())
         fail(err::RuleRefused, QStringLiteral("there is no folder %1").arg(folderId));
@@ -108,6 +111,7 @@ void deleteFolder(Session& s, int32_t folderId)
     // Every user's rights rows go with the folder.
     s.exec(QStringLiteral("DELETE FROM %1 WHERE IDQELTree = ?").arg(s.q(QStringLiteral("QELUTrees"))), {QVariant(folderId)});
     s.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(s.q(QStringLiteral("QELTree"))), {QVariant(folderId)});
+    audit::writeEntry(s, audit::Deleted, QStringLiteral("QELTree"), folderId, rs.rows[0][2].toString());
     tx.commit();
 }
 
@@ -127,6 +131,8 @@ void setSortNumber(Session& s, int32_t rightsRowId, int32_t sortNumber)
     TxLevel tx(s);
     if (s.exec(sql, binds) == 0)
         fail(err::PermissionDenied, QStringLiteral("row %1 is no rights row of the user").arg(rightsRowId));
+    audit::writeEntry(s, audit::Changed, QStringLiteral("QELUTrees"), rightsRowId, QString(),
+                      QStringLiteral("QELTreeSortNo=%1").arg(sortNumber));
     tx.commit();
 }
 
@@ -155,13 +161,14 @@ QStringList ownerFunctions(Session& s)
                        "INSERT INTO %1 (Name, NameENG, NameEST, NameRUS, NameLAT, IDQELTree) VALUES (folder_name, "
                        "folder_name, folder_name, folder_name, folder_name, NULLIF(parent_id, 0)) RETURNING ID INTO k; "
                        "INSERT INTO %2 (IDQELUser, IDQELTree, MakeFolder, DelFolder, MakeShortC, DelShortC, SetPrperty, "
-                       "QELTreeSortNo) VALUES (qel_uid(), k, TRUE, TRUE, TRUE, TRUE, TRUE, 0); RETURN k; END $$")
-            .arg(tree, rights);
+                       "QELTreeSortNo) VALUES (qel_uid(), k, TRUE, TRUE, TRUE, TRUE, TRUE, 0); %3 RETURN k; END $$")
+            .arg(tree, rights, audit::ownerEntryStatement(s, audit::Added, QStringLiteral("QELTree"), QStringLiteral("k"),
+                                                          QStringLiteral("folder_name")));
     const QString remove =
         QStringLiteral("CREATE OR REPLACE FUNCTION qel_folder_delete(folder_id integer) RETURNS boolean "
                        "LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$ "
-                       "DECLARE p integer; ix text; BEGIN "
-                       "SELECT COALESCE(IDQELTree, 0), COALESCE(QELIndex, '') INTO p, ix FROM %1 WHERE ID = folder_id; "
+                       "DECLARE p integer; ix text; nm text; BEGIN "
+                       "SELECT COALESCE(IDQELTree, 0), COALESCE(QELIndex, ''), Name INTO p, ix, nm FROM %1 WHERE ID = folder_id; "
                        "IF NOT FOUND THEN RAISE EXCEPTION 'there is no folder %', folder_id USING ERRCODE = '23503'; END IF; "
                        "IF upper(left(ix, 3)) = 'QEL' THEN "
                        "RAISE EXCEPTION 'folder % is a system folder', folder_id USING ERRCODE = '42501'; END IF; "
@@ -171,16 +178,20 @@ QStringList ownerFunctions(Session& s)
                        "OR EXISTS (SELECT 1 FROM %3 WHERE IDQELTree = folder_id) THEN "
                        "RAISE EXCEPTION 'folder % is not empty', folder_id USING ERRCODE = '23503'; END IF; "
                        "DELETE FROM %2 WHERE IDQELTree = folder_id; DELETE FROM %1 WHERE ID = folder_id; "
-                       "RETURN TRUE; END $$")
-            .arg(tree, rights, shortcuts);
+                       "%4 RETURN TRUE; END $$")
+            .arg(tree, rights, shortcuts,
+                 audit::ownerEntryStatement(s, audit::Deleted, QStringLiteral("QELTree"), QStringLiteral("folder_id"),
+                                            QStringLiteral("nm")));
     const QString sortNumber =
         QStringLiteral("CREATE OR REPLACE FUNCTION qel_folder_sortno(row_id integer, sort_no integer) RETURNS boolean "
                        "LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$ BEGIN "
                        "UPDATE %1 SET QELTreeSortNo = sort_no WHERE ID = row_id AND (IDQELUser = qel_uid() "
                        "OR COALESCE((SELECT IsAdmin FROM %2 WHERE ID = qel_uid()), FALSE)); "
                        "IF NOT FOUND THEN RAISE EXCEPTION 'row % is no rights row of the user', row_id "
-                       "USING ERRCODE = '42501'; END IF; RETURN TRUE; END $$")
-            .arg(rights, users);
+                       "USING ERRCODE = '42501'; END IF; %3 RETURN TRUE; END $$")
+            .arg(rights, users,
+                 audit::ownerEntryStatement(s, audit::Changed, QStringLiteral("QELUTrees"), QStringLiteral("row_id"),
+                                            QStringLiteral("NULL")));
     return {mayChange, create, remove, sortNumber,
             // Only the other functions of the owner ask the rights rows.
             QStringLiteral("REVOKE ALL ON FUNCTION qel_folder_right(integer, boolean) FROM PUBLIC")};

@@ -1,11 +1,13 @@
 #include "components/dataserver/access/users.h"
 
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/access/pg_logins.h"
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/core/session.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QMutex>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
@@ -233,6 +235,36 @@ UserRow authenticate(Session& s, const QString& name, const QString& password)
     return *u;
 }
 
+namespace {
+
+// The audit entry of a change of a user, in the change's transaction.
+void logUserChange(Session& s, int action, int32_t id, const QString& name, const QString& detail = QString())
+{
+    audit::writeEntry(s, action, QStringLiteral("QELUser"), id, name, detail);
+}
+
+constexpr int kLogAdded = audit::Added;
+constexpr int kLogChanged = audit::Changed;
+constexpr int kLogDeleted = audit::Deleted;
+
+// The tables whose rows belong to one user and go with him: his rights,
+// groups, folder rights, form defaults, options, user and menu options, and
+// his rows of the report forms. The audit log, documents and saved filters
+// keep his ID.
+QStringList personalTables(const Session& s)
+{
+    QStringList out{QStringLiteral("QELUrights"), QStringLiteral("QELUGroup"), QStringLiteral("QELUTrees"),
+                    QStringLiteral("QELUDefault"), QStringLiteral("QELOption"), QStringLiteral("QELUserOption"),
+                    QStringLiteral("QELMOption")};
+    if (s.schema)
+        for (const Table& t : s.schema->tables())
+            if (t.has(tableflag::Report) && t.column(QStringLiteral("IDQELUser")))
+                out << t.name;
+    return out;
+}
+
+}  // namespace
+
 int32_t add(Session& s, const QString& name, const QString& password, int32_t likeUser, bool admin)
 {
     const QString n = name.trimmed();
@@ -262,6 +294,7 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
         s.exec(QStringLiteral("UPDATE QELUser SET Granted = (SELECT Granted FROM QELUser WHERE ID = ?) WHERE ID = ?"),
                {QVariant(likeUser), QVariant(id)});
     }
+    logUserChange(s, kLogAdded, id, n);
     s.rightsChanged();
     tx.commit();
     return id;
@@ -269,14 +302,17 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
 
 void setPassword(Session& s, const QString& name, const QString& password)
 {
-    if (s.dialect().checksLogins()) {
-        pg::setPassword(s, name, password);
-        return;
-    }
-    if (s.exec(QStringLiteral("UPDATE QELUser SET PasswordHash = ? WHERE Name = ?"),
-               {QVariant(hashPassword(password)), QVariant(name.trimmed())})
-        == 0)
+    const std::optional<UserRow> u = find(s, name);
+    if (!u)
         fail(err::BadArgument, QStringLiteral("no user %1").arg(name.trimmed()));
+    TxLevel tx(s);
+    if (s.dialect().checksLogins())
+        pg::setPassword(s, u->name, password);
+    else
+        s.exec(QStringLiteral("UPDATE QELUser SET PasswordHash = ? WHERE ID = ?"),
+               {QVariant(hashPassword(password)), QVariant(u->id)});
+    logUserChange(s, kLogChanged, u->id, u->name, QStringLiteral("Password"));
+    tx.commit();
 }
 
 void remove(Session& s, const QString& name)
@@ -292,8 +328,12 @@ void remove(Session& s, const QString& name)
             fail(err::RuleRefused, QStringLiteral("the last administrator cannot be deleted"));
     }
     TxLevel tx(s);
-    s.exec(QStringLiteral("DELETE FROM QELUrights WHERE IDQELUser = ?"), {QVariant(u->id)});
+    for (const QString& table : personalTables(s))
+        if (s.hasTable(table))
+            s.exec(QStringLiteral("DELETE FROM ") + s.q(table) + QStringLiteral(" WHERE IDQELUser = ?"),
+                   {QVariant(u->id)});
     s.exec(QStringLiteral("DELETE FROM QELUser WHERE ID = ?"), {QVariant(u->id)});
+    logUserChange(s, kLogDeleted, u->id, u->name);
     if (s.dialect().checksLogins())
         pg::removeLogin(s, u->name);
     tx.commit();
@@ -318,9 +358,14 @@ void setFlag(Session& s, const QString& name, const QString& column, bool value)
         if (!rs.empty() && rs.rows[0][0].toInt() <= 1)
             fail(err::RuleRefused, QStringLiteral("the last administrator stays one"));
     }
+    // Only a system administrator makes or unmakes one.
+    if (column == QLatin1String("IsSysAdmin") && !s.sysAdmin && value != u->sysAdmin)
+        fail(err::PermissionDenied, QStringLiteral("system administrators only"));
     TxLevel tx(s);
     s.exec(QStringLiteral("UPDATE QELUser SET ") + column + QStringLiteral(" = ? WHERE ID = ?"),
            {QVariant(value), QVariant(u->id)});
+    logUserChange(s, kLogChanged, u->id, u->name,
+                  column + QLatin1Char('=') + (value ? QStringLiteral("True") : QStringLiteral("False")));
     // A database server's login follows: a disabled user may not connect, an
     // administrator reads and writes every row and manages his users' logins.
     s.rightsChanged();

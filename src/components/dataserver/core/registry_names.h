@@ -121,6 +121,7 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(Lock)                         \
     X(Unlock)                       \
     X(LockInfo)                     \
+    X(EndSessions)                  \
     X(RepairDatabase)               \
     X(ExecuteSQLScript)             \
     X(GetStoredProcText)            \

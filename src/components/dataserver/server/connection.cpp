@@ -5,6 +5,7 @@
 #include "components/dataserver/access/access_check.h"
 
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/core/session.h"
@@ -552,6 +553,28 @@ Variant fnResetAuditInfo(QELConnect&, Session& s, const ParamsPtr&)
     return true;
 }
 
+// The sessions of a user's login on this database, ended where the server
+// lets this login end them (its own sessions, or with pg_signal_backend).
+Variant fnEndSessions(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    const QString user = p ? p->text(QStringLiteral("UserName")).trimmed() : QString();
+    if (user.isEmpty())
+        fail(err::BadArgument, QStringLiteral("no user"));
+    if (!s.dialect().checksLogins())
+        return true;
+    try {
+        s.query(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ? "
+                               "AND datname = current_database() AND pid <> pg_backend_pid()"),
+                {QVariant(pgRoleName(user))});
+    } catch (const Error& e) {
+        if (p)
+            p->setItem(QStringLiteral("Error"), e.description());
+        return false;
+    }
+    return true;
+}
+
 bool isDatabaseLock(const ParamsPtr& p)
 {
     const QString type = p ? p->text(QStringLiteral("QELType"), QStringLiteral("Database")) : QStringLiteral("Database");
@@ -683,6 +706,7 @@ const ConnFunctionEntry kConnFunctions[] = {
     {"Lock", fnLock},
     {"Unlock", fnUnlock},
     {"LockInfo", fnLockInfo},
+    {"EndSessions", fnEndSessions},
     {"RepairDatabase", fnRepairDatabase},
     {"ExecuteSQLScript", fnExecuteSQLScript},
     {"GetStoredProcText", fnGetStoredProcText},

@@ -220,6 +220,11 @@ const std::vector<OperationInfo>& operationRegistry()
          "administration main window and database page"},
         {T::Connection, "operation", "LockInfo", S::Built, "True when the database is locked",
          "administration logon"},
+        {T::Connection, "operation", "EndSessions", S::Built,
+         "ends the database server's sessions of the login of UserName on this database (administrators only); "
+         "True when none is left, False with the reason in Error when the server does not let this login end "
+         "them; True on a database file, which has no sessions of its own",
+         "administration connected users"},
         {T::Connection, "operation", "RepairDatabase", S::Built,
          "repairs the database by the options Repair_Database: FixID, Compact, UpdateStatistics and an integrity "
          "check here; Backup, EnableTableAccess, UpdateStoreBalance and DeleteReportContents belong to later "

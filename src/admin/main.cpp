@@ -1,0 +1,27 @@
+// QELAdmin66, the administration program: the shell started from the
+// command line, with the pages of the role folders on their tabs.
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_main.h"
+#include "admin/shell/admin_program.h"
+#include "admin/rights/rights_page.h"
+#include "admin/users/active_users_page.h"
+#include "admin/users/users_page.h"
+#include "shared/application.h"
+
+#include <QtCore/QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    qel::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QELAdmin66"));
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    qel::admin::AdminProgram program(arguments);
+    qel::admin::AdminDatabase& db = qel::admin::AdminDatabase::instance();
+    program.window().setPage(qel::admin::admintab::Users, new qel::admin::UsersPage(db));
+    program.window().setPage(qel::admin::admintab::UserRights, new qel::admin::RightsPage(db));
+    program.window().setPage(qel::admin::admintab::Connected, new qel::admin::ActiveUsersPage(db));
+    if (const std::optional<int> ended = program.start())
+        return *ended;
+    return app.exec();
+}

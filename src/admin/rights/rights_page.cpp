@@ -1,0 +1,390 @@
+#include "admin/rights/rights_page.h"
+
+#include "admin/rights/categories.h"
+#include "admin/rights/permission_bits.h"
+#include "admin/rights/permission_list.h"
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/server/connection.h"
+#include "platform/error.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel::admin {
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+constexpr int kAllUsersText = 331;
+constexpr int kUserRightsText = 324;
+constexpr int kTableLoggingText = 325;
+constexpr int kAllowText = 342;
+constexpr int kDenyText = 343;
+constexpr int kActiveText = 344;
+constexpr int kAuditText = 345;
+constexpr int kUserFilterText = 361;
+constexpr int kFilterActiveText = 362;
+constexpr int kCheckText = 364;
+
+QString keyOf(std::string_view key)
+{
+    return QString::fromLatin1(key.data(), qsizetype(key.size()));
+}
+
+QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text)
+{
+    auto* node = new QTreeWidgetItem(parent, {text});
+    node->setData(0, kKeyRole, key);
+    return node;
+}
+
+}  // namespace
+
+RightsPage::RightsPage(AdminDatabase& db, QWidget* parent)
+    : AdminPage(pagehears::CloseDatabase | pagehears::Users, parent), m_db(db)
+{
+    setObjectName(QStringLiteral("QELRightsProp"));
+    m_users = new QTreeWidget(this);
+    m_users->setObjectName(QStringLiteral("UsersListView"));
+    m_users->setRootIsDecorated(false);
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("trObjects"));
+    m_tree->setHeaderHidden(true);
+    m_rightsFrame = new QGroupBox(this);
+    m_rightsFrame->setObjectName(QStringLiteral("frUserRights"));
+    m_rights = new PermissionList(m_rightsFrame);
+    m_rights->setObjectName(QStringLiteral("ctlURI"));
+    (new QVBoxLayout(m_rightsFrame))->addWidget(m_rights);
+    m_auditFrame = new QGroupBox(this);
+    m_auditFrame->setObjectName(QStringLiteral("frLogging"));
+    m_audit = new PermissionList(m_auditFrame);
+    m_audit->setObjectName(QStringLiteral("ctlAudit"));
+    m_audit->setShown(true, false, true);
+    (new QVBoxLayout(m_auditFrame))->addWidget(m_audit);
+    m_filterFrame = new QGroupBox(this);
+    m_filterFrame->setObjectName(QStringLiteral("frUserFilter"));
+    m_filter = new QLineEdit(m_filterFrame);
+    m_filter->setObjectName(QStringLiteral("txUserFilter"));
+    m_filterActive = new QCheckBox(m_filterFrame);
+    m_filterActive->setObjectName(QStringLiteral("chkActive"));
+    m_check = new QPushButton(m_filterFrame);
+    m_check->setObjectName(QStringLiteral("cmdSave"));
+    // Changing filters and rights is the next step of this page; until then
+    // it shows what is stored and in force.
+    m_filter->setReadOnly(true);
+    m_check->setEnabled(false);
+    auto* filterLayout = new QHBoxLayout(m_filterFrame);
+    filterLayout->addWidget(m_filter, 1);
+    filterLayout->addWidget(m_filterActive);
+    filterLayout->addWidget(m_check);
+
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(m_users);
+    left->addWidget(m_tree);
+    left->setStretchFactor(1, 2);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_rightsFrame, 3);
+    right->addWidget(m_auditFrame, 2);
+    right->addWidget(m_filterFrame);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(left, 2);
+    layout->addLayout(right, 3);
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (node)
+            nodeChosen(node);
+    });
+    connect(m_users, &QTreeWidget::currentItemChanged, this, [this] { userChosen(); });
+    for (const RightCaption& r : rightcat::kAuditRights)
+        m_audit->setRightName(r.bit, adminText(r.text));
+    setLanguage();
+}
+
+void RightsPage::setLanguage()
+{
+    m_rightsFrame->setTitle(adminText(kUserRightsText));
+    m_auditFrame->setTitle(adminText(kTableLoggingText));
+    m_filterFrame->setTitle(adminText(kUserFilterText));
+    m_filterActive->setText(adminText(kFilterActiveText));
+    m_check->setText(adminText(kCheckText));
+    m_audit->setColumnTitles(adminText(kAuditText), QString(), adminText(kActiveText));
+    for (const RightCaption& r : rightcat::kAuditRights)
+        m_audit->setRightName(r.bit, adminText(r.text));
+    m_users->setHeaderLabels({adminText(admintext::TabUsers)});
+    if (m_users->topLevelItemCount() > 0)
+        m_users->topLevelItem(0)->setText(0, adminText(kAllUsersText));
+    if (const RightsCategory* c = categoryOf(m_category.toStdString()))
+        setCategory(*c);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        if (const RightsCategory* c = categoryOf(m_tree->topLevelItem(i)->data(0, kKeyRole).toString().toStdString()))
+            m_tree->topLevelItem(i)->setText(0, adminText(c->caption));
+    userChosen();
+}
+
+void RightsPage::load()
+{
+    m_rows.clear();
+    m_userRows.clear();
+    const auto c = m_db.connection();
+    if (!c)
+        return;
+    try {
+        ds::ReadRequest r;
+        r.source = QStringLiteral("QELUrights");
+        r.fields = {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                    QStringLiteral("Granted"),   QStringLiteral("Denied"),   QStringLiteral("Auditing"),
+                    QStringLiteral("FCondition"), QStringLiteral("FActive")};
+        for (const auto& row : c->readRows(r).rows)
+            m_rows.push_back({row[0].toLongOr(0), row[1].toText(), row[2].toText(), uint32_t(row[3].toLongOr(0)),
+                              uint32_t(row[4].toLongOr(0)), uint32_t(row[5].toLongOr(0)), row[6].toText().trimmed(),
+                              row[7].isTrue()});
+        r = ds::ReadRequest();
+        r.source = QStringLiteral("QELUser");
+        r.fields = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Granted")};
+        r.order = QStringLiteral("Name");
+        for (const auto& row : c->readRows(r).rows)
+            m_userRows.push_back({row[0].toLongOr(0), row[1].toText(), uint32_t(row[2].toLongOr(0))});
+    } catch (const Error&) {
+        // What was read stays; the page shows it.
+    }
+    {
+        const QSignalBlocker block(m_users);
+        m_users->clear();
+        auto* all = new QTreeWidgetItem(m_users, {adminText(kAllUsersText)});
+        all->setData(0, kKeyRole, 0);
+        for (const UserRow& u : m_userRows) {
+            auto* item = new QTreeWidgetItem(m_users, {u.name});
+            item->setData(0, kKeyRole, u.id);
+        }
+        m_users->setCurrentItem(all);
+    }
+    loadTree();
+    try {
+        c->RunFunction(QStringLiteral("ResetAuditInfo"), m_db.server()->NewParams());
+    } catch (const Error&) {
+    }
+    if (m_category.isEmpty() && m_tree->topLevelItemCount() > 0) {
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    } else {
+        userChosen();
+    }
+    m_audit->setAccessMask(rightcat::kAuditMask);
+    showAuditing();
+}
+
+void RightsPage::loadTree()
+{
+    const QSignalBlocker block(m_tree);
+    m_tree->clear();
+    const auto c = m_db.connection();
+    std::vector<QTreeWidgetItem*> roots;
+    for (const RightsCategory& cat : rightcat::kCategories) {
+        auto* root = new QTreeWidgetItem(m_tree, {adminText(cat.caption)});
+        root->setData(0, kKeyRole, keyOf(cat.key));
+        roots.push_back(root);
+        if (cat.rowsTable.empty() || !c)
+            continue;
+        try {
+            // The table name comes from the constant table above, never from outside.
+            const ds::RowSet rows = c->readSql(QStringLiteral("SELECT ID, NAME FROM ") + keyOf(cat.rowsTable)
+                                               + QStringLiteral(" ORDER BY NAME"));
+            for (const auto& row : rows.rows)
+                addNode(root, row[0].toText() + keyOf(cat.keySuffix), row[1].toText());
+        } catch (const Error&) {
+        }
+    }
+    if (!m_db.server())
+        return;
+    try {
+        const ds::ParamsPtr types = m_db.server()->ObjectTypes();
+        for (const ds::ParamsPtr& t : types->items()) {
+            TypeFlags f;
+            auto flag = [&](const char* name) { return t->flag(QLatin1String(name), false); };
+            f.system = flag("SystemTable");
+            f.canAdminister = flag("CanAdminister");
+            f.document = flag("isDocument");
+            f.report = flag("isReport");
+            f.registerTable = flag("isRegister");
+            const QByteArray name = t->Name().toLatin1();
+            const std::string_view key = categoryOfType(std::string_view(name.constData(), std::size_t(name.size())), f);
+            if (key.empty())
+                continue;
+            for (QTreeWidgetItem* root : roots)
+                if (root->data(0, kKeyRole).toString() == keyOf(key)) {
+                    QString text = m_db.server()->TranslateText(t->Name(), 2, 1);
+                    addNode(root, t->Name(), text.isEmpty() ? t->Name() : text);
+                }
+        }
+    } catch (const Error&) {
+    }
+    for (QTreeWidgetItem* root : roots)
+        if (root->data(0, kKeyRole).toString() != keyOf(rightcat::kPrivileges))
+            root->sortChildren(0, Qt::AscendingOrder);
+}
+
+void RightsPage::release()
+{
+    m_rows.clear();
+    m_userRows.clear();
+}
+
+bool RightsPage::privileges() const
+{
+    return m_category.compare(keyOf(rightcat::kPrivileges), Qt::CaseInsensitive) == 0;
+}
+
+void RightsPage::nodeChosen(QTreeWidgetItem* node)
+{
+    QTreeWidgetItem* root = node;
+    while (root->parent())
+        root = root->parent();
+    const QString key = root->data(0, kKeyRole).toString();
+    if (key.compare(m_category, Qt::CaseInsensitive) != 0) {
+        m_category = key;
+        if (const RightsCategory* c = categoryOf(key.toStdString()))
+            setCategory(*c);
+    }
+    m_object = node == root ? QString() : node->data(0, kKeyRole).toString();
+    userChosen();
+    showAuditing();
+}
+
+void RightsPage::setCategory(const RightsCategory& category)
+{
+    m_rights->setAccessMask(category.mask);
+    for (const RightCaption& r : category.rights)
+        if (r.bit)
+            m_rights->setRightName(r.bit, adminText(r.text));
+}
+
+void RightsPage::userChosen()
+{
+    const QTreeWidgetItem* item = m_users->currentItem();
+    m_userId = item ? item->data(0, kKeyRole).toInt() : 0;
+    // All users and the privileges have no Deny column.
+    m_rights->setColumnTitles(adminText(kAllowText), adminText(kDenyText), adminText(kActiveText));
+    m_rights->setShown(true, m_userId != 0 && !privileges(), true);
+    showRights();
+}
+
+const RightsPage::StoredRow* RightsPage::stored(int32_t user) const
+{
+    for (const StoredRow& r : m_rows)
+        if (r.user == user && r.category.compare(m_category, Qt::CaseInsensitive) == 0
+            && r.object.compare(m_object, Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+void RightsPage::showRights()
+{
+    showUserFilter();
+    if (privileges()) {
+        showPrivileges();
+        return;
+    }
+    const uint32_t mask = m_rights->accessMask();
+    const StoredRow* row = stored(m_userId);
+    m_rights->setGranted(row ? row->granted & mask : 0);
+    // The all-users row keeps no denials.
+    m_rights->setDenied(row && m_userId != 0 ? row->denied & mask : 0);
+    const auto c = m_db.connection();
+    try {
+        m_rights->setActive(c ? uint32_t(c->ObjectRights(m_userId, m_category, m_object, 0, int32_t(mask))) : 0);
+    } catch (const Error&) {
+        m_rights->setActive(0);
+    }
+}
+
+void RightsPage::showPrivileges()
+{
+    const uint32_t mask = m_rights->accessMask();
+    uint32_t granted = 0;
+    if (m_userId != 0) {
+        for (const UserRow& u : m_userRows)
+            if (u.id == m_userId)
+                granted = u.granted & mask;
+    } else if (const StoredRow* row = stored(0)) {
+        granted = row->granted & mask;
+    }
+    m_rights->setGranted(granted);
+    const auto c = m_db.connection();
+    try {
+        m_rights->setActive(c ? uint32_t(c->ToolRights(m_userId, int32_t(mask))) : 0);
+    } catch (const Error&) {
+        m_rights->setActive(0);
+    }
+}
+
+void RightsPage::showAuditing()
+{
+    const RightsCategory* cat = categoryOf(m_category.toStdString());
+    const bool applies = cat && cat->audited;
+    const uint32_t mask = m_audit->accessMask();
+    uint32_t inForce = 0;
+    if (applies) {
+        const StoredRow* row = stored(0);
+        m_audit->setGranted(row ? row->auditing & mask : 0);
+        try {
+            if (const auto c = m_db.connection())
+                inForce = uint32_t(c->CategoryRights(0, m_category, m_object, 0, int32_t(mask)));
+        } catch (const Error&) {
+        }
+    } else {
+        m_audit->setGranted(0);
+    }
+    m_audit->setActive(inForce);
+    m_auditFrame->setEnabled(applies);
+}
+
+void RightsPage::showUserFilter()
+{
+    const RightsCategory* cat = categoryOf(m_category.toStdString());
+    const bool applies = m_userId != 0 && cat && cat->filtered;
+    m_filter->clear();
+    m_filterActive->setChecked(false);
+    if (applies)
+        if (const StoredRow* row = stored(m_userId)) {
+            m_filter->setText(row->condition);
+            m_filterActive->setChecked(row->filterActive);
+        }
+    m_filterFrame->setEnabled(applies);
+    m_filterActive->setEnabled(applies && !m_filter->text().isEmpty());
+}
+
+void RightsPage::userAdded(const QString& name, int32_t id)
+{
+    m_userRows.push_back({id, name.trimmed(), 0});
+    auto* item = new QTreeWidgetItem(m_users, {name.trimmed()});
+    item->setData(0, kKeyRole, id);
+}
+
+void RightsPage::userDeleted(const QString& name)
+{
+    for (int i = 1; i < m_users->topLevelItemCount(); ++i)
+        if (m_users->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) {
+            delete m_users->topLevelItem(i);
+            break;
+        }
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                [&](const StoredRow& r) {
+                                    for (const UserRow& u : m_userRows)
+                                        if (u.id == r.user && u.name.compare(name, Qt::CaseInsensitive) == 0)
+                                            return true;
+                                    return false;
+                                }),
+                 m_rows.end());
+    m_userRows.erase(std::remove_if(m_userRows.begin(), m_userRows.end(),
+                                    [&](const UserRow& u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; }),
+                     m_userRows.end());
+}
+
+}  // namespace qel::admin

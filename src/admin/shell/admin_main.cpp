@@ -1,0 +1,213 @@
+#include "admin/shell/admin_main.h"
+
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_page.h"
+#include "admin/shell/admin_questions.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/shell/standin_pages.h"
+#include "components/dataserver/server/connection.h"
+#include "shared/msgbox.h"
+#include "shared/settings.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel::admin {
+
+namespace {
+
+// The caption of each tab, in tab order.
+constexpr int kTabTexts[admintab::Count] = {
+    admintext::TabDatabase, admintext::TabUsers,   admintext::TabNavigator,
+    admintext::TabUserRights, admintext::TabTables, admintext::TabOptions,
+    admintext::TabArchive,  admintext::TabConnected, admintext::TabExtras,
+};
+
+// Twips per pixel at 96 dots per inch: stored positions are in twips.
+constexpr int kTwipsPerPixel = 15;
+
+QELSettings& adminSettings()
+{
+    static QELSettings settings(QStringLiteral("QELAdmin"));
+    return settings;
+}
+
+// The hourglass while a page loads.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+AdminMainWindow::AdminMainWindow(AdminDatabase& db, QWidget* parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("QELAdminMain"));
+    m_targetId = QELCommands::instance().tID();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("TabAdmin"));
+    m_tabs->tabBar()->setUsesScrollButtons(true);
+    layout->addWidget(m_tabs);
+    for (int tab = 1; tab <= admintab::Count; ++tab) {
+        AdminPage* p = tab == admintab::Database ? static_cast<AdminPage*>(new DatabaseInfoPage(db))
+                                                 : static_cast<AdminPage*>(new EmptyPage);
+        m_pages[std::size_t(tab - 1)] = p;
+        m_tabs->addTab(p, QString());
+    }
+    m_tabs->setCurrentIndex(0);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
+    setLanguage();
+    resize(820, 560);
+}
+
+AdminMainWindow::~AdminMainWindow() = default;
+
+void AdminMainWindow::setPage(int tab, AdminPage* page)
+{
+    if (tab < 1 || tab > admintab::Count || !page)
+        return;
+    const int index = tab - 1;
+    const bool current = m_tabs->currentIndex() == index;
+    QSignalBlocker block(m_tabs);
+    AdminPage* old = m_pages[std::size_t(index)];
+    m_tabs->removeTab(index);
+    m_tabs->insertTab(index, page, adminText(kTabTexts[index]));
+    m_pages[std::size_t(index)] = page;
+    delete old;
+    m_tabs->setCurrentIndex(current ? index : m_remembered - 1);
+}
+
+AdminPage* AdminMainWindow::page(int tab) const
+{
+    return tab >= 1 && tab <= admintab::Count ? m_pages[std::size_t(tab - 1)] : nullptr;
+}
+
+int AdminMainWindow::currentTab() const
+{
+    return m_tabs->currentIndex() + 1;
+}
+
+void AdminMainWindow::chooseTab(int tab)
+{
+    m_tabs->setCurrentIndex(tab - 1);
+}
+
+bool AdminMainWindow::allowed(int tab) const
+{
+    if (tab == admintab::Database)
+        return true;
+    if (!m_db.isOpen())
+        return false;
+    return !(tab == admintab::Archive && m_db.limitedAccess());
+}
+
+void AdminMainWindow::tabChosen(int index)
+{
+    const int tab = index + 1;
+    if (m_switching || tab == m_remembered)
+        return;
+    if (!allowed(tab)) {
+        // The choice is refused without a word: back to the tab shown before.
+        m_switching = true;
+        m_tabs->setCurrentIndex(m_remembered - 1);
+        m_switching = false;
+        return;
+    }
+    WaitCursor wait;
+    if (tab != admintab::Database)
+        m_pages[std::size_t(index)]->LoadContents();
+    m_remembered = tab;
+}
+
+void AdminMainWindow::setLanguage()
+{
+    setWindowTitle(m_db.isOpen() ? adminText(admintext::Caption, {QStringLiteral(" - ") + m_db.displayName()})
+                                 : adminText(admintext::Caption, {QString()}));
+    for (int i = 0; i < admintab::Count; ++i) {
+        m_tabs->setTabText(i, adminText(kTabTexts[i]));
+        m_pages[std::size_t(i)]->setLanguage();
+    }
+}
+
+int AdminMainWindow::storedLanguage()
+{
+    bool ok = false;
+    const int language = adminSettings().Value(QStringLiteral("Language"), Variant(int32_t(lang::Estonian))).toInt(&ok);
+    return ok && AdminUIStrings::table().cell(language, admintext::TabDatabase).size() > 0 ? language : lang::English;
+}
+
+void AdminMainWindow::restorePosition()
+{
+    QELSettings& s = adminSettings();
+    bool okTop = false;
+    bool okLeft = false;
+    const int top = s.Value(QStringLiteral("Top")).toInt(&okTop);
+    const int left = s.Value(QStringLiteral("Left")).toInt(&okLeft);
+    if (okTop && okLeft)
+        move(left / kTwipsPerPixel, top / kTwipsPerPixel);
+}
+
+bool AdminMainWindow::Execute(const QString& command, Args&)
+{
+    return command.compare(QLatin1String("cmd"), Qt::CaseInsensitive) == 0;
+}
+
+void AdminMainWindow::setTabStripEnabled(QWidget* inside, bool on)
+{
+    for (QWidget* w = inside; w; w = w->parentWidget())
+        if (auto* main = qobject_cast<AdminMainWindow*>(w)) {
+            main->m_tabs->tabBar()->setEnabled(on);
+            return;
+        }
+}
+
+void AdminMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_db.isOpen() && m_db.opening()) {
+        event->ignore();
+        return;
+    }
+    if (m_db.isOpen() && m_db.lockedHere()
+        && ask(adminText(admintext::UnlockQuestion), msgstyle::YesNo | msgstyle::Question) == answer::Yes)
+        unlockAtClose();
+    m_db.close();
+    storeSettings();
+    event->accept();
+}
+
+void AdminMainWindow::unlockAtClose()
+{
+    bool unlocked = false;
+    try {
+        const auto c = m_db.connection();
+        ds::ParamsPtr p = m_db.server()->NewParams();
+        p->setItem(QStringLiteral("QELType"), QStringLiteral("Database"));
+        unlocked = c && c->RunFunction(QStringLiteral("Unlock"), p).isTrue();
+    } catch (const Error&) {
+        unlocked = false;
+    }
+    if (unlocked)
+        m_db.setLockedHere(false);
+    else
+        ask(adminText(admintext::UnlockFailed), msgstyle::OKOnly | msgstyle::Exclamation);
+}
+
+void AdminMainWindow::storeSettings()
+{
+    QELSettings& s = adminSettings();
+    try {
+        s.setValue(QStringLiteral("Top"), Variant(int32_t(pos().y() * kTwipsPerPixel)));
+        s.setValue(QStringLiteral("Left"), Variant(int32_t(pos().x() * kTwipsPerPixel)));
+        s.setValue(QStringLiteral("Language"), Variant(int32_t(AdminUIStrings::UILanguage())));
+    } catch (const Error&) {
+        // A store that cannot be written keeps what it had; the program still ends.
+    }
+}
+
+}  // namespace qel::admin

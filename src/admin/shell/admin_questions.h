@@ -1,0 +1,21 @@
+// Where the administration program's pages ask and tell the user: the
+// program's message box, or in tests a script of answers.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace qel::admin {
+
+using Asker = std::function<int32_t(const QString& prompt, int32_t style, const QString& title)>;
+
+// Shows the prompt (msgstyle:: bits) and answers the button chosen
+// (answer::); the message box unless an asker was put in place.
+int32_t ask(const QString& prompt, int32_t style, const QString& title = QString());
+
+// Puts an asker in place (empty: the message box again); answers the one before.
+Asker setAsker(Asker asker);
+
+}  // namespace qel::admin

@@ -1,0 +1,82 @@
+// The ids of the administration program's texts that its code names (the
+// table itself is AdminUIStrings, src/shared/uistrings.h).
+#pragma once
+
+#include "shared/uistrings.h"
+
+namespace qel::admin {
+
+namespace admintext {
+constexpr int OK = 3;
+constexpr int Cancel = 4;
+constexpr int Deactivate = 10;
+constexpr int AddUser = 13;
+constexpr int DeleteUser = 14;
+constexpr int Change = 15;
+constexpr int Refresh = 20;
+constexpr int TabDatabase = 23;
+constexpr int TabUsers = 24;
+constexpr int TabNavigator = 25;
+constexpr int TabTables = 26;
+constexpr int TabOptions = 29;
+constexpr int TabExtras = 31;
+constexpr int TabUserRights = 32;
+constexpr int TabArchive = 33;
+constexpr int Caption = 34;
+constexpr int Password = 38;
+constexpr int QelAdministrator = 70;
+constexpr int SqlAdministrator = 71;
+constexpr int Name = 72;
+constexpr int DefaultAllUsers = 75;
+constexpr int LikeUser = 76;
+constexpr int NoShortcuts = 78;
+constexpr int NoOptions = 79;
+constexpr int DatabaseAccess = 80;
+constexpr int Options = 81;
+constexpr int Shortcuts = 82;
+constexpr int CreateUserRights = 83;
+constexpr int UserExists = 84;
+constexpr int DeleteUserQuestion = 85;
+constexpr int NewPassword = 87;
+constexpr int Active = 121;
+constexpr int Disabled = 122;
+constexpr int Enable = 123;
+constexpr int Disable = 124;
+constexpr int ActiveUsers = 125;
+constexpr int Status = 128;
+constexpr int UnlockQuestion = 210;
+constexpr int PasswordsDiffer = 218;
+constexpr int LastUser = 221;
+constexpr int LastAdministrator = 222;
+constexpr int CurrentUser = 223;
+constexpr int PasswordChangeEverywhere = 267;
+constexpr int Employee = 365;
+constexpr int WebUser = 366;
+constexpr int ExcludeSysAdmin = 367;
+constexpr int IncludeSysAdmin = 368;
+// Texts beyond the numbered table.
+constexpr int SwitchTwice = 1006;
+constexpr int UnknownSwitch = 1007;
+constexpr int SecondDatabase = 1008;
+constexpr int PasswordOnCommandLine = 1009;
+constexpr int PasswordFileUnreadable = 1010;
+constexpr int PasswordFileOpen = 1011;
+constexpr int CannotOpen = 1012;
+constexpr int TabConnected = 1013;
+constexpr int NoDatabaseOpen = 1014;
+constexpr int OpenDatabase = 1015;
+constexpr int NameNeeded = 1016;
+constexpr int PasswordNeeded = 1017;
+constexpr int ChangeRefused = 1018;
+constexpr int UnlockFailed = 1019;
+constexpr int DeactivateQuestion = 1020;
+constexpr int SessionsNotEnded = 1021;
+}  // namespace admintext
+
+// The text of an id in the program's language, "%s" filled in order.
+inline QString adminText(int id, const QStringList& args = QStringList())
+{
+    return AdminUIStrings::GetUIString(id, args);
+}
+
+}  // namespace qel::admin

@@ -1,0 +1,59 @@
+#include "admin_fixture.h"
+
+#include "admin/shell/admin_database.h"
+#include "admin/shell/database_open.h"
+#include "shared/uistrings.h"
+
+namespace admintest {
+
+ScriptedAnswers::ScriptedAnswers()
+{
+    m_before = qel::admin::setAsker([this](const QString& prompt, int32_t style, const QString&) -> int32_t {
+        m_asked << prompt;
+        m_lastStyle = style;
+        if (m_answers.empty()) {
+            ADD_FAILURE() << "an unexpected question: " << prompt.toStdString();
+            return 0;
+        }
+        const int32_t a = m_answers.front();
+        m_answers.pop_front();
+        return a;
+    });
+}
+
+ScriptedAnswers::~ScriptedAnswers()
+{
+    qel::admin::setAsker(std::move(m_before));
+}
+
+void AdminDbTest::SetUp()
+{
+    DataServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    qel::AdminUIStrings::InitUIStrings();
+    qel::AdminUIStrings::setUILanguage(qel::lang::English);
+    db = createDatabase();
+    admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+}
+
+void AdminDbTest::TearDown()
+{
+    qel::admin::AdminDatabase::instance().close();
+    if (admin)
+        admin->Disconnect();
+    DataServerTest::TearDown();
+}
+
+QString AdminDbTest::open(const QString& user, const QString& password)
+{
+    qel::admin::OpenRequest r;
+    r.source = db;
+    r.user = user;
+    r.password = password;
+    r.language = qel::lang::English;
+    return qel::admin::openDatabase(qel::admin::AdminDatabase::instance(), r);
+}
+
+}  // namespace admintest

@@ -1,0 +1,156 @@
+// The main window's tab strip: which page may be chosen with no database,
+// with one open and with one open in limited access; a page loads when its
+// tab is chosen and only after a database was opened since its last load.
+#include "admin_fixture.h"
+
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_main.h"
+#include "admin/shell/admin_page.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/shell/standin_pages.h"
+#include "shared/msgbox.h"
+#include "qstring_print.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+
+using namespace qel;
+using namespace qel::admin;
+
+namespace admintest {
+
+class CountingPage : public AdminPage {
+public:
+    CountingPage() : AdminPage(pagehears::CloseDatabase | pagehears::Users) {}
+    int loads = 0;
+    int releases = 0;
+    QStringList users;
+
+protected:
+    void load() override { ++loads; }
+    void release() override { ++releases; }
+    void userAdded(const QString& name, int32_t id) override { users << name + QLatin1Char('#') + QString::number(id); }
+    void userDeleted(const QString& name) override { users << QLatin1Char('-') + name; }
+};
+
+class AdminWindow : public admintest::AdminDbTest {
+protected:
+    void SetUp() override
+    {
+        AdminDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
+        for (int tab = 2; tab <= admintab::Count; ++tab) {
+            pages[tab] = new CountingPage;
+            window->setPage(tab, pages[tab]);
+        }
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AdminDbTest::TearDown();
+    }
+    // A click on the tab where the user sees it.
+    void clickTab(int tab)
+    {
+        QTabBar* bar = window->tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab - 1).center());
+    }
+
+    std::unique_ptr<AdminMainWindow> window;
+    CountingPage* pages[admintab::Count + 1] = {};
+};
+
+}  // namespace admintest
+using namespace admintest;
+
+TEST_P(AdminWindow, WithNoDatabaseOnlyTheDatabasePageIsShown)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QEL 6.6 Administrator "));
+    for (int tab : {5, 2, 9}) {
+        clickTab(tab);
+        EXPECT_EQ(window->currentTab(), admintab::Database) << tab;
+    }
+    QTest::keyClick(window->tabs(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window->currentTab(), admintab::Database);
+    for (int tab = 2; tab <= admintab::Count; ++tab)
+        EXPECT_EQ(pages[tab]->loads, 0) << tab;
+    auto* info = qobject_cast<DatabaseInfoPage*>(window->page(admintab::Database));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text(), adminText(admintext::NoDatabaseOpen));
+}
+
+TEST_P(AdminWindow, APageLoadsOnceAfterEachOpeningWhenItsTabIsChosen)
+{
+    ASSERT_EQ(open(), QString());
+    window->setLanguage();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QEL 6.6 Administrator  - ") + db);
+    clickTab(admintab::Users);
+    EXPECT_EQ(window->currentTab(), admintab::Users);
+    EXPECT_EQ(pages[admintab::Users]->loads, 1);
+    clickTab(admintab::Users);   // the tab shown: nothing read again
+    clickTab(admintab::Tables);
+    clickTab(admintab::Users);   // up to date: not read again
+    EXPECT_EQ(pages[admintab::Users]->loads, 1);
+    EXPECT_EQ(pages[admintab::Tables]->loads, 1);
+    clickTab(admintab::Archive);
+    EXPECT_EQ(window->currentTab(), admintab::Archive);
+
+    // Another opening marks every page; each reads at its next choice.
+    ASSERT_EQ(open(), QString());
+    clickTab(admintab::Users);
+    EXPECT_EQ(pages[admintab::Users]->loads, 2);
+    EXPECT_EQ(pages[admintab::Tables]->loads, 1);
+    QTest::keyClick(window->tabs(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window->currentTab(), admintab::Navigator);
+    EXPECT_EQ(pages[admintab::Navigator]->loads, 1);
+
+    // The events reach every page that hears them; none is handled.
+    EXPECT_FALSE(QELCommands::instance().Execute(adminevent::CloseDatabase));
+    EXPECT_FALSE(QELCommands::instance().Execute(adminevent::DeleteUser, Variant(QStringLiteral("clerk"))));
+    for (int tab = 2; tab <= admintab::Count; ++tab) {
+        EXPECT_EQ(pages[tab]->releases, 1) << tab;
+        EXPECT_EQ(pages[tab]->users, QStringList{QStringLiteral("-clerk")}) << tab;
+    }
+    Args none;
+    EXPECT_TRUE(window->Execute(QStringLiteral("CMD"), none));
+    EXPECT_FALSE(window->Execute(adminevent::OpenDatabase, none));
+}
+
+TEST_P(AdminWindow, WithLimitedAccessTheArchiveIsRefused)
+{
+    ASSERT_EQ(open(), QString());
+    AdminDatabase& d = AdminDatabase::instance();
+    d.setOpened(d.server(), db, true);
+    clickTab(admintab::Options);
+    clickTab(admintab::Archive);
+    EXPECT_EQ(window->currentTab(), admintab::Options);
+    EXPECT_EQ(pages[admintab::Archive]->loads, 0);
+    clickTab(admintab::Extras);
+    EXPECT_EQ(window->currentTab(), admintab::Extras);
+}
+
+TEST_P(AdminWindow, ClosingALockedDatabaseAsksAndUnlocksOnYes)
+{
+    ASSERT_EQ(open(), QString());
+    AdminDatabase& d = AdminDatabase::instance();
+    ds::ParamsPtr p = d.server()->NewParams();
+    ASSERT_TRUE(d.connection()->RunFunction(QStringLiteral("Lock"), p).isTrue());
+    d.setLockedHere(true);
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes});
+        window->close();
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::UnlockQuestion)});
+    }
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'LockedBy'"))
+                  .toString(),
+              QString());
+}
+
+DS_ON_BOTH_BACKENDS(AdminWindow);

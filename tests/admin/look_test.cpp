@@ -1,0 +1,95 @@
+// The look of the administration program's windows in every language and at
+// the larger font: the main window with no database, and with one open on
+// the users and the connected-users pages, in an entry too.
+#include "look.h"
+
+#include "admin/shell/admin_database.h"
+#include "admin/rights/rights_page.h"
+#include "admin/shell/admin_main.h"
+#include "admin/shell/database_open.h"
+#include "components/dataserver/access/users.h"
+#include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/server.h"
+#include "platform/error.h"
+#include "shared/uistrings.h"
+#include "admin/users/active_users_page.h"
+#include "admin/users/users_page.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+
+using namespace qel;
+using namespace qel::admin;
+
+namespace admintest {
+
+// A new SQLite database (the look does not depend on the kind) with its
+// administrator, and the main window with the users' pages.
+class AdminLookBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds::setPasswordCost(ds::PasswordCost::cheapest());
+        ds::registerComponents();
+        AdminUIStrings::InitUIStrings();
+        db = dir.filePath(QStringLiteral("look.sqlite"));
+        auto server = ds::QELServ::create();
+        try {
+            server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), true, ds::dbkind::SQLite);
+        } catch (const Error&) {
+        }
+        for (QLatin1String proc : ds::serverproc::StructureProcedures)
+            server->RunProcedure(proc, server->NewParams());
+        server->Disconnect();
+        window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
+        users = new UsersPage(AdminDatabase::instance());
+        window->setPage(admintab::Users, users);
+        connected = new ActiveUsersPage(AdminDatabase::instance());
+        window->setPage(admintab::Connected, connected);
+        window->setPage(admintab::UserRights, new RightsPage(AdminDatabase::instance()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AdminDatabase::instance().close();
+    }
+    QString open()
+    {
+        OpenRequest r;
+        r.source = db;
+        r.user = QStringLiteral("Admin");
+        r.password = QStringLiteral("secret");
+        return openDatabase(AdminDatabase::instance(), r);
+    }
+
+    QTemporaryDir dir;
+    QString db;
+    std::unique_ptr<AdminMainWindow> window;
+    UsersPage* users = nullptr;
+    ActiveUsersPage* connected = nullptr;
+};
+
+class AdminLook : public qeltest::look::LookOf<AdminLookBase> {};
+
+}  // namespace admintest
+using namespace admintest;
+
+TEST_P(AdminLook, EveryPage)
+{
+    window->setLanguage();
+    look(window.get(), "admin-closed");
+    ASSERT_EQ(open(), QString());
+    window->setLanguage();
+    window->chooseTab(admintab::Users);
+    look(window.get(), "admin-users");
+    QTest::mouseClick(users->addButton(), Qt::LeftButton);
+    look(window.get(), "admin-users-entry");
+    QTest::mouseClick(users->cancelButton(), Qt::LeftButton);
+    window->chooseTab(admintab::Connected);
+    look(window.get(), "admin-connected");
+    window->chooseTab(admintab::UserRights);
+    look(window.get(), "admin-rights");
+}
+
+QEL_LOOK_TEST_SUITE(AdminLook);
