@@ -800,6 +800,8 @@ LikePattern LikePattern::parse(QStringView pattern, Dialect dialect)
             item.kind = Kind::Char;
             item.ch = c.unicode();
         }
+        if (item.kind == Kind::Char)
+            item.folded = QChar(item.ch).toCaseFolded().unicode();
         p.m_items.push_back(std::move(item));
     }
     return p;
@@ -808,7 +810,15 @@ LikePattern LikePattern::parse(QStringView pattern, Dialect dialect)
 bool LikePattern::itemMatches(const Item& item, QChar c) const
 {
     switch (item.kind) {
-    case Kind::Char: return c == QChar(item.ch) || c.toCaseFolded() == QChar(item.ch).toCaseFolded();
+    case Kind::Char: {
+        const char16_t u = c.unicode();
+        if (u == item.ch)
+            return true;
+        // Plain letters fold without the Unicode tables.
+        if (u < 0x80)
+            return char16_t(u >= u'A' && u <= u'Z' ? u + 32 : u) == item.folded;
+        return c.toCaseFolded().unicode() == item.folded;
+    }
     case Kind::AnyOne: return true;
     case Kind::Digit: return c >= u'0' && c <= u'9';
     case Kind::Class: {

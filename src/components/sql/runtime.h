@@ -141,6 +141,7 @@ private:
         Kind kind = Kind::Char;
         bool negated = false;
         char16_t ch = 0;
+        char16_t folded = 0;   // ch case-folded, once when parsed
         std::vector<std::pair<char16_t, char16_t>> ranges;
     };
     bool itemMatches(const Item& item, QChar c) const;

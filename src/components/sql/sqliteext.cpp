@@ -23,6 +23,9 @@ SQLITE_EXTENSION_INIT1
 #define QEL_SQLITE_NAMESPACE qel::sql
 #endif
 
+#include <QtCore/QVarLengthArray>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -160,20 +163,43 @@ void likeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
             return;
         }
         const Dialect dialect = sqlite3_value_int(argv[2]) == 2 ? Dialect::TSql : Dialect::Jet;
-        const QString value = textOf(fromSqlite(argv[0]));
-        const QString pattern = textOf(fromSqlite(argv[1]));
+        // A text is read as the database holds it, without a conversion
+        // through a Variant for every row (a short plain text without an
+        // allocation either); numbers and dates as their text.
+        QString value;
+        QVarLengthArray<char16_t, 256> plain;
+        QStringView text;
+        if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+            const auto* bytes = sqlite3_value_text(argv[0]);
+            const int n = sqlite3_value_bytes(argv[0]);
+            bool ascii = n <= 256;
+            for (int i = 0; ascii && i < n; ++i)
+                ascii = bytes[i] < 0x80;
+            if (ascii) {
+                plain.resize(n);
+                std::copy(bytes, bytes + n, plain.data());
+                text = QStringView(plain.data(), n);
+            } else {
+                value = QString::fromUtf8(reinterpret_cast<const char*>(bytes), n);
+                text = value;
+            }
+        } else {
+            value = textOf(fromSqlite(argv[0]));
+            text = value;
+        }
         // A constant pattern is parsed once per statement.
         auto* cached = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 1));
         if (!cached) {
+            const QString pattern = textOf(fromSqlite(argv[1]));
             auto* parsed = new LikePattern(LikePattern::parse(pattern, dialect));
             sqlite3_set_auxdata(ctx, 1, parsed, [](void* p) { delete static_cast<LikePattern*>(p); });
             cached = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 1));
             if (!cached) {
-                sqlite3_result_int(ctx, LikePattern::parse(pattern, dialect).matches(value) ? 1 : 0);
+                sqlite3_result_int(ctx, LikePattern::parse(pattern, dialect).matches(text) ? 1 : 0);
                 return;
             }
         }
-        sqlite3_result_int(ctx, cached->matches(value) ? 1 : 0);
+        sqlite3_result_int(ctx, cached->matches(text) ? 1 : 0);
     } catch (const qel::Error& e) {
         const QByteArray msg = e.description().toUtf8();
         sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
