@@ -64,6 +64,13 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdViewBookingInfo", kAll, Command::ViewBookingInfo},
     {"cmdViewCreditDefaults", kAll, Command::ViewCreditDefaults},
     {"cmdViewToolTips", kAll, Command::ViewToolTips},
+    {"cmdFilterBySel", kAll, Command::FilterBySel},
+    {"cmdExFilterBySel", kAll, Command::ExFilterBySel},
+    {"cmdFilterUndo", kAll, Command::FilterUndo},
+    {"cmdFilterRemove", kAll, Command::FilterRemove},
+    {"cmdDataOrder", kAll, Command::DataOrder},
+    {"cmdDataOrderRemove", kAll, Command::DataOrderRemove},
+    {"cmdEditSelectAll", kAll, Command::EditSelectAll},
 };
 
 using DispatchMap = QHash<QString, Command>;
