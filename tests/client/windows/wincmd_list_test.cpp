@@ -13,7 +13,14 @@
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellinfo.h"
 
+#include "client/search/findcodes.h"
+#include "client/search/finddialog.h"
+
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -286,6 +293,79 @@ TEST_F(ListWindowFilters, OrderKeepsTheRecordAndRemoveClearsIt)
     EXPECT_EQ(code(*w), QStringLiteral("ORD2"));
     // Select all answers false (the grid selects its rows).
     EXPECT_FALSE(command(*w, QStringLiteral("cmdEditSelectAll")));
+}
+
+// The find dialog the next command opens: the text typed, the match and
+// the find filter chosen, then OK (or Cancel) clicked.
+void answerFind(const QString& text, int match, int filter, bool ok = true)
+{
+    QTimer::singleShot(0, [=] {
+        auto* d = qobject_cast<search::FindDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("txtFind"));
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        d->setMatchMode(match);
+        d->setFindFilter(filter);
+        QTest::mouseClick(ok ? d->okButton() : d->cancelButton(), Qt::LeftButton);
+    });
+}
+
+// Find moves to the record whose field holds the text, find next goes on
+// to the next one without the dialog, a find with the documents filter
+// filters the list by the record found, and a failed find keeps the record.
+TEST_F(ListWindowFilters, FindFindNextAndFindWithFilter)
+{
+    addPriceLists({QStringLiteral("FNDA1"), QStringLiteral("FNDB1"), QStringLiteral("FNDA2"), QStringLiteral("FNDA3")});
+    DataWindow* w = openWithForm();
+    ASSERT_TRUE(w && cache(*w) && form(*w));
+    clickCell(*w, QStringLiteral("FNDB1"), QStringLiteral("Code"));
+    ASSERT_EQ(code(*w), QStringLiteral("FNDB1"));
+
+    answerFind(QStringLiteral("FNDA2"), search::findmatch::Whole, search::findfilter::None);
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdEditFind")));
+    EXPECT_EQ(code(*w), QStringLiteral("FNDA2"));
+    EXPECT_EQ(w->state().findCriteria.compare(QStringLiteral("Code"), Qt::CaseInsensitive), 0);
+
+    // Start of the field, down from the current record.
+    clickCell(*w, QStringLiteral("FNDA1"), QStringLiteral("Code"));
+    answerFind(QStringLiteral("FNDA"), search::findmatch::Start, search::findfilter::None);
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdEditFind")));
+    const QString first = code(*w);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("FNDA")));
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdEditFindNext")));
+    EXPECT_TRUE(code(*w).startsWith(QStringLiteral("FNDA")));
+    EXPECT_NE(code(*w), first);
+    EXPECT_EQ(form(*w)->RTFilter, QString());   // find next never filters
+
+    // Nothing found: told so, the record stays.
+    prompts.clear();
+    const QString before = code(*w);
+    answerFind(QStringLiteral("NOSUCHCODE"), search::findmatch::Whole, search::findfilter::Documents);
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdEditFind")));
+    EXPECT_EQ(code(*w), before);
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(form(*w)->RTFilter, QString());
+
+    // Cancelled: nothing moves.
+    answerFind(QStringLiteral("FNDB1"), search::findmatch::Whole, search::findfilter::None, false);
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdEditFind")));
+    EXPECT_EQ(code(*w), before);
+
+    // With the documents filter: the list holds the record found only.
+    answerFind(QStringLiteral("FNDB1"), search::findmatch::Whole, search::findfilter::Documents);
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdEditFind")));
+    EXPECT_EQ(code(*w), QStringLiteral("FNDB1"));
+    EXPECT_FALSE(form(*w)->RTFilter.isEmpty());
+    EXPECT_EQ(codes(*w), QStringList{QStringLiteral("FNDB1")});
+    EXPECT_EQ(form(*w)->FilterCount(), 1);
+
+    // Moving by ID, as scripts do.
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdFilterRemove")));
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRPriceList WHERE Code='FNDA3'"));
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdFindRowByID"), Variant(id.toInt())));
+    EXPECT_EQ(code(*w), QStringLiteral("FNDA3"));
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdDataOrder", kAll, Command::DataOrder},
     {"cmdDataOrderRemove", kAll, Command::DataOrderRemove},
     {"cmdEditSelectAll", kAll, Command::EditSelectAll},
+    {"cmdEditFind", kAll, Command::EditFind},
+    {"cmdEditFindNext", kAll, Command::EditFindNext},
+    {"cmdFindRowByID", kGrid, Command::FindRowByID},
 };
 
 using DispatchMap = QHash<QString, Command>;

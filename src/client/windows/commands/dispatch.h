@@ -40,6 +40,8 @@ enum class Command {
     ViewCreditDefaults, ViewToolTips,
     // filter and order (filter_order.cpp)
     FilterBySel, ExFilterBySel, FilterUndo, FilterRemove, DataOrder, DataOrderRemove, EditSelectAll,
+    // find (find.cpp)
+    EditFind, EditFindNext, FindRowByID,
 };
 
 // The handler the kind of window runs for the command name (each row of the

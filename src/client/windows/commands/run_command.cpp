@@ -3,6 +3,7 @@
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
 #include "client/windows/commands/filter_order.h"
+#include "client/windows/commands/find.h"
 #include "client/windows/commands/handlers.h"
 #include "client/windows/sheetwindow.h"
 
@@ -124,6 +125,10 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::DataOrderRemove:
     case Command::EditSelectAll:
         return runFilterOrder(window, *c, params);
+    case Command::EditFind:
+    case Command::EditFindNext:
+    case Command::FindRowByID:
+        return runFind(window, *c, params);
     }
     return false;
 }
