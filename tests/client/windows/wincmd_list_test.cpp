@@ -244,6 +244,20 @@ TEST_F(ListWindowFilters, FilterExcludeUndoAndRemove)
     EXPECT_EQ(cache(*w)->RecordCount(), 2);
     EXPECT_EQ(prompts, QStringList{QStringLiteral("No records - filter restored")});
 
+    // A script's condition the filter cannot read leaves the filter as it
+    // was, says so, and never reaches the database as SQL of its own.
+    const int tables = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList")).toInt();
+    for (const char* bad : {"Code = = 'X'", "1=1; DELETE FROM GRPriceList", "Code='A' OR"}) {
+        prompts.clear();
+        EXPECT_TRUE(command(*w, QStringLiteral("cmdFilterBySel"), Variant::nothing(), Variant(QString::fromLatin1(bad))));
+        EXPECT_EQ(form(*w)->RTFilter, QStringLiteral("Name='Same'")) << bad;
+        EXPECT_EQ(form(*w)->FilterCount(), 1) << bad;
+        EXPECT_EQ(cache(*w)->RecordCount(), 2) << bad;
+        ASSERT_EQ(prompts.size(), 1) << bad;
+        EXPECT_TRUE(prompts.first().contains(QString::fromLatin1(bad))) << prompts.first().toStdString();
+    }
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList")).toInt(), tables);
+
     // Excluding the clicked cell's value (the grid's condition from its current cell).
     clickCell(*w, QStringLiteral("FLTB"), QStringLiteral("Code"));
     EXPECT_TRUE(command(*w, QStringLiteral("cmdExFilterBySel")));
