@@ -139,6 +139,7 @@ CommandPtr QELCommands::newRecord(const QString& cmd, bool enabled)
     auto c = std::make_shared<clsCommand>();
     c->Cmd = cmd;
     c->Enabled = enabled;
+    c->m_wanted = enabled;
     m_commands.push_back(c);
     m_byName.insert(cmdFold(cmd), c);
     return c;
@@ -290,6 +291,7 @@ void QELCommands::AddTarget(const QString& cmd, IQELCommands& target, bool addTo
             c->m_targets.insert(c->m_targets.begin(), std::move(entry));
         else
             c->m_targets.push_back(std::move(entry));
+        settle(*c);
     });
 }
 
@@ -303,6 +305,7 @@ void QELCommands::RemoveTarget(const QString& cmd, IQELCommands& target)
             return;
         const QString key = cmdTargetKey(target.QueryID());
         std::erase_if(c->m_targets, [&](const clsCommand::Target& t) { return t.key == key; });
+        settle(*c);
     });
 }
 
@@ -313,7 +316,8 @@ void QELCommands::RemoveTargets(IQELCommands& target)
     p.run([&] {
         const QString key = cmdTargetKey(target.QueryID());
         for (const CommandPtr& c : m_commands)
-            std::erase_if(c->m_targets, [&](const clsCommand::Target& t) { return t.key == key; });
+            if (std::erase_if(c->m_targets, [&](const clsCommand::Target& t) { return t.key == key; }) > 0)
+                settle(*c);
     });
 }
 
@@ -360,23 +364,57 @@ void QELCommands::Enable(const QString& cmd, bool state, bool buttonOnly)
         const CommandPtr c = find(cmd);
         if (!c)
             return;
+        c->m_wanted = state;
+        // A command no target carries out stays grey.
+        if (state && !handledBy(*c))
+            state = false;
         // The two row-filter commands are applied to their objects every
         // time: their buttons are switched by the grids as well.
         if (c->Enabled == state && !isRowFilterCommand(cmd))
             return;
         c->Enabled = state;
-        for (const clsCommand::UIObject& o : c->m_objects) {
-            const auto object = o.object.lock();
-            if (!object || (buttonOnly && !object->isButton()))
-                continue;
-            try {
-                object->setEnabled(state);
-            } catch (...) {
-                qel::reportIgnoredError();
-                // One object that fails does not stop the walk.
-            }
-        }
+        setObjectsEnabled(*c, state, buttonOnly);
     });
+}
+
+void QELCommands::setObjectsEnabled(clsCommand& c, bool state, bool buttonOnly)
+{
+    for (const clsCommand::UIObject& o : c.m_objects) {
+        const auto object = o.object.lock();
+        if (!object || (buttonOnly && !object->isButton()))
+            continue;
+        try {
+            object->setEnabled(state);
+        } catch (...) {
+            qel::reportIgnoredError();
+            // One object that fails does not stop the walk.
+        }
+    }
+}
+
+void QELCommands::settle(clsCommand& c)
+{
+    const bool state = c.m_wanted && handledBy(c);
+    if (c.Enabled == state)
+        return;
+    c.Enabled = state;
+    setObjectsEnabled(c, state, false);
+}
+
+bool QELCommands::handledBy(const clsCommand& c)
+{
+    for (const clsCommand::Target& t : c.m_targets) {
+        const std::shared_ptr<IQELCommands> target = t.owned ? t.owned : t.target.lock();
+        if (target && target->Handles(c.Cmd))
+            return true;
+    }
+    return false;
+}
+
+bool QELCommands::IsHandled(const QString& cmd) const
+{
+    const CommandPtr c = find(cmd);
+    return c && handledBy(*c);
 }
 
 void QELCommands::Disable(const QString& cmd)
@@ -385,6 +423,8 @@ void QELCommands::Disable(const QString& cmd)
     p.setErrorAction(action::Quiet);
     p.run([&] {
         const CommandPtr c = find(cmd);
+        if (c)
+            c->m_wanted = false;
         if (!c || !c->Enabled)
             return;
         c->Enabled = false;

@@ -43,6 +43,15 @@ public:
     // three values, Missing where the caller gave none.
     virtual bool Execute(const QString& command, Args& params) = 0;
     virtual int32_t QueryID() = 0;
+    // Whether this target has a handler for the command at all (not whether
+    // it would take it now). The registry enables a command only while one
+    // of its targets handles it; a target that does not say handles all the
+    // names it registered for.
+    virtual bool Handles(const QString& command)
+    {
+        (void)command;
+        return true;
+    }
 };
 
 // A menu item or toolbar button bound to a command.
@@ -109,6 +118,7 @@ protected:
 private:
     friend class QELCommands;
     QString m_caption;
+    bool m_wanted = false;       // the state last asked for; Enabled is it while a target handles the command
     std::vector<Target> m_targets;
     std::vector<UIObject> m_objects;
 };
@@ -162,7 +172,11 @@ public:
     int32_t CID() { return ++m_objectIds; }
 
     // --- state ------------------------------------------------------------------------------------------
+    // Turns the command on only while one of its targets handles it (a
+    // command nobody carries out stays grey); off always.
     void Enable(const QString& cmd, bool state, bool buttonOnly = false);
+    // One of the command's live targets handles it.
+    bool IsHandled(const QString& cmd) const;
     void Disable(const QString& cmd);
     void Check(const QString& cmd, bool checked, bool buttonOnly = false);
     void Show(const QString& cmd, bool state);
@@ -217,6 +231,11 @@ private:
     void unbindKey(const QString& cmd, int16_t keyCode, int16_t shift);
     void captionObjects(clsCommand& c);
     static bool isRowFilterCommand(const QString& cmd);
+    static bool handledBy(const clsCommand& c);
+    // Enabled follows the asked-for state and whether a target handles the
+    // command, after targets came or went.
+    static void settle(clsCommand& c);
+    static void setObjectsEnabled(clsCommand& c, bool state, bool buttonOnly);
 
     QELBug m_bug;
     std::vector<CommandPtr> m_commands;        // registration order

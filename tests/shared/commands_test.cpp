@@ -25,8 +25,10 @@ public:
         return m_handles;
     }
     int32_t QueryID() override { return m_id; }
+    bool Handles(const QString& command) override { return !declines.contains(command, Qt::CaseInsensitive); }
 
     Args lastParams;
+    QStringList declines;   // names it has no handler for
     std::function<void(const QString&)> onExecute;
 
 private:
@@ -131,9 +133,11 @@ TEST_F(CommandsTest, EnablingReachesObjectsOnlyOnAChange)
 {
     FakeUI item(false);
     FakeUI button(true);
+    RecordingTarget saver(r, log, QStringLiteral("saver"));
     r.Add(1, QStringLiteral("cmdSave"), 0, 0, 0, 0);
     r.AddCObject(QStringLiteral("cmdSave"), item);
     r.AddCObject(QStringLiteral("cmdSave"), button);
+    r.AddTarget(QStringLiteral("cmdSave"), saver);
     r.Enable(QStringLiteral("cmdSave"), true);
     EXPECT_TRUE(item.enabled);
     EXPECT_TRUE(button.enabled);
@@ -150,6 +154,52 @@ TEST_F(CommandsTest, EnablingReachesObjectsOnlyOnAChange)
     EXPECT_FALSE(item.checked);
     r.Enable(QStringLiteral("cmdUnknown"), true);   // nothing, no error
     EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(CommandsTest, OnlyACommandSomeTargetHandlesIsEnabled)
+{
+    FakeUI item(false);
+    RecordingTarget window(r, log, QStringLiteral("window"));
+    window.declines << QStringLiteral("cmdViewAuto");
+    r.Add(1, QStringLiteral("cmdViewAuto"), 0, 0, 0, 0);
+    r.AddCObject(QStringLiteral("cmdViewAuto"), item);
+    // Without targets, and with one that has no handler, Enable leaves it grey.
+    r.Enable(QStringLiteral("cmdViewAuto"), true);
+    EXPECT_FALSE(r.Item(QStringLiteral("cmdViewAuto"))->Enabled);
+    r.AddTarget(QStringLiteral("cmdViewAuto"), window);
+    r.Enable(QStringLiteral("cmdViewAuto"), true);
+    EXPECT_FALSE(r.Item(QStringLiteral("cmdViewAuto"))->Enabled);
+    EXPECT_FALSE(item.enabled);
+    EXPECT_FALSE(r.IsHandled(QStringLiteral("cmdViewAuto")));
+    EXPECT_FALSE(r.Execute(QStringLiteral("cmdViewAuto")));
+    EXPECT_TRUE(log.isEmpty());
+    // A target that handles it turns on what was asked for; when it goes,
+    // the command is grey again, and back on with the next handler.
+    {
+        RecordingTarget handler(r, log, QStringLiteral("handler"));
+        r.AddTarget(QStringLiteral("CMDVIEWAUTO"), handler);
+        EXPECT_TRUE(r.Item(QStringLiteral("cmdViewAuto"))->Enabled);
+        EXPECT_TRUE(item.enabled);
+        EXPECT_TRUE(r.Execute(QStringLiteral("cmdViewAuto")));
+        r.RemoveTargets(handler);
+        EXPECT_FALSE(item.enabled);
+        r.AddTarget(QStringLiteral("cmdViewAuto"), handler);
+        EXPECT_TRUE(item.enabled);
+        r.RemoveTarget(QStringLiteral("cmdViewAuto"), handler);
+        EXPECT_FALSE(item.enabled);
+        // Switched off while the handler is away: it stays off when it comes back.
+        r.Enable(QStringLiteral("cmdViewAuto"), false);
+        r.AddTarget(QStringLiteral("cmdViewAuto"), handler);
+        EXPECT_FALSE(item.enabled);
+        r.RemoveTargets(handler);
+    }
+    // A target a command is bound to first makes a record that is on only
+    // when the target handles it.
+    r.AddTarget(QStringLiteral("cmdNewByWindow"), window);
+    EXPECT_TRUE(r.Item(QStringLiteral("cmdNewByWindow"))->Enabled);
+    window.declines << QStringLiteral("cmdOtherByWindow");
+    r.AddTarget(QStringLiteral("cmdOtherByWindow"), window);
+    EXPECT_FALSE(r.Item(QStringLiteral("cmdOtherByWindow"))->Enabled);
 }
 
 TEST_F(CommandsTest, RowFilterCommandsFollowTheirButton)
@@ -330,6 +380,10 @@ TEST_F(CommandsTest, ScriptsReachTheRegistryByName)
     const ObjectPtr c = registry->get(QStringLiteral("Item"), item).toObject();
     ASSERT_TRUE(c);
     Args none;
+    // On once a target that handles it is bound.
+    EXPECT_FALSE(c->get(QStringLiteral("Enabled"), none).isTrue());
+    RecordingTarget target(*registry, log, QStringLiteral("script"));
+    registry->AddTarget(QStringLiteral("cmdScripted"), target);
     EXPECT_TRUE(c->get(QStringLiteral("Enabled"), none).isTrue());
     EXPECT_EQ(registry->get(QStringLiteral("Count"), none).toLong(), 1);
     Args key{Variant(int(kKeyS)), Variant(int(kCtrl))};

@@ -416,6 +416,15 @@ const Rule kRules[] = {
 
 #undef QEL_RULE_VALUE
 
+QStringList commandsRulesEnable()
+{
+    QStringList names;
+    for (const Rule& r : kRules)
+        if ((r.op == Op::Enable || r.op == Op::EnableButtons) && !names.contains(QLatin1String(r.command)))
+            names << QLatin1String(r.command);
+    return names;
+}
+
 bool inGroup(int32_t group, int32_t category)
 {
     return group == Always || (category & group) != 0;

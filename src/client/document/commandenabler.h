@@ -7,6 +7,7 @@
 #include "shared/qelbug.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <cstdint>
 
@@ -16,6 +17,8 @@ class QELDocObject;
 
 namespace enabling {
 struct EnableState;
+// The commands some rule of the table can turn on (each once, in table order).
+QStringList commandsRulesEnable();
 }  // namespace enabling
 
 class CommandEnabler {

@@ -227,9 +227,10 @@ QString FormInfo::historyKey(const QString& context, const ObjectPtr& cell)
 
 void FormInfo::Push(const ObjectPtr& cell, const QString& context)
 {
-    ++m_count;
+    if (m_count < HistorySize - 1)
+        ++m_count;   // a full ring drops its oldest step
     if (++m_top >= HistorySize)
-        m_top = 0;
+        m_top = 1;
     m_history[std::size_t(m_top)] = {RTFilter, cell, context};
 }
 
@@ -247,8 +248,10 @@ void FormInfo::Pop(ObjectPtr& cell, QString& context)
     if (cell && ExistInFilterStack(historyKey(context, cell)))
         cell.reset();   // the same cell stands in another entry
     --m_count;
-    if (--m_top < 0)
-        m_top = m_count >= 1 ? HistorySize - 1 : 0;
+    if (m_count == 0)
+        m_top = 0;   // back to the filter before the first step
+    else if (--m_top < 1)
+        m_top = HistorySize - 1;
     RTFilter = m_history[std::size_t(m_top)].filter;
 }
 

@@ -43,7 +43,9 @@ QString formRowName(int language, const std::function<QString(const QString& col
 
 class FormInfo : public Object {
 public:
-    // Places of the filter history (a ring).
+    // Places of the filter history: place 0 holds the filter before the
+    // first step and is never overwritten; the steps go round places 1 to
+    // 99, the newest over the oldest, so at most 99 steps can be undone.
     static constexpr int HistorySize = 100;
 
     FormInfo();

@@ -255,6 +255,8 @@ void FindRunner::filterBySelection()
     }
     if (read)
         tell(UIStrings::GetUIString(findtext::FilterRestored), msgstyle::Information);
+    else
+        tell(UIStrings::GetUIString(findtext::BadFilter, {Variant(FilterCondition)}), msgstyle::Exclamation);
     shellValues().filterRestored = true;
     info->RTFilter = oldFilter;
     info->RTFilterID = oldFilterId;

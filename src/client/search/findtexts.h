@@ -33,5 +33,6 @@ constexpr int Searching = 703;         // "Searching data..."
 constexpr int FieldMessage = 1215;     // Field "%1": %2
 constexpr int NoSuchField = 1300;      // the data searched have no field "%1"
 constexpr int BadOrder = 1301;         // the order "%1" cannot be used
+constexpr int BadFilter = 1302;        // the filter "%1" cannot be used; the filter stays
 
 }  // namespace qel::search::findtext

@@ -7,6 +7,7 @@
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/forms/formopen.h"
 #include "client/shell/mainwin/status.h"
+#include "client/windows/commands/dispatch.h"
 #include "client/windows/commands/execute.h"
 #include "client/windows/formface.h"
 #include "components/dataserver/core/registry_names.h"
@@ -403,6 +404,16 @@ bool DataWindow::isActiveForm() const
         return hooks().activeForm() == this;
     const QMdiSubWindow* frame = subWindow();
     return frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame;
+}
+
+bool window::handlesCommand(Kind kind, const QString& command)
+{
+    return wincmd::commandOf(kind, command).has_value();
+}
+
+bool DataWindow::Handles(const QString& command)
+{
+    return window::handlesCommand(m_kind, command);
 }
 
 bool DataWindow::Execute(const QString& command, Args& params)

@@ -135,6 +135,9 @@ bool editInProgress(const QWidget& window);
 const QStringList& registeredCommands(Kind kind);
 // The commands enabled at once after the registration.
 const QStringList& enabledAtCreation(Kind kind);
+// A window of the kind has a handler for the command (its dispatch table):
+// what the window answers the registry's question whether it handles it.
+bool handlesCommand(Kind kind, const QString& command);
 
 layout::LayoutWindow layoutWindowOf(Kind kind);
 
@@ -273,6 +276,8 @@ public:
     // The activation gate, then executeWindowCommand (commands/execute.h).
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_state.targetId; }
+    // The window's kind has a handler for the command (the dispatch table).
+    bool Handles(const QString& command) override;
 
     // --- layout ---------------------------------------------------------------------------------------------
     // The error of the last layout script run ("" when it ran or there was none).

@@ -9,7 +9,11 @@
 
 #include <QtCore/QString>
 
+#include <QtCore/QObject>
+
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace qel::window {
 
@@ -42,6 +46,9 @@ struct WindowState {
     QString localFindCriteria, localFindText;   // document windows: the local find in the rows
     int32_t localFindDirection = -1, localFindMatch = -1;
     bool favorStartOfField = false;
+    std::optional<bool> favorStartRead;     // "FavorSearchByStartOfField", read at the first find
+    bool findMatchConfirmed = false;        // the user confirmed a match in this window
+    std::shared_ptr<QObject> findDialog;    // the window's own find dialog, made at the first find
 
     // --- document windows ---
     bool pendingRefresh = false;            // a script refresh while inactive

@@ -228,20 +228,53 @@ TEST_F(FormInfoTest, FilterHistory)
     EXPECT_EQ(f->RTFilter, QString());   // the state before the first step
     EXPECT_EQ(f->FilterCount(), 0);
 
-    // 101 pushes: the ring wraps, the count does not.
+    // 101 pushes: the steps go round places 1 to 99, the oldest two are
+    // dropped and place 0 keeps the filter before the first step.
     f->ClearFilterStack();
+    f->RTFilter = QStringLiteral("Base=1");
+    f->Pop(cell, context);   // nothing pushed: nothing changes
+    EXPECT_EQ(f->RTFilter, QStringLiteral("Base=1"));
     for (int i = 1; i <= 101; ++i) {
         f->RTFilter = QStringLiteral("ID=%1").arg(i);
         f->Push(nullptr, QString());
+        if (i == 99) {
+            EXPECT_EQ(f->historyTop(), 99);
+        }
+        if (i == 100) {
+            EXPECT_EQ(f->historyTop(), 1);   // not place 0
+        }
     }
-    EXPECT_EQ(f->FilterCount(), 101);
-    EXPECT_EQ(f->historyTop(), 1);
+    EXPECT_EQ(f->FilterCount(), FormInfo::HistorySize - 1);
+    EXPECT_EQ(f->historyTop(), 2);
     f->Pop(cell, context);
-    EXPECT_EQ(f->historyTop(), 0);
+    EXPECT_EQ(f->historyTop(), 1);
     EXPECT_EQ(f->RTFilter, QStringLiteral("ID=100"));
     f->Pop(cell, context);
     EXPECT_EQ(f->historyTop(), FormInfo::HistorySize - 1);
     EXPECT_EQ(f->RTFilter, QStringLiteral("ID=99"));
+    for (int i = 0; i < 96; ++i)
+        f->Pop(cell, context);
+    EXPECT_EQ(f->RTFilter, QStringLiteral("ID=3"));
+    EXPECT_EQ(f->FilterCount(), 1);
+    // Undoing every step gives the filter before the first, never a step's.
+    f->Pop(cell, context);
+    EXPECT_EQ(f->RTFilter, QString());
+    EXPECT_EQ(f->FilterCount(), 0);
+    EXPECT_EQ(f->historyTop(), 0);
+    f->Pop(cell, context);
+    EXPECT_EQ(f->FilterCount(), 0);
+    EXPECT_EQ(f->RTFilter, QString());
+
+    // Exactly 100 steps: undoing all of them still ends at the base.
+    f->ClearFilterStack();
+    for (int i = 1; i <= 100; ++i) {
+        f->RTFilter = QStringLiteral("N=%1").arg(i);
+        f->Push(nullptr, QString());
+    }
+    for (int i = 0; i < 100; ++i)
+        f->Pop(cell, context);
+    EXPECT_EQ(f->RTFilter, QString());
+    EXPECT_EQ(f->FilterCount(), 0);
 
     // Scripts pop through their arguments.
     f->ClearFilterStack();

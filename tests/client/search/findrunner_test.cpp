@@ -259,11 +259,11 @@ TEST_F(FindRunnerTest, AFilterThatFindsNothingOrCannotBeReadIsTakenBack)
     EXPECT_EQ(info().FilterCount(), 1);
     EXPECT_EQ(rowCodes().size(), 6);
 
-    // A condition the data refuse: taken back without a message.
+    // A condition the data refuse: taken back, and the user is told which.
     prompts.clear();
     shellValues().filterRestored = false;
     filterBy(QStringLiteral("(Name = )"));
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(prompts, QStringList{UIStrings::GetUIString(1302, {Variant(QStringLiteral("(Name = )"))})});
     EXPECT_TRUE(shellValues().filterRestored);
     EXPECT_EQ(info().RTFilter, before);
     EXPECT_EQ(rowCodes().size(), 6);

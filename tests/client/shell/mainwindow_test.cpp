@@ -37,6 +37,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStatusBar>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
@@ -281,6 +282,40 @@ TEST_F(MainWindowTest, CaptionMenusAndTargets)
 
 // The alternating rows are switched program-wide: the check mark follows
 // and every grid is told.
+// Edit > Undo is on only while an editor that can take its text back has
+// the focus, and Ctrl+Z there undoes the typing.
+TEST_F(MainWindowTest, UndoFollowsTheFocusedEditor)
+{
+    QAction* undo = main->menus().item(QStringLiteral("cmdEditUndo"));
+    ASSERT_TRUE(undo);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    EXPECT_FALSE(undo->isEnabled());
+    auto* body = new QWidget;
+    auto* edit = new QLineEdit(body);
+    auto* locked = new QLineEdit(body);
+    locked->setReadOnly(true);
+    locked->move(0, 40);
+    auto* button = new QPushButton(QStringLiteral("OK"), body);
+    button->move(0, 80);
+    QMdiSubWindow* w = main->mdiArea()->addSubWindow(body);
+    w->resize(300, 200);
+    w->show();
+    QCoreApplication::processEvents();
+    const struct {
+        QWidget* focus;
+        bool on;
+    } cases[] = {{edit, true}, {button, false}, {locked, false}, {edit, true}};
+    for (const auto& c : cases) {
+        c.focus->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(undo->isEnabled(), c.on) << c.focus->metaObject()->className();
+    }
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    undo->trigger();
+    EXPECT_EQ(edit->text(), QString());
+}
+
 TEST_F(MainWindowTest, AlternatingRowsSwitchForEveryGrid)
 {
     QELCommands& commands = QELCommands::instance();
@@ -802,7 +837,11 @@ TEST_F(MainWindowTest, ToolbarFollowsItsCommands)
     QAction* save = main->tools().button(QStringLiteral("cmdDataSave"));
     ASSERT_TRUE(save);
     EXPECT_EQ(save->toolTip(), QStringLiteral("Save (Ctrl+S)"));
+    // Grey while nothing handles the command; on with its handler.
+    RecordingTarget target;
     commands.Enable(QStringLiteral("cmdDataSave"), true);
+    EXPECT_FALSE(save->isEnabled());
+    commands.AddTarget(QStringLiteral("cmdDataSave"), target);
     EXPECT_TRUE(save->isEnabled());
     commands.Enable(QStringLiteral("cmdDataSave"), false);
     EXPECT_FALSE(save->isEnabled());
@@ -812,8 +851,6 @@ TEST_F(MainWindowTest, ToolbarFollowsItsCommands)
     commands.Check(QStringLiteral("cmdRowFilterBySel"), true);
     EXPECT_TRUE(rowFilter->isChecked());
 
-    RecordingTarget target;
-    commands.AddTarget(QStringLiteral("cmdDataSave"), target);
     commands.Enable(QStringLiteral("cmdDataSave"), true);
     save->trigger();
     EXPECT_EQ(target.ran, QStringList{QStringLiteral("cmdDataSave")});

@@ -142,6 +142,10 @@ TEST_F(MenuTableTest, ConditionalRows)
         QELCommands::instance().Clear();
         menus.clear();
         window.menuBar()->clear();
+        // The program's handlers of the two items (the rows' state shows once a target handles them).
+        Target handler;
+        for (const char* name : {"cmdToolsDesign", "cmdHelpHelp"})
+            QELCommands::instance().AddTarget(QLatin1String(name), handler);
         build(on ? allOn() : MenuConditions{});
         QELCommands& commands = QELCommands::instance();
         EXPECT_EQ(bool(commands.Item(QStringLiteral("cmdDataEdit"))), on);
@@ -157,6 +161,10 @@ TEST_F(MenuTableTest, ConditionalRows)
         EXPECT_EQ(help->isEnabled(), on);
         EXPECT_EQ(help->text(), on ? QStringLiteral("&Help\tShift+F1") : QStringLiteral("&Help"));
         EXPECT_EQ(commands.keyBindings(112, kShift).isEmpty(), !on);
+        // A row enabled in the table with nothing to carry it out is grey.
+        EXPECT_FALSE(menus.item(QStringLiteral("cmdEditUndo"))->isEnabled());
+        EXPECT_FALSE(menus.item(QStringLiteral("cmdFileExit"))->isEnabled());
+        commands.RemoveTargets(handler);
     }
 }
 

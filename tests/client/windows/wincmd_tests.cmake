@@ -3,6 +3,8 @@
 # the grid tests' fixture, which the program already holds).
 set(QEL_WINCMD_TEST_SOURCES
   wincmd_dispatch_test.cpp
+  wincmd_enable_test.cpp
+  wincmd_filter_test.cpp
   wincmd_decisions_test.cpp
   wincmd_fixture.h wincmd_fixture.cpp
   wincmd_handlers_test.cpp

@@ -33,11 +33,14 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFontDialog>
 #include <QtWidgets/QMdiArea>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolBar>
 
 #include <algorithm>
@@ -113,6 +116,18 @@ bool is(const QString& command, const QString& name)
     return command.compare(name, Qt::CaseInsensitive) == 0;
 }
 
+// An editable text editor: Edit > Undo works on it.
+bool canUndo(const QWidget* w)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    return false;
+}
+
 }  // namespace
 
 // The translator tool is an outside component this program does not have,
@@ -178,6 +193,10 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
             commands.Enable(kOptions, false);
         if (QMenu* windows = m_menus.menu(kWindowGroup))
             connect(windows, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
+        // Undo belongs to an editor that can take it back: on only while one has the focus.
+        commands.Enable(kUndo, canUndo(QApplication::focusWidget()));
+        connect(qApp, &QApplication::focusChanged, this,
+                [](QWidget*, QWidget* now) { QELCommands::instance().Enable(kUndo, canUndo(now)); });
         // The desktop session ends: the close that follows asks nothing.
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_sessionEnding = true; });
         restoreState();

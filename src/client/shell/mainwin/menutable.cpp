@@ -249,7 +249,9 @@ void MainMenus::build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, cons
                                                   row.flags.contains(kFlagNoKeyHook), cat, lcat);
                 if (!c)
                     break;
-                c->Enabled = enabled;
+                // Grey until a target that handles the command comes.
+                c->Enabled = false;
+                commands.Enable(row.command, enabled);
                 if (!isItem) {
                     m_menuLess.append(row.command);
                     break;
@@ -257,7 +259,7 @@ void MainMenus::build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, cons
                 QAction* action = current->menu->addAction(QString());
                 action->setObjectName(row.command);
                 action->setData(row.command);
-                action->setEnabled(enabled);
+                action->setEnabled(c->Enabled);
                 Item entry{row.command, std::make_unique<CommandAction>(action, CommandAction::Kind::MenuItem)};
                 // The key in force: the user's own when the registry took one.
                 entry.binding->setCaption(menuCaption(*c));

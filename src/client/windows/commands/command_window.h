@@ -98,6 +98,9 @@ public:
     virtual void updateLayoutPrefs() {}
     // The user turned automatic editing off ("NoAutoEdit").
     virtual bool noAutoEdit() const;
+    // The window's state the find commands keep between finds; null for a
+    // window that keeps none.
+    virtual window::WindowState* findState() { return nullptr; }
 };
 
 // Runs the handler of the command for the window; false when the window

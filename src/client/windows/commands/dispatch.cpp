@@ -64,6 +64,16 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdViewBookingInfo", kAll, Command::ViewBookingInfo},
     {"cmdViewCreditDefaults", kAll, Command::ViewCreditDefaults},
     {"cmdViewToolTips", kAll, Command::ViewToolTips},
+    {"cmdFilterBySel", kAll, Command::FilterBySel},
+    {"cmdExFilterBySel", kAll, Command::ExFilterBySel},
+    {"cmdFilterUndo", kAll, Command::FilterUndo},
+    {"cmdFilterRemove", kAll, Command::FilterRemove},
+    {"cmdDataOrder", kAll, Command::DataOrder},
+    {"cmdDataOrderRemove", kAll, Command::DataOrderRemove},
+    {"cmdEditSelectAll", kAll, Command::EditSelectAll},
+    {"cmdEditFind", kAll, Command::EditFind},
+    {"cmdEditFindNext", kAll, Command::EditFindNext},
+    {"cmdFindRowByID", kGrid, Command::FindRowByID},
 };
 
 using DispatchMap = QHash<QString, Command>;

@@ -38,6 +38,10 @@ enum class Command {
     // the information views, the company look-up and the tool tips
     ViewLog, ViewPayments, ViewRelDocs, ViewLastPurchase, ViewOrderedArticles, ViewArticleInfo, ViewBookingInfo,
     ViewCreditDefaults, ViewToolTips,
+    // filter and order (filter_order.cpp)
+    FilterBySel, ExFilterBySel, FilterUndo, FilterRemove, DataOrder, DataOrderRemove, EditSelectAll,
+    // find (find.cpp)
+    EditFind, EditFindNext, FindRowByID,
 };
 
 // The handler the kind of window runs for the command name (each row of the

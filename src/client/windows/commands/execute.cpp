@@ -98,6 +98,7 @@ public:
                      g.height() * kTwipsPerPixel);
     }
     void updateLayoutPrefs() override { m_w.updateLayoutPrefs(); }
+    window::WindowState* findState() override { return &m_w.state(); }
 
 private:
     DataWindow& m_w;

@@ -2,6 +2,8 @@
 #include "client/grid/qelgrid.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
+#include "client/windows/commands/filter_order.h"
+#include "client/windows/commands/find.h"
 #include "client/windows/commands/handlers.h"
 #include "client/windows/sheetwindow.h"
 
@@ -62,9 +64,8 @@ QString handlerSource(CommandWindow& w, Command command)
     return windowClassName(w.kind()) + QLatin1Char('.') + commandName(command);
 }
 
-bool runWindowCommand(CommandWindow& window, const QString& command, Args&)
+bool runWindowCommand(CommandWindow& window, const QString& command, Args& params)
 {
-    // None of these handlers reads the parameters.
     const std::optional<Command> c = commandOf(window.kind(), command);
     if (!c)
         return false;
@@ -116,6 +117,18 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args&)
     case Command::ViewCreditDefaults:
     case Command::ViewToolTips:
         return runInfoViews(window, *c);
+    case Command::FilterBySel:
+    case Command::ExFilterBySel:
+    case Command::FilterUndo:
+    case Command::FilterRemove:
+    case Command::DataOrder:
+    case Command::DataOrderRemove:
+    case Command::EditSelectAll:
+        return runFilterOrder(window, *c, params);
+    case Command::EditFind:
+    case Command::EditFindNext:
+    case Command::FindRowByID:
+        return runFind(window, *c, params);
     }
     return false;
 }
