@@ -147,8 +147,18 @@ TEST_P(StoredScriptsTest, MenuEntriesGetADescriptorAndOneSharedProgramsItem)
     const CommandPtr monthEnd = itemCommand(global->finfo->CmdID);
     ASSERT_TRUE(monthEnd);
     EXPECT_EQ(monthEnd->Caption(), QStringLiteral("Month end"));
-    EXPECT_TRUE(monthEnd->Enabled);
     EXPECT_FALSE(monthEnd->Hidden);
+    // Asked enabled, it waits for a target that carries it out (a command no
+    // target handles stays grey), and comes on with the first one.
+    EXPECT_FALSE(monthEnd->Enabled);
+    struct Runner : IQELCommands {
+        bool Execute(const QString&, Args&) override { return true; }
+        int32_t QueryID() override { return 4711; }
+    } runner;
+    QELCommands::instance().AddTarget(monthEnd->Cmd, runner);
+    EXPECT_TRUE(monthEnd->Enabled);
+    QELCommands::instance().RemoveTargets(runner);
+    EXPECT_FALSE(monthEnd->Enabled);
     // A menu text whose keys cannot be read leaves the script out.
     EXPECT_FALSE(manager->scripts(QStringLiteral("QEL"))->item(QStringLiteral("BadKey")));
 }
