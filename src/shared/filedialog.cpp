@@ -167,12 +167,4 @@ std::unique_ptr<QFileDialog> make(Kind kind, QWidget* parent, const QString& tit
     return dialog;
 }
 
-QString choose(Kind kind, QWidget* parent, const QString& title, const QString& start, const QStringList& filters)
-{
-    const std::unique_ptr<QFileDialog> dialog = make(kind, parent, title, start, filters);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
-}
-
 }  // namespace qel::filedialog

@@ -26,11 +26,6 @@ enum class Kind {
 std::unique_ptr<QFileDialog> make(Kind kind, QWidget* parent, const QString& title, const QString& start,
                                   const QStringList& filters = QStringList());
 
-// Shows such a dialog; the chosen file or folder with native separators, or
-// an empty text when the user cancels.
-QString choose(Kind kind, QWidget* parent, const QString& title, const QString& start,
-               const QStringList& filters = QStringList());
-
 // Widens the places pane to its entries that have no tool tip, the detail
 // view's columns to their captions and contents, and the dialog with them.
 void fit(QFileDialog& dialog);

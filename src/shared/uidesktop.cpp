@@ -1,7 +1,7 @@
 #include "shared/uidesktop.h"
 
 #include "platform/error.h"
-#include "shared/filedialog.h"
+#include "shared/filedialogcontrol.h"
 #include "shared/qelbug.h"
 #include "shared/uiglobal.h"
 
@@ -20,7 +20,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QWidget>
 
@@ -132,12 +131,16 @@ Variant BrowseForFolder(QWidget* owner, const QString& title, QString& initialFo
     const QString start = folderToStartIn(initialFolder);
     if (!start.isEmpty())
         initialFolder = start;
-    const std::unique_ptr<QFileDialog> dialog = filedialog::make(filedialog::Kind::Folder, owner, title, start);
-    if (!allowNewFolder)
-        dialog->setOption(QFileDialog::ReadOnly);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    filedialog::Request request;
+    request.kind = filedialog::Kind::Folder;
+    request.owner = owner;
+    request.title = title;
+    request.folder = start;
+    request.allowNewFolder = allowNewFolder;
+    const filedialog::Answer answer = filedialog::chooser()(request);
+    if (answer.paths.isEmpty())
         return Variant();
-    return Variant(QDir::toNativeSeparators(dialog->selectedFiles().constFirst()));
+    return Variant(QDir::toNativeSeparators(answer.paths.constFirst()));
 }
 
 void CopyToClipboard(const QString& ownFormatText, const QString& plainText)

@@ -4,7 +4,7 @@
 #include "client/grid/qelgrid.h"
 
 #include "shared/datetyping.h"
-#include "shared/filedialog.h"
+#include "shared/filedialogcontrol.h"
 #include "shared/qttexts.h"
 #include "shared/uistrings.h"
 
@@ -91,18 +91,11 @@ public:
     }
     std::optional<QString> pickFile(QWidget* over, const QString& startFolder, const QString& fileName) override
     {
-        const QString chosen = filedialog::choose(filedialog::Kind::OpenFile, over, QString(),
-                                                  fileName.isEmpty() ? startFolder : fileName);
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen;
+        return chooseForCell(over, fileName.isEmpty() ? startFolder : fileName, false);
     }
     std::optional<QString> pickFolder(QWidget* over, const QString& startFolder) override
     {
-        const QString chosen = filedialog::choose(filedialog::Kind::Folder, over, QString(), startFolder);
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen;
+        return chooseForCell(over, startFolder, true);
     }
     bool confirmOpen(QWidget* over, const QString& path) override
     {

@@ -17,7 +17,7 @@
 #include "client/header/qelheader.h"
 #include "platform/error.h"
 #include "shared/datetyping.h"
-#include "shared/filedialog.h"
+#include "shared/filedialogcontrol.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
@@ -217,8 +217,7 @@ void CellButtons::chooseFile(int row, int col, const CellPtr& cell, const QStrin
     if (m_h.chooseFile)
         chosen = m_h.chooseFile(current, folder);
     else
-        chosen = filedialog::choose(folder ? filedialog::Kind::Folder : filedialog::Kind::OpenFile, &m_h, QString(),
-                                    current);
+        chosen = chooseForCell(&m_h, current, folder).value_or(QString());
     if (!chosen.isEmpty())
         m_c.editing->commit(row, col, QDir::toNativeSeparators(chosen));
 }

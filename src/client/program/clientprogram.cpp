@@ -3,6 +3,7 @@
 #include "client/document/document.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/navigator/navigatorwindow.h"
+#include "client/output/outputinstall.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
 #include "client/runtime/tracewindow.h"
@@ -53,6 +54,7 @@ ClientProgram::ClientProgram()
     installDocSheet();
     header::installGridPathPicker();
     search::installSearch();
+    output::installOutput();
     ProblemReport::OfferLastRunCrashReport();
 }
 

@@ -12,7 +12,7 @@
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/user_object.h"
 #include "shared/commands.h"
-#include "shared/filedialog.h"
+#include "shared/filedialogcontrol.h"
 #include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
@@ -81,18 +81,17 @@ QDate lgBackupDate(const QString& stored)
 
 }  // namespace
 
-QStringList databaseFileFilters()
+QString databaseFileFilter()
 {
     QStringList sqlite;
     for (const QString& extension : QELDataGlobals::SqliteFileExtensions())
         sqlite << QLatin1Char('*') + extension;
     const QString connection = QLatin1Char('*') + QLatin1String(QELDataGlobals::ConnectionFileExtension);
-    const auto filter = [](ShellTextId what, const QString& patterns) -> QString {
-        return ShellText(what) + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    };
-    return {filter(ShellTextId::DatabaseFiles, (sqlite + QStringList{connection}).join(QLatin1Char(' '))),
-            filter(ShellTextId::SqliteFiles, sqlite.join(QLatin1Char(' '))),
-            filter(ShellTextId::ConnectionFiles, connection), filter(ShellTextId::AllFiles, QStringLiteral("*"))};
+    const QStringList parts{ShellText(ShellTextId::DatabaseFiles), (sqlite + QStringList{connection}).join(u';'),
+                            ShellText(ShellTextId::SqliteFiles),   sqlite.join(u';'),
+                            ShellText(ShellTextId::ConnectionFiles), connection,
+                            ShellText(ShellTextId::AllFiles),      QStringLiteral("*")};
+    return parts.join(u'|');
 }
 
 QELLogon::QELLogon(Host host, QELSettings* settings, QWidget* parent)
@@ -130,6 +129,8 @@ void QELLogon::buildWindow()
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
+    m_fileDlg = new FileDialog(this);
+    m_fileDlg->setObjectName(QStringLiteral("FileDlg"));
     m_dataSource = new DataSourceBox(this);
     m_dataSource->setObjectName(QStringLiteral("DataSource"));
     m_dataSource->setMinimumContentsLength(32);
@@ -397,10 +398,11 @@ void QELLogon::cmdBrowse_Click()
 {
     if (m_logonRunning)
         return;
-    const QString file =
-        filedialog::choose(filedialog::Kind::OpenFile, this, QString(), m_dataSource->source(), databaseFileFilters());
-    if (!file.isEmpty())
-        m_dataSource->setSource(QDir::toNativeSeparators(file));
+    m_fileDlg->setFilter(databaseFileFilter());
+    m_fileDlg->setFilterIndex(1);
+    m_fileDlg->setFileName(m_dataSource->source());
+    if (m_fileDlg->ShowOpen())
+        m_dataSource->setSource(QDir::toNativeSeparators(m_fileDlg->FileName()));
     m_dataSource->setFocus();
 }
 

@@ -30,6 +30,7 @@ class QPushButton;
 namespace qel {
 
 class QELSettings;
+class FileDialog;
 
 // Logon results the window tells apart (the data server's numbers).
 namespace logonresult {
@@ -41,10 +42,10 @@ constexpr int32_t ClientOutOfDate = int32_t(0x80040274);
 constexpr int32_t DuplicateUser = int32_t(0x80040275);
 }  // namespace logonresult
 
-// The file types the browse button's file dialog offers: every database kind
+// The filter text of the browse button's file dialog: every database kind
 // the program opens (SQLite files and connection files) together, each kind
 // alone, and any file.
-QStringList databaseFileFilters();
+QString databaseFileFilter();
 
 class QELLogon : public QDialog {
     Q_OBJECT
@@ -162,6 +163,7 @@ private:
     bool m_activated = false;
     bool m_finnishTreeNames = false;
 
+    FileDialog* m_fileDlg = nullptr;   // the browse button's
     DataSourceBox* m_dataSource = nullptr;
     QPushButton* m_browse = nullptr;
     QLabel* m_userLabel = nullptr;

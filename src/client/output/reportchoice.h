@@ -1,0 +1,68 @@
+// The reports a user may choose for a data type, as the report choosers list
+// them (the one-list chooser's report mode and the print-all dialog): the
+// condition on GRReport (the type, the sub-type, hidden reports unless named
+// by id), the statement rule of the statement types and the text of each
+// entry. Ids named by the caller are taken as numbers only, so a list of ids
+// never changes what the condition does.
+#pragma once
+
+#include "client/data/dataglobals.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <vector>
+
+namespace qel::output {
+
+// The report lists hold about this many characters (the design's 4395 twips).
+constexpr int kReportListChars = 40;
+
+// When the reports named by id join the visible ones.
+enum class NamedReports {
+    UnlessBothEmpty,   // the one-list chooser: the id or the id list given
+    WhenBothGiven,     // the print-all dialog: the id and the id list given
+};
+
+struct ReportQuery {
+    QString type;          // QELType
+    QString subType;       // the report column Type; empty: any
+    int32_t reportId = 0;  // DefaultReportID
+    QString reportIds;     // DefaultReportIDs, comma-separated
+    NamedReports named = NamedReports::UnlessBothEmpty;
+};
+
+// One report as the chooser lists it.
+struct ReportEntry {
+    int32_t id = 0;
+    QString name;   // Name as stored
+    QString text;   // the entry's text
+};
+
+// The ids of a comma-separated list that are whole numbers, in their order.
+QList<int32_t> reportIdList(const QString& ids);
+
+// The condition on GRReport: the type (and sub-type) quoted, visible reports
+// and those named by id. An id list without a number adds no "in" part.
+QString reportCondition(const ReportQuery& query);
+
+// Whether a report row shows for the type under the statement rule: the
+// statement types ("?PStatement") list only the reports of their statement
+// or of none; a null statement column never shows.
+bool statementAllows(const QString& type, int32_t bqStatement, int32_t wqStatement, const Variant& rowBq,
+                     const Variant& rowWq);
+
+// A system report ("QEL..." index) shows its name as stored, others in
+// upper case; a description follows in parentheses.
+QString reportEntryText(const QString& name, const QString& qelIndex, const QString& description);
+
+// The reports of the query on the session, under the user's rights and the
+// statement rule, in the order of their ids. A query the database refuses
+// throws its error.
+std::vector<ReportEntry> readReports(QELDataGlobals& session, ReportQuery query, int32_t bqStatement,
+                                     int32_t wqStatement);
+
+// The names of the reports of a type, as stored, in the order of their ids.
+QStringList reportNames(QELDataGlobals& session, const QString& type);
+
+}  // namespace qel::output
