@@ -73,8 +73,6 @@ ListChooser::ListChooser(QWidget* parent) : QDialog(parent)
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("cmbBoxFile"));
     m_list->setEditable(false);
-    m_list->setMinimumContentsLength(kReportListChars);
-    m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
     m_ok->setObjectName(QStringLiteral("cmdDefault"));
     m_ok->setDefault(true);
@@ -312,6 +310,7 @@ void ListChooser::showEvent(QShowEvent* event)
     p.run([&] {
         m_result = false;
         fill();
+        fitReportList(m_list, this);
         m_list->setFocus();
     });
 }

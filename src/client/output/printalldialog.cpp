@@ -41,8 +41,6 @@ PrintAllDialog::PrintAllDialog(QWidget* parent) : QDialog(parent)
     m_label->hide();
     m_reports = new QComboBox(this);
     m_reports->setObjectName(QStringLiteral("CmbBoxReport"));
-    m_reports->setMinimumContentsLength(kReportListChars);
-    m_reports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_frame = new QGroupBox(this);
     m_frame->setObjectName(QStringLiteral("FrmSelect"));
     const auto makeOption = [&](const char* name) {
@@ -145,6 +143,7 @@ void PrintAllDialog::Load()
         m_filter->setText(UIStrings::GetUIString(printids::Filter));
         m_all->setText(UIStrings::GetUIString(printids::All));
         fillReports();
+        fitReportList(m_reports, this);
         {
             const QSignalBlocker quiet(m_filters);
             m_filters->clear();

@@ -2,8 +2,11 @@
 
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/textutil.h"
+#include "shared/uidesktop.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLayout>
 
 namespace qel::output {
 
@@ -25,7 +28,21 @@ std::optional<int32_t> statementOf(const Variant& value)
     return value.toLongOr(0);
 }
 
+// The lists hold about this many characters (the design's 4395 twips) and
+// leave room for the window's frame on a 1280 pixels wide screen.
+constexpr int kListChars = 40;
+constexpr int kWidestList = 1100;
+
 }  // namespace
+
+void fitReportList(QComboBox* list, const QWidget* window)
+{
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const QMargins frame = window->layout() ? window->layout()->contentsMargins() : QMargins();
+    const int forTitle = titleBarWidth(window, window->windowTitle()) - frame.left() - frame.right();
+    list->setMinimumWidth(std::max(list->fontMetrics().averageCharWidth() * kListChars, forTitle));
+    list->setMaximumWidth(kWidestList);
+}
 
 QList<int32_t> reportIdList(const QString& ids)
 {

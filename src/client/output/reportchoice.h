@@ -13,10 +13,9 @@
 
 #include <vector>
 
-namespace qel::output {
+class QComboBox;
 
-// The report lists hold about this many characters (the design's 4395 twips).
-constexpr int kReportListChars = 40;
+namespace qel::output {
 
 // When the reports named by id join the visible ones.
 enum class NamedReports {
@@ -64,5 +63,11 @@ std::vector<ReportEntry> readReports(QELDataGlobals& session, ReportQuery query,
 
 // The names of the reports of a type, as stored, in the order of their ids.
 QStringList reportNames(QELDataGlobals& session, const QString& type);
+
+// A report list at least as wide as the design's (about 40 characters) and
+// the window's title, and as wide as its longest entry up to what a 1280
+// pixels wide screen holds; a longer entry shows whole in the tool tip.
+// Called again when the window's title changed.
+void fitReportList(QComboBox* list, const QWidget* window);
 
 }  // namespace qel::output
