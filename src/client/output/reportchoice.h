@@ -57,7 +57,7 @@ QString reportEntryText(const QString& name, const QString& qelIndex, const QStr
 
 // The reports of the query on the session, under the user's rights and the
 // statement rule, in the order of their ids. A query the database refuses
-// throws its error.
+// is shown by the central error dialog and lists nothing.
 std::vector<ReportEntry> readReports(QELDataGlobals& session, ReportQuery query, int32_t bqStatement,
                                      int32_t wqStatement);
 

@@ -7,7 +7,9 @@
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridview.h"
 #include "memo_answer.h"
+#include "shared/filedialogcontrol.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -337,3 +339,41 @@ TEST_F(GridButtonTest, TheDateButtonNeverCoversTheDatesEnd)
 
 }  // namespace
 }  // namespace gridtest
+
+namespace qel::grid {
+namespace {
+
+// The program's cell dialogs choose files and folders through the program-wide
+// file dialog control: its chooser sees where the choice starts, its answer
+// (or a cancel) is the cell's.
+TEST(GridCellDialogs, FilesAndFoldersAreChosenThroughTheProgramWideFileDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<filedialog::Request> asked;
+    QStringList answer{dir.filePath(QStringLiteral("chosen.txt"))};
+    filedialog::chooser() = [&](const filedialog::Request& r) {
+        asked.push_back(r);
+        return filedialog::Answer{answer, 0};
+    };
+    QWidget over;
+    CellDialogs& dialogs = standardCellDialogs();
+    EXPECT_EQ(dialogs.pickFile(&over, dir.path(), QString()), std::optional<QString>(answer.front()));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, filedialog::Kind::OpenFile);
+    EXPECT_EQ(asked[0].owner, &over);
+    EXPECT_EQ(QDir(asked[0].folder), QDir(dir.path()));
+    EXPECT_EQ(dialogs.pickFile(&over, dir.path(), dir.filePath(QStringLiteral("old.txt"))),
+              std::optional<QString>(answer.front()));
+    EXPECT_EQ(asked[1].fileName, QStringLiteral("old.txt"));
+    answer = QStringList{dir.path()};
+    EXPECT_EQ(dialogs.pickFolder(&over, dir.path()), std::optional<QString>(QDir::toNativeSeparators(dir.path())));
+    EXPECT_EQ(asked[2].kind, filedialog::Kind::Folder);
+    answer.clear();
+    EXPECT_EQ(dialogs.pickFile(&over, dir.path(), QString()), std::nullopt);
+    EXPECT_EQ(dialogs.pickFolder(&over, dir.path()), std::nullopt);
+    filedialog::chooser() = filedialog::showChooser;
+}
+
+}  // namespace
+}  // namespace qel::grid
