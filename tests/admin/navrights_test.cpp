@@ -46,6 +46,16 @@ TEST(NavModel, NodeKeys)
     EXPECT_EQ(shortcutKey(9), QStringLiteral("S9"));
 }
 
+TEST(NavModel, NamesInTheProgramsLanguage)
+{
+    const QHash<int, QString> names = namesOfLines(QStringLiteral("_3=Articles\r\n_6=Artikuli\n_8=\r\nnoise"));
+    EXPECT_EQ(names.value(3), QStringLiteral("Articles"));
+    EXPECT_EQ(names.value(6), QStringLiteral("Artikuli"));
+    EXPECT_EQ(shownName(QStringLiteral("Artiklid"), names, 3), QStringLiteral("Articles"));
+    EXPECT_EQ(shownName(QStringLiteral("Artiklid"), names, 8), QStringLiteral("Artiklid"));   // empty there
+    EXPECT_EQ(shownName(QStringLiteral("Artiklid"), names, 4), QStringLiteral("Artiklid"));   // none there
+}
+
 namespace {
 
 // Each node as "key<parentKey" in the order given.
@@ -60,9 +70,9 @@ QStringList placed(const std::vector<TreeNode>& nodes)
 // 1 Sales > 2 Invoices > 3 Old; 4 Stock at the top (parent 0); 5 Lost (its
 // parent 99 is not there); 6 and 7 each other's parent; 8 its own parent.
 const std::vector<FolderRow> kFolders = {
-    {3, QStringLiteral("Old"), 2},   {1, QStringLiteral("Sales"), 0}, {2, QStringLiteral("Invoices"), 1},
-    {4, QStringLiteral("Stock"), 0}, {5, QStringLiteral("Lost"), 99}, {6, QStringLiteral("Loop A"), 7},
-    {7, QStringLiteral("Loop B"), 6}, {8, QStringLiteral("Self"), 8},
+    {3, QStringLiteral("Old"), 2, {}},   {1, QStringLiteral("Sales"), 0, {}}, {2, QStringLiteral("Invoices"), 1, {}},
+    {4, QStringLiteral("Stock"), 0, {}}, {5, QStringLiteral("Lost"), 99, {}}, {6, QStringLiteral("Loop A"), 7, {}},
+    {7, QStringLiteral("Loop B"), 6, {}}, {8, QStringLiteral("Self"), 8, {}},
 };
 
 }  // namespace
@@ -70,9 +80,9 @@ const std::vector<FolderRow> kFolders = {
 TEST(NavModel, EveryFolderHangsUnderItsParentOrTheRoot)
 {
     const std::vector<ShortcutRow> shortcuts = {
-        {20, QStringLiteral("Invoice"), 2, 2},   {21, QStringLiteral("Invoices"), 1, 2},
-        {22, QStringLiteral("Articles"), 1, 4},  {23, QStringLiteral("Nowhere"), 1, 42},
-        {24, QStringLiteral("No folder"), 1, 0},
+        {20, QStringLiteral("Invoice"), 2, 2, {}},   {21, QStringLiteral("Invoices"), 1, 2, {}},
+        {22, QStringLiteral("Articles"), 1, 4, {}},  {23, QStringLiteral("Nowhere"), 1, 42, {}},
+        {24, QStringLiteral("No folder"), 1, 0, {}},
     };
     const std::vector<TreeNode> nodes = treeNodes(kFolders, shortcuts, true, QStringLiteral("Database"));
     ASSERT_FALSE(nodes.empty());
@@ -121,9 +131,9 @@ TEST(NavModel, TheStateAndIconOfEachKindOfNode)
     const std::vector<RightsRow> all = {{1, 7, 0, rootFlags}, {2, 7, 2, folderFlags}, {3, 8, 4, {}}};
     const UserRows rows(all, 7);
     const QHash<int32_t, ShortcutRow> shortcuts = {
-        {20, {20, QStringLiteral("a"), 2, 2}}, {21, {21, QStringLiteral("b"), 4, 4}},
-        {22, {22, QStringLiteral("c"), 8, 2}}, {23, {23, QStringLiteral("d"), 32, 2}},
-        {24, {24, QStringLiteral("e"), 1, 4}},
+        {20, {20, QStringLiteral("a"), 2, 2, {}}}, {21, {21, QStringLiteral("b"), 4, 4, {}}},
+        {22, {22, QStringLiteral("c"), 8, 2, {}}}, {23, {23, QStringLiteral("d"), 32, 2, {}}},
+        {24, {24, QStringLiteral("e"), 1, 4, {}}},
     };
     NodeInfos infos;
     struct Case {
@@ -185,6 +195,7 @@ protected:
         old = folder(QStringLiteral("Old"), invoices);
         older = folder(QStringLiteral("Older"), old);
         stock = folder(QStringLiteral("Stock"), 0);
+        dstest::rawExec(db, QStringLiteral("UPDATE QELTree SET Name = 'Ladu', NameENG = 'Stock' WHERE ID = %1").arg(stock));
         shortcut(QStringLiteral("Invoice list"), 1, invoices);
         shortcut(QStringLiteral("Sales report"), 8, sales);
         dstest::rawExec(db, QStringLiteral("DELETE FROM QELUTrees WHERE IDQELUser = %1").arg(clerkId));
@@ -276,13 +287,13 @@ protected:
                && page->node(key)->icon(0).pixmap(16).toImage()
                       == qel::admin::nav::navIcon(icon).pixmap(16).toImage();
     }
-    // The clerk's folders ("-" for the top level) with their five rights as 0/1.
+    // The clerk's folders by their English names ("-" for the top level) with their five rights as 0/1.
     QString clerkRows() const
     {
-        return dstest::rawRows(db, QStringLiteral("SELECT COALESCE(T.Name, '-'), U.MakeFolder, U.DelFolder, "
-                                                  "U.MakeShortC, U.DelShortC, U.SetPrperty FROM QELUTrees U LEFT "
-                                                  "JOIN QELTree T ON T.ID = U.IDQELTree WHERE U.IDQELUser = %1 "
-                                                  "ORDER BY COALESCE(T.Name, '-')")
+        return dstest::rawRows(db, QStringLiteral("SELECT COALESCE(T.NameENG, T.Name, '-'), U.MakeFolder, "
+                                                  "U.DelFolder, U.MakeShortC, U.DelShortC, U.SetPrperty FROM "
+                                                  "QELUTrees U LEFT JOIN QELTree T ON T.ID = U.IDQELTree WHERE "
+                                                  "U.IDQELUser = %1 ORDER BY COALESCE(T.NameENG, T.Name, '-')")
                                        .arg(clerkId));
     }
     // The audit entries of the rights rows: "action:description".
@@ -310,6 +321,7 @@ TEST_P(NavRightsPageTest, TheTreeAndTheChosenUsersState)
     const QString salesReport = shortcutKey(shortcutId(QStringLiteral("Sales report")));
     EXPECT_EQ(page->node(invoiceList)->text(0), QStringLiteral("Invoice list ") + adminText(96));
     EXPECT_EQ(page->node(invoiceList)->parent(), page->node(folderKey(invoices)));
+    EXPECT_EQ(page->node(folderKey(stock))->text(0), QStringLiteral("Stock"));   // its English name
 
     chooseUser(QStringLiteral("clerk"));
     ASSERT_EQ(page->currentUser(), clerkId);

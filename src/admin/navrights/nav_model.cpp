@@ -1,5 +1,6 @@
 #include "admin/navrights/nav_model.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -171,6 +172,24 @@ std::vector<int32_t> FolderTree::ancestors(int32_t id) const
     for (int32_t p = parentOf(id); p != 0 && !seen.contains(p); p = parentOf(p)) {
         seen.insert(p);
         out.push_back(p);
+    }
+    return out;
+}
+
+QString shownName(const QString& name, const QHash<int, QString>& names, int language)
+{
+    const QString local = names.value(language).trimmed();
+    return local.isEmpty() ? name : local;
+}
+
+QHash<int, QString> namesOfLines(const QString& lcNames)
+{
+    QHash<int, QString> out;
+    static const QRegularExpression kLine(QStringLiteral("^_(\\d+)=(.*)$"));
+    for (const QString& line : lcNames.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = kLine.match(line);
+        if (m.hasMatch())
+            out.insert(m.captured(1).toInt(), m.captured(2));
     }
     return out;
 }

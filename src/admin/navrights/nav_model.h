@@ -44,11 +44,13 @@ struct Flags {
     bool operator==(const Flags&) const = default;
 };
 
-// One QELTree row; parent 0: the top level.
+// One QELTree row; parent 0: the top level. names: the name by language
+// number where the row has one.
 struct FolderRow {
     int32_t id = 0;
     QString name;
     int32_t parent = 0;
+    QHash<int, QString> names;
 };
 
 // One QELShortcut row; folder 0: none.
@@ -57,7 +59,13 @@ struct ShortcutRow {
     QString name;
     int32_t type = 1;
     int32_t folder = 0;
+    QHash<int, QString> names;
 };
+
+// The name shown in a language: that language's name, else the row's Name.
+QString shownName(const QString& name, const QHash<int, QString>& names, int language);
+// The names by language of a shortcut's LCNames text: lines "_<language>=<name>".
+QHash<int, QString> namesOfLines(const QString& lcNames);
 
 // One QELUTrees row; folder 0 (stored empty or 0): the user's top level.
 struct RightsRow {

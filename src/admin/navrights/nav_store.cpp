@@ -5,6 +5,7 @@
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/connection.h"
 #include "platform/error.h"
+#include "shared/uistrings.h"
 
 namespace qel::admin::nav {
 
@@ -13,6 +14,9 @@ namespace {
 const QString kRightsTable = QStringLiteral("QELUTrees");
 // A record cache that reads and writes.
 constexpr int kReadWrite = 0;
+// The languages whose folder names QELTree keeps.
+constexpr int kLanguages[] = {lang::English, lang::Estonian, lang::Russian, lang::Latvian, lang::Lithuanian,
+                              lang::Finnish};
 
 std::shared_ptr<ds::QELConnect> requireConnection(const AdminDatabase& db)
 {
@@ -39,20 +43,29 @@ void NavRightsStore::load()
     ds::ReadRequest r;
     r.source = QStringLiteral("QELTree");
     r.fields = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("IDQELTree")};
+    // The folder's name in each language the table keeps (NameENG, ...).
+    for (int language : kLanguages)
+        r.fields << QStringLiteral("Name") + UIStrings::languageCode(language);
     r.order = QStringLiteral("Name");
     std::vector<FolderRow> folders;
-    for (const auto& row : c->readRows(r).rows)
-        folders.push_back({row[0].toLongOr(0), row[1].toText(), row[2].toLongOr(0)});
+    for (const auto& row : c->readRows(r).rows) {
+        FolderRow f{row[0].toLongOr(0), row[1].toText(), row[2].toLongOr(0), {}};
+        for (std::size_t i = 0; i < std::size(kLanguages); ++i)
+            f.names.insert(kLanguages[i], row[3 + i].toText());
+        folders.push_back(std::move(f));
+    }
     m_folders = FolderTree(std::move(folders));
 
     r = ds::ReadRequest();
     r.source = QStringLiteral("QELShortcut");
-    r.fields = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("IDQELTree")};
+    r.fields = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("IDQELTree"),
+                QStringLiteral("LCNames")};
     r.order = QStringLiteral("Name, Type");
     m_shortcuts.clear();
     m_shortcutsById.clear();
     for (const auto& row : c->readRows(r).rows) {
-        const ShortcutRow s{row[0].toLongOr(0), row[1].toText(), row[2].toLongOr(1), row[3].toLongOr(0)};
+        const ShortcutRow s{row[0].toLongOr(0), row[1].toText(), row[2].toLongOr(1), row[3].toLongOr(0),
+                            namesOfLines(row[4].toText())};
         m_shortcuts.push_back(s);
         m_shortcutsById.insert(s.id, s);
     }

@@ -121,18 +121,20 @@ void NavRightsPage::setLanguage()
     for (Right r : kRights)
         rightBox(r)->setText(adminText(kRightTexts[int(r)]));
     m_users->setHeaderLabels({adminText(admintext::TabUsers)});
-    if (QTreeWidgetItem* root = node(rootKey()))
-        root->setText(0, adminText(admintext::TabDatabase));
-    // The kinds of the shortcuts follow their names.
+    // The nodes' names in the program's language where the rows have them.
+    const int language = AdminUIStrings::UILanguage();
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         const QString key = keyOf(*it);
-        if (!isShortcut(key))
-            continue;
-        const auto s = m_store.shortcutsById().constFind(idOf(key));
-        if (s == m_store.shortcutsById().constEnd())
-            continue;
-        const int suffix = shortcutSuffixText(s->type);
-        (*it)->setText(0, suffix ? s->name + QLatin1Char(' ') + adminText(suffix) : s->name);
+        if (isRoot(key)) {
+            (*it)->setText(0, adminText(admintext::TabDatabase));
+        } else if (isFolder(key)) {
+            if (const FolderRow* f = m_store.folders().folder(idOf(key)))
+                (*it)->setText(0, shownName(f->name, f->names, language));
+        } else if (const auto s = m_store.shortcutsById().constFind(idOf(key)); s != m_store.shortcutsById().constEnd()) {
+            const QString name = shownName(s->name, s->names, language);
+            const int suffix = shortcutSuffixText(s->type);
+            (*it)->setText(0, suffix ? name + QLatin1Char(' ') + adminText(suffix) : name);
+        }
     }
 }
 
@@ -197,11 +199,18 @@ void NavRightsPage::buildTree()
     const bool wasLoading = m_loading;
     m_loading = true;
     m_tree->clear();
-    const std::vector<FolderRow> folders = m_showTree->isChecked() || !m_currentUser
-                                               ? m_store.folders().folders()
-                                               : foldersOf(m_store.folders(), m_store.rowsOf(*m_currentUser));
+    std::vector<FolderRow> folders = m_showTree->isChecked() || !m_currentUser
+                                         ? m_store.folders().folders()
+                                         : foldersOf(m_store.folders(), m_store.rowsOf(*m_currentUser));
+    // Siblings in the order of the names shown.
+    const int language = AdminUIStrings::UILanguage();
+    for (FolderRow& f : folders)
+        f.name = shownName(f.name, f.names, language);
+    std::vector<ShortcutRow> shortcuts = m_store.shortcuts();
+    for (ShortcutRow& s : shortcuts)
+        s.name = shownName(s.name, s.names, language);
     QHash<QString, QTreeWidgetItem*> made;
-    for (const TreeNode& n : treeNodes(folders, m_store.shortcuts(), m_showShortcuts->isChecked(),
+    for (const TreeNode& n : treeNodes(folders, shortcuts, m_showShortcuts->isChecked(),
                                        adminText(admintext::TabDatabase))) {
         QTreeWidgetItem* parent = made.value(n.parentKey.toLower());
         auto* item = parent ? new QTreeWidgetItem(parent, {n.text}) : new QTreeWidgetItem(m_tree, {n.text});
