@@ -88,7 +88,7 @@ TEST_P(AdminGivesAndTakes, AUserLikeTheClerkWithoutAFolderAndARegisterSeesNeithe
     navigator->show();
     clickRow(navigator->users(), QStringLiteral("Mari"));
     const int32_t purchases = db(QStringLiteral("SELECT ID FROM QELTree WHERE QELIndex = 'QELPurchases'")).toInt();
-    QTreeWidgetItem* folder = navigator->node(nav::folderKey(purchases));
+    QTreeWidgetItem* folder = navigator->node(qel::admin::nav::folderKey(purchases));
     ASSERT_TRUE(folder);
     navigator->tree()->scrollToItem(folder);
     screen.click(navigator->tree()->viewport(), Screen::cellPoint(navigator->tree(), navigator->tree()->indexFromItem(folder)));
@@ -134,7 +134,7 @@ TEST_P(AdminGivesAndTakes, AUserLikeTheClerkWithoutAFolderAndARegisterSeesNeithe
     EXPECT_TRUE(shown.front().planned);
     EXPECT_EQ(int(Screen::subWindows(area()).size()), windowsBefore);
     // A register she was not denied opens.
-    EXPECT_TRUE(openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Partners (list)")));
+    EXPECT_TRUE(openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Companies (list)")));
 }
 
 QEL_DATA_BACKENDS(AdminGivesAndTakes);
