@@ -280,18 +280,20 @@ const NodeInfo* NodeInfos::find(const QString& key) const
 void readState(NodeInfos& infos, const QString& key, const UserRows& rows,
                const QHash<int32_t, ShortcutRow>& shortcuts)
 {
-    NodeInfo& r = infos.item(key);
-    r.loaded = true;
     if (isShortcut(key)) {
         const auto it = shortcuts.constFind(idOf(key));
-        if (it == shortcuts.constEnd()) {
-            r.shortcutType = 1;
-            return;
-        }
-        r.shortcutType = int16_t(it->type);
-        r.hasAccess = infos.item(folderKey(it->folder)).hasAccess;
+        // The folder's record first: making it may move the others.
+        const std::optional<bool> folderAccess =
+            it == shortcuts.constEnd() ? std::nullopt : std::optional<bool>(infos.item(folderKey(it->folder)).hasAccess);
+        NodeInfo& r = infos.item(key);
+        r.loaded = true;
+        r.shortcutType = folderAccess ? int16_t(it->type) : int16_t(1);
+        if (folderAccess)
+            r.hasAccess = *folderAccess;
         return;
     }
+    NodeInfo& r = infos.item(key);
+    r.loaded = true;
     const RightsRow* row = rows.of(isRoot(key) ? 0 : idOf(key));
     r.hasAccess = row != nullptr;
     r.flags = row ? row->flags : Flags();
