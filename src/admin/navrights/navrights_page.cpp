@@ -88,9 +88,10 @@ NavRightsPage::NavRightsPage(AdminDatabase& db, QWidget* parent)
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
         if (m_loading || !m_currentUser)
             return;
-        showState(node, true);
+        const UserRows rows = m_store.rowsOf(*m_currentUser);
+        showState(node, true, rows);
         for (int i = 0; i < node->childCount(); ++i)
-            showState(node->child(i), true);
+            showState(node->child(i), true, rows);
     });
     connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
         if (!m_loading && m_currentUser)
@@ -245,6 +246,11 @@ void NavRightsPage::userChosen()
 
 void NavRightsPage::showState(QTreeWidgetItem* node, bool force)
 {
+    showState(node, force, m_store.rowsOf(*m_currentUser));
+}
+
+void NavRightsPage::showState(QTreeWidgetItem* node, bool force, const UserRows& rows)
+{
     if (!force)
         for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
             if (!p->isExpanded())
@@ -252,7 +258,7 @@ void NavRightsPage::showState(QTreeWidgetItem* node, bool force)
     const QString key = keyOf(node);
     NodeInfos& infos = currentInfos();
     if (force || !infos.item(key).loaded)
-        readState(infos, key, m_store.rowsOf(*m_currentUser), m_store.shortcutsById());
+        readState(infos, key, rows, m_store.shortcutsById());
     const NodeInfo& r = infos.item(key);
     QIcon icon = navIcon(iconName(key, r));
     if (!isShortcut(key)) {
@@ -266,13 +272,14 @@ void NavRightsPage::showAllStates()
 {
     if (!m_currentUser)
         return;
+    const UserRows rows = m_store.rowsOf(*m_currentUser);
     // Folders before their shortcuts: a shortcut takes its folder's access.
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
         if (!isShortcut(keyOf(*it)))
-            showState(*it, true);
+            showState(*it, true, rows);
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
         if (isShortcut(keyOf(*it)))
-            showState(*it, true);
+            showState(*it, true, rows);
 }
 
 void NavRightsPage::showBoxes()

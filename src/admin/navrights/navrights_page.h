@@ -63,6 +63,7 @@ private:
     // Reads a node's state into its record and sets its icons; a node inside
     // a collapsed folder only when forced.
     void showState(QTreeWidgetItem* node, bool force);
+    void showState(QTreeWidgetItem* node, bool force, const nav::UserRows& rows);
     void showAllStates();
     void showBoxes();
     void accessClicked(bool granted);
