@@ -4,6 +4,7 @@
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_program.h"
 #include "admin/rights/rights_page.h"
+#include "admin/navrights/navrights_page.h"
 #include "admin/users/active_users_page.h"
 #include "admin/users/users_page.h"
 #include "shared/application.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     program.window().setPage(qel::admin::admintab::Users, new qel::admin::UsersPage(db));
     program.window().setPage(qel::admin::admintab::UserRights, new qel::admin::RightsPage(db));
     program.window().setPage(qel::admin::admintab::Connected, new qel::admin::ActiveUsersPage(db));
+    program.window().setPage(qel::admin::admintab::Navigator, new qel::admin::NavRightsPage(db));
     if (const std::optional<int> ended = program.start())
         return *ended;
     return app.exec();

@@ -293,6 +293,13 @@ int UIStrings::languageOfLocales(const QStringList& uiLanguages)
     return lang::English;
 }
 
+int UIStrings::startLanguage(const QString& stored, int systemLanguage)
+{
+    bool ok = false;
+    const int language = stored.toInt(&ok);
+    return ok && language > 0 ? language : systemLanguage;
+}
+
 int UIStrings::systemLanguage()
 {
     return languageOfLocales(QLocale::system().uiLanguages());

@@ -130,6 +130,10 @@ public:
     static int systemLanguage();
     // The same rule over a list of locale names ("et_EE", "fi", "de-DE").
     static int languageOfLocales(const QStringList& uiLanguages);
+    // The language a program starts in, the same rule for both programs: the
+    // one stored at its last end (the setting "Language") when that is a
+    // language number, else the system's (a first start).
+    static int startLanguage(const QString& stored, int systemLanguage);
     // "ENG", "EST", "RUS", "LAT", "LIT", "FIN", or "" for another code.
     static QString languageCode(int language);
 

@@ -153,4 +153,23 @@ TEST_P(AdminWindow, ClosingALockedDatabaseAsksAndUnlocksOnYes)
               QString());
 }
 
+TEST_P(AdminWindow, AFailedUnlockAtCloseIsToldAndTheWindowClosesAllTheSame)
+{
+    // The clerk may not unlock: the server refuses his "Unlock".
+    ASSERT_EQ(open(QStringLiteral("clerk"), QStringLiteral("pw")), QString());
+    ASSERT_TRUE(admin->Connection()->RunFunction(QStringLiteral("Lock"), admin->NewParams()).isTrue());
+    AdminDatabase& d = AdminDatabase::instance();
+    d.setLockedHere(true);
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        window->close();
+        EXPECT_EQ(answers.asked(),
+                  (QStringList{adminText(admintext::UnlockQuestion), adminText(admintext::UnlockFailed)}));
+    }
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_NE(dstest::rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'LockedBy'")).toString(),
+              QString());
+}
+
 DS_ON_BOTH_BACKENDS(AdminWindow);

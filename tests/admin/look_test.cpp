@@ -14,6 +14,7 @@
 #include "shared/uistrings.h"
 #include "admin/users/active_users_page.h"
 #include "admin/users/users_page.h"
+#include "admin/navrights/navrights_page.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -48,6 +49,7 @@ protected:
         connected = new ActiveUsersPage(AdminDatabase::instance());
         window->setPage(admintab::Connected, connected);
         window->setPage(admintab::UserRights, new RightsPage(AdminDatabase::instance()));
+        window->setPage(admintab::Navigator, new NavRightsPage(AdminDatabase::instance()));
     }
     void TearDown() override
     {
@@ -90,6 +92,8 @@ TEST_P(AdminLook, EveryPage)
     look(window.get(), "admin-connected");
     window->chooseTab(admintab::UserRights);
     look(window.get(), "admin-rights");
+    window->chooseTab(admintab::Navigator);
+    look(window.get(), "admin-navigator");
 }
 
 QEL_LOOK_TEST_SUITE(AdminLook);

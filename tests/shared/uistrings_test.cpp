@@ -267,6 +267,24 @@ TEST(UILanguageTest, TheFirstOfTheSystemsLanguagesTheProgramHasElseEnglish)
         EXPECT_EQ(UIStrings::languageOfLocales(c.locales), c.expected) << c.locales.join(QLatin1Char(',')).toStdString();
 }
 
+TEST(UILanguageTest, BothProgramsStartInTheStoredLanguageElseTheSystems)
+{
+    const struct {
+        const char* stored;
+        int expected;
+    } cases[] = {
+        {"", lang::Latvian},        // a first start: the system's
+        {"3", lang::English},       // the language of the last end, whatever the system's
+        {"4", lang::Estonian},
+        {"8", lang::Finnish},
+        {"0", lang::Latvian},       // no language
+        {"-4", lang::Latvian},
+        {"est", lang::Latvian},     // not a number
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UIStrings::startLanguage(QLatin1String(c.stored), lang::Latvian), c.expected) << c.stored;
+}
+
 TEST(UILanguageTest, EveryChangeIsAnnouncedOnceAndFollowersGoWithTheirOwner)
 {
     const int before = UIStrings::UILanguage();

@@ -137,9 +137,8 @@ void AdminMainWindow::setLanguage()
 
 int AdminMainWindow::storedLanguage()
 {
-    bool ok = false;
-    const int language = adminSettings().Value(QStringLiteral("Language"), Variant(int32_t(lang::Estonian))).toInt(&ok);
-    return ok && AdminUIStrings::table().cell(language, admintext::TabDatabase).size() > 0 ? language : lang::English;
+    // The client's rule: the language of the last end, else the system's.
+    return UIStrings::startLanguage(adminSettings().Value(QStringLiteral("Language")), UIStrings::systemLanguage());
 }
 
 void AdminMainWindow::restorePosition()

@@ -52,7 +52,7 @@ public:
 
     // The caption and the tab texts in the program's language.
     void setLanguage();
-    // The language stored at the last end (Estonian when none).
+    // The language stored at the last end, else the system's.
     static int storedLanguage();
     // Moves the window to the stored position.
     void restorePosition();

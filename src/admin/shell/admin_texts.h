@@ -71,6 +71,8 @@ constexpr int ChangeRefused = 1018;
 constexpr int UnlockFailed = 1019;
 constexpr int DeactivateQuestion = 1020;
 constexpr int SessionsNotEnded = 1021;
+constexpr int NavRightsUnchanged = 1036;
+constexpr int NavRightsUnread = 1037;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.

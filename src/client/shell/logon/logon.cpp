@@ -315,9 +315,7 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
 
         // The language chosen before, else the system's (a first start).
         const int firstLanguage = context.systemLanguage > 0 ? context.systemLanguage : UIStrings::systemLanguage();
-        bool okLanguage = false;
-        const int language = m_settings.Value(QStringLiteral("Language"), firstLanguage).toInt(&okLanguage);
-        UIStrings::setUILanguage(okLanguage && language > 0 ? language : firstLanguage);
+        UIStrings::setUILanguage(UIStrings::startLanguage(m_settings.Value(QStringLiteral("Language")), firstLanguage));
         applyTexts();
 
         m_user->setText(user);
