@@ -199,14 +199,11 @@ const TypeInfo& ConnectionCatalog::type(const QString& name) const
     const std::shared_ptr<ds::QELServ> server = m_connection->Server();
     if (!server)
         err::fail(err::NoSuchField, QStringLiteral("there is no object type \"%1\"").arg(name));
-    std::shared_ptr<ds::QELObjCache> cache;
-    try {
-        cache = std::dynamic_pointer_cast<ds::QELObjCache>(server->NewRecords(name));
-    } catch (const Error&) {
-        cache.reset();
-    }
+    // The server's own errors pass: an unknown type, no read right.
+    const std::shared_ptr<ds::QELObjCache> cache = std::dynamic_pointer_cast<ds::QELObjCache>(server->NewRecords(name));
     if (!cache)
         err::fail(err::NoSuchField, QStringLiteral("there is no object type \"%1\"").arg(name));
+    cache->Fields();   // the type's fields and links, made on first use
     TypeInfo info;
     info.name = cache->TypeName().isEmpty() ? name : cache->TypeName();
     for (const ds::FieldDef& f : cache->fieldDefs()) {
