@@ -7,6 +7,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
 #include <QtPrintSupport/QPrinter>
+#include <QtPrintSupport/QPrinterInfo>
 
 #include <QtCore/QFileInfo>
 
@@ -141,6 +142,13 @@ void printDocument(const ReportDocument& document, QPrinter& printer, const Prin
     const std::vector<int> sequence = printSequence(document.pageCount(), options);
     if (sequence.empty())
         return;
+    if (options.reportPrinter && !document.printer.isEmpty()) {
+        for (const QString& name : QPrinterInfo::availablePrinterNames())
+            if (name.compare(document.printer, Qt::CaseInsensitive) == 0) {
+                printer.setPrinterName(name);
+                break;
+            }
+    }
     printer.setCopyCount(1);
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter));

@@ -26,14 +26,18 @@ struct PrintOptions {
     bool collate = true;
     int fromPage = 0;   // 1-based; 0 with toPage 0: every page
     int toPage = 0;
+    // Print on the report's own printer (ReportDocument::printer) when the
+    // machine has one of that name; otherwise, or when false, on the printer
+    // as the caller set it up.
+    bool reportPrinter = false;
 };
 
 // Writes every page to a PDF file (made anew). Throws err::OutputFailed.
 void writePdf(const ReportDocument& document, const QString& path);
 
 // Prints the pages of the range, copies collated or not, on the printer as
-// it is set up (its paper is set to the report's when the printer has none
-// chosen). Throws err::OutputFailed when the printer cannot be started.
+// it is set up, on the report's paper. Throws err::OutputFailed when the
+// printer cannot be started.
 void printDocument(const ReportDocument& document, QPrinter& printer, const PrintOptions& options);
 
 // The pages a print of the options gives, in order (0-based page indexes):

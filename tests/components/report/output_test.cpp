@@ -124,6 +124,8 @@ TEST(ReportOutput, APrinterGetsTheRangeCopiesAndCollation)
         {{2, false, 2, 3}, {p2, p2, p3, p3}},
         {{2, true, 2, 3}, {p2, p3, p2, p3}},
         {{1, true, 0, 0}, {p1, p2, p3}},
+        // A report printer the machine does not have leaves the printer as set up.
+        {{1, true, 3, 3, true}, {p3}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -131,7 +133,10 @@ TEST(ReportOutput, APrinterGetsTheRangeCopiesAndCollation)
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QString file = dir.filePath(QStringLiteral("print%1.pdf").arg(++n));
         printer.setOutputFileName(file);
-        rep::printDocument(pages(3), printer, c.options);
+        rep::ReportDocument doc = pages(3);
+        doc.printer = QStringLiteral("No Such Printer");
+        rep::printDocument(doc, printer, c.options);
+        EXPECT_EQ(printer.outputFileName(), file);
         EXPECT_EQ(pageWords(file, int(c.want.size())), c.want) << n;
         EXPECT_EQ(reptest::pdfPages(file), int(c.want.size())) << n;
     }
