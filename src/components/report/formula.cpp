@@ -1,11 +1,12 @@
 #include "components/report/formula.h"
 
 #include "components/report/report_errors.h"
+#include "components/report/text_scanner.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
-#include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -74,56 +75,24 @@ bool isAggregate(Fn fn) { return fn == Fn::Sum || fn == Fn::Count || fn == Fn::A
 // Recursive descent over the formula's text.
 class FormulaParser {
 public:
-    explicit FormulaParser(const QString& text, Formula& out) : m_s(text), m_out(out) {}
+    explicit FormulaParser(const QString& text, Formula& out) : m_sc(text), m_out(out) {}
 
     std::unique_ptr<FormulaNode> parseAll()
     {
-        skip();
-        if (m_i >= m_s.size())
+        if (m_sc.atEnd())
             fault(QStringLiteral("an empty formula"));
         auto n = parseOr();
-        skip();
-        if (m_i < m_s.size())
-            fault(QStringLiteral("\"%1\" is not expected").arg(m_s.mid(m_i, 10)));
+        if (!m_sc.atEnd())
+            fault(QStringLiteral("\"%1\" is not expected").arg(m_sc.rest(10)));
         return n;
     }
 
 private:
     [[noreturn]] void fault(const QString& what) const
     {
-        bad(QStringLiteral("formula \"%1\", at character %2: %3").arg(m_s).arg(m_i + 1).arg(what));
+        bad(QStringLiteral("formula \"%1\", at character %2: %3").arg(m_sc.text()).arg(m_sc.pos() + 1).arg(what));
     }
-    void skip()
-    {
-        while (m_i < m_s.size() && m_s[m_i].isSpace())
-            ++m_i;
-    }
-    bool peekChar(QChar c)
-    {
-        skip();
-        return m_i < m_s.size() && m_s[m_i] == c;
-    }
-    bool eat(const QString& token)
-    {
-        skip();
-        if (!QStringView(m_s).mid(m_i).startsWith(token))
-            return false;
-        m_i += token.size();
-        return true;
-    }
-    // A keyword operator (And, Or, Not, Mod) as a whole word.
-    bool eatWord(const char* word)
-    {
-        skip();
-        const QLatin1String w(word);
-        if (!QStringView(m_s).mid(m_i).startsWith(w, Qt::CaseInsensitive))
-            return false;
-        const qsizetype end = m_i + w.size();
-        if (end < m_s.size() && (m_s[end].isLetterOrNumber() || m_s[end] == QLatin1Char('_')))
-            return false;
-        m_i = end;
-        return true;
-    }
+    bool eat(const char* token) { return m_sc.eat(QLatin1String(token)); }
     static std::unique_ptr<FormulaNode> binary(Op op, std::unique_ptr<FormulaNode> a, std::unique_ptr<FormulaNode> b)
     {
         auto n = std::make_unique<FormulaNode>();
@@ -145,49 +114,39 @@ private:
     std::unique_ptr<FormulaNode> parseOr()
     {
         auto n = parseAnd();
-        while (eatWord("Or"))
+        while (m_sc.eatWord("Or"))
             n = binary(Op::Or, std::move(n), parseAnd());
         return n;
     }
     std::unique_ptr<FormulaNode> parseAnd()
     {
         auto n = parseNot();
-        while (eatWord("And"))
+        while (m_sc.eatWord("And"))
             n = binary(Op::And, std::move(n), parseNot());
         return n;
     }
     std::unique_ptr<FormulaNode> parseNot()
     {
-        if (eatWord("Not"))
+        if (m_sc.eatWord("Not"))
             return unary(Op::Not, parseNot());
         return parseCompare();
     }
     std::unique_ptr<FormulaNode> parseCompare()
     {
+        static const std::pair<const char*, Op> kOps[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
+                                                          {"<", Op::Lt},  {">", Op::Gt},  {"=", Op::Eq}};
         auto n = parseConcat();
         for (;;) {
-            Op op;
-            if (eat(QStringLiteral("<>")))
-                op = Op::Ne;
-            else if (eat(QStringLiteral("<=")))
-                op = Op::Le;
-            else if (eat(QStringLiteral(">=")))
-                op = Op::Ge;
-            else if (eat(QStringLiteral("<")))
-                op = Op::Lt;
-            else if (eat(QStringLiteral(">")))
-                op = Op::Gt;
-            else if (eat(QStringLiteral("=")))
-                op = Op::Eq;
-            else
+            const auto* found = std::find_if(std::begin(kOps), std::end(kOps), [&](const auto& o) { return eat(o.first); });
+            if (found == std::end(kOps))
                 return n;
-            n = binary(op, std::move(n), parseConcat());
+            n = binary(found->second, std::move(n), parseConcat());
         }
     }
     std::unique_ptr<FormulaNode> parseConcat()
     {
         auto n = parseAdd();
-        while (eat(QStringLiteral("&")))
+        while (eat("&"))
             n = binary(Op::Concat, std::move(n), parseAdd());
         return n;
     }
@@ -195,9 +154,9 @@ private:
     {
         auto n = parseMul();
         for (;;) {
-            if (eat(QStringLiteral("+")))
+            if (eat("+"))
                 n = binary(Op::Add, std::move(n), parseMul());
-            else if (eat(QStringLiteral("-")))
+            else if (eat("-"))
                 n = binary(Op::Sub, std::move(n), parseMul());
             else
                 return n;
@@ -207,13 +166,13 @@ private:
     {
         auto n = parseUnary();
         for (;;) {
-            if (eat(QStringLiteral("*")))
+            if (eat("*"))
                 n = binary(Op::Mul, std::move(n), parseUnary());
-            else if (eat(QStringLiteral("/")))
+            else if (eat("/"))
                 n = binary(Op::Div, std::move(n), parseUnary());
-            else if (eat(QStringLiteral("\\")))
+            else if (eat("\\"))
                 n = binary(Op::IntDiv, std::move(n), parseUnary());
-            else if (eatWord("Mod"))
+            else if (m_sc.eatWord("Mod"))
                 n = binary(Op::Mod, std::move(n), parseUnary());
             else
                 return n;
@@ -221,16 +180,16 @@ private:
     }
     std::unique_ptr<FormulaNode> parseUnary()
     {
-        if (eat(QStringLiteral("-")))
+        if (eat("-"))
             return unary(Op::Neg, parseUnary());
-        if (eat(QStringLiteral("+")))
+        if (eat("+"))
             return parseUnary();
         return parsePower();
     }
     std::unique_ptr<FormulaNode> parsePower()
     {
         auto n = parsePrimary();
-        if (eat(QStringLiteral("^")))
+        if (eat("^"))
             return binary(Op::Pow, std::move(n), parseUnary());
         return n;
     }
@@ -242,22 +201,24 @@ private:
     }
     std::unique_ptr<FormulaNode> parsePrimary()
     {
-        skip();
-        if (m_i >= m_s.size())
+        if (m_sc.atEnd())
             fault(QStringLiteral("the formula ends too early"));
-        const QChar c = m_s[m_i];
-        if (c == QLatin1Char('(')) {
-            ++m_i;
+        const QChar c = m_sc.peek();
+        if (eat("(")) {
             auto n = parseOr();
-            if (!eat(QStringLiteral(")")))
+            if (!eat(")"))
                 fault(QStringLiteral("\")\" is missing"));
             return n;
         }
         if (c == QLatin1Char('{'))
             return parseBraces();
-        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-            return constant(Variant(parseString(c)));
-        if (c.isDigit() || (c == QLatin1Char('.') && m_i + 1 < m_s.size() && m_s[m_i + 1].isDigit()))
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const std::optional<QString> t = m_sc.quoted();
+            if (!t)
+                fault(QStringLiteral("the text has no closing quote"));
+            return constant(Variant(*t));
+        }
+        if (c.isDigit() || (c == QLatin1Char('.') && m_sc.at(m_sc.pos() + 1).isDigit()))
             return constant(parseNumber());
         if (c.isLetter() || c == QLatin1Char('_'))
             return parseName();
@@ -265,69 +226,40 @@ private:
     }
     std::unique_ptr<FormulaNode> parseBraces()
     {
-        const qsizetype start = m_i;
-        const qsizetype end = m_s.indexOf(QLatin1Char('}'), m_i);
+        const qsizetype start = m_sc.pos();
+        const qsizetype end = m_sc.text().indexOf(QLatin1Char('}'), start);
         if (end < 0)
             fault(QStringLiteral("\"}\" is missing"));
-        QString inner = m_s.mid(m_i + 1, end - m_i - 1).trimmed();
-        m_i = end + 1;
+        const QString inner = m_sc.text().mid(start + 1, end - start - 1).trimmed();
         auto n = std::make_unique<FormulaNode>();
-        if (inner.startsWith(QLatin1Char('?'))) {
-            n->kind = NodeKind::Parameter;
-            n->name = inner.mid(1).trimmed();
-            if (!m_out.m_parameters.contains(n->name, Qt::CaseInsensitive))
-                m_out.m_parameters << n->name;
-        } else {
-            n->kind = NodeKind::Field;
-            n->name = inner;
-            if (!m_out.m_paths.contains(n->name, Qt::CaseInsensitive))
-                m_out.m_paths << n->name;
-        }
-        static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)*$"));
-        if (!kName.match(n->name).hasMatch()) {
-            m_i = start;
+        const bool parameter = inner.startsWith(QLatin1Char('?'));
+        n->kind = parameter ? NodeKind::Parameter : NodeKind::Field;
+        n->name = parameter ? inner.mid(1).trimmed() : inner;
+        if (!TextScanner::isDottedName(n->name))
             fault(QStringLiteral("\"{%1}\" is no field or parameter name").arg(inner));
-        }
+        QStringList& names = parameter ? m_out.m_parameters : m_out.m_paths;
+        if (!names.contains(n->name, Qt::CaseInsensitive))
+            names << n->name;
+        m_sc.setPos(end + 1);
         return n;
-    }
-    QString parseString(QChar quote)
-    {
-        ++m_i;
-        QString out;
-        for (;;) {
-            if (m_i >= m_s.size())
-                fault(QStringLiteral("the text has no closing quote"));
-            if (m_s[m_i] == quote) {
-                if (m_i + 1 < m_s.size() && m_s[m_i + 1] == quote) {
-                    out += quote;
-                    m_i += 2;
-                    continue;
-                }
-                ++m_i;
-                return out;
-            }
-            out += m_s[m_i++];
-        }
     }
     Variant parseNumber()
     {
-        const qsizetype start = m_i;
-        while (m_i < m_s.size() && (m_s[m_i].isDigit() || m_s[m_i] == QLatin1Char('.')))
-            ++m_i;
+        const qsizetype start = m_sc.pos();
+        qsizetype i = start;
+        while (m_sc.at(i).isDigit() || m_sc.at(i) == QLatin1Char('.'))
+            ++i;
         bool ok = false;
-        const double d = m_s.mid(start, m_i - start).toDouble(&ok);
-        if (!ok) {
-            m_i = start;
-            fault(QStringLiteral("\"%1\" is no number").arg(m_s.mid(start, m_i - start)));
-        }
+        const double d = m_sc.text().mid(start, i - start).toDouble(&ok);
+        if (!ok)
+            fault(QStringLiteral("\"%1\" is no number").arg(m_sc.text().mid(start, i - start)));
+        m_sc.setPos(i);
         return Variant(d);
     }
     std::unique_ptr<FormulaNode> parseName()
     {
-        const qsizetype start = m_i;
-        while (m_i < m_s.size() && (m_s[m_i].isLetterOrNumber() || m_s[m_i] == QLatin1Char('_')))
-            ++m_i;
-        const QString name = m_s.mid(start, m_i - start);
+        const qsizetype start = m_sc.pos();
+        const QString name = m_sc.word();
         if (name.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return constant(Variant(true));
         if (name.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
@@ -336,21 +268,19 @@ private:
             return constant(Variant::null());
         const FunctionInfo* f = findFunction(name);
         if (!f) {
-            m_i = start;
+            m_sc.setPos(start);
             fault(QStringLiteral("\"%1\" is no function (fields are written in braces: {%1})").arg(name));
         }
         auto n = std::make_unique<FormulaNode>();
         n->kind = NodeKind::Call;
         n->fn = f->fn;
         n->name = QString::fromLatin1(f->name);
-        if (eat(QStringLiteral("("))) {
-            if (!eat(QStringLiteral(")"))) {
-                do {
-                    n->args.push_back(parseOr());
-                } while (eat(QStringLiteral(",")));
-                if (!eat(QStringLiteral(")")))
-                    fault(QStringLiteral("\")\" is missing after the arguments of %1").arg(n->name));
-            }
+        if (eat("(") && !eat(")")) {
+            do {
+                n->args.push_back(parseOr());
+            } while (eat(","));
+            if (!eat(")"))
+                fault(QStringLiteral("\")\" is missing after the arguments of %1").arg(n->name));
         }
         const int count = int(n->args.size());
         if (count < f->minArgs || count > f->maxArgs)
@@ -375,9 +305,8 @@ private:
         return n;
     }
 
-    const QString& m_s;
+    TextScanner m_sc;
     Formula& m_out;
-    qsizetype m_i = 0;
 };
 
 Formula Formula::parse(const QString& text)

@@ -1,6 +1,7 @@
 #include "components/report/selection.h"
 
 #include "components/report/report_errors.h"
+#include "components/report/text_scanner.h"
 
 #include <QtCore/QDate>
 
@@ -56,19 +57,17 @@ namespace {
 class SelectionParser {
 public:
     SelectionParser(const QString& text, PathJoins& joins, const ParameterValues& params)
-        : m_s(text), m_joins(joins), m_params(params)
+        : m_sc(text), m_joins(joins), m_params(params)
     {
     }
 
     QString parse()
     {
-        skip();
-        if (m_i >= m_s.size())
+        if (m_sc.atEnd())
             return QString();
         QString out = parseOr();
-        skip();
-        if (m_i < m_s.size())
-            fault(QStringLiteral("\"%1\" is not expected").arg(m_s.mid(m_i, 12)));
+        if (!m_sc.atEnd())
+            fault(QStringLiteral("\"%1\" is not expected").arg(m_sc.rest(12)));
         return out;
     }
 
@@ -81,83 +80,58 @@ private:
 
     [[noreturn]] void fault(const QString& what) const
     {
-        err::fail(err::BadSelection, QStringLiteral("selection \"%1\", at character %2: %3").arg(m_s).arg(m_i + 1).arg(what));
+        err::fail(err::BadSelection,
+                  QStringLiteral("selection \"%1\", at character %2: %3").arg(m_sc.text()).arg(m_sc.pos() + 1).arg(what));
     }
-    void skip()
-    {
-        while (m_i < m_s.size() && m_s[m_i].isSpace())
-            ++m_i;
-    }
-    bool eat(const QString& token)
-    {
-        skip();
-        if (!QStringView(m_s).mid(m_i).startsWith(token))
-            return false;
-        m_i += token.size();
-        return true;
-    }
-    bool eatWord(const char* word)
-    {
-        skip();
-        const QLatin1String w(word);
-        if (!QStringView(m_s).mid(m_i).startsWith(w, Qt::CaseInsensitive))
-            return false;
-        const qsizetype end = m_i + w.size();
-        if (end < m_s.size() && (m_s[end].isLetterOrNumber() || m_s[end] == QLatin1Char('_')))
-            return false;
-        m_i = end;
-        return true;
-    }
+    bool eat(const char* token) { return m_sc.eat(QLatin1String(token)); }
 
     QString parseOr()
     {
         QString out = parseAnd();
-        while (eatWord("Or"))
+        while (m_sc.eatWord("Or"))
             out = out + QStringLiteral(" OR ") + parseAnd();
         return out;
     }
     QString parseAnd()
     {
         QString out = parseNot();
-        while (eatWord("And"))
+        while (m_sc.eatWord("And"))
             out = out + QStringLiteral(" AND ") + parseNot();
         return out;
     }
     QString parseNot()
     {
-        if (eatWord("Not"))
+        if (m_sc.eatWord("Not"))
             return QStringLiteral("NOT ") + parseNot();
         return parseCondition();
     }
     QString parseCondition()
     {
-        skip();
-        if (eat(QStringLiteral("("))) {
-            // A parenthesised condition, or a parenthesised operand compared afterwards.
+        if (eat("(")) {
             QString inner = parseOr();
-            if (!eat(QStringLiteral(")")))
+            if (!eat(")"))
                 fault(QStringLiteral("\")\" is missing"));
             return QLatin1Char('(') + inner + QLatin1Char(')');
         }
         const Operand left = parseOperand();
-        if (eatWord("Is")) {
-            const bool negated = eatWord("Not");
-            if (!eatWord("Null"))
+        if (m_sc.eatWord("Is")) {
+            const bool negated = m_sc.eatWord("Not");
+            if (!m_sc.eatWord("Null"))
                 fault(QStringLiteral("IS must be followed by NULL or NOT NULL"));
             requireField(left, left);
             return left.sql + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
         }
-        const qsizetype before = m_i;
-        const bool negatedIn = eatWord("Not");
-        if (eatWord("In")) {
+        const qsizetype before = m_sc.pos();
+        const bool negatedIn = m_sc.eatWord("Not");
+        if (m_sc.eatWord("In")) {
             if (left.kind != OperandKind::Field)
                 fault(QStringLiteral("IN needs a field on its left"));
             return left.sql + (negatedIn ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + parseList()
                    + QLatin1Char(')');
         }
         if (negatedIn)
-            m_i = before;
-        if (eatWord("Like")) {
+            m_sc.setPos(before);
+        if (m_sc.eatWord("Like")) {
             const Operand pattern = parseOperand();
             if (left.kind != OperandKind::Field || pattern.kind != OperandKind::Value)
                 fault(QStringLiteral("LIKE compares a field with a text"));
@@ -165,7 +139,7 @@ private:
         }
         QString op;
         for (const char* o : {"<>", "<=", ">=", "=", "<", ">"}) {
-            if (eat(QString::fromLatin1(o))) {
+            if (eat(o)) {
                 op = QString::fromLatin1(o);
                 break;
             }
@@ -183,20 +157,19 @@ private:
     }
     QString parseList()
     {
-        const bool bracket = eat(QStringLiteral("[")) || eat(QStringLiteral("("));
-        if (!bracket)
+        if (!eat("[") && !eat("("))
             fault(QStringLiteral("IN must be followed by a list in parentheses"));
-        QStringList items;
-        skip();
-        if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char(')') || m_s[m_i] == QLatin1Char(']')))
+        const QChar next = m_sc.peek();
+        if (next == QLatin1Char(')') || next == QLatin1Char(']'))
             fault(QStringLiteral("an empty IN list"));
+        QStringList items;
         do {
             const Operand o = parseOperand();
             if (o.kind != OperandKind::Value)
                 fault(QStringLiteral("an IN list holds values only"));
             items << o.sql;
-        } while (eat(QStringLiteral(",")));
-        if (!eat(QStringLiteral(")")) && !eat(QStringLiteral("]")))
+        } while (eat(","));
+        if (!eat(")") && !eat("]"))
             fault(QStringLiteral("the IN list is not closed"));
         return items.join(QLatin1Char(','));
     }
@@ -216,49 +189,51 @@ private:
 
     Operand parseOperand()
     {
-        skip();
-        if (m_i >= m_s.size())
+        if (m_sc.atEnd())
             fault(QStringLiteral("the selection ends too early"));
-        const QChar c = m_s[m_i];
+        const QChar c = m_sc.peek();
+        const QString& s = m_sc.text();
+        const qsizetype at = m_sc.pos();
         if (c == QLatin1Char('{')) {
-            const qsizetype end = m_s.indexOf(QLatin1Char('}'), m_i);
+            const qsizetype end = s.indexOf(QLatin1Char('}'), at);
             if (end < 0)
                 fault(QStringLiteral("\"}\" is missing"));
-            const QString inner = m_s.mid(m_i + 1, end - m_i - 1).trimmed();
-            if (!validName(inner.startsWith(QLatin1Char('?')) ? inner.mid(1).trimmed() : inner))
+            const QString inner = s.mid(at + 1, end - at - 1).trimmed();
+            const bool parameter = inner.startsWith(QLatin1Char('?'));
+            const QString name = parameter ? inner.mid(1).trimmed() : inner;
+            if (!TextScanner::isDottedName(name))
                 fault(QStringLiteral("\"{%1}\" is no field or parameter name").arg(inner));
-            m_i = end + 1;
-            if (inner.startsWith(QLatin1Char('?'))) {
-                const QString name = inner.mid(1).trimmed();
-                const auto it = m_params.constFind(name.toLower());
-                if (it == m_params.constEnd())
-                    fault(QStringLiteral("the parameter \"%1\" has no value").arg(name));
-                return {OperandKind::Value, sqlLiteral(*it)};
-            }
-            return field(inner);
+            m_sc.setPos(end + 1);
+            if (!parameter)
+                return field(name);
+            const auto it = m_params.constFind(name.toLower());
+            if (it == m_params.constEnd())
+                fault(QStringLiteral("the parameter \"%1\" has no value").arg(name));
+            return {OperandKind::Value, sqlLiteral(*it)};
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-            return {OperandKind::Value, sqlLiteral(Variant(parseString(c)))};
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const std::optional<QString> t = m_sc.quoted();
+            if (!t)
+                fault(QStringLiteral("the text has no closing quote"));
+            return {OperandKind::Value, sqlLiteral(Variant(*t))};
+        }
         if (c == QLatin1Char('#')) {
-            const qsizetype end = m_s.indexOf(QLatin1Char('#'), m_i + 1);
-            const QDate d = end < 0 ? QDate() : QDate::fromString(m_s.mid(m_i + 1, end - m_i - 1).trimmed(), Qt::ISODate);
+            const qsizetype end = s.indexOf(QLatin1Char('#'), at + 1);
+            const QDate d = end < 0 ? QDate() : QDate::fromString(s.mid(at + 1, end - at - 1).trimmed(), Qt::ISODate);
             if (!d.isValid())
                 fault(QStringLiteral("a date is written #yyyy-mm-dd#"));
-            m_i = end + 1;
+            m_sc.setPos(end + 1);
             return {OperandKind::Value, QLatin1Char('#') + d.toString(Qt::ISODate) + QLatin1Char('#')};
         }
         if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')) {
-            const qsizetype start = m_i;
-            if (c == QLatin1Char('-'))
-                ++m_i;
-            while (m_i < m_s.size() && (m_s[m_i].isDigit() || m_s[m_i] == QLatin1Char('.')))
-                ++m_i;
+            qsizetype i = at + (c == QLatin1Char('-') ? 1 : 0);
+            while (m_sc.at(i).isDigit() || m_sc.at(i) == QLatin1Char('.'))
+                ++i;
             bool ok = false;
-            const double d = m_s.mid(start, m_i - start).toDouble(&ok);
-            if (!ok || (m_i < m_s.size() && m_s[m_i].isLetter())) {
-                m_i = start;
-                fault(QStringLiteral("\"%1\" is no number").arg(m_s.mid(start, 12)));
-            }
+            const double d = s.mid(at, i - at).toDouble(&ok);
+            if (!ok || m_sc.at(i).isLetter())
+                fault(QStringLiteral("\"%1\" is no number").arg(s.mid(at, 12)));
+            m_sc.setPos(i);
             return {OperandKind::Value, sqlLiteral(Variant(d))};
         }
         if (c.isLetter() || c == QLatin1Char('_'))
@@ -270,69 +245,36 @@ private:
     // "quotes" around the parts after the first (the IN texts of printing).
     Operand parseNameOperand()
     {
-        const qsizetype start = m_i;
+        const qsizetype start = m_sc.pos();
         QStringList parts;
-        parts << word();
+        parts << m_sc.word();
         if (parts[0].compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return {OperandKind::Value, QStringLiteral("True")};
         if (parts[0].compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
             return {OperandKind::Value, QStringLiteral("False")};
-        while (m_i < m_s.size() && m_s[m_i] == QLatin1Char('.')) {
-            ++m_i;
-            if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('`') || m_s[m_i] == QLatin1Char('"'))) {
-                const QChar q = m_s[m_i];
-                const qsizetype end = m_s.indexOf(q, m_i + 1);
-                if (end < 0)
+        while (m_sc.at(m_sc.pos()) == QLatin1Char('.')) {
+            m_sc.setPos(m_sc.pos() + 1);
+            const QChar q = m_sc.at(m_sc.pos());
+            if (q == QLatin1Char('`') || q == QLatin1Char('"')) {
+                const std::optional<QString> name = m_sc.quoted();
+                if (!name)
                     fault(QStringLiteral("a quoted name is not closed"));
-                parts << m_s.mid(m_i + 1, end - m_i - 1);
-                m_i = end + 1;
+                parts << *name;
             } else {
-                parts << word();
+                parts << m_sc.word();
             }
         }
         const QString path = parts.join(QLatin1Char('.'));
-        if (parts.size() < 2 || !validName(path)) {
-            m_i = start;
+        if (parts.size() < 2 || !TextScanner::isDottedName(path)) {
+            m_sc.setPos(start);
             fault(QStringLiteral("\"%1\" is no field (write {%2.Field})").arg(path, m_joins.type().name));
         }
         return field(path);
     }
-    QString word()
-    {
-        const qsizetype start = m_i;
-        while (m_i < m_s.size() && (m_s[m_i].isLetterOrNumber() || m_s[m_i] == QLatin1Char('_')))
-            ++m_i;
-        return m_s.mid(start, m_i - start);
-    }
-    static bool validName(const QString& name)
-    {
-        static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)*$"));
-        return kName.match(name).hasMatch();
-    }
-    QString parseString(QChar quote)
-    {
-        ++m_i;
-        QString out;
-        for (;;) {
-            if (m_i >= m_s.size())
-                fault(QStringLiteral("the text has no closing quote"));
-            if (m_s[m_i] == quote) {
-                if (m_i + 1 < m_s.size() && m_s[m_i + 1] == quote) {
-                    out += quote;
-                    m_i += 2;
-                    continue;
-                }
-                ++m_i;
-                return out;
-            }
-            out += m_s[m_i++];
-        }
-    }
 
-    const QString& m_s;
+    TextScanner m_sc;
     PathJoins& m_joins;
     const ParameterValues& m_params;
-    qsizetype m_i = 0;
 };
 
 }  // namespace
