@@ -339,7 +339,8 @@ private:
     {
         const ReportGroup& group = m_def.groups[std::size_t(g)];
         const Range r = groupRange(g, record);
-        if (group.newPage && !m_pageEmpty)
+        // A report header alone on the page does not push the first group on.
+        if (group.newPage && m_pageHasGroups)
             newPage(record);
         if (group.keepTogether && !m_pageEmpty) {
             const double need = groupHeight(g, r);
@@ -362,6 +363,7 @@ private:
                 place(b, record, Range{record, record});
         m_contentTop = m_y;
         m_pageEmpty = true;
+        m_pageHasGroups = false;
     }
 
     void closePage(std::size_t endRecord)
@@ -390,6 +392,7 @@ private:
                 newPage(kind == BandKind::Detail || kind == BandKind::GroupHeader ? record : record + 1);
             place(b, record, scope);
             m_pageEmpty = false;
+            m_pageHasGroups = m_pageHasGroups || kind != BandKind::ReportHeader;
         }
     }
 
@@ -471,7 +474,8 @@ private:
     double m_y = 0;
     double m_contentTop = 0;
     int m_page = 0;
-    bool m_pageEmpty = true;
+    bool m_pageEmpty = true;        // nothing but the page header on the page
+    bool m_pageHasGroups = false;   // a group's or a record's band on the page
     bool m_pageCountKnown = false;
     std::size_t m_pageFirstRecord = 0;
     std::vector<bool> m_visible;

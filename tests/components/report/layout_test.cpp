@@ -159,6 +159,17 @@ TEST(ReportLayout, NewPageKeepTogetherAndTopN)
     }
 }
 
+TEST(ReportLayout, TheFirstGroupOfNewPageGroupsStaysBelowTheReportHeader)
+{
+    rep::ReportDefinition d = invoiceReport();
+    d.groups[0].newPage = true;
+    d.bands.push_back(band(BandKind::ReportHeader, 20, {text(QStringLiteral("Cover"), 0, 50)}));
+    const rep::ReportDocument doc = lay(d, invoiceRows({{1, "A", 1}, {2, "B", 2}}));
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(doc.texts(0).mid(0, 3), (QStringList{QStringLiteral("Sales"), QStringLiteral("Cover"), QStringLiteral("Invoice 1")}));
+    EXPECT_EQ(doc.texts(1).mid(0, 2), (QStringList{QStringLiteral("Sales"), QStringLiteral("Invoice 2")}));
+}
+
 TEST(ReportLayout, PageTotalsAndNestedGroupTotals)
 {
     rep::ReportDefinition d = invoiceReport();
