@@ -22,6 +22,10 @@ struct TypeInfo {
     QStringList columns;   // as the server spells them
     QList<TypeLink> references;
     QList<TypeLink> rows;
+    QString table;         // the table the type's rows are in ("" the type's name)
+    QString where;         // the condition of the type's rows in that table ("" all)
+
+    QString tableName() const { return table.isEmpty() ? name : table; }
 
     // The column, reference or rows link of a name (case ignored); empty or null when none.
     QString column(const QString& name) const;

@@ -2,6 +2,7 @@
 
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "components/report/path_joins.h"
 #include "components/report/report_errors.h"
@@ -104,6 +105,7 @@ LevelQueries DatabaseSource::queries(const ReportDefinition& d, const QStringLis
     }
 
     QStringList conditions;
+    conditions << head.typeCondition();
     conditions << selectionCondition(d.selection, head, request.parameters);
     conditions << selectionCondition(request.selection, head, request.parameters);
     if (request.ids)
@@ -206,6 +208,13 @@ const TypeInfo& ConnectionCatalog::type(const QString& name) const
     cache->Fields();   // the type's fields and links, made on first use
     TypeInfo info;
     info.name = cache->TypeName().isEmpty() ? name : cache->TypeName();
+    // A type kept in a shared table: its table and the condition of its rows.
+    if (!m_objectTypes)
+        m_objectTypes = server->ObjectTypes();
+    if (const ds::ParamsPtr bag = m_objectTypes->child(info.name)) {
+        info.table = bag->text(QStringLiteral("From"));
+        info.where = bag->text(QStringLiteral("Where"));
+    }
     for (const ds::FieldDef& f : cache->fieldDefs()) {
         if (f.kind == ds::FieldKind::Column)
             info.columns << f.name;

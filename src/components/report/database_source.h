@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace qel::ds {
+class IQELParamsImpl;
 class QELConnect;
 }
 
@@ -61,6 +62,7 @@ public:
 private:
     std::shared_ptr<ds::QELConnect> m_connection;
     mutable QHash<QString, TypeInfo> m_types;
+    mutable std::shared_ptr<ds::IQELParamsImpl> m_objectTypes;
 };
 
 // SELECTs run through the connection with the logged-on user's rights.

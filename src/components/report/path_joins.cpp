@@ -46,7 +46,15 @@ const TypeInfo& FixedCatalog::type(const QString& name) const
 PathJoins::PathJoins(const TypeCatalog& catalog, const QString& type, const QString& prefix)
     : m_catalog(catalog), m_type(&catalog.type(type)), m_prefix(prefix), m_first(prefix + QLatin1Char('1'))
 {
-    m_from = m_type->name + QLatin1Char(' ') + m_first;
+    m_from = m_type->tableName() + QLatin1Char(' ') + m_first;
+}
+
+QString PathJoins::typeCondition() const
+{
+    if (m_type->where.trimmed().isEmpty())
+        return QString();
+    return m_first + QStringLiteral(".ID IN (SELECT ID FROM ") + m_type->tableName() + QStringLiteral(" WHERE ")
+           + m_type->where + QLatin1Char(')');
 }
 
 QString PathJoins::column(const QString& path)
@@ -72,7 +80,7 @@ QString PathJoins::column(const QString& path)
         auto it = m_joined.constFind(prefix);
         if (it == m_joined.constEnd()) {
             const QString alias = m_prefix + QString::number(m_next++);
-            m_from = QLatin1Char('(') + m_from + QStringLiteral(") LEFT JOIN ") + next.name + QLatin1Char(' ') + alias
+            m_from = QLatin1Char('(') + m_from + QStringLiteral(") LEFT JOIN ") + next.tableName() + QLatin1Char(' ') + alias
                      + QStringLiteral(" ON ") + current + QLatin1Char('.') + link->column + QStringLiteral(" = ") + alias
                      + QStringLiteral(".ID");
             it = m_joined.insert(prefix, alias);

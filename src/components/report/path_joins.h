@@ -24,6 +24,9 @@ public:
     // path that names no column (a rows link included).
     QString column(const QString& path);
     const QString& from() const { return m_from; }
+    // The condition that keeps the rows of the type where its table holds
+    // others too (a type of a shared table): "" for a type of its own table.
+    QString typeCondition() const;
 
 private:
     const TypeCatalog& m_catalog;

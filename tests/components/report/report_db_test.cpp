@@ -215,3 +215,19 @@ TEST_P(ReportDb, TheUsersRightsAndRowFilterHold)
     secret.bands[1].elements.push_back(field(QStringLiteral("QELUser.PasswordHash"), 0, 10));
     EXPECT_EQ(qeltest::errorOf([&] { print(admin, {}, secret); }), rep::err::NoSuchField);
 }
+
+TEST_P(ReportDb, ATypeOfASharedTablePrintsItsOwnRows)
+{
+    auto c = admin->Connection();
+    c->insertRow(QStringLiteral("VDBank"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("B-1"))});
+    c->insertRow(QStringLiteral("VDCash"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("K-1"))});
+    c->insertRow(QStringLiteral("VDBank"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("B-2"))});
+    rep::ReportDefinition d;
+    d.source = {QStringLiteral("VDBank"), QStringLiteral("DocNo DESC"), {}, {}};
+    d.bands = {band(BandKind::Detail, 5, {formula(QStringLiteral("\"Voucher \" & {DocNo}"), 0, 60)})};
+    const QString text = reptest::pdfText(print(admin, {}, d));
+    QStringList got;
+    for (auto it = QRegularExpression(QStringLiteral("Voucher (\\S+)")).globalMatch(text); it.hasNext();)
+        got << it.next().captured(1);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("B-2"), QStringLiteral("B-1")}));
+}

@@ -9,28 +9,45 @@ namespace rep = qel::report;
 
 namespace reptest {
 
+namespace {
+rep::TypeInfo typeOf(const QString& name, const QStringList& columns, const QList<rep::TypeLink>& references,
+                     const QList<rep::TypeLink>& rows)
+{
+    rep::TypeInfo t;
+    t.name = name;
+    t.columns = columns;
+    t.references = references;
+    t.rows = rows;
+    return t;
+}
+}  // namespace
+
 rep::FixedCatalog invoiceCatalog()
 {
     rep::FixedCatalog c;
-    c.add({QStringLiteral("SDInvoice"),
+    c.add(typeOf(QStringLiteral("SDInvoice"),
            {QStringLiteral("ID"), QStringLiteral("DocNo"), QStringLiteral("DocDate"), QStringLiteral("TotalAmount"),
             QStringLiteral("VatAmount"), QStringLiteral("IDPartner"), QStringLiteral("IDGRCurrency")},
            {{QStringLiteral("Partner"), QStringLiteral("GRCompany"), QStringLiteral("IDPartner")},
             {QStringLiteral("GRCurrency"), QStringLiteral("GRCurrency"), QStringLiteral("IDGRCurrency")}},
-           {{QStringLiteral("SDInvoiceRow"), QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice")}}});
-    c.add({QStringLiteral("SDInvoiceRow"),
+           {{QStringLiteral("SDInvoiceRow"), QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice")}}));
+    c.add(typeOf(QStringLiteral("SDInvoiceRow"),
            {QStringLiteral("ID"), QStringLiteral("IDSDInvoice"), QStringLiteral("SortNo"), QStringLiteral("Quantity"),
             QStringLiteral("Price"), QStringLiteral("Amount"), QStringLiteral("VatAmount"), QStringLiteral("IDGRArticle")},
            {{QStringLiteral("GRArticle"), QStringLiteral("GRArticle"), QStringLiteral("IDGRArticle")},
             {QStringLiteral("SDInvoice"), QStringLiteral("SDInvoice"), QStringLiteral("IDSDInvoice")}},
-           {}});
-    c.add({QStringLiteral("GRCompany"),
+           {}));
+    c.add(typeOf(QStringLiteral("GRCompany"),
            {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("RegNo"), QStringLiteral("IDGRCountry")},
            {{QStringLiteral("GRCountry"), QStringLiteral("GRCountry"), QStringLiteral("IDGRCountry")}},
-           {}});
-    c.add({QStringLiteral("GRCountry"), {QStringLiteral("ID"), QStringLiteral("Code")}, {}, {}});
-    c.add({QStringLiteral("GRCurrency"), {QStringLiteral("ID"), QStringLiteral("Code")}, {}, {}});
-    c.add({QStringLiteral("GRArticle"), {QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")}, {}, {}});
+           {}));
+    c.add(typeOf(QStringLiteral("GRCountry"), {QStringLiteral("ID"), QStringLiteral("Code")}, {}, {}));
+    c.add(typeOf(QStringLiteral("GRCurrency"), {QStringLiteral("ID"), QStringLiteral("Code")}, {}, {}));
+    rep::TypeInfo bank = typeOf(QStringLiteral("VDBank"), {QStringLiteral("ID"), QStringLiteral("DocNo")}, {}, {});
+    bank.table = QStringLiteral("VDVoucher");
+    bank.where = QStringLiteral("DocName='VDBank'");
+    c.add(bank);
+    c.add(typeOf(QStringLiteral("GRArticle"), {QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")}, {}, {}));
     return c;
 }
 

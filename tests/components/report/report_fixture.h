@@ -13,7 +13,8 @@ namespace reptest {
 // SDInvoice (DocNo, DocDate, TotalAmount, VatAmount; Partner -> GRCompany,
 // Currency -> GRCurrency; rows SDInvoiceRow with Article -> GRArticle),
 // GRCompany (Name, RegNo; Country -> GRCountry), GRCountry (Code), GRCurrency
-// (Code), GRArticle (Code, Name).
+// (Code), GRArticle (Code, Name), VDBank (DocNo; the rows of VDVoucher whose
+// DocName is 'VDBank').
 qel::report::FixedCatalog invoiceCatalog();
 
 // An element of a band.

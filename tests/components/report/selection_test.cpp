@@ -185,6 +185,14 @@ TEST(ReportData, OneSelectPerLevelWithTheLinkPathsJoined)
                                        "M1.ID FROM ")
                             + headFrom + where + QStringLiteral(") ORDER BY D1.SortNo, D1.ID"));
 
+    // A type kept in a shared table reads its own rows of that table only.
+    rep::ReportDefinition bank;
+    bank.source.type = QStringLiteral("VDBank");
+    bank.selection = QStringLiteral("{VDBank.DocNo} <> 'x'");
+    EXPECT_EQ(source.queries(bank, {QStringLiteral("DocNo")}, {}).head,
+              QStringLiteral("SELECT M1.ID AS k, M1.DocNo AS c0 FROM VDVoucher M1 WHERE (M1.ID IN (SELECT ID FROM VDVoucher "
+                             "WHERE DocName='VDBank')) AND (M1.DocNo <> 'x') ORDER BY M1.ID"));
+
     rep::ReportDefinition wrong = invoiceLines();
     wrong.source.detail = QStringLiteral("Partner");
     EXPECT_EQ(qeltest::errorOf([&] { source.queries(wrong, paths, request); }), rep::err::NoSuchField);
