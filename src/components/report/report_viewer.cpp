@@ -13,15 +13,13 @@ namespace qel::report {
 
 namespace {
 constexpr int kGap = 12;   // pixels around and between the pages
+const QColor kGround(0x80, 0x80, 0x80);
+const QColor kPageEdge(0x40, 0x40, 0x40);
 }
 
 ReportViewer::ReportViewer(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(true);
-    QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    viewport()->setPalette(pal);
 }
 
 ReportViewer::~ReportViewer() = default;
@@ -134,9 +132,10 @@ void ReportViewer::fitWidth()
 void ReportViewer::paintEvent(QPaintEvent*)
 {
     m_painted.clear();
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), kGround);
     if (!m_document)
         return;
-    QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const int dx = horizontalScrollBar()->value();
@@ -153,6 +152,8 @@ void ReportViewer::paintEvent(QPaintEvent*)
             continue;
         const QRect onScreen = r.translated(-dx, -dy);
         p.fillRect(onScreen, Qt::white);
+        p.setPen(kPageEdge);
+        p.drawRect(onScreen.adjusted(-1, -1, 0, 0));
         p.save();
         p.translate(onScreen.topLeft());
         p.setClipRect(QRect(QPoint(0, 0), r.size()));

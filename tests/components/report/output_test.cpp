@@ -155,6 +155,17 @@ TEST(ReportViewer, DrawsOnlyThePagesInViewAndMovesBetweenThem)
     EXPECT_EQ(viewer.pageCount(), 40);
     EXPECT_EQ(viewer.currentPage(), 1);
     EXPECT_EQ(viewer.paintedPages(), std::vector<int>{1});
+    // The page on its grey ground, its texts drawn in black.
+    const QImage shot = viewer.viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(0x80, 0x80, 0x80));
+    const QRect page = viewer.pageRect(1).translated(-viewer.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(shot.pixelColor(page.left() + 5, page.top() + 5), QColor(Qt::white));
+    int dark = 0;
+    const double perMm = page.width() / 210.0;
+    for (int x = page.left() + int(20 * perMm); x < page.left() + int(60 * perMm); ++x)
+        for (int y = page.top() + int(20 * perMm); y < page.top() + int(28 * perMm); ++y)
+            dark += shot.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+    EXPECT_GT(dark, 20) << "no text where \"Page 1\" is drawn";
 
     viewer.nextPage();
     viewer.viewport()->repaint();
