@@ -8,6 +8,7 @@
 #include <QtCore/QJsonParseError>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace qel::report {
@@ -69,8 +70,8 @@ public:
     int integer(const char* key, int fallback) const
     {
         const double d = number(key, fallback);
-        if (d != double(int(d)) || d < 0)
-            wrong(key, "a whole number not below 0");
+        if (d < 0 || d > 1e6 || d != std::floor(d))
+            wrong(key, "a whole number from 0 to 1000000");
         return int(d);
     }
     bool flag(const char* key, bool fallback) const

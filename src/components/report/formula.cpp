@@ -66,6 +66,9 @@ const FunctionInfo* findFunction(const QString& name)
     return nullptr;
 }
 
+// Group numbers a total may name.
+constexpr int kMaxGroups = 100;
+
 bool isAggregate(Fn fn) { return fn == Fn::Sum || fn == Fn::Count || fn == Fn::Avg || fn == Fn::Min || fn == Fn::Max; }
 
 [[noreturn]] void bad(const QString& text) { err::fail(err::BadFormula, text); }
@@ -297,9 +300,9 @@ private:
             const std::size_t groupArg = f->fn == Fn::Count ? 0 : 1;
             if (n->args.size() > groupArg) {
                 const FormulaNode& g = *n->args[groupArg];
-                if (g.kind != NodeKind::Constant || !g.value.isNumericKind() || g.value.toDouble() < 0
-                    || g.value.toDouble() != std::floor(g.value.toDouble()))
-                    fault(QStringLiteral("the group of %1 must be a whole number").arg(n->name));
+                const double d = g.kind == NodeKind::Constant && g.value.isNumericKind() ? g.value.toDouble() : -1;
+                if (d < 0 || d >= kMaxGroups || d != std::floor(d))
+                    fault(QStringLiteral("the group of %1 must be a whole number below %2").arg(n->name).arg(kMaxGroups));
             }
         }
         return n;
@@ -418,6 +421,12 @@ Variant arithmetic(Op op, const Variant& a, const Variant& b)
     }
 }
 
+// A count or place given as a number, cut to what a text can hold.
+qsizetype countOf(const Variant& v, const char* what)
+{
+    return qsizetype(std::clamp(numberOf(v, what), 0.0, 1e9));
+}
+
 // Rounds half away from zero, as amounts are rounded on documents.
 double roundTo(double x, int decimals)
 {
@@ -502,7 +511,7 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
         const Variant v = arg(0);
         if (isBlank(v))
             return Variant::null();
-        const int decimals = n.args.size() > 1 ? int(numberOf(arg(1), "Round")) : 0;
+        const int decimals = n.args.size() > 1 ? int(std::clamp(numberOf(arg(1), "Round"), -15.0, 15.0)) : 0;
         return Variant(roundTo(numberOf(v, "Round"), decimals));
     }
     case Fn::Format:
@@ -516,13 +525,13 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
     case Fn::Len:
         return Variant(int(formatValue(arg(0)).size()));
     case Fn::Left:
-        return Variant(formatValue(arg(0)).left(qsizetype(std::max(0.0, numberOf(arg(1), "Left")))));
+        return Variant(formatValue(arg(0)).left(countOf(arg(1), "Left")));
     case Fn::Right:
-        return Variant(formatValue(arg(0)).right(qsizetype(std::max(0.0, numberOf(arg(1), "Right")))));
+        return Variant(formatValue(arg(0)).right(countOf(arg(1), "Right")));
     case Fn::Mid: {
         const QString s = formatValue(arg(0));
-        const qsizetype from = qsizetype(std::max(1.0, numberOf(arg(1), "Mid"))) - 1;
-        const qsizetype len = n.args.size() > 2 ? qsizetype(std::max(0.0, numberOf(arg(2), "Mid"))) : -1;
+        const qsizetype from = std::max<qsizetype>(1, countOf(arg(1), "Mid")) - 1;
+        const qsizetype len = n.args.size() > 2 ? countOf(arg(2), "Mid") : -1;
         return Variant(s.mid(from, len));
     }
     case Fn::Upper:

@@ -195,6 +195,8 @@ TEST(ReportFormat, MalformedAndNewerFilesAreRefused)
          rep::err::BadDefinition, "font size"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"groups":[{"key":"{A}","topN":1.5}]})",
          rep::err::BadDefinition, "whole number"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"printer":{"copies":1e20}})",
+         rep::err::BadDefinition, "\"copies\" must be a whole number from 0 to 1000000"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"groups":[{"newPage":true}]})",
          rep::err::BadDefinition, "group 1: a group needs a key"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"parameters":[{"type":"number"}]})",

@@ -134,6 +134,8 @@ TEST(ReportFormula, ValuesOfTheLanguage)
         {"AmountInWords(2000015.1)", "Two million fifteen and 10/100"},
         {"{?Who} & {?Missing}", "Mari"},
         {"true and FALSE", "False"},
+        {"Left('abc', 10 ^ 20) & Right('abc', -5) & Mid('abc', 10 ^ 30, 2)", "abc"},
+        {"Mid('abcdef', -3, 2) & Round(1.5, 400) & Round(1234.5, -2)", "ab1.51200"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(eval(QString::fromUtf8(c.formula)), QString::fromUtf8(c.want)) << c.formula;
@@ -181,6 +183,7 @@ TEST(ReportFormula, FaultsAreReportedWithTheirPlace)
         {"Round(1, 2, 3)", rep::err::BadFormula, "Round takes 1 to 2 arguments, not 3"},
         {"Sum({Amount}, {Qty})", rep::err::BadFormula, "group of Sum must be a whole number"},
         {"Count(1.5)", rep::err::BadFormula, "group of Count must be a whole number"},
+        {"Sum({Amount}, 100000000000000000000)", rep::err::BadFormula, "group of Sum must be a whole number below 100"},
         {"1.2.3", rep::err::BadFormula, "is no number"},
         {"1 / 0", rep::err::BadFormula, "division by zero"},
         {"5 Mod 0", rep::err::BadFormula, "division by zero"},
