@@ -171,7 +171,7 @@ TEST(ReportFormat, MalformedAndNewerFilesAreRefused)
         {"", rep::err::BadDefinition, "not a report definition"},
         {"{\"format\":\"qel-report\"", rep::err::BadDefinition, "not a report definition"},
         {"[1,2]", rep::err::BadDefinition, "no JSON object"},
-        {R"({"format":"crystal","version":1,"source":{"type":"A"}})", rep::err::BadDefinition, "format"},
+        {R"({"format":"other-report","version":1,"source":{"type":"A"}})", rep::err::BadDefinition, "format"},
         {R"({"format":"qel-report","source":{"type":"A"}})", rep::err::BadDefinition, "no version"},
         {R"({"format":"qel-report","version":"1","source":{"type":"A"}})", rep::err::BadDefinition, "no version"},
         {R"({"format":"qel-report","version":2,"source":{"type":"A"}})", rep::err::NewerVersion, "newer program"},
