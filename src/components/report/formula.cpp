@@ -1,5 +1,6 @@
 #include "components/report/formula.h"
 
+#include "components/report/amount_words.h"
 #include "components/report/report_errors.h"
 #include "components/report/text_scanner.h"
 
@@ -54,7 +55,7 @@ const FunctionInfo kFunctions[] = {
     {"Right", Fn::Right, 2, 2},     {"Mid", Fn::Mid, 2, 3},         {"Upper", Fn::Upper, 1, 1},
     {"Lower", Fn::Lower, 1, 1},     {"Trim", Fn::Trim, 1, 1},       {"IsNull", Fn::IsNull, 1, 1},
     {"Nz", Fn::Nz, 2, 2},           {"Year", Fn::Year, 1, 1},       {"Month", Fn::Month, 1, 1},
-    {"Day", Fn::Day, 1, 1},         {"AmountInWords", Fn::AmountInWords, 1, 2},
+    {"Day", Fn::Day, 1, 1},         {"AmountInWords", Fn::AmountInWords, 1, 3},
     {"PageNumber", Fn::PageNumber, 0, 0}, {"PageCount", Fn::PageCount, 0, 0},
 };
 
@@ -559,7 +560,8 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
         const Variant v = arg(0);
         if (isBlank(v))
             return Variant(QString());
-        return Variant(amountInWords(numberOf(v, "AmountInWords"), n.args.size() > 1 ? formatValue(arg(1)) : QString()));
+        return Variant(amountInWords(numberOf(v, "AmountInWords"), n.args.size() > 1 ? formatValue(arg(1)) : QString(),
+                                     n.args.size() > 2 ? formatValue(arg(2)) : QString()));
     }
     case Fn::PageNumber:
         return Variant(c.pageNumber());
@@ -618,62 +620,6 @@ QString formatValue(const Variant& v, const QString& pattern)
     }
     const bool negative = roundTo(d, decimals) < 0;
     return negative ? QLatin1Char('-') + digits : digits;
-}
-
-namespace {
-
-const char* const kOnes[] = {"", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
-                             "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
-                             "eighteen", "nineteen"};
-const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
-
-QString belowThousand(int n)
-{
-    QStringList parts;
-    if (n >= 100) {
-        parts << QString::fromLatin1(kOnes[n / 100]) + QStringLiteral(" hundred");
-        n %= 100;
-    }
-    if (n >= 20) {
-        QString t = QString::fromLatin1(kTens[n / 10]);
-        if (n % 10)
-            t += QLatin1Char('-') + QString::fromLatin1(kOnes[n % 10]);
-        parts << t;
-    } else if (n > 0) {
-        parts << QString::fromLatin1(kOnes[n]);
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
-}  // namespace
-
-QString amountInWords(double amount, const QString& unit)
-{
-    const bool negative = amount < 0;
-    const long long cents = std::llround(std::fabs(amount) * 100.0);
-    long long whole = cents / 100;
-    const int fraction = int(cents % 100);
-    QStringList words;
-    if (whole == 0) {
-        words << QStringLiteral("zero");
-    } else {
-        static const char* const scales[] = {"", " thousand", " million", " billion", " trillion"};
-        QStringList groups;
-        for (int scale = 0; whole > 0 && scale < 5; ++scale) {
-            const int part = int(whole % 1000);
-            whole /= 1000;
-            if (part)
-                groups.prepend(belowThousand(part) + QString::fromLatin1(scales[scale]));
-        }
-        words << groups;
-    }
-    QString text = words.join(QLatin1Char(' '));
-    if (negative)
-        text.prepend(QStringLiteral("minus "));
-    text[0] = text[0].toUpper();
-    if (!unit.isEmpty())
-        text += QLatin1Char(' ') + unit;
-    return text + QStringLiteral(" and %1/100").arg(fraction, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace qel::report

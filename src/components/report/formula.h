@@ -11,7 +11,7 @@
 //   = <> < > <= >=  And Or Not
 //   If(c, a, b)  Sum(x [, group])  Count([group])  Avg  Min  Max (x [, group])
 //   Round(x [, n])  Format(x, pattern)  Text(x)  Number(x)  Len  Left  Right  Mid  Upper  Lower  Trim
-//   IsNull(x)  Nz(x, y)  Year  Month  Day  AmountInWords(x [, unit])  PageNumber  PageCount
+//   IsNull(x)  Nz(x, y)  Year  Month  Day  AmountInWords(x [, unit [, language]])  PageNumber  PageCount
 //
 // Sum, Count, Avg, Min and Max run over the records of the group given by its
 // index (0 the outermost), or, without one, over the records of the band's
@@ -82,10 +82,5 @@ private:
 // pattern ("dd.MM.yyyy"; without one as yyyy-MM-dd), Booleans as True and
 // False, Null and Empty as "".
 QString formatValue(const Variant& value, const QString& pattern = QString());
-
-// An amount written in English words with its cents as a fraction:
-// 1234.5 -> "One thousand two hundred thirty-four and 50/100"; a unit
-// ("EUR") follows the whole part.
-QString amountInWords(double amount, const QString& unit = QString());
 
 }  // namespace qel::report

@@ -54,7 +54,8 @@ public:
         {QStringLiteral("iscertified"), Variant(true)},
     };
     QHash<QString, Variant> m_params{{QStringLiteral("rate"), Variant(1.2)},
-                                     {QStringLiteral("who"), Variant(QStringLiteral("Mari"))}};
+                                     {QStringLiteral("who"), Variant(QStringLiteral("Mari"))},
+                                     {QStringLiteral("lang"), Variant(4)}};
     mutable int lastGroup = -2;
 };
 
@@ -132,6 +133,7 @@ TEST(ReportFormula, ValuesOfTheLanguage)
         {"AmountInWords(21, 'EUR')", "Twenty-one EUR and 00/100"},
         {"AmountInWords(0.99)", "Zero and 99/100"},
         {"AmountInWords(2000015.1)", "Two million fifteen and 10/100"},
+        {"AmountInWords(21, 'eurot', {?Lang})", "Kakskümmend üks eurot ja 00/100"},
         {"{?Who} & {?Missing}", "Mari"},
         {"true and FALSE", "False"},
         {"Left('abc', 10 ^ 20) & Right('abc', -5) & Mid('abc', 10 ^ 30, 2)", "abc"},
