@@ -15,6 +15,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,10 @@ public:
     // right on every table it reads, each read limited to the rows the user
     // sees).
     RowSet readSql(const QString& sql);
+    // The same SELECT with its rows handed to the visitor one by one as the
+    // database gives them, without a result set of every row (long reads of
+    // reports).
+    void forEachSelectRow(const QString& sql, const std::function<void(std::vector<Variant>& row)>& visit);
     int32_t insertRow(const QString& type, const QStringList& fields, const std::vector<Variant>& values);
     void updateRow(const QString& type, int32_t id, const QStringList& fields, const std::vector<Variant>& values);
     void deleteRow(const QString& type, int32_t id);

@@ -101,6 +101,22 @@ RowSet QELConnect::readSql(const QString& text)
     return out;
 }
 
+void QELConnect::forEachSelectRow(const QString& text, const std::function<void(std::vector<Variant>& row)>& visit)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    const Translated t = gate::statement(s, text);
+    if (t.kind != StatementKind::Select)
+        fail(err::BadArgument, QStringLiteral("a SELECT is expected"));
+    if (!t.typesKnown) {
+        RowSet all = readSql(text);
+        for (auto& row : all.rows)
+            visit(row);
+        return;
+    }
+    s.forEachRow(t.sql, t.binds, t.resultTypes, visit);
+}
+
 int32_t QELConnect::insertRow(const QString& type, const QStringList& fields, const std::vector<Variant>& values)
 {
     Session& s = *m_session;

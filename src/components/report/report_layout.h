@@ -1,0 +1,46 @@
+// Lays a report's records out on pages: page header and footer on every
+// page, the report header and footer once, group headers and footers where
+// the group keys change (a new page for groups that ask for one, a group
+// kept on one page when it fits), the detail band per record, page n of m.
+#pragma once
+
+#include "components/report/data_source.h"
+#include "components/report/definition.h"
+#include "components/report/display_list.h"
+#include "components/report/formula.h"
+
+#include <vector>
+
+namespace qel::report {
+
+// A definition with every formula parsed once and the paths it reads.
+class CompiledReport {
+public:
+    // Throws err::BadFormula naming the band and element, or the group.
+    explicit CompiledReport(ReportDefinition definition);
+
+    const ReportDefinition& definition() const { return m_definition; }
+    // Every field path and parameter the report reads (each once).
+    const QStringList& paths() const { return m_paths; }
+    const QStringList& parameters() const { return m_parameters; }
+
+    // The formula of an element (Field and Formula elements; null for the others).
+    const Formula& formula(std::size_t band, std::size_t element) const { return m_formulas[band][element]; }
+    const Formula& groupKey(std::size_t group) const { return m_groupKeys[group]; }
+
+private:
+    void take(const Formula& f);
+
+    ReportDefinition m_definition;
+    std::vector<std::vector<Formula>> m_formulas;
+    std::vector<Formula> m_groupKeys;
+    QStringList m_paths;
+    QStringList m_parameters;
+};
+
+// The pages of the records. Throws err::BadFormula and err::NoSuchField for
+// a formula that fails on a record (naming the element).
+ReportDocument layoutReport(const CompiledReport& report, const ReportRecords& records,
+                            const ParameterValues& parameters);
+
+}  // namespace qel::report

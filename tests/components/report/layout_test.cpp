@@ -1,0 +1,262 @@
+// The layout over fixed records: pages and their headers and footers, page
+// n of m, groups with totals, new page and keep together, top-N, and the
+// faults of formulas named by their element.
+#include "report_fixture.h"
+
+#include "components/report/report_errors.h"
+#include "components/report/report_layout.h"
+#include "components/report/report_run.h"
+
+#include "support/error_of.h"
+#include "support/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+namespace rep = qel::report;
+using qel::Variant;
+using rep::BandKind;
+using reptest::band;
+using reptest::field;
+using reptest::formula;
+using reptest::pageNofM;
+using reptest::text;
+
+namespace {
+
+// Invoices with rows: (invoice number, partner, row amount) per record.
+rep::ReportRecords invoiceRows(const std::vector<std::tuple<int, const char*, double>>& rows)
+{
+    rep::ReportRecords r({QStringLiteral("DocNo"), QStringLiteral("Partner.Name"), QStringLiteral("SDInvoiceRow.Amount")});
+    for (const auto& [no, partner, amount] : rows)
+        r.add({Variant(no), Variant(QString::fromUtf8(partner)), Variant(amount)});
+    return r;
+}
+
+// A4 with 10 mm margins: 277 mm between them.
+rep::ReportDefinition invoiceReport()
+{
+    rep::ReportDefinition d;
+    d.source.type = QStringLiteral("SDInvoice");
+    d.page.marginTop = d.page.marginBottom = d.page.marginLeft = d.page.marginRight = 10;
+    d.groups = {{QStringLiteral("{DocNo}"), false, false, 0}};
+    d.bands = {
+        band(BandKind::PageHeader, 10, {text(QStringLiteral("Sales"), 0, 50)}),
+        band(BandKind::GroupHeader, 10, {formula(QStringLiteral("\"Invoice \" & {DocNo}"), 0, 50)}),
+        band(BandKind::Detail, 5, {field(QStringLiteral("SDInvoiceRow.Amount"), 0, 30)}),
+        band(BandKind::GroupFooter, 10,
+             {formula(QStringLiteral("\"Total \" & Format(Sum({SDInvoiceRow.Amount}), \"0.00\") & \" in \" & Count() & "
+                                     "\" rows\""),
+                      0, 80)}),
+        band(BandKind::ReportFooter, 10,
+             {formula(QStringLiteral("\"Grand \" & Format(Sum({SDInvoiceRow.Amount}), \"0.00\")"), 0, 80)}),
+        band(BandKind::PageFooter, 7, {pageNofM(150, 40, QStringLiteral("Page %1 of %2"))}),
+    };
+    return d;
+}
+
+rep::ReportDocument lay(const rep::ReportDefinition& d, const rep::ReportRecords& r,
+                        const rep::ParameterValues& p = {})
+{
+    return rep::layoutReport(rep::CompiledReport(d), r, p);
+}
+
+// Every text of every page, pages joined by " | ".
+QString allTexts(const rep::ReportDocument& doc)
+{
+    QStringList pages;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        pages << doc.texts(i).join(QLatin1Char(','));
+    return pages.join(QStringLiteral(" | "));
+}
+
+}  // namespace
+
+TEST(ReportLayout, GroupsWithTheirTotalsAndPageNumbers)
+{
+    const rep::ReportDocument doc =
+        lay(invoiceReport(), invoiceRows({{1, "A", 10}, {1, "A", 2.5}, {2, "B", 7}, {3, "C", 1}, {3, "C", 1}}));
+    EXPECT_EQ(allTexts(doc), QStringLiteral("Sales,Invoice 1,10,2.5,Total 12.50 in 2 rows,Invoice 2,7,Total 7.00 in 1 "
+                                            "rows,Invoice 3,1,1,Total 2.00 in 2 rows,Grand 21.50,Page 1 of 1"));
+    EXPECT_DOUBLE_EQ(doc.pageSize.width(), 210);
+    // The page footer sits at the bottom margin, the bands one below the other from the top margin.
+    const rep::DisplayPage& page = doc.pages[0];
+    EXPECT_DOUBLE_EQ(page.items.back().rect.top(), 297 - 10 - 7);
+    EXPECT_DOUBLE_EQ(page.items[0].rect.top(), 10);
+    EXPECT_DOUBLE_EQ(page.items[1].rect.top(), 20);
+    EXPECT_DOUBLE_EQ(page.items[2].rect.top(), 30);
+    EXPECT_DOUBLE_EQ(page.items[3].rect.top(), 35);
+    EXPECT_DOUBLE_EQ(page.items[0].rect.left(), 10);
+}
+
+TEST(ReportLayout, ARunOverManyPagesCarriesEveryRecordOnceWithPageNOfM)
+{
+    // 277 mm: header 10, footer 7 -> 260 mm of 5 mm rows: 52 per page, less the group bands.
+    std::vector<std::tuple<int, const char*, double>> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.emplace_back(1, "A", i);
+    const rep::ReportDocument doc = lay(invoiceReport(), invoiceRows(rows));
+    ASSERT_GT(doc.pageCount(), 3);
+    QStringList amounts;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList t = doc.texts(p);
+        EXPECT_EQ(t.first(), QStringLiteral("Sales")) << p;
+        EXPECT_EQ(t.last(), QStringLiteral("Page %1 of %2").arg(p + 1).arg(doc.pageCount()));
+        for (const rep::DisplayItem& i : doc.pages[std::size_t(p)].items) {
+            EXPECT_LE(i.rect.bottom(), 297 - 10 + 1e-9);
+            if (i.rect.width() == 30)
+                amounts << i.text;
+        }
+    }
+    ASSERT_EQ(amounts.size(), 200);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(amounts[i], QString::number(i));
+    EXPECT_TRUE(doc.texts(doc.pageCount() - 1).contains(QStringLiteral("Grand 19900.00")));
+}
+
+TEST(ReportLayout, NewPageKeepTogetherAndTopN)
+{
+    struct Case {
+        const char* name;
+        bool newPage;
+        bool keepTogether;
+        int topN;
+        int rowsOfFirst;   // the second invoice has 10 rows
+        const char* pagesOfInvoices;   // the page each group header lands on
+    };
+    const Case cases[] = {
+        // The first invoice (10 + 46 * 5 + 10 mm) leaves 10 of 260 mm: the second group's header
+        // fits there, its rows go on, the third group starts on page 2.
+        {"plain", false, false, 0, 46, "1,1,2"},
+        {"new page", true, false, 0, 2, "1,2,3"},
+        // The second group (10 + 50 + 10 mm) does not fit in the 20 mm left: it moves to page 2.
+        {"keep together", false, true, 0, 46, "1,2,2"},
+        {"keep together, room enough", false, true, 0, 2, "1,1,1"},
+        {"top 2", false, false, 2, 2, "1,1"},
+    };
+    for (const Case& c : cases) {
+        rep::ReportDefinition d = invoiceReport();
+        d.groups[0].newPage = c.newPage;
+        d.groups[0].keepTogether = c.keepTogether;
+        d.groups[0].topN = c.topN;
+        std::vector<std::tuple<int, const char*, double>> rows;
+        for (int i = 0; i < c.rowsOfFirst; ++i)
+            rows.emplace_back(1, "A", 1);
+        for (int i = 0; i < 10; ++i)
+            rows.emplace_back(2, "B", 2);
+        rows.emplace_back(3, "C", 3);
+        const rep::ReportDocument doc = lay(d, invoiceRows(rows));
+        QStringList pages;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            for (const QString& t : doc.texts(p))
+                if (t.startsWith(QLatin1String("Invoice ")))
+                    pages << QString::number(p + 1);
+        EXPECT_EQ(pages.join(QLatin1Char(',')), QString::fromUtf8(c.pagesOfInvoices)) << c.name;
+        if (c.topN == 2) {
+            EXPECT_FALSE(allTexts(doc).contains(QStringLiteral("Invoice 3")));
+            // The grand total is that of the groups shown.
+            EXPECT_TRUE(allTexts(doc).contains(QStringLiteral("Grand 22.00"))) << allTexts(doc).toStdString();
+        }
+    }
+}
+
+TEST(ReportLayout, TheFirstGroupOfNewPageGroupsStaysBelowTheReportHeader)
+{
+    rep::ReportDefinition d = invoiceReport();
+    d.groups[0].newPage = true;
+    d.bands.push_back(band(BandKind::ReportHeader, 20, {text(QStringLiteral("Cover"), 0, 50)}));
+    const rep::ReportDocument doc = lay(d, invoiceRows({{1, "A", 1}, {2, "B", 2}}));
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(doc.texts(0).mid(0, 3), (QStringList{QStringLiteral("Sales"), QStringLiteral("Cover"), QStringLiteral("Invoice 1")}));
+    EXPECT_EQ(doc.texts(1).mid(0, 2), (QStringList{QStringLiteral("Sales"), QStringLiteral("Invoice 2")}));
+}
+
+TEST(ReportLayout, PageTotalsAndNestedGroupTotals)
+{
+    rep::ReportDefinition d = invoiceReport();
+    d.groups = {{QStringLiteral("{Partner.Name}"), false, false, 0}, {QStringLiteral("{DocNo}"), false, false, 0}};
+    d.bands = {
+        band(BandKind::GroupHeader, 5, {formula(QStringLiteral("{Partner.Name} & \" has \" & Count(0)"), 0, 50)}, 0),
+        band(BandKind::Detail, 5, {}),
+        band(BandKind::GroupFooter, 5,
+             {formula(QStringLiteral("{DocNo} & \": \" & Sum({SDInvoiceRow.Amount}) & \" of \" & Sum({SDInvoiceRow.Amount}, 0)"),
+                      0, 80)},
+             1),
+        band(BandKind::PageFooter, 7, {formula(QStringLiteral("\"page sum \" & Sum({SDInvoiceRow.Amount})"), 0, 80)}),
+    };
+    const rep::ReportDocument doc =
+        lay(d, invoiceRows({{1, "A", 1}, {1, "A", 2}, {2, "A", 4}, {3, "B", 8}, {3, "B", 16}}));
+    EXPECT_EQ(allTexts(doc), QStringLiteral("A has 3,1: 3 of 7,2: 4 of 7,B has 2,3: 24 of 24,page sum 31"));
+}
+
+TEST(ReportLayout, NoRecordsStillGiveOnePage)
+{
+    rep::ReportDefinition d = invoiceReport();
+    d.bands.push_back(band(BandKind::ReportHeader, 5, {formula(QStringLiteral("Count() & \" invoices\""), 0, 40)}));
+    const rep::ReportDocument doc = lay(d, invoiceRows({}));
+    EXPECT_EQ(allTexts(doc), QStringLiteral("Sales,0 invoices,Grand 0.00,Page 1 of 1"));
+}
+
+TEST(ReportLayout, ParametersAndTheirDefaults)
+{
+    rep::ReportDefinition d = invoiceReport();
+    d.groups.clear();
+    d.parameters = {{QStringLiteral("Rate"), {}, rep::ParameterType::Number, QStringLiteral("0.2"), {}},
+                    {QStringLiteral("Title"), {}, rep::ParameterType::Text, QStringLiteral("Sales"), {}},
+                    {QStringLiteral("Since"), {}, rep::ParameterType::Date, QStringLiteral("2026-02-01"), {}}};
+    d.bands = {band(BandKind::Detail, 5,
+                    {formula(QStringLiteral("{?Title} & \" \" & {SDInvoiceRow.Amount} * {?Rate} & \" \" & "
+                                            "Format({?Since}, \"dd.MM.yyyy\")"),
+                             0, 80)})};
+    class Fixed : public rep::ReportDataSource {
+    public:
+        rep::ReportRecords read(const rep::ReportDefinition&, const QStringList& paths, const rep::ReportRequest&) override
+        {
+            EXPECT_EQ(paths, (QStringList{QStringLiteral("SDInvoiceRow.Amount")}));
+            rep::ReportRecords r(paths);
+            r.add({Variant(10)});
+            return r;
+        }
+    } source;
+    rep::ReportRequest request;
+    request.parameters.insert(QStringLiteral("title"), Variant(QStringLiteral("Given")));
+    const rep::ReportDocument doc = rep::runReport(rep::CompiledReport(d), source, request);
+    EXPECT_EQ(allTexts(doc), QStringLiteral("Given 2 01.02.2026"));
+
+    d.parameters[0].defaultValue = QStringLiteral("many");
+    EXPECT_EQ(qeltest::errorOf([&] { rep::runReport(rep::CompiledReport(d), source, {}); }), rep::err::BadDefinition);
+}
+
+TEST(ReportLayout, FormulaFaultsNameTheirElement)
+{
+    rep::ReportDefinition d = invoiceReport();
+    d.bands[2].elements.push_back(formula(QStringLiteral("{DocNo} +"), 40, 20));
+    try {
+        rep::CompiledReport c(d);
+        ADD_FAILURE() << "a broken formula was taken";
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), rep::err::BadFormula);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("band 3 element 2: "))) << e.description().toStdString();
+    }
+    d = invoiceReport();
+    d.bands[2].elements.push_back(formula(QStringLiteral("{Partner.Name} * 2"), 40, 20));
+    try {
+        lay(d, invoiceRows({{1, "A", 1}}));
+        ADD_FAILURE() << "a failing formula gave a page";
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), rep::err::BadFormula);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("band 3 element 2: "))) << e.description().toStdString();
+    }
+    d = invoiceReport();
+    d.groups[0].key = QStringLiteral("{Nowhere}");
+    EXPECT_EQ(qeltest::errorOf([&] { lay(d, invoiceRows({{1, "A", 1}})); }), rep::err::NoSuchField);
+}
+
+TEST(ReportLayout, PathsAndParametersOfTheWholeReport)
+{
+    rep::ReportDefinition d = invoiceReport();
+    d.bands[0].elements.push_back(formula(QStringLiteral("{?Who} & {docno}"), 0, 10));
+    const rep::CompiledReport c(d);
+    // The first spelling of a path is kept; the others are the same path.
+    EXPECT_EQ(c.paths(), (QStringList{QStringLiteral("docno"), QStringLiteral("SDInvoiceRow.Amount")}));
+    EXPECT_EQ(c.parameters(), QStringList{QStringLiteral("Who")});
+}
