@@ -1,0 +1,242 @@
+// Find and filter in the rows of the demo's sales invoice, driven by the
+// keys and clicks of a user: Ctrl+Shift+F finds a row in the invoice (not
+// another invoice), Shift+F3 the next one; a rows find with the rows filter
+// leaves the rows that hold the value; the toolbar's row filter button
+// filters the rows by the cell under the cursor and, pressed again, shows
+// them all; the menu's excluding row filter leaves the others. None of it
+// changes the invoice in the database. The find options the window's find
+// and the rows find store, per part of the window, on both databases.
+#include "docflow_fixture.h"
+
+#include "client/browser/qelbrowser.h"
+#include "client/document/forminfo.h"
+#include "client/search/findcodes.h"
+#include "client/search/finddialog.h"
+#include "client/sheet/qeldocsheet.h"
+#include "components/dataserver/server/connection.h"
+#include "shared/uistrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+
+namespace {
+
+using namespace qel;
+namespace sc = qel::search;
+
+// The demo invoice with eight rows of different articles, two of them screws.
+constexpr const char* kInvoice = "300";
+const QStringList kRowNames = {QStringLiteral("Silicone sealant grey"),   QStringLiteral("Wood stain teak 0.75 l"),
+                               QStringLiteral("Combination pliers 200 mm"), QStringLiteral("Ceiling light square"),
+                               QStringLiteral("Wood screw 5x80 (100)"),    QStringLiteral("Interior wall paint white 9 l"),
+                               QStringLiteral("Drywall screw 3.5x35 (500)"), QStringLiteral("Delivery")};
+
+// What the user does in the find dialog the next command opens.
+struct FindAnswer {
+    QString text;
+    int match = sc::findmatch::AnyPart;
+    int filter = sc::findfilter::None;
+    int direction = -1;      // -1: as shown
+    bool ok = true;
+};
+
+class RowsFindFixture : public flowtest::DocumentFlow {
+protected:
+    void SetUp() override
+    {
+        DocumentFlow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+        ASSERT_TRUE(list);
+        doc = openInvoice(list, QString::fromLatin1(kInvoice));
+        ASSERT_TRUE(doc);
+        sheet = sheetOf(doc);
+        ASSERT_TRUE(sheet);
+        rows = sheet->docBrow()->grid(1);
+        ASSERT_TRUE(rows);
+        nameCol = -1;
+        for (int c = 0; c < rows->cellCount() && nameCol < 0; ++c)
+            if (shown(*rows, 0, c) == kRowNames[0])
+                nameCol = c;
+        ASSERT_GE(nameCol, 0);
+        answer = 1;
+    }
+
+    // The dialog of the next command answered as the user would: the text
+    // typed over the proposed one, the choices made, OK or Cancel clicked.
+    void answerFind(const FindAnswer& a)
+    {
+        QTimer::singleShot(0, [this, a] {
+            auto* d = qobject_cast<sc::FindDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            dialogTitle = d->windowTitle();
+            shownMatch = d->MatchMode();
+            shownDirection = d->Direction();
+            shownFilter = d->FindFilter();
+            d->textBox()->selectAll();
+            QTest::keyClicks(d->textBox(), a.text);
+            d->setMatchMode(a.match);
+            d->setFindFilter(a.filter);
+            if (a.direction >= 0)
+                d->setDirection(a.direction);
+            QTest::mouseClick(a.ok ? d->okButton() : d->cancelButton(), Qt::LeftButton);
+        });
+    }
+    // The names the rows grid shows, top to bottom.
+    QStringList rowNames()
+    {
+        QStringList names;
+        for (int r = 0; r < dataRows(*rows); ++r)
+            names << shown(*rows, r, nameCol);
+        return names;
+    }
+    QString currentName() { return shown(*rows, rows->Row(), nameCol); }
+    QAction* action(const QString& command, bool toolbar)
+    {
+        for (QAction* a : m_main->findChildren<QAction*>(command))
+            for (QObject* owner : a->associatedObjects())
+                if (bool(qobject_cast<QToolBar*>(owner)) == toolbar)
+                    return a;
+        return nullptr;
+    }
+    // A click on the toolbar's button of the command.
+    void clickButton(const QString& command)
+    {
+        QAction* a = action(command, true);
+        ASSERT_TRUE(a) << command.toStdString();
+        ASSERT_TRUE(a->isEnabled()) << command.toStdString();
+        auto* bar = qobject_cast<QToolBar*>(a->associatedObjects().value(0));
+        for (QObject* owner : a->associatedObjects())
+            if (auto* b = qobject_cast<QToolBar*>(owner))
+                bar = b;
+        ASSERT_TRUE(bar);
+        QWidget* button = bar->widgetForAction(a);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    // A stored find option of the logged-on user for the invoice window's form ("" none).
+    QString stored(const QString& prefix)
+    {
+        const FormInfoPtr info = doc->docOB->FInfo();
+        return dbValue(QStringLiteral("SELECT OptValue FROM QELUserOption WHERE Category='Find' AND Name='%1%2.%3'")
+                           .arg(prefix)
+                           .arg(info->FormID())
+                           .arg(info->SCID()));
+    }
+    QString invoiceRows()
+    {
+        return dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(QLatin1String(kInvoice)));
+    }
+
+    ListWindow* list = nullptr;
+    SheetWindow* doc = nullptr;
+    QELDocSheet* sheet = nullptr;
+    QELGrid* rows = nullptr;
+    int nameCol = -1;
+    QString dialogTitle;
+    int shownMatch = -1, shownDirection = -1, shownFilter = -1;
+};
+
+using RowsFind = RowsFindFixture;
+
+TEST_F(RowsFind, CtrlShiftFFindsARowOfTheInvoiceAndShiftF3TheNext)
+{
+    click(*rows, 0, nameCol);
+    answerFind({QStringLiteral("screw")});
+    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dialogTitle, UIStrings::GetUIString(425));
+    EXPECT_EQ(currentName(), kRowNames[4]);
+    EXPECT_EQ(doc->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), QLatin1String(kInvoice));
+
+    key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(currentName(), kRowNames[6]);
+    // No further row: said so, the row stays.
+    prompts.clear();
+    key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(prompts, QStringList{UIStrings::GetUIString(466)});
+    EXPECT_EQ(currentName(), kRowNames[6]);
+    EXPECT_EQ(rowNames(), kRowNames);   // nothing was filtered
+
+    // The rows find keeps its three codes after every find, also unchanged ones.
+    EXPECT_EQ(stored(QStringLiteral("LocalFindDirection.")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("LocalFindMatch.")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("FindFilterRow.")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("FindDirection.")), QString());
+
+    // Up from the last row, whole field.
+    answerFind({kRowNames[1], sc::findmatch::Whole, sc::findfilter::None, sc::finddir::Up});
+    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(currentName(), kRowNames[1]);
+    EXPECT_EQ(stored(QStringLiteral("LocalFindDirection.")), QStringLiteral("3"));
+    EXPECT_EQ(stored(QStringLiteral("LocalFindMatch.")), QStringLiteral("3"));
+    EXPECT_EQ(invoiceRows(), QStringLiteral("8"));
+}
+
+TEST_F(RowsFind, ARowsFindWithTheRowsFilterLeavesTheRowsFoundAndTheButtonShowsThemAllAgain)
+{
+    click(*rows, 0, nameCol);
+    answerFind({QStringLiteral("screw"), sc::findmatch::AnyPart, sc::findfilter::Rows});
+    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rowNames(), (QStringList{kRowNames[4], kRowNames[6]}));
+    EXPECT_EQ(stored(QStringLiteral("FindFilterRow.")), QStringLiteral("2"));
+    EXPECT_TRUE(doc->docOB->isRowFilterActive);
+    ASSERT_TRUE(action(QStringLiteral("cmdRowFilterBySel"), true));
+    EXPECT_TRUE(action(QStringLiteral("cmdRowFilterBySel"), true)->isChecked());
+
+    // The next rows find proposes the rows filter the user stored.
+    answerFind({QStringLiteral("zzz-none"), sc::findmatch::Whole, sc::findfilter::Rows});
+    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shownFilter, sc::findfilter::Rows);
+    // Nothing found: the rows stay filtered as they were.
+    EXPECT_EQ(rowNames(), (QStringList{kRowNames[4], kRowNames[6]}));
+
+    click(*rows, 0, nameCol);
+    clickButton(QStringLiteral("cmdRowFilterBySel"));
+    EXPECT_EQ(rowNames(), kRowNames);
+    EXPECT_FALSE(doc->docOB->isRowFilterActive);
+    EXPECT_FALSE(action(QStringLiteral("cmdRowFilterBySel"), true)->isChecked());
+    EXPECT_EQ(invoiceRows(), QStringLiteral("8"));
+}
+
+TEST_F(RowsFind, TheRowFilterButtonFiltersByTheCellAndTheMenuExcludes)
+{
+    click(*rows, 4, nameCol);
+    clickButton(QStringLiteral("cmdRowFilterBySel"));
+    EXPECT_EQ(rowNames(), QStringList{kRowNames[4]});
+    EXPECT_TRUE(action(QStringLiteral("cmdRowFilterBySel"), true)->isChecked());
+    clickButton(QStringLiteral("cmdRowFilterBySel"));
+    EXPECT_EQ(rowNames(), kRowNames);
+
+    // Excluding: every row but the one under the cursor.
+    click(*rows, 0, nameCol);
+    QAction* exclude = action(QStringLiteral("cmdExRowFilterBySel"), false);
+    ASSERT_TRUE(exclude);
+    ASSERT_TRUE(exclude->isEnabled());
+    exclude->trigger();
+    settle();
+    EXPECT_EQ(rowNames(), kRowNames.mid(1));
+    EXPECT_TRUE(doc->docOB->isExRowFilterActive);
+    // Given again (from the toolbar's button) it goes off, whichever kind.
+    clickButton(QStringLiteral("cmdRowFilterBySel"));
+    EXPECT_EQ(rowNames(), kRowNames);
+    EXPECT_FALSE(doc->docOB->isExRowFilterActive);
+
+    // In the header no row filter can be set: the commands are grey.
+    const auto [r, c] = position(*sheet->docHead(), QStringLiteral("DocNo"));
+    ASSERT_GE(r, 0);
+    click(*sheet->docHead(), r, c);
+    EXPECT_FALSE(action(QStringLiteral("cmdRowFilterBySel"), true)->isEnabled());
+    EXPECT_FALSE(exclude->isEnabled());
+    EXPECT_EQ(invoiceRows(), QStringLiteral("8"));
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+}  // namespace
