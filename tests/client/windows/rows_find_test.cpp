@@ -21,6 +21,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
@@ -69,13 +70,22 @@ protected:
         answer = 1;
     }
 
-    // The dialog of the next command answered as the user would: the text
-    // typed over the proposed one, the choices made, OK or Cancel clicked.
+    // The dialog of the next command answered as the user would, once it is
+    // on the screen: the text typed over the proposed one, the choices made,
+    // OK or Cancel clicked.
     void answerFind(const FindAnswer& a)
     {
-        QTimer::singleShot(0, [this, a] {
+        delete m_answer.data();
+        dialogTitle.clear();
+        shownMatch = shownDirection = shownFilter = -1;
+        m_answer = new QTimer;
+        m_answer->setInterval(10);
+        QObject::connect(m_answer, &QTimer::timeout, m_answer, [this, a] {
             auto* d = qobject_cast<sc::FindDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(d);
+            if (!d || !d->isVisible())
+                return;
+            m_answer->stop();
+            m_answer->deleteLater();
             dialogTitle = d->windowTitle();
             shownMatch = d->MatchMode();
             shownDirection = d->Direction();
@@ -87,7 +97,24 @@ protected:
             if (a.direction >= 0)
                 d->setDirection(a.direction);
             QTest::mouseClick(a.ok ? d->okButton() : d->cancelButton(), Qt::LeftButton);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the find dialog stayed open on field \""
+                              << d->fieldBox()->currentText().toStdString() << "\"";
+                d->reject();
+            }
         });
+        m_answer->start();
+    }
+    // The key of a command that opens the find dialog; the dialog was answered.
+    void findKey(int k, Qt::KeyboardModifiers modifiers)
+    {
+        key(k, modifiers);
+        EXPECT_FALSE(m_answer) << "no find dialog came up";
+        delete m_answer.data();
+        // The main window active again once the dialog closed (the window
+        // manager's work, which the offscreen platform does not do).
+        QApplication::setActiveWindow(m_main);
+        settle();
     }
     // The names the rows grid shows, top to bottom.
     QStringList rowNames()
@@ -122,14 +149,26 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
     }
-    // A stored find option of the logged-on user for the invoice window's form ("" none).
-    QString stored(const QString& prefix)
+    // A stored find option of the logged-on user for the form of a window
+    // (the invoice window's by default); "" none.
+    static QString optionName(const QString& prefix, DataWindow* w)
     {
-        const FormInfoPtr info = doc->docOB->FInfo();
-        return dbValue(QStringLiteral("SELECT OptValue FROM QELUserOption WHERE Category='Find' AND Name='%1%2.%3'")
-                           .arg(prefix)
-                           .arg(info->FormID())
-                           .arg(info->SCID()));
+        // A window opened from a list row has no descriptor of its own: 0.0.
+        const FormInfoPtr info = w->docOB->FInfo();
+        return prefix + QString::number(info ? info->FormID() : 0) + QLatin1Char('.')
+               + QString::number(info ? info->SCID() : 0);
+    }
+    QString stored(const QString& prefix, DataWindow* w = nullptr)
+    {
+        return dbValue(QStringLiteral("SELECT OptValue FROM QELUserOption WHERE Category='Find' AND Name='%1'")
+                           .arg(optionName(prefix, w ? w : doc)));
+    }
+    // The stored option rewritten behind the window's back (a value the
+    // window reads as the same code but would never write itself).
+    void restore(const QString& prefix, DataWindow* w, const QString& value)
+    {
+        exec(m_admin, QStringLiteral("UPDATE QELUserOption SET OptValue='%1' WHERE Category='Find' AND Name='%2'")
+                                 .arg(value, optionName(prefix, w)));
     }
     QString invoiceRows()
     {
@@ -143,6 +182,7 @@ protected:
     int nameCol = -1;
     QString dialogTitle;
     int shownMatch = -1, shownDirection = -1, shownFilter = -1;
+    QPointer<QTimer> m_answer;
 };
 
 using RowsFind = RowsFindFixture;
@@ -151,7 +191,7 @@ TEST_F(RowsFind, CtrlShiftFFindsARowOfTheInvoiceAndShiftF3TheNext)
 {
     click(*rows, 0, nameCol);
     answerFind({QStringLiteral("screw")});
-    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    findKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(dialogTitle, UIStrings::GetUIString(425));
     EXPECT_EQ(currentName(), kRowNames[4]);
     EXPECT_EQ(doc->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), QLatin1String(kInvoice));
@@ -173,7 +213,7 @@ TEST_F(RowsFind, CtrlShiftFFindsARowOfTheInvoiceAndShiftF3TheNext)
 
     // Up from the last row, whole field.
     answerFind({kRowNames[1], sc::findmatch::Whole, sc::findfilter::None, sc::finddir::Up});
-    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    findKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(currentName(), kRowNames[1]);
     EXPECT_EQ(stored(QStringLiteral("LocalFindDirection.")), QStringLiteral("3"));
     EXPECT_EQ(stored(QStringLiteral("LocalFindMatch.")), QStringLiteral("3"));
@@ -184,7 +224,7 @@ TEST_F(RowsFind, ARowsFindWithTheRowsFilterLeavesTheRowsFoundAndTheButtonShowsTh
 {
     click(*rows, 0, nameCol);
     answerFind({QStringLiteral("screw"), sc::findmatch::AnyPart, sc::findfilter::Rows});
-    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    findKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rowNames(), (QStringList{kRowNames[4], kRowNames[6]}));
     EXPECT_EQ(stored(QStringLiteral("FindFilterRow.")), QStringLiteral("2"));
     EXPECT_TRUE(doc->docOB->isRowFilterActive);
@@ -193,7 +233,7 @@ TEST_F(RowsFind, ARowsFindWithTheRowsFilterLeavesTheRowsFoundAndTheButtonShowsTh
 
     // The next rows find proposes the rows filter the user stored.
     answerFind({QStringLiteral("zzz-none"), sc::findmatch::Whole, sc::findfilter::Rows});
-    key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    findKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(shownFilter, sc::findfilter::Rows);
     // Nothing found: the rows stay filtered as they were.
     EXPECT_EQ(rowNames(), (QStringList{kRowNames[4], kRowNames[6]}));
@@ -208,7 +248,10 @@ TEST_F(RowsFind, ARowsFindWithTheRowsFilterLeavesTheRowsFoundAndTheButtonShowsTh
 
 TEST_F(RowsFind, TheRowFilterButtonFiltersByTheCellAndTheMenuExcludes)
 {
-    click(*rows, 4, nameCol);
+    // The quantities of the rows differ: the filter by one leaves its row.
+    const int quantity = column(*rows, QStringLiteral("Quantity"));
+    ASSERT_GE(quantity, 0);
+    click(*rows, 4, quantity);
     clickButton(QStringLiteral("cmdRowFilterBySel"));
     EXPECT_EQ(rowNames(), QStringList{kRowNames[4]});
     EXPECT_TRUE(action(QStringLiteral("cmdRowFilterBySel"), true)->isChecked());
@@ -216,7 +259,7 @@ TEST_F(RowsFind, TheRowFilterButtonFiltersByTheCellAndTheMenuExcludes)
     EXPECT_EQ(rowNames(), kRowNames);
 
     // Excluding: every row but the one under the cursor.
-    click(*rows, 0, nameCol);
+    click(*rows, 0, quantity);
     QAction* exclude = action(QStringLiteral("cmdExRowFilterBySel"), false);
     ASSERT_TRUE(exclude);
     ASSERT_TRUE(exclude->isEnabled());
@@ -237,6 +280,86 @@ TEST_F(RowsFind, TheRowFilterButtonFiltersByTheCellAndTheMenuExcludes)
     EXPECT_FALSE(exclude->isEnabled());
     EXPECT_EQ(invoiceRows(), QStringLiteral("8"));
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+// The window's find stores the user's choices per part of the window: each
+// code only when the user confirmed another one than the dialog showed; on
+// a database server the option to favour the start of the field opens the
+// dialog with "Start of Field", where the rows find takes no notice of it.
+using FindOptions = gridtest::OnBothBackends<RowsFindFixture>;
+QEL_DATA_BACKENDS(FindOptions);
+
+TEST_P(FindOptions, AreKeptPerPartWrittenOnlyWhenChangedAndFavourTheStartOnTheServerOnly)
+{
+    m_admin->QELConnect()->WriteOption(0, QStringLiteral("General"), QStringLiteral("FavorSearchByStartOfField"),
+                                       Variant(QStringLiteral("True")));
+    const int favoured = onServer() ? sc::findmatch::Start : sc::findmatch::AnyPart;
+    struct Part {
+        const char* name;
+        const char* filterKey;
+    };
+    const Part parts[] = {{"list", "FindFilter."}, {"header", "FindFilterHead."}, {"rows", "FindFilterBrow."}};
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
+        DataWindow* w = doc;
+        const QString name = QLatin1String(part.name);
+        const auto focusPart = [&] {
+            if (name == QLatin1String("list")) {
+                w = list;
+                activate(list);
+                click(*list->grid(), 0, 0);
+            } else if (name == QLatin1String("header")) {
+                activate(doc);
+                const auto [r, c] = position(*sheet->docHead(), QStringLiteral("DocNo"));
+                click(*sheet->docHead(), r, c);
+            } else {
+                activate(doc);
+                click(*rows, 0, nameCol);
+            }
+        };
+        const QString filterKey = QLatin1String(part.filterKey);
+        // Nothing stored: all, any part (or the start on the server), no filter.
+        focusPart();
+        answerFind({QStringLiteral("no such text 1"), favoured, sc::findfilter::None});
+        findKey(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(shownDirection, sc::finddir::All);
+        EXPECT_EQ(shownMatch, favoured);
+        EXPECT_EQ(shownFilter, sc::findfilter::None);
+        // Confirmed as shown: the direction was none stored, so it is now;
+        // the match shown and confirmed is written only where it was none.
+        EXPECT_EQ(stored(QStringLiteral("FindDirection."), w), QStringLiteral("0"));
+        EXPECT_EQ(stored(QStringLiteral("FindMatch."), w), onServer() ? QString() : QStringLiteral("0"));
+        EXPECT_EQ(stored(filterKey, w), QString());
+
+        // The filter changed, the rest as shown: only the filter is written.
+        restore(QStringLiteral("FindDirection."), w, QStringLiteral("00"));
+        focusPart();
+        answerFind({QStringLiteral("no such text 2"), favoured, sc::findfilter::Documents});
+        findKey(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(shownDirection, sc::finddir::All);
+        EXPECT_EQ(stored(QStringLiteral("FindDirection."), w), QStringLiteral("00"));
+        EXPECT_EQ(stored(filterKey, w), QStringLiteral("1"));
+
+        // Whole field confirmed: stored, and shown from then on, also on the server.
+        focusPart();
+        answerFind({QStringLiteral("no such text 3"), sc::findmatch::Whole, sc::findfilter::None});
+        findKey(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(shownFilter, sc::findfilter::Documents);
+        EXPECT_EQ(stored(QStringLiteral("FindMatch."), w), QStringLiteral("3"));
+        focusPart();
+        answerFind({QStringLiteral("no such text 4"), sc::findmatch::Whole, sc::findfilter::None, -1, false});
+        findKey(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(shownMatch, sc::findmatch::Whole);
+    }
+    // The window's find keys are not the rows find's, which ignores the option.
+    activate(doc);
+    click(*rows, 0, nameCol);
+    answerFind({QStringLiteral("screw")});
+    findKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shownMatch, sc::findmatch::AnyPart);
+    EXPECT_EQ(shownDirection, sc::finddir::All);
+    EXPECT_EQ(stored(QStringLiteral("LocalFindMatch.")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("FindFilterList.")), QString());
 }
 
 }  // namespace

@@ -86,9 +86,11 @@ bool runRowFilter(CommandWindow& w, Command command)
     if (refused(w))
         return false;
     DocSheetApi* sheet = w.sheet();
+
     const QString step = rowFilterStep(sheet->rowFilterStatus(), command == Command::ExRowFilterBySel);
+    // Without a parameter: the rows apply their own selection.
     if (!step.isEmpty())
-        sendTo(sheet, step);
+        sendTo(sheet, step, Variant::missing());
     updateFlags(w);
     showRecordPanel(w);
     return true;

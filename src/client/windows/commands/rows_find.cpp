@@ -51,6 +51,8 @@ void afterRowsFind(CommandWindow& w, DocSheetApi& sheet, const SDObjectPtr& rows
             doc->EnableCommands(true, doc::category::All);
     }
     QELStatus::instance().WaitMsg(QString());
+    // Back in the rows, where the user goes on.
+    sendTo(&sheet, QStringLiteral("SetFocusToActiveCtrl"));
 }
 
 bool findInRows(CommandWindow& w, window::WindowState& state, DocSheetApi& sheet, const SDObjectPtr& rows)
@@ -62,8 +64,10 @@ bool findInRows(CommandWindow& w, window::WindowState& state, DocSheetApi& sheet
     memory.lastText = state.localFindText;
     const std::optional<search::FindChoices> chosen =
         search::WindowFind::ask(search::WindowFind::localFindDialog(), *doc, part, memory);
-    if (!chosen)
+    if (!chosen) {
+        sendTo(&sheet, QStringLiteral("SetFocusToActiveCtrl"));
         return true;
+    }
     state.localFindCriteria = chosen->field;
     state.localFindText = chosen->text;
     state.localFindDirection = chosen->direction;
