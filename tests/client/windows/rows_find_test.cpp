@@ -282,10 +282,11 @@ TEST_F(RowsFind, TheRowFilterButtonFiltersByTheCellAndTheMenuExcludes)
     EXPECT_TRUE(prompts.isEmpty());
 }
 
-// The window's find stores the user's choices per part of the window: each
-// code only when the user confirmed another one than the dialog showed; on
-// a database server the option to favour the start of the field opens the
-// dialog with "Start of Field", where the rows find takes no notice of it.
+// The window's find stores the user's choices per window form (direction,
+// match) and part (find filter): each code only when the user confirmed
+// another one than the dialog showed; on a database server the option to
+// favour the start of the field opens the dialog with "Start of Field",
+// where the rows find takes no notice of it.
 using FindOptions = gridtest::OnBothBackends<RowsFindFixture>;
 QEL_DATA_BACKENDS(FindOptions);
 
@@ -294,28 +295,26 @@ TEST_P(FindOptions, AreKeptPerPartWrittenOnlyWhenChangedAndFavourTheStartOnTheSe
     m_admin->QELConnect()->WriteOption(0, QStringLiteral("General"), QStringLiteral("FavorSearchByStartOfField"),
                                        Variant(QStringLiteral("True")));
     const int favoured = onServer() ? sc::findmatch::Start : sc::findmatch::AnyPart;
+    const auto focusHeader = [&] {
+        activate(doc);
+        const auto [r, c] = position(*sheet->docHead(), QStringLiteral("DocNo"));
+        click(*sheet->docHead(), r, c);
+    };
     struct Part {
         const char* name;
         const char* filterKey;
     };
-    const Part parts[] = {{"list", "FindFilter."}, {"header", "FindFilterHead."}, {"rows", "FindFilterBrow."}};
-    for (const Part& part : parts) {
+    // The list window and the invoice window have forms (and codes) of their
+    // own. (The list comes last: the invoice window follows the list's record.)
+    const auto checkPart = [&](const Part& part) {
         SCOPED_TRACE(part.name);
-        DataWindow* w = doc;
-        const QString name = QLatin1String(part.name);
+        const bool inList = QLatin1String(part.name) == QLatin1String("list");
+        DataWindow* w = inList ? static_cast<DataWindow*>(list) : doc;
         const auto focusPart = [&] {
-            if (name == QLatin1String("list")) {
-                w = list;
-                activate(list);
-                click(*list->grid(), 0, 0);
-            } else if (name == QLatin1String("header")) {
-                activate(doc);
-                const auto [r, c] = position(*sheet->docHead(), QStringLiteral("DocNo"));
-                click(*sheet->docHead(), r, c);
-            } else {
-                activate(doc);
-                click(*rows, 0, nameCol);
-            }
+            if (!inList)
+                return focusHeader();
+            activate(list);
+            click(*list->grid(), 0, 0);
         };
         const QString filterKey = QLatin1String(part.filterKey);
         // Nothing stored: all, any part (or the start on the server), no filter.
@@ -350,16 +349,31 @@ TEST_P(FindOptions, AreKeptPerPartWrittenOnlyWhenChangedAndFavourTheStartOnTheSe
         answerFind({QStringLiteral("no such text 4"), sc::findmatch::Whole, sc::findfilter::None, -1, false});
         findKey(Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(shownMatch, sc::findmatch::Whole);
-    }
-    // The window's find keys are not the rows find's, which ignores the option.
+    };
+    checkPart({"header", "FindFilterHead."});
+    // The rows part of the invoice window: the window's direction and match,
+    // a find filter of its own (documents and rows offered).
     activate(doc);
+    click(*rows, 0, nameCol);
+    answerFind({QStringLiteral("no such text 5"), sc::findmatch::Whole, sc::findfilter::DocumentsAndRows});
+    findKey(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shownMatch, sc::findmatch::Whole);
+    EXPECT_EQ(shownFilter, sc::findfilter::None);
+    EXPECT_EQ(stored(QStringLiteral("FindFilterBrow.")), QStringLiteral("4"));
+    EXPECT_EQ(stored(QStringLiteral("FindFilterHead.")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("FindFilterList.")), QString());
+    // The rows find has keys of its own and takes no notice of the option.
     click(*rows, 0, nameCol);
     answerFind({QStringLiteral("screw")});
     findKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(shownMatch, sc::findmatch::AnyPart);
     EXPECT_EQ(shownDirection, sc::finddir::All);
+    EXPECT_EQ(currentName(), kRowNames[4]);
     EXPECT_EQ(stored(QStringLiteral("LocalFindMatch.")), QStringLiteral("0"));
-    EXPECT_EQ(stored(QStringLiteral("FindFilterList.")), QString());
+    EXPECT_EQ(rowNames(), kRowNames);
+
+    checkPart({"list", "FindFilter."});
+    EXPECT_EQ(stored(QStringLiteral("FindFilter."), doc), QString());
 }
 
 }  // namespace
