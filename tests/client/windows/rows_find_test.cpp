@@ -282,6 +282,43 @@ TEST_F(RowsFind, TheRowFilterButtonFiltersByTheCellAndTheMenuExcludes)
     EXPECT_TRUE(prompts.isEmpty());
 }
 
+// Ctrl+F in the rows finds the invoice whose rows hold the value; with the
+// documents and rows filter the invoices are those with such a row and the
+// rows of the invoice shown are the rows that hold it. (The invoice window
+// of the navigator's shortcut: its documents have a run-time filter.)
+TEST_F(RowsFind, AFindInTheRowsWithTheDocumentsAndRowsFilterFiltersBoth)
+{
+    auto* invoices = qobject_cast<SheetWindow*>(openShortcutWindow(QStringLiteral("QELSCSDInvoiceDoc")));
+    ASSERT_TRUE(invoices && invoices->docOB->FInfo());
+    activate(invoices);
+    QELGrid* invoiceRows = sheetOf(invoices)->docBrow()->grid(1);
+    ASSERT_TRUE(invoiceRows);
+    const int name = column(*invoiceRows, QStringLiteral("GRArticle.Name"));
+    ASSERT_EQ(name, nameCol);
+    click(*invoiceRows, 0, name);
+    answerFind({QStringLiteral("screw"), sc::findmatch::AnyPart, sc::findfilter::DocumentsAndRows});
+    findKey(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+
+    // The invoices: those with a screw row.
+    const ds::CachePtr documents = invoices->docOB->DataOB()->Data();
+    EXPECT_FALSE(invoices->docOB->FInfo()->RTFilter.isEmpty());
+    EXPECT_EQ(QString::number(documents->RecordCount()),
+              dbValue(QStringLiteral("SELECT COUNT(DISTINCT R.IDSDInvoice) FROM SDInvoiceRow R JOIN GRArticle A "
+                                     "ON A.ID = R.IDGRArticle WHERE lower(A.Name) LIKE '%screw%'")));
+    // The rows of the invoice shown: its screw rows, the first one current.
+    const QString id = invoices->docOB->DataOB()->Field(QStringLiteral("ID")).toText();
+    const QString screws = dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow R JOIN GRArticle A ON A.ID = "
+                                                  "R.IDGRArticle WHERE R.IDSDInvoice = %1 AND lower(A.Name) LIKE '%screw%'")
+                                       .arg(id));
+    ASSERT_EQ(QString::number(dataRows(*invoiceRows)), screws);
+    for (int r = 0; r < dataRows(*invoiceRows); ++r)
+        EXPECT_TRUE(shown(*invoiceRows, r, name).contains(QStringLiteral("screw"), Qt::CaseInsensitive))
+            << shown(*invoiceRows, r, name).toStdString();
+    EXPECT_TRUE(invoices->docOB->isRowFilterActive);
+    EXPECT_EQ(invoiceRows->Row(), 0);
+}
+
 // The window's find stores the user's choices per window form (direction,
 // match) and part (find filter): each code only when the user confirmed
 // another one than the dialog showed; on a database server the option to

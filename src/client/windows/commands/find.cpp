@@ -14,7 +14,7 @@
 #include "client/windows/commands/filter_order.h"
 #include "client/windows/commands/find.h"
 #include "client/windows/commands/handlers.h"
-#include "client/windows/commands/row_filter.h"
+#include "client/windows/commands/rows_find.h"
 #include "components/layout/cellinfo.h"
 #include "shared/actionlog.h"
 
@@ -177,9 +177,11 @@ bool windowFind(CommandWindow& w, const DocObjectPtr& doc, window::WindowState& 
         request.fromFind = true;
         filterBySelection(w, request, &restored);
     }
+    // The condition found the document through its rows; the rows are
+    // filtered by the field itself.
     const bool rows = filter == search::findfilter::Rows || filter == search::findfilter::DocumentsAndRows;
-    if (rows && !restored && !w.kindInfo().gridRows)
-        filterRows(w, condition, cell);
+    if (rows && !restored && !searched.rowSheet.isEmpty())
+        filterRowsAsFound(w, *chosen);
     return true;
 }
 

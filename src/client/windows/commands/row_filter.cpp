@@ -9,8 +9,6 @@
 #include "client/windows/commands/handlers.h"
 #include "client/windows/sheetwindow.h"
 
-#include <QtCore/QRegularExpression>
-
 namespace qel::wincmd {
 
 namespace {
@@ -62,20 +60,13 @@ void applyRowFilterStatus(QELDocObject& doc, const QString& status, bool activat
     doc.EnableCommands(activated, doc::category::RowFilters);
 }
 
-void filterRows(CommandWindow& w, QString condition, const ObjectPtr& cell)
+void filterRows(CommandWindow& w, const QString& condition, const ObjectPtr& cell)
 {
     if (refused(w))
         return;
     DocSheetApi* sheet = w.sheet();
     if (applied(sheet->rowFilterStatus()))
         sendTo(sheet, QStringLiteral("clearRowFilter"));
-    // A find through the rows names their fields after the rows' type.
-    const SDObjectPtr rows = sheet->GetRowOB(false);
-    const ds::CachePtr data = rows ? rows->Data() : nullptr;
-    const QString type = data ? data->TypeName() : QString();
-    if (!type.isEmpty())
-        condition.remove(QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(type) + QStringLiteral("\\."),
-                                            QRegularExpression::CaseInsensitiveOption));
     sendTo(sheet, QStringLiteral("setRowFilter"),
            Variant(VariantArray::fromList({Variant(condition), cell ? Variant(cell) : Variant::nothing()})));
     updateFlags(w);

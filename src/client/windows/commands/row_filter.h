@@ -20,12 +20,11 @@ QString rowFilterStep(const QString& status, bool exclude);
 // row-filter commands enabled and checked by them.
 void applyRowFilterStatus(QELDocObject& doc, const QString& status, bool activated);
 
-// The rows of the current document filtered by a condition a find made:
-// an applied row filter goes first, the rows' type name before a field is
-// taken off ("SDInvoiceRow.Code" is the rows' "Code"), and the flags follow
-// the sheet's new status. Nothing happens while the data is unstable or on
+// The rows of the current document filtered by a condition a find made
+// over them: an applied row filter goes first, and the flags follow the
+// sheet's new status. Nothing happens while the data is unstable or on
 // another sheet than the first of a multi-sheet window.
-void filterRows(CommandWindow& w, QString condition, const ObjectPtr& cell);
+void filterRows(CommandWindow& w, const QString& condition, const ObjectPtr& cell);
 
 // "cmdRowFilterBySel", "cmdExRowFilterBySel"; false when refused (unstable
 // data, another sheet than the first).

@@ -115,6 +115,28 @@ bool nextRow(CommandWindow& w, window::WindowState& state, DocSheetApi& sheet, c
 
 }  // namespace
 
+void filterRowsAsFound(CommandWindow& w, const search::FindChoices& choices)
+{
+    DocSheetApi* sheet = w.sheet();
+    const SDObjectPtr rows = sheet ? sheet->GetRowOB(false) : nullptr;
+    if (!rows || !rows->Data())
+        return;
+    QString condition;
+    ObjectPtr cell;
+    {
+        search::FindRunner runner;
+        search::WindowFind::prepare(runner, choices, w.doc(), rows->Bookmark(), rows);
+        runner.FindDir = search::finddir::All;
+        runner.FindFilter = search::findfilter::Rows;
+        runner.Show();
+        condition = runner.FilterCondition;
+        cell = runner.CI;
+    }
+    sendTo(sheet, QStringLiteral("setRowBookmark"), rows->Bookmark());
+    if (!condition.isEmpty())
+        filterRows(w, condition, cell);
+}
+
 bool runRowsFind(CommandWindow& w, Command command)
 {
     const DocObjectPtr doc = w.doc();
