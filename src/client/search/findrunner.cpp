@@ -213,8 +213,11 @@ void FindRunner::find(bool next)
         return;
     if (!FindField.contains(QLatin1Char('.')) && cache->fieldIndex(FindField) < 0)
         return;
+    // A filter is read by the database, except a filter of the rows the
+    // client holds, which the client reads as it found the record.
     FilterBySelInput filter = in;
-    filter.linkHops = hops;   // a filter is read by the database
+    if (!inRows || !cache->isClient())
+        filter.linkHops = hops;
     const FilterBySelResult made = filterBySel(filter);
     if (made.condition.isEmpty())
         return;

@@ -47,9 +47,11 @@ FindOptions::FindOptions(QELDocObject& doc, const FindPart& part) : m_doc(doc)
         m_filter = QStringLiteral("FindFilterRow.");
     } else if (part.mode == findmode::Header) {
         m_filter = QStringLiteral("FindFilterHead.");
+    } else if (part.listWindow) {
+        m_filter = QStringLiteral("FindFilter.");
     } else if (part.mode == findmode::Browser) {
         m_filter = QStringLiteral("FindFilterBrow.");
-    } else {
+    } else if (part.mode == findmode::List) {
         m_filter = QStringLiteral("FindFilterList.");
     }
 }
@@ -81,15 +83,24 @@ void WindowFind::fill(FindDialog& dialog, QELDocObject& doc, const FindPart& par
                            && dialog.FieldExpr().compare(memory.lastField, Qt::CaseInsensitive) == 0;
     dialog.setFindText(sameField ? memory.lastText : part.currentText);
 
-    if (!memory.favorStart)
-        memory.favorStart = favorStartOfField(doc);
     const FindOptions options(doc, part);
     const int direction = options.read(options.directionKey());
     int match = options.read(options.matchKey());
-    if (*memory.favorStart && !memory.matchConfirmed && (match < 0 || match == findmatch::AnyPart))
-        match = findmatch::Start;
+    if (!part.localFind) {
+        if (!memory.favorStart)
+            memory.favorStart = favorStartOfField(doc);
+        constexpr int unsetMatch = 4;   // an old stored code of no match
+        if (*memory.favorStart && !memory.matchConfirmed
+            && (match < 0 || match == findmatch::AnyPart || match == unsetMatch))
+            match = findmatch::Start;
+    }
+    const QString filterKey = options.filterKey();
+    const int filter = filterKey.isEmpty() ? 0 : std::max(options.read(filterKey), 0);
+    memory.shownDirection = direction;
+    memory.shownMatch = match;
+    memory.shownFilter = filter;
     dialog.setDirection(direction < 0 ? finddir::All : direction);
-    dialog.setFindFilter(std::max(options.read(options.filterKey()), 0));
+    dialog.setFindFilter(filter);
     dialog.setMatchMode(match < 0 ? findmatch::AnyPart : match);
 }
 
@@ -104,15 +115,23 @@ FindChoices WindowFind::takeChoices(const FindDialog& dialog, QELDocObject& doc,
     c.filter = dialog.FindFilter();
     c.cell = dialog.Cell();
     const FindOptions options(doc, part);
-    const std::pair<QString, int> codes[] = {{options.directionKey(), c.direction},
-                                             {options.matchKey(), c.match},
-                                             {options.filterKey(), c.filter}};
-    for (const auto& [key, code] : codes)
-        if (options.read(key) != code)
-            options.write(key, code);
+    if (part.localFind) {
+        // The local row find keeps its three codes after every find.
+        options.write(options.matchKey(), c.match);
+        options.write(options.directionKey(), c.direction);
+        options.write(options.filterKey(), c.filter);
+    } else {
+        if (c.direction != memory.shownDirection)
+            options.write(options.directionKey(), c.direction);
+        if (c.match != memory.shownMatch) {
+            options.write(options.matchKey(), c.match);
+            memory.matchConfirmed = true;
+        }
+        if (c.filter != memory.shownFilter && !options.filterKey().isEmpty())
+            options.write(options.filterKey(), c.filter);
+    }
     memory.lastField = c.field;
     memory.lastText = dialog.textBox()->text();
-    memory.matchConfirmed = true;
     return c;
 }
 

@@ -16,13 +16,17 @@
 // The user's choices are options of the section "Find", each key followed
 // by the form ID, a point and the shortcut ID: "FindDirection." and
 // "FindMatch." (the window's find), "LocalFindDirection." and
-// "LocalFindMatch." (the local row find), "FindFilterHead.",
-// "FindFilterList.", "FindFilterBrow." and "FindFilterRow." (the find
-// filter of the header, the list, the rows browser and the local row find).
-// On a database server the system option "FavorSearchByStartOfField"
-// (section "General") opens the dialog with "Start of Field" where the user
-// stored "Any Part of Field" or nothing, until the user confirms a match in
-// that window.
+// "LocalFindMatch." (the local row find), "FindFilter." (a list window),
+// "FindFilterHead.", "FindFilterList.", "FindFilterBrow." and
+// "FindFilterRow." (the find filter of a document window's header, document
+// list, rows browser and local row find; a sheet without parts has none).
+// The window's find writes a code only when the user confirmed another one
+// than the dialog showed; the local row find writes its three codes after
+// every confirmed find. On a database server the system option
+// "FavorSearchByStartOfField" (section "General") opens the window's find
+// with "Start of Field" where the user stored "Any Part of Field" or
+// nothing, until the user confirms another match in that window; the local
+// row find does not read it.
 #pragma once
 
 #include "client/document/docobject.h"
@@ -41,6 +45,7 @@ class FindRunner;
 struct FindPart {
     int mode = 2;                 // findmode::
     bool localFind = false;       // the local row find of a document window
+    bool listWindow = false;      // the list window (its find filter key is "FindFilter.")
     int16_t serverID = 0;
     ds::CachePtr rows;            // the rows searched (completion, typed field names)
     Variant cells;                // the part's cells (a one- or two-dimensional array)
@@ -53,7 +58,11 @@ struct FindMemory {
     QString lastField;            // the field found last ("" none)
     QString lastText;             // the text found last
     std::optional<bool> favorStart;   // "FavorSearchByStartOfField", read at the first find
-    bool matchConfirmed = false;  // the user confirmed a match in this window
+    bool matchConfirmed = false;  // the user confirmed another match than the one shown
+    // The codes the dialog showed at the last fill (-1: none stored).
+    int shownDirection = -1;
+    int shownMatch = -1;
+    int shownFilter = 0;
 };
 
 // The choices read back from the dialog.
@@ -74,7 +83,8 @@ public:
     FindOptions(QELDocObject& doc, const FindPart& part);
     QString directionKey() const { return m_prefix + m_direction + m_suffix; }
     QString matchKey() const { return m_prefix + m_match + m_suffix; }
-    QString filterKey() const { return m_filter + m_suffix; }
+    // "" for a part without a find filter.
+    QString filterKey() const { return m_filter.isEmpty() ? QString() : m_filter + m_suffix; }
     // -1 when not stored (or not a number).
     int read(const QString& key) const;
     void write(const QString& key, int code) const;

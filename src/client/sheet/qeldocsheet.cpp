@@ -131,6 +131,22 @@ void QELDocSheet::makeParts(const SheetParts& parts)
         w->installEventFilter(this);
     m_splitLD->installEventFilter(this);
     m_splitHB->installEventFilter(this);
+    // The focus usually lands on a widget inside a part (a grid's view, a
+    // cell editor), which the part's own focus events do not show: a part
+    // the focus enters becomes the active one, and the window hears of it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !isAncestorOf(now))
+            return;
+        for (const char* name : {sheetpart::List, sheetpart::Head, sheetpart::Rows}) {
+            const QString part = QString::fromLatin1(name);
+            const QWidget* w = m_state.parts.widget(part);
+            if (w && w != now && w->isAncestorOf(now)) {
+                if (part != m_focus->lastFocusedPart())
+                    m_focus->partGotFocus(part);
+                return;
+            }
+        }
+    });
 }
 
 void QELDocSheet::connectParts()
@@ -598,6 +614,14 @@ Variant QELDocSheet::CurrentCellInfo(const QString& part) const
             return Variant(ObjectPtr(m_state.parts.list->cells()[std::size_t(col)]));
         return Variant::nothing();
     }
+    if (sheet::sameName(name, sheetpart::Rows) && m_state.parts.browser) {
+        // The current cell of the row sheet the user is in.
+        const QELGrid* rows = m_state.parts.browser->activeGrid();
+        const int col = rows ? rows->Col() : -1;
+        if (col >= 0 && col < rows->cellCount())
+            return Variant(ObjectPtr(rows->cells()[std::size_t(col)]));
+        return Variant::nothing();
+    }
     return Variant::nothing();
 }
 
@@ -611,6 +635,9 @@ QString QELDocSheet::Text(const QString& part) const
         const int c = m_state.parts.header->currentCol();
         return r >= 0 && c >= 0 ? m_state.parts.header->shownText(r, c) : QString();
     }
+    if (sheet::sameName(name, sheetpart::Rows) && m_state.parts.browser)
+        if (QELGrid* rows = m_state.parts.browser->activeGrid())
+            return rows->Text();
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "client/document/forminfo.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/windows/commands/info_views.h"
+#include "client/windows/commands/row_filter.h"
 #include "client/windows/rtfeatures.h"
 #include "client/windows/sheetwindow.h"
 #include "components/layout/layout.h"
@@ -388,14 +389,8 @@ bool MultiSheetWindow::callBack(const QString& notice)
         DocSheetApi* first = sheetAt(1);
         if (curSheet != 1 || !first)
             return false;
-        const SheetWindow::RowFilterFlags f = SheetWindow::rowFilterFlags(first->rowFilterStatus());
-        if (const DocObjectPtr d = first->DocOB()) {
-            d->isRowFilterActive = f.active;
-            d->isRowFilterEnabled = f.enabled;
-            d->isExRowFilterActive = f.exActive;
-            d->isExRowFilterEnabled = f.exEnabled;
-            d->EnableCommands(state().activated, doc::category::RowFilters);
-        }
+        if (const DocObjectPtr d = first->DocOB())
+            wincmd::applyRowFilterStatus(*d, first->rowFilterStatus(), state().activated);
         return true;
     }
     if (same(notice, "ListBookmarkChanged")) {

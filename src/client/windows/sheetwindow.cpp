@@ -7,6 +7,7 @@
 #include "client/shell/mainwin/status.h"
 #include "client/windows/commands/handlers.h"
 #include "client/windows/commands/info_views.h"
+#include "client/windows/commands/row_filter.h"
 #include "client/windows/rtfeatures.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
@@ -285,12 +286,7 @@ bool SheetWindow::callBack(const QString& notice)
     }
     if (same(notice, "ntfyActiveControlChanged")) {
         IQELDoc* host = hostedDoc();
-        const RowFilterFlags f = rowFilterFlags(host ? host->rowFilterStatus() : QString());
-        docOB->isRowFilterActive = f.active;
-        docOB->isRowFilterEnabled = f.enabled;
-        docOB->isExRowFilterActive = f.exActive;
-        docOB->isExRowFilterEnabled = f.exEnabled;
-        docOB->EnableCommands(state().activated, doc::category::RowFilters);
+        wincmd::applyRowFilterStatus(*docOB, host ? host->rowFilterStatus() : QString(), state().activated);
         return true;
     }
     if (same(notice, "ntfyBrowTabClicked")) {

@@ -11,4 +11,5 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_list_test.cpp
   wincmd_aggregate_test.cpp
   wincmd_views_test.cpp
+  wincmd_rows_test.cpp
 )

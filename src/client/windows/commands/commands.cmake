@@ -20,5 +20,7 @@ set(QEL_WINCMD_SOURCES
   commands/filter_order.cpp commands/filter_order.h
   commands/find.cpp commands/find.h
   commands/defaultdata_choosers.cpp commands/defaultdata_choosers.h
+  commands/rows_find.cpp commands/rows_find.h
+  commands/row_filter.cpp commands/row_filter.h
 )
 

@@ -74,6 +74,10 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdEditFind", kAll, Command::EditFind},
     {"cmdEditFindNext", kAll, Command::EditFindNext},
     {"cmdFindRowByID", kGrid, Command::FindRowByID},
+    {"cmdEditFindLocal", kSheets, Command::EditFindLocal},
+    {"cmdEditFindNextLocal", kSheets, Command::EditFindNextLocal},
+    {"cmdRowFilterBySel", kSheets, Command::RowFilterBySel},
+    {"cmdExRowFilterBySel", kSheets, Command::ExRowFilterBySel},
 };
 
 using DispatchMap = QHash<QString, Command>;

@@ -42,6 +42,8 @@ enum class Command {
     FilterBySel, ExFilterBySel, FilterUndo, FilterRemove, DataOrder, DataOrderRemove, EditSelectAll,
     // find (find.cpp)
     EditFind, EditFindNext, FindRowByID,
+    // the rows of a document (rows_find.cpp, row_filter.cpp)
+    EditFindLocal, EditFindNextLocal, RowFilterBySel, ExRowFilterBySel,
 };
 
 // The handler the kind of window runs for the command name (each row of the

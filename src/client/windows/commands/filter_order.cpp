@@ -167,7 +167,7 @@ QString excludingCondition(const QString& condition)
     return QStringLiteral("EXCL (") + condition + QLatin1Char(')');
 }
 
-bool filterBySelection(CommandWindow& w, const FilterRequest& request)
+bool filterBySelection(CommandWindow& w, const FilterRequest& request, bool* restoredOut)
 {
     if (refused(w))
         return false;
@@ -223,6 +223,8 @@ bool filterBySelection(CommandWindow& w, const FilterRequest& request)
         restored = shellValues().filterRestored;
         shellValues().filterRestored = false;
     }
+    if (restoredOut)
+        *restoredOut = restored;
     if (restored) {
         clearLastMark(host, doc->FInfo(), cell, context);
         QApplication::beep();

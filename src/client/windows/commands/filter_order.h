@@ -24,7 +24,9 @@ QString excludingCondition(const QString& condition);
 // first sheet's in the multi-sheet window), keeps the current record and
 // refreshes the window; false when refused (unstable data, another sheet,
 // a calculated list column, no condition, the question answered No).
-bool filterBySelection(CommandWindow& w, const FilterRequest& request);
+// restored, when given, tells whether the filter left no record and the
+// one before was put back.
+bool filterBySelection(CommandWindow& w, const FilterRequest& request, bool* restored = nullptr);
 
 // The filter, order and select-all commands.
 bool runFilterOrder(CommandWindow& w, Command command, Args& params);

@@ -14,6 +14,7 @@
 #include "client/windows/commands/filter_order.h"
 #include "client/windows/commands/find.h"
 #include "client/windows/commands/handlers.h"
+#include "client/windows/commands/rows_find.h"
 #include "components/layout/cellinfo.h"
 #include "shared/actionlog.h"
 
@@ -25,14 +26,6 @@ namespace {
 
 // The deferred message that re-enables navigation and shows the record panel.
 constexpr int kMsgFindRecordInfo = 20;
-
-QString exprOf(const Variant& cell)
-{
-    if (!cell.isObject())
-        return QString();
-    const auto info = std::dynamic_pointer_cast<layout::CellInfo>(cell.toObject());
-    return info ? info->expr() : QString();
-}
 
 // The part of the window the find searches, and the name of the rows'
 // sheet a find in the rows part goes through.
@@ -50,6 +43,7 @@ SearchedPart partOf(CommandWindow& w, const DocObjectPtr& doc)
     if (w.kindInfo().gridRows) {
         QELGrid* grid = w.grid();
         s.part.mode = search::findmode::List;
+        s.part.listWindow = true;
         s.part.rows = data ? data->Data() : nullptr;
         if (grid) {
             std::vector<Variant> cells;
@@ -86,7 +80,7 @@ SearchedPart partOf(CommandWindow& w, const DocObjectPtr& doc)
         s.partName.clear();
     }
     s.part.cells = sheet->CellArray(s.partName);
-    s.part.currentExpr = exprOf(sheet->CurrentCellInfo(s.partName));
+    s.part.currentExpr = cellExpr(sheet->CurrentCellInfo(s.partName));
     s.part.currentText = sheet->Text(s.partName);
     return s;
 }
@@ -169,18 +163,25 @@ bool windowFind(CommandWindow& w, const DocObjectPtr& doc, window::WindowState& 
         cell = runner.CI;
     }
     afterFind(w, doc, false);
-    // The documents (or the list) are filtered by the record found; the
-    // rows' filter of a document window is not offered here.
-    const bool documents = chosen->filter == search::findfilter::Documents
-                           || chosen->filter == search::findfilter::DocumentsAndRows;
-    if (!condition.isEmpty() && documents) {
+    // The record found filters the documents (or the list), the rows of the
+    // current document, or both; a find that found nothing filters nothing.
+    if (condition.isEmpty())
+        return true;
+    const int filter = chosen->filter;
+    bool restored = false;
+    if (filter == search::findfilter::Documents || filter == search::findfilter::DocumentsAndRows) {
         FilterRequest request;
         request.condition = condition;
         request.cell = cell;
         request.cellGiven = true;
         request.fromFind = true;
-        filterBySelection(w, request);
+        filterBySelection(w, request, &restored);
     }
+    // The condition found the document through its rows; the rows are
+    // filtered by the field itself.
+    const bool rows = filter == search::findfilter::Rows || filter == search::findfilter::DocumentsAndRows;
+    if (rows && !restored && !searched.rowSheet.isEmpty())
+        filterRowsAsFound(w, *chosen);
     return true;
 }
 

@@ -15,6 +15,8 @@ IQELDoc* hostedOf(CommandWindow& w);
 DocObjectPtr sheetDocOf(CommandWindow& w);
 // Sends a sub-command to a participant; false when there is none or it declined.
 bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param = Variant());
+// The expression of a cell-info object; "" for anything else.
+QString cellExpr(const Variant& cell);
 // The record cache of the window's data object; null when there is none.
 ds::CachePtr cacheOf(CommandWindow& w);
 // A report form filled from a default-data set ("" the form's own): the

@@ -5,6 +5,9 @@
 #include "client/windows/commands/filter_order.h"
 #include "client/windows/commands/find.h"
 #include "client/windows/commands/handlers.h"
+#include "client/windows/commands/row_filter.h"
+#include "client/windows/commands/rows_find.h"
+#include "components/layout/cellinfo.h"
 #include "client/windows/sheetwindow.h"
 
 namespace qel::wincmd {
@@ -34,6 +37,14 @@ DocObjectPtr sheetDocOf(CommandWindow& w)
 bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param)
 {
     return participant && participant->Execute(subCommand, param);
+}
+
+QString cellExpr(const Variant& cell)
+{
+    if (!cell.isObject())
+        return QString();
+    const auto info = std::dynamic_pointer_cast<layout::CellInfo>(cell.toObject());
+    return info ? info->expr() : QString();
 }
 
 ds::CachePtr cacheOf(CommandWindow& w)
@@ -129,6 +140,12 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::EditFindNext:
     case Command::FindRowByID:
         return runFind(window, *c, params);
+    case Command::EditFindLocal:
+    case Command::EditFindNextLocal:
+        return runRowsFind(window, *c);
+    case Command::RowFilterBySel:
+    case Command::ExRowFilterBySel:
+        return runRowFilter(window, *c);
     }
     return false;
 }
