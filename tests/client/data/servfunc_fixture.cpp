@@ -60,6 +60,8 @@ void ServFuncTest::SetUp()
     if (IsSkipped() || HasFatalFailure())
         return;
     m_db = copyDatabase(QStringLiteral("sf"));
+    if (HasFatalFailure())
+        return;
     m_admin = logon(m_db);
     if (!HasFailure())
         prepare();
@@ -72,10 +74,10 @@ QString ServFuncTest::copyDatabase(const QString& name)
         const QString made = qeltest::madeOnce(
             QStringLiteral(QEL_TEST_TEMPLATE_DIR), QStringLiteral("servfunc-") + templateKey() + QStringLiteral(".sqlite"),
             QStringLiteral("servfunc-*"), QString(), [this] { return newDatabase(QStringLiteral("template")); }, &why);
-        EXPECT_FALSE(made.isEmpty()) << why.toStdString();
         const QString db = databaseFor(name);
-        why = qeltest::copyMadeOnce(made, db);
-        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        if (!made.isEmpty())
+            why = qeltest::copyMadeOnce(made, db);
+        [&why] { ASSERT_TRUE(why.isEmpty()) << why.toStdString(); }();
         return db;
     }
     const QString copy = pgtest::copyOfMadeOnce(

@@ -137,7 +137,7 @@ void GridTest::SetUp()
     m_db = demoCopy(QStringLiteral("demo"));
     ASSERT_FALSE(HasFatalFailure());
     m_admin = logon(m_db, QStringLiteral("Admin"), QStringLiteral("demo"));
-    ASSERT_TRUE(m_admin);
+    ASSERT_FALSE(HasFatalFailure());
     Sessions::publish(m_admin);
     installDocumentModel();
     initTextsAndDates();
@@ -185,10 +185,10 @@ QString GridTest::demoCopy(const QString& name)
             return fresh;
         },
         &why);
-    EXPECT_FALSE(made.isEmpty()) << why.toStdString();
     const QString db = path(name + QStringLiteral(".sqlite"));
-    why = qeltest::copyMadeOnce(made, db);
-    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    if (!made.isEmpty())
+        why = qeltest::copyMadeOnce(made, db);
+    [&why] { ASSERT_TRUE(why.isEmpty()) << why.toStdString(); }();
     return db;
 }
 

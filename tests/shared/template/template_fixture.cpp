@@ -91,10 +91,10 @@ QString TemplateTest::demoCopy(const QString& name)
                 return fresh;
             },
             &why);
-        EXPECT_FALSE(made.isEmpty()) << why.toStdString();
         const QString copy = newSource(name);
-        why = qeltest::copyMadeOnce(made, copy);
-        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        if (!made.isEmpty())
+            why = qeltest::copyMadeOnce(made, copy);
+        [&why] { ASSERT_TRUE(why.isEmpty()) << why.toStdString(); }();
         return copy;
     }
     const QString made = QStringLiteral("qeltmpl_demo_") + madeOnceKey();
