@@ -8,6 +8,7 @@
 #include "components/dataserver/server/connection.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
+#include "shared/uistrings.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -138,7 +139,9 @@ void AdminMainWindow::setLanguage()
 int AdminMainWindow::storedLanguage()
 {
     bool ok = false;
-    const int language = adminSettings().Value(QStringLiteral("Language"), Variant(int32_t(lang::Estonian))).toInt(&ok);
+    // A first start takes the system's language, as the client's logon does.
+    const int language =
+        adminSettings().Value(QStringLiteral("Language"), Variant(int32_t(UIStrings::systemLanguage()))).toInt(&ok);
     return ok && AdminUIStrings::table().cell(language, admintext::TabDatabase).size() > 0 ? language : lang::English;
 }
 

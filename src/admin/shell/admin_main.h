@@ -52,7 +52,8 @@ public:
 
     // The caption and the tab texts in the program's language.
     void setLanguage();
-    // The language stored at the last end (Estonian when none).
+    // The language stored at the last end, the system's when none (English
+    // for a language the program has no texts in).
     static int storedLanguage();
     // Moves the window to the stored position.
     void restorePosition();
