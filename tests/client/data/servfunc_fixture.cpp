@@ -73,7 +73,12 @@ QString ServFuncTest::copyDatabase(const QString& name)
         QString why;
         const QString made = qeltest::madeOnce(
             QStringLiteral(QEL_TEST_TEMPLATE_DIR), QStringLiteral("servfunc-") + templateKey() + QStringLiteral(".sqlite"),
-            QStringLiteral("servfunc-*"), QString(), [this] { return newDatabase(QStringLiteral("template")); }, &why);
+            QStringLiteral("servfunc-*"), QString(),
+            [this] {
+                const QString fresh = newDatabase(QStringLiteral("template"));
+                return HasFatalFailure() ? QString() : fresh;
+            },
+            &why);
         const QString db = databaseFor(name);
         if (!made.isEmpty())
             why = qeltest::copyMadeOnce(made, db);
