@@ -1,5 +1,6 @@
 #include "shared/memoeditor.h"
 
+#include "shared/closekey.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
@@ -46,6 +47,7 @@ QRect fitMemoPlace(const QRect& stored, const QSize& screen)
 
 MemoEditor::MemoEditor(QWidget* parent) : QDialog(parent)
 {
+    installCloseKey(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_memo = new QPlainTextEdit(this);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -123,10 +125,6 @@ bool MemoEditor::eventFilter(QObject* object, QEvent* event)
 
 void MemoEditor::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
     if (event->key() == Qt::Key_Escape) {
         reject();
         return;

@@ -9,6 +9,8 @@
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/standin_pages.h"
 #include "shared/msgbox.h"
+#include "shared/settings.h"
+#include "shared/uistrings.h"
 #include "qstring_print.h"
 
 #include <QtTest/QTest>
@@ -67,6 +69,29 @@ protected:
 
 }  // namespace admintest
 using namespace admintest;
+
+// The language of a start without -d: the one stored at the last end, else
+// the system's, as the client's first start takes it; English for one the
+// program has no texts in.
+TEST(AdminLanguage, TheStoredLanguageElseTheSystems)
+{
+    AdminUIStrings::InitUIStrings();
+    QELSettings settings(QStringLiteral("QELAdmin"));
+    settings.Delete(QStringLiteral("Language"));
+    EXPECT_EQ(AdminMainWindow::storedLanguage(), UIStrings::systemLanguage());
+    const struct {
+        int stored;
+        int language;
+    } cases[] = {
+        {lang::Estonian, lang::Estonian}, {lang::English, lang::English}, {lang::Latvian, lang::Latvian},
+        {lang::Finnish, lang::Finnish},   {lang::Russian, lang::English},
+    };
+    for (const auto& c : cases) {
+        settings.setValue(QStringLiteral("Language"), Variant(int32_t(c.stored)));
+        EXPECT_EQ(AdminMainWindow::storedLanguage(), c.language) << c.stored;
+    }
+    settings.Delete(QStringLiteral("Language"));
+}
 
 TEST_P(AdminWindow, WithNoDatabaseOnlyTheDatabasePageIsShown)
 {

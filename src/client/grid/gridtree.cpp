@@ -76,24 +76,40 @@ void RowTree::detach(int row)
     list.erase(std::find(list.begin(), list.end(), row));
 }
 
+namespace {
+
+// The row a moved row of the level goes beside: the first of [first, last)
+// not in `passed` at its level (a top row, level 0, also goes beside one of
+// level 1); -1 when there is none. *crossed tells whether a row of a lower
+// level stood before it.
+template <typename It>
+int rowBeside(It first, It last, int32_t level, const std::vector<int32_t>& levels, const std::vector<int>& passed,
+              bool* crossed)
+{
+    *crossed = false;
+    for (It it = first; it != last; ++it) {
+        if (std::find(passed.begin(), passed.end(), *it) != passed.end())
+            continue;
+        const int32_t l = levels[std::size_t(*it)];
+        if (l < level)
+            *crossed = true;
+        if (l == level || (l == 1 && level == 0))
+            return *it;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool RowTree::moveUp(int row, const std::vector<int32_t>& levels)
 {
     const std::vector<int> rows = order();
     const auto here = std::find(rows.begin(), rows.end(), row);
     if (here == rows.end())
         return false;
-    const int32_t a = levels[std::size_t(row)];
     bool crossed = false;
-    int target = -1;
-    for (auto it = std::make_reverse_iterator(here); it != rows.rend(); ++it) {
-        const int32_t l = levels[std::size_t(*it)];
-        if (l < a)
-            crossed = true;
-        if (l == a || (l == 1 && a == 0)) {
-            target = *it;
-            break;
-        }
-    }
+    const int target =
+        rowBeside(std::make_reverse_iterator(here), rows.rend(), levels[std::size_t(row)], levels, {}, &crossed);
     if (target < 0)
         return false;
     placeBeside(row, target, crossed);
@@ -103,31 +119,14 @@ bool RowTree::moveUp(int row, const std::vector<int32_t>& levels)
 bool RowTree::moveDown(int row, const std::vector<int32_t>& levels)
 {
     const std::vector<int> rows = order();
-    auto here = std::find(rows.begin(), rows.end(), row);
+    const auto here = std::find(rows.begin(), rows.end(), row);
     if (here == rows.end())
         return false;
-    const int32_t a = levels[std::size_t(row)];
     // The rows of the moved row's own sub-tree are passed.
-    const std::vector<int> own = [&] {
-        std::vector<int> sub;
-        RowTree copy = *this;
-        copy.m_roots = {row};
-        sub = copy.order();
-        return sub;
-    }();
+    RowTree own = *this;
+    own.m_roots = {row};
     bool crossed = false;
-    int target = -1;
-    for (auto it = here + 1; it != rows.end(); ++it) {
-        if (std::find(own.begin(), own.end(), *it) != own.end())
-            continue;
-        const int32_t l = levels[std::size_t(*it)];
-        if (l < a)
-            crossed = true;
-        if (l == a || (l == 1 && a == 0)) {
-            target = *it;
-            break;
-        }
-    }
+    const int target = rowBeside(here + 1, rows.end(), levels[std::size_t(row)], levels, own.order(), &crossed);
     if (target < 0)
         return false;
     placeBeside(row, target, !crossed);

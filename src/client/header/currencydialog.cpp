@@ -2,6 +2,7 @@
 
 #include "client/header/headerconst.h"
 #include "components/dataserver/server/connection.h"
+#include "shared/closekey.h"
 #include "shared/datetyping.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
@@ -190,6 +191,10 @@ RateInfo rateInfo(const CurrencyRates& s, bool locked)
 CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
 {
     m_bug.Register(QStringLiteral("CurrencyDialog"));
+    installCloseKey(this, [this] {
+        Proc p(m_bug, QStringLiteral("CurrencyDialog.Form_KeyDown"), Proc::LocalTop);
+        p.run([&] { reject(); });
+    });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_frRateRef = new QGroupBox(this);
     m_lblBase = new QLabel(m_frRateRef);
@@ -594,13 +599,7 @@ bool CurrencyDialog::eventFilter(QObject* object, QEvent* event)
 void CurrencyDialog::keyPressEvent(QKeyEvent* event)
 {
     Proc p(m_bug, QStringLiteral("CurrencyDialog.Form_KeyDown"), Proc::LocalTop);
-    p.run([&] {
-        if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-            reject();
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    });
+    p.run([&] { QDialog::keyPressEvent(event); });
 }
 
 void CurrencyDialog::savePlace()

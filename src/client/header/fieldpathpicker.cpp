@@ -2,6 +2,7 @@
 
 #include "client/data/sdobject.h"
 #include "platform/error.h"
+#include "shared/closekey.h"
 #include "shared/commands.h"
 #include "shared/placesetting.h"
 #include "shared/screenplace.h"
@@ -35,6 +36,16 @@ constexpr int DefaultHeightTwips = 4800;
 FieldPathPicker::FieldPathPicker(QWidget* parent, Face face) : QDialog(parent), m_face(face), m_tree(new FieldPathTree(this))
 {
     m_bug.Register(QStringLiteral("FieldPathPicker"));
+    // The popup goes as F4 hides it; the dialog is cancelled.
+    installCloseKey(this, [this] {
+        Proc p(m_bug, QStringLiteral("FieldPathPicker.Form_KeyDown"), Proc::LocalTop);
+        p.run([&] {
+            if (m_face == Face::Popup)
+                hide();
+            else
+                reject();
+        });
+    });
     m_tree->setTranslate([this](const QString& name) -> QString {
         if (m_translate)
             return m_translate(name);
@@ -444,15 +455,8 @@ void FieldPathPicker::keyPressEvent(QKeyEvent* event)
 {
     Proc p(m_bug, QStringLiteral("FieldPathPicker.Form_KeyDown"), Proc::LocalTop);
     p.run([&] {
-        if (m_face == Face::Popup) {
-            if (!popupKey(event))
-                QDialog::keyPressEvent(event);
+        if (m_face == Face::Popup && popupKey(event))
             return;
-        }
-        if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-            reject();
-            return;
-        }
         QDialog::keyPressEvent(event);
     });
 }

@@ -1,6 +1,7 @@
 #include "client/runtime/langdialog.h"
 
 #include "client/runtime/runtimetexts.h"
+#include "shared/closekey.h"
 #include "shared/qelbug.h"
 #include "shared/uistrings.h"
 
@@ -18,6 +19,7 @@ namespace qel {
 QELChangeLang::QELChangeLang(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    installCloseKey(this, [this] { cancel(); });
     setObjectName(QStringLiteral("QELChangeLang"));
 
     Instruction = new QLabel(this);
@@ -111,15 +113,6 @@ void QELChangeLang::cancel()
 {
     m_result = false;
     reject();
-}
-
-void QELChangeLang::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        cancel();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace qel

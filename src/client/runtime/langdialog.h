@@ -31,9 +31,6 @@ public:
     QPushButton* CmdOK = nullptr;
     QPushButton* CmdCancel = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void confirm();
     void cancel();

@@ -7,6 +7,7 @@
 #include "client/search/hitsview.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "shared/closekey.h"
 #include "shared/msgbox.h"
 #include "shared/placesetting.h"
 #include "shared/screenplace.h"
@@ -81,6 +82,7 @@ struct WaitPointer {
 
 AdvSearchDialog::AdvSearchDialog(QWidget* parent) : QDialog(parent)
 {
+    installCloseKey(this);
     m_bug.Register(QStringLiteral("frmAdvSearch"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -745,15 +747,6 @@ void AdvSearchDialog::changeEvent(QEvent* event)
                 resize(minimumWidth(), height());
         });
     }
-}
-
-void AdvSearchDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool AdvSearchDialog::eventFilter(QObject* watched, QEvent* event)

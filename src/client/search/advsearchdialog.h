@@ -113,7 +113,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     // A title or font the window is too narrow for widens it.
     void changeEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "client/grid/gridmodel.h"
 #include "components/dataserver/server/server.h"
+#include "shared/closekey.h"
 #include "shared/msgbox.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
@@ -70,6 +71,7 @@ QString aggregateSearchCondition(const QString& field, const QString& typed, con
 
 AggregateDialog::AggregateDialog(QWidget* parent) : QDialog(parent)
 {
+    installCloseKey(this);
     m_bug.Register(QStringLiteral("frmRAggr"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -314,15 +316,6 @@ void AggregateDialog::reject()
     if (isVisible())
         savePlace();
     QDialog::reject();
-}
-
-void AggregateDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool AggregateDialog::eventFilter(QObject* object, QEvent* event)

@@ -7,6 +7,7 @@
 #include "client/search/findconditions.h"
 #include "client/search/findfields.h"
 #include "client/search/findtexts.h"
+#include "shared/closekey.h"
 #include "shared/datetyping.h"
 #include "shared/localenumber.h"
 #include "shared/msgbox.h"
@@ -15,7 +16,6 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QShortcut>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -162,8 +162,7 @@ void FindDialog::buildFace()
         m_result = false;
         reject();
     });
-    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
-    connect(close, &QShortcut::activated, this, &QDialog::reject);
+    installCloseKey(this);
     setTabOrder(m_cField, m_txtFind);
     setTabOrder(m_txtFind, m_cDirection);
     setTabOrder(m_cDirection, m_cMatch);

@@ -6,6 +6,7 @@
 #include "client/search/ordertext.h"
 #include "components/sql/sql.h"
 #include "platform/error.h"
+#include "shared/closekey.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -45,6 +46,7 @@ constexpr int PickerChars = 30;
 
 OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
 {
+    installCloseKey(this);
     m_bug.Register(QStringLiteral("QELDOrder"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(UIStrings::GetUIString(orderids::Title));
@@ -209,15 +211,6 @@ void OrderDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     m_result = false;
     m_pickers[0]->setFocus();
-}
-
-void OrderDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 OrderDialog* orderDialog()

@@ -3,6 +3,7 @@
 #include "client/search/hitsview.h"
 #include "client/search/quickfindcondition.h"
 #include "platform/error.h"
+#include "shared/closekey.h"
 #include "shared/msgbox.h"
 #include "shared/placesetting.h"
 #include "shared/qelbug.h"
@@ -62,6 +63,7 @@ Variant bookmarkOfId(const ds::CachePtr& rows, const Variant& id)
 
 QuickFindDialog::QuickFindDialog(QWidget* parent) : QDialog(parent)
 {
+    installCloseKey(this);
     m_bug.Register(QStringLiteral("frmQFind"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_text = new QLineEdit(this);
@@ -286,15 +288,6 @@ void QuickFindDialog::showEvent(QShowEvent* event)
     m_text->selectAll();
     if (!searchString().isEmpty())
         search();
-}
-
-void QuickFindDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool QuickFindDialog::eventFilter(QObject* object, QEvent* event)

@@ -83,7 +83,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
     // A title set by the caller widens the window to show it whole.
     void changeEvent(QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "client_fixture.h"
 
 #include "demo_on_server.h"
+#include "support/made_once.h"
 
 #include "client/program/clientprogram.h"
 #include "client/shell/logon/logon.h"
@@ -9,7 +10,6 @@
 #include "shared/templatebuild.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -50,32 +50,21 @@ constexpr int kEnglish = 3;
 // Names the made-once demo database after the test program's build.
 QString madeOnceKey()
 {
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(QStringLiteral("%1 %2").arg(program.lastModified().toMSecsSinceEpoch()).arg(program.size()).toUtf8());
-    return QString::fromLatin1(h.result().toHex().left(12));
+    return qeltest::buildKey();
 }
 
-// The demo database as an SQLite file in the build tree, made once (test
-// processes that start together may each make one; the first kept wins).
-QString madeOnceFile(const QString& scratch)
+// The demo database as an SQLite file in the build tree, made once.
+QString madeOnceFile(const QString& scratch, QString* why)
 {
-    const QString dir = QStringLiteral(QEL_ACCEPTANCE_MADE_ONCE_DIR);
-    QDir().mkpath(dir);
-    const QString name = QStringLiteral("demo-") + madeOnceKey();
-    const QString made = dir + QLatin1Char('/') + name + QStringLiteral(".sqlite");
-    if (QFile::exists(made))
-        return made;
-    // Those of earlier builds go.
-    for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
-        if (!old.fileName().startsWith(name))
-            QFile::remove(old.absoluteFilePath());
-    const QString fresh = scratch + QStringLiteral("/made-once.sqlite");
-    createDemoDatabase(fresh, 1);
-    const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-    if (QFile::copy(fresh, part) && !QFile::rename(part, made))
-        QFile::remove(part);
-    return QFile::exists(made) ? made : fresh;
+    return qeltest::madeOnce(QStringLiteral(QEL_ACCEPTANCE_MADE_ONCE_DIR),
+                             QStringLiteral("demo-") + madeOnceKey() + QStringLiteral(".sqlite"),
+                             QStringLiteral("demo-*"), QString(),
+                             [&scratch] {
+                                 const QString fresh = scratch + QStringLiteral("/made-once.sqlite");
+                                 createDemoDatabase(fresh, 1);
+                                 return fresh;
+                             },
+                             why);
 }
 
 }  // namespace
@@ -111,8 +100,11 @@ void ClientTest::SetUp()
     } else {
         m_source = demoDatabasePath();
         QDir().mkpath(QFileInfo(m_source).absolutePath());
-        ASSERT_TRUE(QFile::copy(madeOnceFile(m_dir.path()), m_source));
-        QFile(m_source).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QString why;
+        const QString made = madeOnceFile(m_dir.path(), &why);
+        ASSERT_FALSE(made.isEmpty()) << why.toStdString();
+        why = qeltest::copyMadeOnce(made, m_source);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     }
     dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) "
                           "SELECT ID, 'QELLanguage', 'QELLanguage', '%1' FROM QELUser")

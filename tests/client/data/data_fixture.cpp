@@ -80,6 +80,8 @@ void AdminSessionTest::SetUp()
     if (IsSkipped() || HasFatalFailure())
         return;
     m_db = newDatabase();
+    if (HasFatalFailure())
+        return;
     m_admin = logon(m_db);
 }
 
@@ -109,14 +111,25 @@ QString DataTest::databaseFor(const QString& name)
                            pgtest::newDatabaseName(name));
 }
 
+namespace {
+
+// A logon the fixture cannot go on without: a fatal failure that names the
+// database and the logon's message, so that SetUp returns and the test body
+// does not run on a session that is not there.
+void requireLogon(int32_t result, const DataGlobalsPtr& s, const QString& db)
+{
+    ASSERT_EQ(result, 0) << db.toStdString() << ": " << s->ErrorDescription().toStdString();
+}
+
+}  // namespace
+
 QString DataTest::newDatabase(const QString& name)
 {
     const QString db = databaseFor(name);
     auto s = QELDataGlobals::create();
-    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(),
-                       logonopt::CreateStructure | logonopt::ConnectFlag),
-              0)
-        << s->ErrorDescription().toStdString();
+    requireLogon(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(),
+                          logonopt::CreateStructure | logonopt::ConnectFlag),
+                 s, db);
     s->Destroy();
     return db;
 }
@@ -130,10 +143,9 @@ DataGlobalsPtr DataTest::logon(const QString& db, const QString& user, const QSt
 {
     auto s = QELDataGlobals::create();
     m_sessions.push_back(s);
-    EXPECT_TRUE(s->LoadDB(db));
+    EXPECT_TRUE(s->LoadDB(db)) << db.toStdString();
     EXPECT_EQ(s->DBType(), kind());
-    const int32_t r = s->Logon(s->DataBase(), user, password, s->DBType(), 0);
-    EXPECT_EQ(r, 0) << s->ErrorDescription().toStdString();
+    requireLogon(s->Logon(s->DataBase(), user, password, s->DBType(), 0), s, db);
     return s;
 }
 

@@ -58,7 +58,10 @@ protected:
     // connection file naming a new database on the cluster.
     QString databaseFor(const QString& name);
     // A new database with the administrator Admin (password "secret"),
-    // made by a logon with the create option; answers its data source.
+    // made by a logon with the create option; answers its data source. A
+    // logon that fails is a fatal failure (so is one of logon() and
+    // logonAsProgram()): a SetUp returns on HasFatalFailure(), a test body
+    // that logs on wraps the call in ASSERT_NO_FATAL_FAILURE.
     QString newDatabase(const QString& name = QStringLiteral("test"));
     // What the session's DataBase holds after LoadDB of the data source: the
     // file's path, or the database name the connection file gives.
@@ -68,7 +71,7 @@ protected:
     QString writeServerFile(const QString& fileName, const QString& type, const QString& database,
                             const QString& dataBaseLines = QString(), const QString& configLines = QString());
 
-    // A logged-on session of the database (a test failure when it fails).
+    // A logged-on session of the database (a fatal failure when it fails).
     qel::DataGlobalsPtr logon(const QString& db, const QString& user = QStringLiteral("Admin"),
                               const QString& password = QStringLiteral("secret"));
     // The session as the logon window keeps it: in Sessions and the map.

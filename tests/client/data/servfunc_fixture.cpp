@@ -1,16 +1,11 @@
 #include "servfunc_fixture.h"
 
 #include "pg_server.h"
+#include "support/made_once.h"
 #include "support/test_support.h"
 
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/server/server.h"
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 namespace sftest {
 
@@ -18,18 +13,12 @@ using namespace qel;
 
 namespace {
 
-// Names the made-once database after the schema and the test program it
-// was made by, so a changed schema or a new build (of the server that makes
-// databases, among others) makes a new one.
+// Names the made-once database after the schema and the build of the test
+// program (of the server that makes databases, among others).
 QString templateKey()
 {
-    static const QString key = [] {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        h.addData(qeltest::readAll(qeltest::dataDir() + QStringLiteral("/schema/qel-schema.txt")));
-        const QFileInfo program(QCoreApplication::applicationFilePath());
-        h.addData(QStringLiteral("%1 %2").arg(program.lastModified().toMSecsSinceEpoch()).arg(program.size()).toUtf8());
-        return QString::fromLatin1(h.result().toHex().left(12));
-    }();
+    static const QString key =
+        qeltest::buildKey(qeltest::readAll(qeltest::dataDir() + QStringLiteral("/schema/qel-schema.txt")));
     return key;
 }
 
@@ -71,6 +60,8 @@ void ServFuncTest::SetUp()
     if (IsSkipped() || HasFatalFailure())
         return;
     m_db = copyDatabase(QStringLiteral("sf"));
+    if (HasFatalFailure())
+        return;
     m_admin = logon(m_db);
     if (!HasFailure())
         prepare();
@@ -79,24 +70,19 @@ void ServFuncTest::SetUp()
 QString ServFuncTest::copyDatabase(const QString& name)
 {
     if (!onServer()) {
-        const QString dir = QStringLiteral(QEL_TEST_TEMPLATE_DIR);
-        QDir().mkpath(dir);
-        const QString made = dir + QStringLiteral("/servfunc-") + templateKey() + QStringLiteral(".sqlite");
-        if (!QFile::exists(made)) {
-            // Those of earlier builds go.
-            for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("servfunc-*.sqlite")}, QDir::Files))
-                if (old.absoluteFilePath() != QFileInfo(made).absoluteFilePath())
-                    QFile::remove(old.absoluteFilePath());
-            const QString fresh = newDatabase(QStringLiteral("template"));
-            // Another test program may be making it too: the first rename wins.
-            const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-            EXPECT_TRUE(QFile::copy(fresh, part));
-            if (!QFile::rename(part, made))
-                QFile::remove(part);
-        }
+        QString why;
+        const QString made = qeltest::madeOnce(
+            QStringLiteral(QEL_TEST_TEMPLATE_DIR), QStringLiteral("servfunc-") + templateKey() + QStringLiteral(".sqlite"),
+            QStringLiteral("servfunc-*"), QString(),
+            [this] {
+                const QString fresh = newDatabase(QStringLiteral("template"));
+                return HasFatalFailure() ? QString() : fresh;
+            },
+            &why);
         const QString db = databaseFor(name);
-        EXPECT_TRUE(QFile::copy(made, db));
-        QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!made.isEmpty())
+            why = qeltest::copyMadeOnce(made, db);
+        [&why] { ASSERT_TRUE(why.isEmpty()) << why.toStdString(); }();
         return db;
     }
     const QString copy = pgtest::copyOfMadeOnce(

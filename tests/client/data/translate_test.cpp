@@ -18,7 +18,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_db = newDatabase();
+        ASSERT_FALSE(HasFatalFailure());
         auto admin = logon(m_db);
+        ASSERT_FALSE(HasFatalFailure());
         const char* rows[][6] = {
             // Name, ENG, EST, LAT, FIN, RUS
             {"GRArticle", "Article", "Artikkel", "Prece", "", ""},

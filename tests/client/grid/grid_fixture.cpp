@@ -3,6 +3,7 @@
 
 
 #include "demo_on_server.h"
+#include "support/made_once.h"
 
 #include "client/data/sessions.h"
 #include "client/document/dochooks.h"
@@ -13,7 +14,6 @@
 #include "shared/templatebuild.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -124,10 +124,7 @@ namespace {
 // Names the made-once demo database after the test program's build.
 QString madeOnceKey()
 {
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(QStringLiteral("%1 %2").arg(program.lastModified().toMSecsSinceEpoch()).arg(program.size()).toUtf8());
-    return QString::fromLatin1(h.result().toHex().left(12));
+    return qeltest::buildKey();
 }
 
 }  // namespace
@@ -140,7 +137,7 @@ void GridTest::SetUp()
     m_db = demoCopy(QStringLiteral("demo"));
     ASSERT_FALSE(HasFatalFailure());
     m_admin = logon(m_db, QStringLiteral("Admin"), QStringLiteral("demo"));
-    ASSERT_TRUE(m_admin);
+    ASSERT_FALSE(HasFatalFailure());
     Sessions::publish(m_admin);
     installDocumentModel();
     initTextsAndDates();
@@ -177,24 +174,21 @@ QString GridTest::demoCopy(const QString& name)
         const QString copy = pgtest::demoCopyOnServer(QStringLiteral("qeltmpl_griddemo_") + key, name, language);
         return writeServerFile(name + QStringLiteral(".qeldb"), QStringLiteral("PostgreSQL"), copy);
     }
-    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR);
-    QDir().mkpath(dir);
-    const QString made = dir + QStringLiteral("/demo-") + key + QStringLiteral(".sqlite");
-    if (!QFile::exists(made)) {
-        // Those of an earlier build of the program go; those of other languages stay.
-        for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
-            if (!old.fileName().startsWith(QStringLiteral("demo-") + madeOnceKey()))
-                QFile::remove(old.absoluteFilePath());
-        const QString fresh = path(QStringLiteral("made-once.sqlite"));
-        createDemoDatabase(fresh, 1, language);
-        const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-        EXPECT_TRUE(QFile::copy(fresh, part));
-        if (!QFile::rename(part, made))
-            QFile::remove(part);
-    }
+    // Those of an earlier build of the program go; those of other languages stay.
+    QString why;
+    const QString made = qeltest::madeOnce(
+        QStringLiteral(QEL_GRID_MADE_ONCE_DIR), QStringLiteral("demo-") + key + QStringLiteral(".sqlite"),
+        QStringLiteral("demo-*"), QStringLiteral("demo-") + madeOnceKey(),
+        [this, language] {
+            const QString fresh = path(QStringLiteral("made-once.sqlite"));
+            createDemoDatabase(fresh, 1, language);
+            return fresh;
+        },
+        &why);
     const QString db = path(name + QStringLiteral(".sqlite"));
-    EXPECT_TRUE(QFile::copy(made, db));
-    QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!made.isEmpty())
+        why = qeltest::copyMadeOnce(made, db);
+    [&why] { ASSERT_TRUE(why.isEmpty()) << why.toStdString(); }();
     return db;
 }
 

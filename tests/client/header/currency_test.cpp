@@ -15,6 +15,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -276,6 +278,21 @@ TEST_F(CurrencyTest, WithoutADailyRateTheDialogAsksWithTheFixedRateProposed)
     EXPECT_TRUE(m_header->ValidateCurrency(true));
     EXPECT_EQ(m_dialogs, 0);
     EXPECT_DOUBLE_EQ(rate(), 0.92);
+}
+
+TEST_F(CurrencyTest, CtrlF4InTheRateBoxCancelsTheDialog)
+{
+    setDocument(m_usd, QDate(2031, 5, 7), 0);
+    m_answer = [](header::CurrencyDialog& d) {
+        d.rateBox()->setText(QStringLiteral("0,925"));
+        QSignalSpy rejected(&d, &QDialog::rejected);
+        QTest::keyClick(d.rateBox(), Qt::Key_F4, Qt::ControlModifier);
+        EXPECT_EQ(rejected.count(), 1);
+        return false;
+    };
+    EXPECT_TRUE(m_header->ValidateCurrency(true));
+    EXPECT_EQ(m_dialogs, 1);
+    EXPECT_DOUBLE_EQ(rate(), 0.92);   // the proposal, not the typed rate
 }
 
 TEST_F(CurrencyTest, NoDealDateOrBaseCurrencyIsNotChecked)

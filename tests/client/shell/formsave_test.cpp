@@ -71,6 +71,7 @@ protected:
         const int32_t userId = addUser(m_admin, user, QStringLiteral("Design-pw1"));
         connect()->updateRow(QStringLiteral("QELUser"), userId, {QStringLiteral("Granted")}, {Variant::fromLong(1)});
         session = logon(m_db, user, QStringLiteral("Design-pw1"));
+        ASSERT_FALSE(HasFatalFailure());
         serverId = Sessions::publish(session);
         formId = addForm("Invoices", "UINV");
         otherFormId = addForm("Orders", "UORD");

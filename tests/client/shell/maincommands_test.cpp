@@ -39,6 +39,7 @@ protected:
         settings->setUser(user);
         addUser(m_admin, user, kFirstPassword);
         session = logon(m_db, user, kFirstPassword);
+        ASSERT_FALSE(HasFatalFailure());
         shellValues().currentUserName = user;
 
         QELMDIMain::Host host;

@@ -9,9 +9,13 @@
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/access/users.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
+
+#include <functional>
+#include <vector>
 
 using namespace qel;
 using namespace qel::ds;
@@ -139,6 +143,51 @@ TEST_P(DsLogon, OwnPasswordChangeNeedsTheCurrentPassword)
             << p->text(QStringLiteral("Error")).toStdString();
     }
     EXPECT_NO_THROW(connect(db, QStringLiteral("Olev"), QStringLiteral("reset")));
+}
+
+// A database file that cannot be opened: the logon's message names the
+// file and says why, with SQLite's own reason and code where SQLite gave one.
+class DsOpenFailure : public dstest::DataServerTest {};
+INSTANTIATE_TEST_SUITE_P(Backends, DsOpenFailure, ::testing::Values(1), dstest::backendName);
+
+TEST_P(DsOpenFailure, TheMessageSaysWhy)
+{
+    const QString whole = createDatabase(QStringLiteral("whole.sqlite"));
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray pages = wholeFile.readAll();
+    ASSERT_GT(pages.size(), 8192);
+    auto write = [](const QString& file, const QByteArray& content) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        int32_t number;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const QString&) {}, dserr::OpenFailed, "(no such file)"},
+        {"empty", [&](const QString& f) { write(f, QByteArray()); }, dserr::OpenFailed, "(the file is empty)"},
+        {"folder", [](const QString& f) { QDir().mkpath(f); }, dserr::OpenFailed, "(a folder)"},
+        {"first page", [&](const QString& f) { write(f, pages.left(4096)); }, dserr::OpenFailed, "SQLite 11"},
+        {"half", [&](const QString& f) { write(f, pages.left(pages.size() / 2)); }, dserr::OpenFailed, "SQLite 11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString db = path(QLatin1String(c.name) + QStringLiteral(".sqlite"));
+        c.make(db);
+        try {
+            connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.description().contains(db)) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.why))) << e.description().toStdString();
+        }
+    }
 }
 
 TEST_P(DsLogon, MissingFilesAndForeignFiles)

@@ -1,16 +1,11 @@
 #include "template_fixture.h"
 
 #include "pg_server.h"
+#include "support/made_once.h"
 
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/access/users.h"
 #include "shared/templatebuild.h"
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <cmath>
 
@@ -24,12 +19,7 @@ namespace {
 // template is compiled into it, and so is the code that builds databases.
 QString madeOnceKey()
 {
-    static const QString key = [] {
-        const QFileInfo program(QCoreApplication::applicationFilePath());
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        h.addData(QStringLiteral("%1 %2").arg(program.lastModified().toMSecsSinceEpoch()).arg(program.size()).toUtf8());
-        return QString::fromLatin1(h.result().toHex().left(12));
-    }();
+    static const QString key = qeltest::buildKey();
     return key;
 }
 
@@ -91,23 +81,20 @@ QString TemplateTest::databaseOf(const QString& source) const
 QString TemplateTest::demoCopy(const QString& name)
 {
     if (!onServer()) {
-        const QString dir = QStringLiteral(QEL_TEMPLATE_MADE_ONCE_DIR);
-        QDir().mkpath(dir);
-        const QString made = dir + QStringLiteral("/demo-") + madeOnceKey() + QStringLiteral(".sqlite");
-        if (!QFile::exists(made)) {
-            for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
-                QFile::remove(old.absoluteFilePath());
-            const QString fresh = newSource(QStringLiteral("made-once"));
-            createDemoDatabase(fresh, 1);
-            // Another test program run may be making it too: the first rename wins.
-            const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-            EXPECT_TRUE(QFile::copy(fresh, part));
-            if (!QFile::rename(part, made))
-                QFile::remove(part);
-        }
+        QString why;
+        const QString made = qeltest::madeOnce(
+            QStringLiteral(QEL_TEMPLATE_MADE_ONCE_DIR), QStringLiteral("demo-") + madeOnceKey() + QStringLiteral(".sqlite"),
+            QStringLiteral("demo-*"), QString(),
+            [this] {
+                const QString fresh = newSource(QStringLiteral("made-once"));
+                createDemoDatabase(fresh, 1);
+                return fresh;
+            },
+            &why);
         const QString copy = newSource(name);
-        EXPECT_TRUE(QFile::copy(made, copy));
-        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!made.isEmpty())
+            why = qeltest::copyMadeOnce(made, copy);
+        [&why] { ASSERT_TRUE(why.isEmpty()) << why.toStdString(); }();
         return copy;
     }
     const QString made = QStringLiteral("qeltmpl_demo_") + madeOnceKey();

@@ -184,9 +184,9 @@ public:
         close();
         QFileInfo fi(location);
         if (location.isEmpty() || (!create && !fi.exists()))
-            fail(err::OpenFailed, location);
+            fail(err::OpenFailed, location + QStringLiteral(" (no such file)"));
         if (fi.exists() && fi.isDir())
-            fail(err::OpenFailed, location);
+            fail(err::OpenFailed, location + QStringLiteral(" (a folder)"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
             QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed());
@@ -199,10 +199,11 @@ public:
             }
             db.setConnectOptions(options);
             if (!db.open()) {
-                const QString text = db.lastError().text();
+                const QSqlError e = db.lastError();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(m_connectionName);
-                fail(err::OpenFailed, text);
+                fail(err::OpenFailed, openFailure(location, e.databaseText().isEmpty() ? e.text() : e.databaseText(),
+                                                  e.nativeErrorCode().toInt()));
             }
             m_db = db;
         }
@@ -961,7 +962,18 @@ private:
             && message.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
             code = SQLITE_READONLY;
         m_lastBusy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
-        fail(numberForSqlite(code & 0xff, message, opening, reading), message);
+        const int number = numberForSqlite(code & 0xff, message, opening, reading);
+        if (opening)
+            fail(number, openFailure(m_location, message, m_handle ? sqlite3_extended_errcode(m_handle) : code));
+        fail(number, message);
+    }
+
+    // The detail of a database that cannot be opened: the file, SQLite's
+    // reason and its extended result code (a short read and a lock look
+    // alike in the reason alone).
+    static QString openFailure(const QString& location, const QString& reason, int code)
+    {
+        return QStringLiteral("%1 (%2; SQLite %3)").arg(location, reason).arg(code);
     }
 
     SqliteDialect m_dialect;

@@ -85,8 +85,10 @@ void installRightsLoader(const std::shared_ptr<Session>& session)
 
 // Opens the database of a session's kind at its location. A database that
 // does not exist yet (a missing or empty file; a server's database not made
-// yet) answers nullptr unless create is given; with create it is made.
-std::unique_ptr<Backend> openDatabase(const Session& s, const QString& user, const QString& password, bool create)
+// yet) answers nullptr unless create is given, and *absent says which; with
+// create it is made.
+std::unique_ptr<Backend> openDatabase(const Session& s, const QString& user, const QString& password, bool create,
+                                      QString* absent = nullptr)
 {
     if (s.kind == dbkind::PostgreSQL) {
         bool missing = false;
@@ -99,8 +101,11 @@ std::unique_ptr<Backend> openDatabase(const Session& s, const QString& user, con
         return nullptr;
     }
     const QFileInfo fi(s.location);
-    if (!create && (!fi.exists() || fi.size() == 0))
+    if (!create && (!fi.exists() || fi.size() == 0)) {
+        if (absent)
+            *absent = fi.exists() ? QStringLiteral("the file is empty") : QStringLiteral("no such file");
         return nullptr;
+    }
     std::unique_ptr<Backend> b = makeSqliteBackend();
     b->open(s.location, create);
     return b;
@@ -268,11 +273,16 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     if (dialect.holdsRights())
         session->keepRightsInStep = [](Session& s) { pg::syncRights(s); };
 
+    QString absent;
     auto waitForStructure = [&]() {
         // A database without structure: the create procedures may make it,
         // with this user as its administrator.
-        if (!openOutOfDate)
-            fail(err::OpenFailed, dialect.describeSource(dataSource));
+        if (!openOutOfDate) {
+            QString detail = dialect.describeSource(dataSource);
+            if (!absent.isEmpty())
+                detail += QStringLiteral(" (") + absent + QLatin1Char(')');
+            fail(err::OpenFailed, detail);
+        }
         if (user.trimmed().isEmpty())
             fail(err::BadDatabaseUserOrPassword);
         session->pendingCreate = true;
@@ -285,7 +295,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     };
     // A database that does not exist yet may be made by the create
     // procedures. A database that checks logins has checked this one.
-    session->backend = openDatabase(*session, user, password, false);
+    session->backend = openDatabase(*session, user, password, false, &absent);
     if (!session->backend)
         waitForStructure();
     if (dialect.checksLogins()) {
@@ -303,6 +313,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     if (!session->hasAnyTable()) {
         session->backend->close();
         session->backend.reset();
+        absent = QStringLiteral("no tables");
         waitForStructure();
     }
     if (!session->hasTable(QStringLiteral("QELUser")))
