@@ -137,8 +137,11 @@ void AdminMainWindow::setLanguage()
 
 int AdminMainWindow::storedLanguage()
 {
-    // The client's rule: the language of the last end, else the system's.
-    return UIStrings::startLanguage(adminSettings().Value(QStringLiteral("Language")), UIStrings::systemLanguage());
+    // The client's rule: the language of the last end, else the system's;
+    // English for a language the program has no texts in.
+    const int language =
+        UIStrings::startLanguage(adminSettings().Value(QStringLiteral("Language")), UIStrings::systemLanguage());
+    return AdminUIStrings::table().cell(language, admintext::TabDatabase).size() > 0 ? language : lang::English;
 }
 
 void AdminMainWindow::restorePosition()
