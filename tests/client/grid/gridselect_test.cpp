@@ -292,6 +292,51 @@ TEST_F(GridSelectTest, FilterBySelectionMarksTheColumnAndRowFilterNarrows)
     EXPECT_EQ(g->model()->cacheRows(), 3);
 }
 
+// Columns shown through a link, as forms describe them with the linked
+// table's list ("First.Code" over GRPriceList): they filter by the text
+// shown, with the linked field's own type (a date through the link is a
+// date), and show the linked text untranslated. A list column of a plain
+// field (its stored IDs shown as texts) gives no condition.
+TEST_F(GridSelectTest, LinkPathColumnsFilterByTheLinkedField)
+{
+    const QList<int> ids = addPriceLists({QStringLiteral("L1"), QStringLiteral("L2")});
+    // L1's name is a number that is also the ID of S2 (named "b").
+    const QString number = dbValue(QStringLiteral("SELECT ID FROM GRPriceList WHERE Code = 'S2'"));
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET Name = '%1' WHERE ID = %2").arg(number).arg(ids[0]));
+    // Dates are kept as days since 30 December 1899.
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET BeginDate = %1 WHERE ID = %2")
+                      .arg(QDate(1899, 12, 30).daysTo(QDate(2010, 5, 12)))
+                      .arg(ids[0]));
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET IDFirst = %1 WHERE Code IN ('S1', 'S3')").arg(ids[0]));
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET IDFirst = %1 WHERE Code = 'S2'").arg(ids[1]));
+    const auto linked = [](int type, const QString& path, const QString& shown) {
+        CellPtr c = makeCell(type, path);
+        c->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRPriceList")));
+        c->setSlot(CellInfo::ListShowField, Variant(shown));
+        return c;
+    };
+    CellPtr list = makeCell(6, QStringLiteral("IDFirst"));
+    list->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRPriceList")));
+    list->setSlot(CellInfo::ListShowField, Variant(QStringLiteral("Code")));
+    m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'S%'"), QStringLiteral("ID"));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), linked(6, QStringLiteral("First.Code"), QStringLiteral("Code")),
+                               linked(6, QStringLiteral("First.Name"), QStringLiteral("Name")),
+                               linked(1, QStringLiteral("First.BeginDate"), QStringLiteral("BeginDate")), list});
+    initTextsAndDates();
+    ASSERT_EQ(column(*g, 0), (QStringList{"S2", "S1", "S3"}));
+    // The name stays a name: it is no ID to look up.
+    EXPECT_EQ(column(*g, 2), (QStringList{"", number, number}));
+    g->setCurrentCell(1, 1);
+    EXPECT_EQ(g->FilterBySel(QString(), false, false), QStringLiteral("(First.Code = 'L1')"));
+    EXPECT_TRUE(g->headerMarks(1).selFilter);
+    g->setCurrentCell(1, 3);
+    EXPECT_EQ(g->FilterBySel(QString(), false, false), QStringLiteral("(First.BeginDate = #5/12/2010#)"));
+    g->setCurrentCell(1, 4);
+    EXPECT_EQ(g->FilterBySel(QString(), false, false), QString());
+    EXPECT_FALSE(g->headerMarks(4).selFilter);
+    EXPECT_FALSE(g->HeaderClick(4, false));
+}
+
 // A second row filter replaces the first: both narrow the filter the data
 // was loaded with, which comes back when the row filter goes.
 TEST_F(GridSelectTest, ANewRowFilterReplacesTheOldOneOverTheLoadsOwnFilter)
