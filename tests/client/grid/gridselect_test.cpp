@@ -22,6 +22,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyle>
 
 namespace gridtest {
 namespace {
@@ -489,6 +490,32 @@ TEST_F(GridSelectTest, GridMenuActsWhereItWasOpened)
     ASSERT_TRUE(g->GridMenuClick(Item::Paste));
     EXPECT_EQ(editor->text(), QStringLiteral("c"));
     g->GridCtrl()->closeCellEditor(false);
+}
+
+// A column just wide enough for its caption: once it carries a filter mark
+// no letter of the caption is painted under the mark (the caption gives way).
+TEST_F(GridSelectTest, TheCaptionOfAMarkedColumnKeepsClearOfItsMarks)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))});
+    g->resize(640, 200);
+    QHeaderView* header = g->GridCtrl()->horizontalHeader();
+    const QString caption = header->model()->headerData(0, Qt::Horizontal).toString();
+    ASSERT_FALSE(caption.isEmpty());
+    header->resizeSection(0, header->fontMetrics().horizontalAdvance(caption) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4);
+    g->setCurrentCell(0, 0);
+    ASSERT_FALSE(g->FilterBySel(QString(), false, false).isEmpty());
+    ASSERT_TRUE(g->headerMarks(0).selFilter);
+    settle();
+    const QImage shot = header->grab().toImage();
+    const QColor text = header->palette().color(QPalette::Active, QPalette::WindowText);
+    const int right = header->sectionViewportPosition(0) + header->sectionSize(0);
+    int dark = 0;
+    for (int x = right - grid::GridHeader::MarkSize - 2; x < right - 1; ++x)
+        for (int y = 0; y < shot.height(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            dark += std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 90;
+        }
+    EXPECT_EQ(dark, 0) << "caption pixels under the filter mark";
 }
 
 TEST_F(GridSelectTest, ALookAtMarksFooterAndDropDown)
