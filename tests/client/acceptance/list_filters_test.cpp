@@ -310,6 +310,50 @@ TEST_P(ListFilters, FindAPartnerWithTheDocumentsFilter)
     EXPECT_EQ(currentNumber(), matching.value(0));
 }
 
+// The same in an invoice's window: Ctrl+F on its partner with the filter
+// "Documents" leaves the window the partner's invoices, the next of which
+// Data > Next shows.
+TEST_P(ListFilters, FindAPartnerInAnInvoiceFiltersItsDocuments)
+{
+    QMdiSubWindow* invoice = openInvoice(sample());
+    ASSERT_TRUE(invoice);
+    QAbstractItemView* head = headerOf(invoice);
+    const QString partner = field(head, QStringLiteral("Partner"));
+    const QStringList theirs =
+        db(QStringLiteral("SELECT I.DocNo FROM SDInvoice I JOIN GRCompany C ON C.ID = I.IDPartner "
+                          "WHERE C.Name = '%1' AND I.TotalAmount >= 0 ORDER BY I.ID")
+               .arg(partner))
+            .split(QLatin1Char(','));
+    ASSERT_GT(theirs.size(), 1);
+    const QModelIndex cell = fieldCell(head, QStringLiteral("Partner"));
+    ASSERT_TRUE(screen.clickCell(head, cell.row(), cell.column()));
+    screen.handle(QStringLiteral("find"), [&](QWidget* window) {
+        auto* d = qobject_cast<qel::search::FindDialog*>(window);
+        ASSERT_TRUE(d) << window->windowTitle().toStdString();
+        EXPECT_EQ(d->textBox()->text(), partner);
+        screen.click(d->filterBox());
+        ASSERT_TRUE(screen.waitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+        QAbstractItemView* entries = d->filterBox()->view();
+        const auto [row, column] = Screen::find(entries, QStringLiteral("Documents"));
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(screen.clickCell(entries, row, column));
+        screen.click(d->okButton());
+    });
+    planYes(refilter());
+    screen.key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return !screen.boxes().empty() && !QApplication::activeModalWidget(); }));
+    screen.takeBoxes();
+    screen.forgetPlans();
+    const QString count = QStringLiteral("/%1+)").arg(theirs.size());
+    EXPECT_TRUE(screen.waitFor([&] { return statusText().contains(count); })) << statusText().toStdString();
+    EXPECT_EQ(field(head, QStringLiteral("Number")), sample());
+    data(QStringLiteral("Next"));
+    EXPECT_TRUE(screen.waitFor([&] { return field(head, QStringLiteral("Number")) == theirs.value(1); }))
+        << field(head, QStringLiteral("Number")).toStdString();
+    EXPECT_EQ(field(head, QStringLiteral("Partner")), partner);
+    Screen::shot(mainWindow(), QStringLiteral("invoice_documents_of_partner.png"));
+}
+
 // Filters stack: a currency, then a partner among that currency's invoices;
 // "Restore previous filter" steps back one filter at a time to the whole
 // list, after which neither it nor Remove Filter can be chosen; two filters
