@@ -443,6 +443,9 @@ TEST_P(ListFilters, OrderByDateDescendingAndBack)
                                     .arg(m_all.join(QStringLiteral("','"))));
     EXPECT_EQ(dates.value(0), newest.toString(Qt::ISODate));
     EXPECT_EQ(currentNumber(), sample());
+    // The record panel counts the invoice where it now stands.
+    const QString place = QStringLiteral("(%1/%2)").arg(shown(QStringLiteral("Number")).indexOf(sample()) + 1).arg(m_all.size());
+    EXPECT_TRUE(screen.waitFor([&] { return statusText().contains(place); })) << statusText().toStdString();
     Screen::shot(mainWindow(), QStringLiteral("list_by_date_descending.png"));
 
     data(QStringLiteral("Remove Order"));
