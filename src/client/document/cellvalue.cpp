@@ -359,6 +359,11 @@ bool checksOwnValues(const layout::CellInfo& cell)
     return items && items->count() > 0;
 }
 
+bool showsTableList(const layout::CellInfo& cell)
+{
+    return !cell.text(layout::CellInfo::ListShowTable).isEmpty() && !cell.expr().contains(QLatin1Char('.'));
+}
+
 bool fitsDataType(int dt, int maxLength, const QString& format, const Variant& v)
 {
     const QString text = v.toText().trimmed();

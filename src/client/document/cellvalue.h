@@ -117,6 +117,13 @@ Typed typedForCell(const layout::CellInfo& cell, const QString& text);
 // validation script, or a cell with a value list.
 bool checksOwnValues(const layout::CellInfo& cell);
 
+// Whether the cell's field holds values of a table's list (ListShowTable):
+// the cell shows their texts from that table, and filters and orders by
+// its field would compare the stored values, not the texts. A cell whose
+// Expr is a path through links ("Partner.Name") shows the linked field
+// itself, whatever list table it names.
+bool showsTableList(const layout::CellInfo& cell);
+
 // Whether a value fits a field of the data type, its size (0: the default
 // limit) and Format: a value empty after trimming always does, otherwise it
 // must convert to the data type (a date may be a time of day alone). A date

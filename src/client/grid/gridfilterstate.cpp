@@ -21,12 +21,33 @@ using layout::CellInfo;
 
 namespace {
 
+// The type of the field a path through links reaches ("Partner.Name", or
+// one in a three-letter aggregate: "MAX(Partner.DueDate)"); 0 when the
+// path cannot be read.
+int linkedFieldType(QString path, ds::QELObjCache& data)
+{
+    if (path.size() > 4 && path.at(3) == QLatin1Char('(') && path.endsWith(QLatin1Char(')')))
+        path = path.mid(4, path.size() - 5);
+    try {
+        const ds::ParamsPtr params = ds::IQELParamsImpl::create();
+        params->setItem(QStringLiteral("Field"), Variant(path));
+        return int(data.CallMethod(ds::cachemethod::LinkedFieldType, params, Variant(0)).toLongOr(0));
+    } catch (const Error&) {
+        return 0;   // the filter then compares the text
+    }
+}
+
 // What the filter reads of a column and of the rows' data.
 FilterInput columnInput(const CellInfo& cell, ds::QELObjCache& data)
 {
     FilterInput in;
     in.field = cell.expr();
     in.dataType = cell.dataType();
+    // A field reached through links has the type the linked table gives it.
+    const bool counted = in.field.contains(QLatin1String("SUM("), Qt::CaseInsensitive)
+                         || in.field.contains(QLatin1String("COUNT("), Qt::CaseInsensitive);
+    if (in.field.contains(QLatin1Char('.')) && !counted && !in.field.startsWith(QLatin1Char('@')))
+        in.dataType = linkedFieldType(in.field, data);
     in.cellType = cell.type();
     in.onDisplay = cell.text(CellInfo::OnDisplay);
     in.objectType = data.TypeName();
@@ -143,7 +164,7 @@ QString GridFilterState::FilterBySel(const QString& qualifier, bool rowFilter, b
         const auto cell = m_ctx.cellAt(col);
         if (!cell || !m_ctx.sheet)
             return QString();
-        if (!cell->text(CellInfo::ListShowTable).isEmpty())
+        if (cellvalue::showsTableList(*cell))
             return QString();
         FilterInput in = columnInput(*cell, *m_ctx.sheet->Data());
         in.qualifier = qualifier;

@@ -57,7 +57,7 @@ bool GridModel::isTranslated(const layout::CellInfo& cell)
     if (type == celltype::Structure)
         return true;
     return (type == celltype::CsvList || type == celltype::LinkCombo || type == celltype::LinkDrop)
-           && !cell.text(layout::CellInfo::ListShowTable).isEmpty();
+           && cellvalue::showsTableList(cell);
 }
 
 void GridModel::setCaptionHook(CaptionHook hook)

@@ -7,6 +7,10 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionHeader>
+
+#include <algorithm>
 
 namespace qel::grid {
 
@@ -127,14 +131,27 @@ void GridHeader::mouseReleaseEvent(QMouseEvent* event)
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    const Marks marks = m_marks ? m_marks(logicalIndex) : Marks();
+    const int count = int(marks.selFilter) + int(marks.rowFilter) + int(!marks.sort.isEmpty());
     painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (count == 0) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        return;
+    }
+    // The caption keeps clear of the marks at the right edge (elided when
+    // the column is too narrow for both).
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect;
+    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+    QStyleOptionHeader label = section;
+    label.rect = rect.adjusted(0, 0, -(MarkSize + 2 + (count - 1) * (9 + 2)), 0);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &label, this);
+    label.text = label.fontMetrics.elidedText(section.text, Qt::ElideRight, std::max(0, label.rect.width() - 2 * margin));
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     painter->restore();
-    if (!m_marks)
-        return;
-    const Marks marks = m_marks(logicalIndex);
-    if (!marks.selFilter && !marks.rowFilter && marks.sort.isEmpty())
-        return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     const int top = rect.top() + (rect.height() - MarkSize) / 2;

@@ -161,6 +161,23 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         if (session && request.shortcutId > 0)
             if (auto descriptor = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(request.shortcutId)))
                 doc->setFInfo(descriptor->Clone());
+        // The form row: its layout script and place.
+        SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), request.serverId);
+        if (!formRow)
+            return false;
+        formRow->Load(QString(), QStringLiteral("ID=") + QString::number(request.formId), true);
+        // A form opened without a shortcut (a list's row shown as its
+        // document) has the descriptor of its own row: the window's run-time
+        // filter and order live there.
+        if (!doc->ownFInfo() && request.formId > 0)
+            p.step([&] {
+                const ds::CachePtr row = formRow->Data();
+                if (!row || row->isBOF() || row->isEOF())
+                    return;
+                FormInfoPtr own = FormInfo::create();
+                own->Create(row, nullptr, QString());
+                doc->setFInfo(own);
+            });
         if (const FormInfoPtr fi = doc->ownFInfo()) {
             // The filter and order the descriptor gives itself (the shortcut's
             // and the user's choice, which a request from the shortcut carries)
@@ -193,11 +210,6 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
                 data = other;
         }
 
-        // The form row: its layout script and place.
-        SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), request.serverId);
-        if (!formRow)
-            return false;
-        formRow->Load(QString(), QStringLiteral("ID=") + QString::number(request.formId), true);
         window.InitLayout(Variant(ObjectPtr(formRow)));
         if (window::hooks().languageLayout)
             window.applyLanguage(Variant::fromLong(UIStrings::UILanguage()));

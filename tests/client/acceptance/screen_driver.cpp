@@ -237,7 +237,7 @@ QWindow* Screen::windowOf(QWidget* widget, QPoint& at) const
     return top->windowHandle();
 }
 
-void Screen::mouse(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, bool twice)
+void Screen::mouse(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, bool twice, Qt::MouseButton button)
 {
     if (!widget)
         return;
@@ -247,9 +247,9 @@ void Screen::mouse(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, 
     expectOnTop(widget, at);
     if (QWindow* w = windowOf(widget, at)) {
         if (twice)
-            QTest::mouseDClick(w, Qt::LeftButton, modifiers, at);
+            QTest::mouseDClick(w, button, modifiers, at);
         else
-            QTest::mouseClick(w, Qt::LeftButton, modifiers, at);
+            QTest::mouseClick(w, button, modifiers, at);
     }
     settle();
 }
@@ -429,15 +429,34 @@ bool Screen::chooseMenu(QWidget* window, const QStringList& path)
 {
     if (path.isEmpty())
         return false;
-    QMenu* menu = openMenu(window, path.front());
-    for (qsizetype i = 1; menu && i < path.size(); ++i) {
+    return chooseIn(openMenu(window, path.front()), path.mid(1));
+}
+
+QMenu* Screen::contextMenu(QAbstractItemView* view, int row, int column)
+{
+    const QPoint at = view ? cellPoint(view, view->model()->index(row, column)) : QPoint(-1, -1);
+    if (at == QPoint(-1, -1))
+        return nullptr;
+    mouse(view->viewport(), at, {}, false, Qt::RightButton);
+    QMenu* shown = nullptr;
+    waitFor([&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+bool Screen::chooseIn(QMenu* menu, const QStringList& items)
+{
+    if (!menu)
+        return false;
+    for (const QString& wanted : items) {
         QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->isVisible() && menuText(a->text()).compare(menuText(path[i]), Qt::CaseInsensitive) == 0)
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->isVisible() && menuText(a->text()).compare(menuText(wanted), Qt::CaseInsensitive) == 0)
                 item = a;
         if (!item || !item->isEnabled()) {
-            key(Qt::Key_Escape);
-            if (QApplication::activePopupWidget())
+            for (int open = 0; open < 3 && QApplication::activePopupWidget(); ++open)
                 key(Qt::Key_Escape);
             return false;
         }

@@ -80,6 +80,12 @@ public:
     // Clicks through the menus: the menu bar's title, then the items
     // ("..." and access keys ignored); false when one is missing or disabled.
     bool chooseMenu(QWidget* window, const QStringList& path);
+    // A right click on a cell of a table where it is drawn; the pop-up menu
+    // it opens (null when the cell is not in view or no menu opens).
+    QMenu* contextMenu(QAbstractItemView* view, int row, int column);
+    // Clicks through the items of an open menu and its sub-menus; false
+    // when one is missing or disabled (the menus are then closed).
+    bool chooseIn(QMenu* menu, const QStringList& items);
     // The texts of a menu's visible items.
     static QStringList menuItems(QMenu* menu);
     // The titles of the window's menu bar.
@@ -135,7 +141,8 @@ protected:
 
 private:
     void watchModal();
-    void mouse(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, bool twice);
+    void mouse(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, bool twice,
+               Qt::MouseButton button = Qt::LeftButton);
     // What a window manager does: a window shown gets the keyboard, and when
     // the active window goes the one shown before it gets it back; a click
     // on a window activates it.

@@ -22,6 +22,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyle>
 
 namespace gridtest {
 namespace {
@@ -292,6 +293,51 @@ TEST_F(GridSelectTest, FilterBySelectionMarksTheColumnAndRowFilterNarrows)
     EXPECT_EQ(g->model()->cacheRows(), 3);
 }
 
+// Columns shown through a link, as forms describe them with the linked
+// table's list ("First.Code" over GRPriceList): they filter by the text
+// shown, with the linked field's own type (a date through the link is a
+// date), and show the linked text untranslated. A list column of a plain
+// field (its stored IDs shown as texts) gives no condition.
+TEST_F(GridSelectTest, LinkPathColumnsFilterByTheLinkedField)
+{
+    const QList<int> ids = addPriceLists({QStringLiteral("L1"), QStringLiteral("L2")});
+    // L1's name is a number that is also the ID of S2 (named "b").
+    const QString number = dbValue(QStringLiteral("SELECT ID FROM GRPriceList WHERE Code = 'S2'"));
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET Name = '%1' WHERE ID = %2").arg(number).arg(ids[0]));
+    // Dates are kept as days since 30 December 1899.
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET BeginDate = %1 WHERE ID = %2")
+                      .arg(QDate(1899, 12, 30).daysTo(QDate(2010, 5, 12)))
+                      .arg(ids[0]));
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET IDFirst = %1 WHERE Code IN ('S1', 'S3')").arg(ids[0]));
+    rawExec(m_db, QStringLiteral("UPDATE GRPriceList SET IDFirst = %1 WHERE Code = 'S2'").arg(ids[1]));
+    const auto linked = [](int type, const QString& path, const QString& shown) {
+        CellPtr c = makeCell(type, path);
+        c->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRPriceList")));
+        c->setSlot(CellInfo::ListShowField, Variant(shown));
+        return c;
+    };
+    CellPtr list = makeCell(6, QStringLiteral("IDFirst"));
+    list->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRPriceList")));
+    list->setSlot(CellInfo::ListShowField, Variant(QStringLiteral("Code")));
+    m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'S%'"), QStringLiteral("ID"));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), linked(6, QStringLiteral("First.Code"), QStringLiteral("Code")),
+                               linked(6, QStringLiteral("First.Name"), QStringLiteral("Name")),
+                               linked(1, QStringLiteral("First.BeginDate"), QStringLiteral("BeginDate")), list});
+    initTextsAndDates();
+    ASSERT_EQ(column(*g, 0), (QStringList{"S2", "S1", "S3"}));
+    // The name stays a name: it is no ID to look up.
+    EXPECT_EQ(column(*g, 2), (QStringList{"", number, number}));
+    g->setCurrentCell(1, 1);
+    EXPECT_EQ(g->FilterBySel(QString(), false, false), QStringLiteral("(First.Code = 'L1')"));
+    EXPECT_TRUE(g->headerMarks(1).selFilter);
+    g->setCurrentCell(1, 3);
+    EXPECT_EQ(g->FilterBySel(QString(), false, false), QStringLiteral("(First.BeginDate = #5/12/2010#)"));
+    g->setCurrentCell(1, 4);
+    EXPECT_EQ(g->FilterBySel(QString(), false, false), QString());
+    EXPECT_FALSE(g->headerMarks(4).selFilter);
+    EXPECT_FALSE(g->HeaderClick(4, false));
+}
+
 // A second row filter replaces the first: both narrow the filter the data
 // was loaded with, which comes back when the row filter goes.
 TEST_F(GridSelectTest, ANewRowFilterReplacesTheOldOneOverTheLoadsOwnFilter)
@@ -444,6 +490,32 @@ TEST_F(GridSelectTest, GridMenuActsWhereItWasOpened)
     ASSERT_TRUE(g->GridMenuClick(Item::Paste));
     EXPECT_EQ(editor->text(), QStringLiteral("c"));
     g->GridCtrl()->closeCellEditor(false);
+}
+
+// A column just wide enough for its caption: once it carries a filter mark
+// no letter of the caption is painted under the mark (the caption gives way).
+TEST_F(GridSelectTest, TheCaptionOfAMarkedColumnKeepsClearOfItsMarks)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))});
+    g->resize(640, 200);
+    QHeaderView* header = g->GridCtrl()->horizontalHeader();
+    const QString caption = header->model()->headerData(0, Qt::Horizontal).toString();
+    ASSERT_FALSE(caption.isEmpty());
+    header->resizeSection(0, header->fontMetrics().horizontalAdvance(caption) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4);
+    g->setCurrentCell(0, 0);
+    ASSERT_FALSE(g->FilterBySel(QString(), false, false).isEmpty());
+    ASSERT_TRUE(g->headerMarks(0).selFilter);
+    settle();
+    const QImage shot = header->grab().toImage();
+    const QColor text = header->palette().color(QPalette::Active, QPalette::WindowText);
+    const int right = header->sectionViewportPosition(0) + header->sectionSize(0);
+    int dark = 0;
+    for (int x = right - grid::GridHeader::MarkSize - 2; x < right - 1; ++x)
+        for (int y = 0; y < shot.height(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            dark += std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 90;
+        }
+    EXPECT_EQ(dark, 0) << "caption pixels under the filter mark";
 }
 
 TEST_F(GridSelectTest, ALookAtMarksFooterAndDropDown)

@@ -286,6 +286,7 @@ TEST_F(ListWindowFilters, OrderKeepsTheRecordAndRemoveClearsIt)
     DataWindow* w = openWithForm();
     ASSERT_TRUE(w && cache(*w) && form(*w));
     ASSERT_TRUE(cache(*w)->Find(QStringLiteral("Code='ORD2'"), 0));
+    const QString opened = form(*w)->RTOrder;   // the opener's order
     int asked = 0;
     std::optional<QString> chosen;
     documentHooks().orderDialog = [&](const OrderDialogRequest&) {
@@ -294,7 +295,7 @@ TEST_F(ListWindowFilters, OrderKeepsTheRecordAndRemoveClearsIt)
     };
     EXPECT_TRUE(command(*w, QStringLiteral("cmdDataOrder")));   // cancelled
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(form(*w)->RTOrder, QString());
+    EXPECT_EQ(form(*w)->RTOrder, opened);
     chosen = QStringLiteral("Code DESC");
     EXPECT_TRUE(command(*w, QStringLiteral("cmdDataOrder")));
     EXPECT_EQ(form(*w)->RTOrder, QStringLiteral("Code DESC"));

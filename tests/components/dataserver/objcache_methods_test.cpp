@@ -147,6 +147,43 @@ TEST_P(ObjCacheTest, ParseFieldsJoinsTheLinkedTables)
     EXPECT_EQ(errorOf([&] { callMethod(c, ds::cachemethod::ParseFields, bad); }), dserr::NoSuchColumn);
 }
 
+// A filter that names fields through links keeps the rows whose linked rows
+// meet it (a row without the link reads them as Null), alone, excluded, over
+// two links, and beside a sub-query whose names are its own table's.
+TEST_P(ObjCacheTest, FiltersThroughLinkPaths)
+{
+    exec(QStringLiteral("INSERT INTO GRCurrency (Code) VALUES ('EUR'), ('USD')"));
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, IDGRCurrency) VALUES ('P1', 'Pat', 1), ('P2', 'Paul', 2), "
+                        "('Q1', 'Partner.Name', 1)"));
+    for (int partner : {1, 2, 3, 1})
+        addInvoice(m_admin, QStringLiteral("N%1").arg(partner), partner, 0);
+    addInvoice(m_admin, QStringLiteral("N0"), 0, 0);
+    const struct {
+        const char* filter;
+        const char* numbers;
+    } cases[] = {
+        {"(Partner.Name = 'Pat')", "N1,N1"},
+        {"Partner.Name Like 'P*' AND DocNo <> 'N1'", "N2,N3"},
+        {"EXCL ((Partner.Name = 'Pat'))", "N0,N2,N3"},
+        {"Partner.Code Is Null", "N0"},
+        {"Partner.GRCurrency.Code = 'EUR'", "N1,N1,N3"},
+        {"DocNo = 'Partner.Name' OR Partner.Name = 'Partner.Name'", "N3"},
+        {"IDPartner IN (SELECT ID FROM GRCompany WHERE Name Like 'P*') AND Partner.GRCurrency.Code = 'USD'", "N2"},
+    };
+    auto c = std::dynamic_pointer_cast<QELObjCache>(m_admin->OpenRecords(QStringLiteral("SDInvoice"), {}, {}, {}, 4));
+    ASSERT_TRUE(c);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.filter);
+        c->setFilter(QString::fromLatin1(k.filter));
+        QStringList numbers;
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            numbers << c->Field(QStringLiteral("DocNo")).toText();
+        numbers.sort();
+        EXPECT_EQ(numbers.join(QLatin1Char(',')), QString::fromLatin1(k.numbers));
+    }
+    EXPECT_NE(errorOf([&] { c->setFilter(QStringLiteral("Partner.NoSuch = 1")); }), 0);
+}
+
 TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
 {
     addCompanies(3);

@@ -394,6 +394,46 @@ Variant QELObjCache::methodParseFields(IQELParamsImpl* p)
     return out;
 }
 
+QString QELObjCache::filterOverLinks(const QString& filter, const QString& key)
+{
+    if (!filter.contains(QLatin1Char('.')) || key.isEmpty() || m_fields.empty())
+        return filter;
+    const auto isPath = [&](const QStringList& parts) {
+        const int fi = parts.size() > 1 ? fieldIndex(parts[0]) : -1;
+        if (fi < 0)
+            return false;
+        const FieldDef& f = m_fields[std::size_t(fi)];
+        return f.kind == FieldKind::Link && f.link == LinkKind::Reference;
+    };
+    bool paths = false;
+    rewriteOwnNames(filter, [&](const QStringList& parts) -> std::optional<QString> {
+        paths = paths || isPath(parts);
+        return std::nullopt;
+    });
+    if (!paths)
+        return filter;
+    // The own rows under an alias clear of those a filter may use, the
+    // linked tables joined to them; the names of the filter's own
+    // sub-queries stay theirs.
+    constexpr int kAlias = 901;
+    const QString own = QStringLiteral("A%1").arg(kAlias);
+    PathJoins joins(*m_session, m_session->objectType(TypeName()).table, kAlias, true,
+                    [this](const QString& type) { return typeFields(type); });
+    const QString over = rewriteOwnNames(filter, [&](const QStringList& parts) -> std::optional<QString> {
+        if (isPath(parts)) {
+            QString column;
+            const QString an = joins.aliasOf(*this, parts, &column);
+            return an + QLatin1Char('.') + column;
+        }
+        const int fi = parts.size() == 1 ? fieldIndex(parts[0]) : -1;
+        if (fi < 0 || m_fields[std::size_t(fi)].kind != FieldKind::Column)
+            return std::nullopt;
+        return own + QLatin1Char('.') + m_fields[std::size_t(fi)].name;
+    });
+    return key + QStringLiteral(" IN (SELECT ") + own + QLatin1Char('.') + key + QStringLiteral(" FROM ") + joins.from()
+           + QStringLiteral(" WHERE ") + over + QLatin1Char(')');
+}
+
 CachePtr QELObjCache::typeFields(const QString& type)
 {
     auto next = std::make_shared<QELObjCache>();

@@ -330,7 +330,7 @@ QString QELObjCache::keysSql(const TypeAccess& a, Binds& binds)
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
 {
     Session& s = *m_session;
-    WhereClause w = a.visibleRows(m_filterText);
+    WhereClause w = a.visibleRows(filterOverLinks(m_filterText, a.table().key));
     const QString table = a.table().name;
     w.add(gate::condition(s, table, m_props.value(cacheprop::ExtraCondition).toText()));
     w.add(gate::condition(s, table, m_props.value(cacheprop::ArchiveCondition).toText()));

@@ -2,6 +2,8 @@
 
 #include "components/dataserver/core/errors.h"
 
+#include <vector>
+
 namespace qel::ds {
 
 namespace {
@@ -58,12 +60,26 @@ QStringList nameAt(const QString& text, int i, int& j)
 
 }  // namespace
 
-QString rewriteNames(const QString& text,
-                     const std::function<std::optional<QString>(const QStringList& parts)>& rename)
+namespace {
+
+// Whether the "(" at i opens a sub-query: "SELECT" is its first word.
+bool opensQuery(const QString& text, int i)
+{
+    int k = i + 1;
+    while (k < int(text.size()) && text[k].isSpace())
+        ++k;
+    return text.mid(k, 6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0
+           && (k + 6 >= int(text.size()) || !text[k + 6].isLetterOrNumber());
+}
+
+QString rewrite(const QString& text, const std::function<std::optional<QString>(const QStringList& parts)>& rename,
+                bool ownOnly)
 {
     QString out;
     const int n = int(text.size());
     int i = 0;
+    std::vector<bool> open;   // the parentheses open at i: whether each opened a sub-query
+    int queries = 0;
     while (i < n) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('#')) {
@@ -72,6 +88,13 @@ QString rewriteNames(const QString& text,
             i = end;
             continue;
         }
+        if (c == QLatin1Char('(')) {
+            open.push_back(opensQuery(text, i));
+            queries += open.back() ? 1 : 0;
+        } else if (c == QLatin1Char(')') && !open.empty()) {
+            queries -= open.back() ? 1 : 0;
+            open.pop_back();
+        }
         if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('@')) {
             int j = i;
             const QStringList parts = nameAt(text, i, j);
@@ -79,7 +102,8 @@ QString rewriteNames(const QString& text,
             while (k < n && text[k].isSpace())
                 ++k;
             const bool call = k < n && text[k] == QLatin1Char('(');
-            const std::optional<QString> renamed = call ? std::nullopt : rename(parts);
+            const bool kept = call || (ownOnly && queries > 0);
+            const std::optional<QString> renamed = kept ? std::nullopt : rename(parts);
             out += renamed ? *renamed : text.mid(i, j - i);
             i = j;
             continue;
@@ -88,6 +112,20 @@ QString rewriteNames(const QString& text,
         ++i;
     }
     return out;
+}
+
+}  // namespace
+
+QString rewriteNames(const QString& text,
+                     const std::function<std::optional<QString>(const QStringList& parts)>& rename)
+{
+    return rewrite(text, rename, false);
+}
+
+QString rewriteOwnNames(const QString& text,
+                        const std::function<std::optional<QString>(const QStringList& parts)>& rename)
+{
+    return rewrite(text, rename, true);
 }
 
 }  // namespace qel::ds

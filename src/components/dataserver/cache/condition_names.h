@@ -18,4 +18,9 @@ namespace qel::ds {
 QString rewriteNames(const QString& text,
                      const std::function<std::optional<QString>(const QStringList& parts)>& rename);
 
+// The same for the names of the condition itself: the names inside its
+// sub-queries ("(SELECT ...)") belong to their own tables and are kept.
+QString rewriteOwnNames(const QString& text,
+                        const std::function<std::optional<QString>(const QStringList& parts)>& rename);
+
 }  // namespace qel::ds

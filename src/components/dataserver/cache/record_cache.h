@@ -408,6 +408,12 @@ private:
     Variant methodLinkedTableName(IQELParamsImpl* p);
     Variant methodLinkedFieldType(IQELParamsImpl* p);
     Variant methodParseFields(IQELParamsImpl* p);
+    // The filter as the database reads it: one that names fields through
+    // reference links ("Partner.Name = 'x'") keeps the rows whose linked
+    // rows meet it, through a sub-query over the keys with the linked tables
+    // joined (a row without the link reads their fields as Null); any other
+    // filter as it is.
+    QString filterOverLinks(const QString& filter, const QString& key);
     Variant methodCloneRow();
     Variant methodGetLinkedTable(IQELParamsImpl* p);
     Variant methodAggregateRecords(IQELParamsImpl* p);   // cache_aggregate.cpp
