@@ -333,16 +333,16 @@ TEST_P(ObjCacheTest, NewOrderAndFilterReadTheKeysOnlyAsFarAsNeeded)
         EXPECT_EQ(c->AbsolutePosition(), int(expected.indexOf(QStringLiteral("C5000"))));
 
         // Find from the first row, in the new order.
-        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C12*'")));
-        const QStringList matching = codes(k.where.isEmpty() ? QStringLiteral(" WHERE Code LIKE 'C12%'")
-                                                             : k.where + QStringLiteral(" AND Code LIKE 'C12%'"),
+        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C51*'")));
+        const QStringList matching = codes(k.where.isEmpty() ? QStringLiteral(" WHERE Code LIKE 'C51%'")
+                                                             : k.where + QStringLiteral(" AND Code LIKE 'C51%'"),
                                            k.sqlOrder);
         EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), matching.first());
         EXPECT_EQ(c->AbsolutePosition(), int(expected.indexOf(matching.first())));
-        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C12*'"), 2));
+        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C51*'"), 2));
         EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), matching.first());
         c->MoveNext();
-        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C12*'"), 2));
+        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C51*'"), 2));
         EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), matching.at(1));
 
         // The marked row, and the last row, wherever they are.

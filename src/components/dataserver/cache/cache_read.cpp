@@ -275,6 +275,24 @@ int QELObjCache::placeOfKey(int32_t key)
     constexpr int kSlice = 4096;
     const int32_t cur = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
+    if (m_keys.pending() && !m_keys.streaming() && m_rows.known() < kSlice) {
+        // A row near the top (the common case) comes with the first keys
+        // alone: a limited read the database orders without ordering all.
+        requireSession();
+        Session& s = *m_session;
+        const TypeAccess a(s, m_type, right::Read);
+        Binds binds;
+        const QString sql = keysSql(a, binds) + s.backend->dialect().limit(kSlice);
+        std::vector<int32_t> first = m_keys.readAll(s, sql, binds);
+        const bool came = std::any_of(first.begin(), first.end(),
+                                      [&](int32_t st) { return m_rows.row(st).key == key; });
+        if (came && first.size() == std::size_t(kSlice)) {
+            m_rows.order() = std::move(first);
+            m_rows.orderChanged();
+            stayOn(cur, beforeFirst);
+            return m_rows.positionOf(m_rows.byKey().value(key, -1));
+        }
+    }
     std::size_t seen = 0;
     bool came = false;
     while (m_keys.pending()) {
