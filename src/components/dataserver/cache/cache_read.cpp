@@ -248,13 +248,33 @@ bool QELObjCache::reselectFirstBlock()
     // so a set holding any is read whole, as is one with a row limit.
     if (!m_keyset || m_rowLimit > 0 || (m_linked && m_fixedValue == 0) || hasPending())
         return false;
+    const int32_t cur = currentStore();
+    const int32_t key = cur >= 0 ? m_rows.row(cur).key : 0;
     m_keys.stop();
     m_reads.clear();
     m_heldBack = -1;
+    if (key != 0) {
+        // The list stays on its row, most often one near the top: the first
+        // keys alone (their rows are read by key as they are shown), one
+        // ordering the database stops early; a row further down is placed
+        // by the stream of the keys (placeOf).
+        readFirstKeys(Keyset::kFirstKeys);
+        return true;
+    }
     if (!readFirstBlock())
         return false;
     m_keys.restartBlocks(m_rows.known());
     return true;
+}
+
+void QELObjCache::readFirstKeys(int limit)
+{
+    requireSession();
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    Binds binds;
+    const QString sql = keysSql(a, binds) + s.backend->dialect().limit(limit);
+    m_keys.readFirstKeys(s, sql, binds, limit);
 }
 
 int QELObjCache::placeOf(int32_t store)
@@ -275,23 +295,14 @@ int QELObjCache::placeOfKey(int32_t key)
     constexpr int kSlice = 4096;
     const int32_t cur = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
-    if (m_keys.pending() && !m_keys.streaming() && m_rows.known() < kSlice) {
+    if (m_keys.pending() && !m_keys.streaming() && m_rows.known() < Keyset::kFirstKeys && !hasPending()) {
         // A row near the top (the common case) comes with the first keys
         // alone: a limited read the database orders without ordering all.
-        requireSession();
-        Session& s = *m_session;
-        const TypeAccess a(s, m_type, right::Read);
-        Binds binds;
-        const QString sql = keysSql(a, binds) + s.backend->dialect().limit(kSlice);
-        std::vector<int32_t> first = m_keys.readAll(s, sql, binds);
-        const bool came = std::any_of(first.begin(), first.end(),
-                                      [&](int32_t st) { return m_rows.row(st).key == key; });
-        if (came && first.size() == std::size_t(kSlice)) {
-            m_rows.order() = std::move(first);
-            m_rows.orderChanged();
-            stayOn(cur, beforeFirst);
-            return m_rows.positionOf(m_rows.byKey().value(key, -1));
-        }
+        readFirstKeys(Keyset::kFirstKeys);
+        stayOn(cur, beforeFirst);
+        const int p = m_rows.positionOf(m_rows.byKey().value(key, -1));
+        if (p >= 0 || !m_keys.pending())
+            return p;
     }
     std::size_t seen = 0;
     bool came = false;

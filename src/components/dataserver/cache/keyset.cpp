@@ -99,6 +99,16 @@ void Keyset::readFirst(Session& s, const KeyReader& reads, const std::vector<Fie
     m_lastLoadEnd = m_rows.known();
 }
 
+void Keyset::readFirstKeys(Session& s, const QString& sql, const Binds& binds, int limit)
+{
+    m_stream.reset();
+    std::vector<int32_t> order = readAll(s, sql, binds);
+    m_pending = int(order.size()) >= limit;
+    m_rows.order() = std::move(order);
+    m_rows.orderChanged();
+    restartBlocks(-1);
+}
+
 std::vector<int32_t> Keyset::readAll(Session& s, const QString& sql, const Binds& binds)
 {
     std::vector<int32_t> order;

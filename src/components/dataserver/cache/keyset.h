@@ -29,6 +29,8 @@ class Keyset {
 public:
     // The rows a keyset reads at Open, before its keys.
     static constexpr int kFirstBlock = 100;
+    // The keys read first (without rows) to place a row under a new order.
+    static constexpr int kFirstKeys = 1024;
 
     explicit Keyset(RowStore& rows);
     ~Keyset();
@@ -58,6 +60,11 @@ public:
     // fields and valueSlots: the cache's, for the rows' slots.
     void readFirst(Session& s, const KeyReader& reads, const std::vector<FieldDef>& fields, int valueSlots,
                    const QString& sql, const Binds& binds);
+    // The first keys of the set in its order, without their rows (sql with
+    // the dialect's limit): they are the rows known, a key the set has
+    // keeping its store; the keys after them are pending when the read came
+    // full.
+    void readFirstKeys(Session& s, const QString& sql, const Binds& binds, int limit);
     // The keys of the whole set by sql, in order: a key the set has keeps its
     // store (a row removed comes back), others get a new one.
     std::vector<int32_t> readAll(Session& s, const QString& sql, const Binds& binds);

@@ -791,7 +791,6 @@ bool QELObjCache::Find(const QString& criteria, int direction)
     } catch (const Error& e) {
         if (e.number() != sql::err::NotSupported || !m_source->findsByDatabase(*this))
             throw;
-        matching = matchingKeys(criteria);
         byDatabase = true;
     }
     if (direction == 0 && m_source->findsByDatabase(*this)) {
@@ -811,6 +810,8 @@ bool QELObjCache::Find(const QString& criteria, int direction)
             return false;
         }
     }
+    if (byDatabase)
+        matching = matchingKeys(criteria);
     const int n = count();
     const bool backward = direction == 1 || direction == 3;
     int p = 0;

@@ -345,6 +345,8 @@ private:
     // has its place. -1 when the set does not hold it.
     int placeOf(int32_t store);
     int placeOfKey(int32_t key);
+    // The first keys of the set without their rows (Keyset::readFirstKeys).
+    void readFirstKeys(int limit);
     // Find from the first row by the database: the first key of the set in
     // its order that meets the condition. The position found; -1 when no
     // row meets it; -2 when the cache must look itself (rows changed here,
