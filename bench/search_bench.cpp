@@ -8,7 +8,8 @@
 //   - scrolling through the hits afterwards reads each row once (counter
 //     rows_read_per_row);
 //   - FindEx with any part of the name against the first matching row in the
-//     list's order.
+//     list's order: over a list whose grid read its count, and at once after
+//     the list opened (the match's place needs the keys up to it).
 // The rows are open before the clock runs on both sides (the look-up's list
 // is open when its quick find starts). SQLite always runs; PostgreSQL runs
 // on the cluster named by PGHOST, PGPORT and PGUSER (its superuser), as
@@ -141,15 +142,34 @@ void scrollHits(benchmark::State& state, ArticleTarget* t)
 
 // --- FindEx ----------------------------------------------------------------------------------------
 
+// FindEx over a list open for a moment: its grid read the count after the
+// first paint (in slices between frames), so the keys are known.
 void findEx(benchmark::State& state, ArticleTarget* t)
 {
     SDObjectPtr data = qelbench::articlesByName(*t);
+    data->Data()->RecordCount();
     for (auto _ : state) {
         state.PauseTiming();
         data->Data()->MoveFirst();
         state.ResumeTiming();
         if (!data->FindEx(QStringLiteral("Name"), kFound, 0, 0))
             state.SkipWithError("not found");
+    }
+}
+
+// FindEx at once after the list opened: the match's place needs the keys
+// in the list's order up to it.
+void findExAfterOpen(benchmark::State& state, ArticleTarget* t)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        SDObjectPtr data = qelbench::articlesByName(*t);
+        state.ResumeTiming();
+        if (!data->FindEx(QStringLiteral("Name"), kFound, 0, 0))
+            state.SkipWithError("not found");
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -173,6 +193,9 @@ void registerFor(ArticleTarget* t)
     qelbench::addMeasure({"Quick find of 100,000 articles, typed text to first hits shown (" + n + ")", 2.0,
                           "QuickFind/" + n, "QuickFindPlain/" + n});
     qelbench::addMeasure({"FindEx any part in 100,000 articles (" + n + ")", 2.0, "FindEx/" + n, "FindExPlain/" + n});
+    timed("FindExAfterOpen/" + n, findExAfterOpen, t);
+    qelbench::addMeasure({"FindEx any part at once after opening 100,000 articles (" + n + ")", 2.0,
+                          "FindExAfterOpen/" + n, "FindExPlain/" + n});
     if (t->kind != ds::dbkind::SQLite)
         return;
     // The same with the translator's LIKE on the plain side too.
