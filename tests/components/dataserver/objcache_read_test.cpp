@@ -283,6 +283,113 @@ TEST_P(ObjCacheTest, BookmarksSurviveOrderFilterAndRefresh)
     EXPECT_EQ(errorOf([&] { c->setBookmark(mark); }), dserr::BadArgument);
 }
 
+// A new order or filter of a keyset reads its first rows and the keys only
+// as far as a caller needs them: the current row keeps its record and its
+// place, bookmarks of rows not reached yet still name them, Find from the
+// first row stops at the first match, and the count and the order come out
+// as the database's, also past one slice of keys.
+TEST_P(ObjCacheTest, NewOrderAndFilterReadTheKeysOnlyAsFarAsNeeded)
+{
+    addCompanies(9000);
+    const auto codes = [&](const QString& where, const QString& order) {
+        return raw(QStringLiteral("SELECT Code FROM GRCompany") + where + QStringLiteral(" ORDER BY ") + order)
+            .split(QLatin1Char(','));
+    };
+    struct Case {
+        const char* what;
+        QString order;        // the cache's order after the change
+        QString sqlOrder;     // the same for the plain query
+        QString filterAfter;  // the cache's filter after the change
+        QString where;
+    };
+    const std::vector<Case> cases = {
+        {"filter undone", QStringLiteral("Code"), QStringLiteral("Code"), QString(), QString()},
+        {"order reversed", QStringLiteral("Code DESC"), QStringLiteral("Code DESC"), QString(), QString()},
+        {"order by a number", QStringLiteral("CreditLimit DESC, Code"), QStringLiteral("CreditLimit DESC, Code"),
+         QString(), QString()},
+        {"filter", QStringLiteral("Code"), QStringLiteral("Code"), QStringLiteral("CreditLimit >= 30000"),
+         QStringLiteral(" WHERE CreditLimit >= 30000")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        ASSERT_TRUE(c);
+        // A filter first, as undo finds it; the row the user stands on and
+        // one he marked, both far from the first block.
+        c->setFilter(QStringLiteral("CreditLimit > 20"));
+        ASSERT_TRUE(c->Find(QStringLiteral("Code = 'C7000'")));
+        const Variant marked = c->Bookmark();
+        ASSERT_TRUE(c->Find(QStringLiteral("Code = 'C5000'")));
+        const Variant current = c->Bookmark();
+
+        c->setOrder(k.order);
+        c->setFilter(k.filterAfter);
+        const QStringList expected = codes(k.where, k.sqlOrder);
+        // Not every key is read: the count is still pending.
+        EXPECT_TRUE(c->CountPending());
+        EXPECT_LT(c->KnownCount(), int(expected.size()));
+        EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C5000"));
+        EXPECT_EQ(c->Bookmark().toLong(), current.toLong());
+        EXPECT_EQ(c->AbsolutePosition(), int(expected.indexOf(QStringLiteral("C5000"))));
+
+        // Find from the first row, in the new order.
+        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C51*'")));
+        const QStringList matching = codes(k.where.isEmpty() ? QStringLiteral(" WHERE Code LIKE 'C51%'")
+                                                             : k.where + QStringLiteral(" AND Code LIKE 'C51%'"),
+                                           k.sqlOrder);
+        EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), matching.first());
+        EXPECT_EQ(c->AbsolutePosition(), int(expected.indexOf(matching.first())));
+        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C51*'"), 2));
+        EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), matching.first());
+        c->MoveNext();
+        ASSERT_TRUE(c->Find(QStringLiteral("Code LIKE 'C51*'"), 2));
+        EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), matching.at(1));
+
+        // The marked row, and the last row, wherever they are.
+        c->setBookmark(marked);
+        EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C7000"));
+        EXPECT_EQ(c->AbsolutePosition(), int(expected.indexOf(QStringLiteral("C7000"))));
+        EXPECT_EQ(c->RecordCount(), int(expected.size()));
+        EXPECT_EQ(column(c, QStringLiteral("Code")), expected);
+
+        // Not found: after the last row.
+        c->setOrder(k.order + QStringLiteral(", ID"));
+        EXPECT_FALSE(c->Find(QStringLiteral("Code = 'none'")));
+        EXPECT_TRUE(c->isEOF());
+        EXPECT_EQ(c->RecordCount(), int(expected.size()));
+    }
+}
+
+// A row the current filter leaves out is not current after a new one
+// either, and a change of the cache's own is seen by Find before the
+// database's first match.
+TEST_P(ObjCacheTest, NewOrderKeepsTheCacheOwnRowsAndChanges)
+{
+    addCompanies(3000);
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    ASSERT_TRUE(c->Find(QStringLiteral("Code = 'C2500'")));
+    c->setFilter(QStringLiteral("CreditLimit < 100"));
+    EXPECT_EQ(c->AbsolutePosition(), 0);
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C001"));
+    c->setFilter(QString());
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C001"));
+
+    // An edit not saved yet: the set is read whole, the edit stays.
+    ASSERT_TRUE(c->Find(QStringLiteral("Code = 'C2999'")));
+    c->setField(QStringLiteral("Name"), QStringLiteral("Mine"));
+    c->setOrder(QStringLiteral("Code DESC"));
+    EXPECT_EQ(c->Field(QStringLiteral("Name")).toText(), QStringLiteral("Mine"));
+    EXPECT_EQ(c->AbsolutePosition(),
+              int(raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC"))
+                      .split(QLatin1Char(','))
+                      .indexOf(QStringLiteral("C2999"))));
+    c->MoveFirst();
+    ASSERT_TRUE(c->Find(QStringLiteral("Name = 'Mine'")));
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C2999"));
+    c->Update();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C2999'")), QStringLiteral("Mine"));
+}
+
 // Find answers the same rows as SQLite does for the condition, in every
 // direction.
 TEST_P(ObjCacheTest, FindAgreesWithTheDatabase)

@@ -47,6 +47,9 @@ public:
     bool foldsResultNames() const override { return true; }
     QString quote(const QString& identifier) const override;
     QString columnDefinition(const Column& column) const override;
+    // The translator orders Nulls first going up and last going down: an
+    // index with Nulls first gives either order read forwards or backwards.
+    QString indexColumnOrder() const override { return QStringLiteral(" NULLS FIRST"); }
     QStringList syncTriggers(const Table& table, const Table& general) const override;
     QStringList referenceTriggers(const Table& table, const Schema& schema) const override;
     QVariant toStorage(const Variant& value, const Column& column) const override;

@@ -72,7 +72,11 @@ public:
         else
             c.refreshRow(withLinks);
     }
-    void reselect(QELObjCache& c) const override { c.readKeys(); }
+    void reselect(QELObjCache& c) const override
+    {
+        if (!c.reselectFirstBlock())
+            c.readKeys();
+    }
     void loadRange(QELObjCache& c, int position, int end, int n) const override
     {
         if (c.m_keyset)

@@ -242,6 +242,99 @@ bool QELObjCache::readFirstBlock()
     return true;
 }
 
+bool QELObjCache::reselectFirstBlock()
+{
+    // Rows added here and not saved yet stay at the end of the whole order,
+    // so a set holding any is read whole, as is one with a row limit.
+    if (!m_keyset || m_rowLimit > 0 || (m_linked && m_fixedValue == 0) || hasPending())
+        return false;
+    const int32_t cur = currentStore();
+    const int32_t key = cur >= 0 ? m_rows.row(cur).key : 0;
+    m_keys.stop();
+    m_reads.clear();
+    m_heldBack = -1;
+    if (key != 0) {
+        // The list stays on its row, most often one near the top: the first
+        // keys alone (their rows are read by key as they are shown), one
+        // ordering the database stops early; a row further down is placed
+        // by the stream of the keys (placeOf).
+        readFirstKeys(Keyset::kFirstKeys);
+        return true;
+    }
+    if (!readFirstBlock())
+        return false;
+    m_keys.restartBlocks(m_rows.known());
+    return true;
+}
+
+void QELObjCache::readFirstKeys(int limit)
+{
+    requireSession();
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    Binds binds;
+    const QString sql = keysSql(a, binds) + s.backend->dialect().limit(limit);
+    m_keys.readFirstKeys(s, sql, binds, limit);
+}
+
+int QELObjCache::placeOf(int32_t store)
+{
+    if (store < 0)
+        return -1;
+    const int p = m_rows.positionOf(store);
+    if (p >= 0 || !m_keys.pending() || m_rows.row(store).has(Removed))
+        return p;
+    return placeOfKey(m_rows.row(store).key);
+}
+
+int QELObjCache::placeOfKey(int32_t key)
+{
+    // The keys are read a slice at a time until the key came; the order
+    // read so far becomes the rows known (its first places are the whole
+    // order's), the rest stays pending.
+    constexpr int kSlice = 4096;
+    const int32_t cur = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
+    const bool beforeFirst = m_cur < 0;
+    if (m_keys.pending() && !m_keys.streaming() && m_rows.known() < Keyset::kFirstKeys && !hasPending()) {
+        // A row near the top (the common case) comes with the first keys
+        // alone: a limited read the database orders without ordering all.
+        readFirstKeys(Keyset::kFirstKeys);
+        stayOn(cur, beforeFirst);
+        const int p = m_rows.positionOf(m_rows.byKey().value(key, -1));
+        if (p >= 0 || !m_keys.pending())
+            return p;
+    }
+    std::size_t seen = 0;
+    bool came = false;
+    while (m_keys.pending()) {
+        if (!m_keys.streaming())
+            startKeyStream();
+        if (!m_keys.streaming())
+            break;
+        int read = 0;
+        const RowStream::State state = m_keys.slice(kSlice, read, true);
+        if (state == RowStream::State::Done) {
+            finishKeyStream();
+            break;
+        }
+        if (state == RowStream::State::Lost) {
+            readKeysAtOnce();
+            break;
+        }
+        const std::vector<int32_t>& order = m_keys.streamed();
+        for (; !came && seen < order.size(); ++seen)
+            came = m_rows.row(order[seen]).key == key;
+        if (came && order.size() >= std::size_t(m_rows.known())) {
+            m_rows.order() = order;
+            m_rows.orderChanged();
+            stayOn(cur, beforeFirst);
+            break;
+        }
+    }
+    const int32_t st = m_rows.byKey().value(key, -1);
+    return st >= 0 ? m_rows.positionOf(st) : -1;
+}
+
 void QELObjCache::completeKeys()
 {
     // The rest of a count under way, or the whole of one, at once.
@@ -606,6 +699,47 @@ QSet<int32_t> QELObjCache::matchingKeys(const QString& criteria)
     return out;
 }
 
+int QELObjCache::findFirstByDatabase(const QString& criteria, const std::function<bool(int32_t)>& test)
+{
+    // Rows read here are tested here: the database answers only while none
+    // holds a change of this cache and many rows are unread.
+    constexpr int kScanBlock = 2048;
+    if (hasPending())
+        return -2;
+    if (!m_keys.pending()) {
+        int unread = 0;
+        for (int q = 0; q < m_rows.known() && unread <= kScanBlock; ++q) {
+            const Row& r = m_rows.row(m_rows.storeAt(q));
+            if (!r.has(Loaded) && !r.has(Added))
+                ++unread;
+        }
+        if (unread <= kScanBlock)
+            return -2;
+    }
+    requireSession();
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    WhereClause w = setWhere(a);
+    w.add(gate::condition(s, a.table().name, criteria));
+    Binds binds = w.binds;
+    const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
+                        + w.text() + orderSql(a, binds) + s.backend->dialect().limit(1);
+    std::optional<int32_t> key;
+    s.forEachRow(sql, binds, {ColumnType::Id}, [&](std::vector<Variant>& r) { key = keyValue(r[0]); });
+    if (!key)
+        return -1;
+    const int32_t had = m_rows.byKey().value(*key, -1);
+    const int p = had >= 0 ? placeOf(had) : placeOfKey(*key);
+    if (p < 0)
+        return -2;   // a row the set does not hold (saved by another user since it was read)
+    // A row read before another user changed it is what the cache shows.
+    const int32_t st = m_rows.storeAt(p);
+    const Row& r = m_rows.row(st);
+    if (test && (r.has(Loaded) || r.has(Added)) && !test(st))
+        return -2;
+    return p;
+}
+
 int32_t QELObjCache::storeForKey(int32_t key)
 {
     const int32_t st = m_rows.byKey().value(key, -1);
@@ -707,7 +841,7 @@ void QELObjCache::reselect()
 {
     const int32_t st = currentStore();
     m_source->reselect(*this);
-    const int p = st >= 0 ? m_rows.positionOf(st) : -1;
+    const int p = placeOf(st);
     m_cur = p >= 0 ? p : (count() > 0 ? 0 : -1);
     if (m_cur >= 0)
         ensureLoaded(m_cur, 1);

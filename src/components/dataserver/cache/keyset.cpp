@@ -65,10 +65,27 @@ void Keyset::readFirst(Session& s, const KeyReader& reads, const std::vector<Fie
     // The mark before the read: a change meanwhile makes the rows checked.
     const uint16_t mark = markNow(&s);
     m_rows.blocks().expect(kFirstBlock);
+    m_rows.order().clear();
+    const bool fresh = m_rows.byKey().isEmpty();
     s.forEachRow(sql, binds, reads.readTypes(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(reads.keyColumn())]);
-        if (m_rows.byKey().contains(key))
-            return;
+        if (!fresh) {
+            // A row of the set before a new order or filter: read rows keep
+            // their values (and edits), a removed one comes back unread.
+            const int32_t had = m_rows.byKey().value(key, -1);
+            if (had >= 0) {
+                CacheRow& row = m_rows.rows()[std::size_t(had)];
+                if (row.has(Removed))
+                    row.flags = 0;
+                if (!row.has(Loaded) && !row.has(Added)) {
+                    row.mark = mark;
+                    reads.take(m_rows.blocks(), row.values, r, fields, valueSlots);
+                    row.flags |= Loaded;
+                }
+                m_rows.order().push_back(had);
+                return;
+            }
+        }
         const int32_t st = m_rows.add(Loaded);
         CacheRow& row = m_rows.rows()[std::size_t(st)];
         row.key = key;
@@ -80,6 +97,16 @@ void Keyset::readFirst(Session& s, const KeyReader& reads, const std::vector<Fie
     m_pending = int(m_rows.order().size()) >= kFirstBlock;
     m_rows.orderChanged();
     m_lastLoadEnd = m_rows.known();
+}
+
+void Keyset::readFirstKeys(Session& s, const QString& sql, const Binds& binds, int limit)
+{
+    m_stream.reset();
+    std::vector<int32_t> order = readAll(s, sql, binds);
+    m_pending = int(order.size()) >= limit;
+    m_rows.order() = std::move(order);
+    m_rows.orderChanged();
+    restartBlocks(-1);
 }
 
 std::vector<int32_t> Keyset::readAll(Session& s, const QString& sql, const Binds& binds)
@@ -117,7 +144,13 @@ void Keyset::startStream(Session& s, const QString& sql, const Binds& binds)
     m_stream = std::move(ks);
 }
 
-RowStream::State Keyset::slice(int maxKeys, int& read)
+const std::vector<int32_t>& Keyset::streamed() const
+{
+    static const std::vector<int32_t> none;
+    return m_stream ? m_stream->order : none;
+}
+
+RowStream::State Keyset::slice(int maxKeys, int& read, bool wait)
 {
     read = 0;
     try {
@@ -127,7 +160,7 @@ RowStream::State Keyset::slice(int maxKeys, int& read)
                 ++read;
                 takeStreamedKey(keyValue(r[0]));
             },
-            maxKeys == std::numeric_limits<int>::max());
+            wait || maxKeys == std::numeric_limits<int>::max());
     } catch (...) {
         m_stream.reset();
         throw;

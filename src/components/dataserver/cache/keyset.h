@@ -29,6 +29,8 @@ class Keyset {
 public:
     // The rows a keyset reads at Open, before its keys.
     static constexpr int kFirstBlock = 100;
+    // The keys read first (without rows) to place a row under a new order.
+    static constexpr int kFirstKeys = 1024;
 
     explicit Keyset(RowStore& rows);
     ~Keyset();
@@ -53,19 +55,29 @@ public:
     void reset();
     // The first rows of the set in its order, read whole by sql (with the
     // dialect's limit of kFirstBlock): the keys after them are pending when
-    // the block came full.
+    // the block came full. A key the set has keeps its store (and the
+    // values read before); the order is the block's alone.
     // fields and valueSlots: the cache's, for the rows' slots.
     void readFirst(Session& s, const KeyReader& reads, const std::vector<FieldDef>& fields, int valueSlots,
                    const QString& sql, const Binds& binds);
+    // The first keys of the set in its order, without their rows (sql with
+    // the dialect's limit): they are the rows known, a key the set has
+    // keeping its store; the keys after them are pending when the read came
+    // full.
+    void readFirstKeys(Session& s, const QString& sql, const Binds& binds, int limit);
     // The keys of the whole set by sql, in order: a key the set has keeps its
     // store (a row removed comes back), others get a new one.
     std::vector<int32_t> readAll(Session& s, const QString& sql, const Binds& binds);
     // A read of the keys a slice at a time begins (sql: the keys in order).
     void startStream(Session& s, const QString& sql, const Binds& binds);
-    // At most maxKeys further keys of the stream; read: how many came.
-    // Done: the order is complete (finishStream); Lost: read them again at
-    // once. A failing read ends the stream.
-    RowStream::State slice(int maxKeys, int& read);
+    // At most maxKeys further keys of the stream; read: how many came
+    // (with wait, the keys not arrived yet are waited for). Done: the order
+    // is complete (finishStream); Lost: read them again at once. A failing
+    // read ends the stream.
+    RowStream::State slice(int maxKeys, int& read, bool wait = false);
+    // The stores of the keys the stream read so far, in order: the first
+    // places of the whole order.
+    const std::vector<int32_t>& streamed() const;
     // The order the stream read, the rows added and not written yet at its
     // end; the keys are no longer pending.
     std::vector<int32_t> finishStream();

@@ -212,7 +212,7 @@ void QELObjCache::Move(int rows, const Variant& start)
     int from = m_cur;
     if (!start.isEmpty() && !start.isNull() && !start.isMissing()) {
         const int32_t st = m_rows.storeOfBookmark(start);
-        const int p = st < 0 ? -1 : m_rows.positionOf(st);
+        const int p = placeOf(st);
         if (p < 0)
             fail(err::BadArgument, QStringLiteral("the bookmark names no row of the cache"));
         from = p;
@@ -243,7 +243,7 @@ void QELObjCache::setBookmark(const Variant& bookmark)
 {
     requireOpen();
     const int32_t st = m_rows.storeOfBookmark(bookmark);
-    const int p = st < 0 ? -1 : m_rows.positionOf(st);
+    const int p = placeOf(st);
     if (p < 0)
         fail(err::BadArgument, QStringLiteral("the bookmark names no row of the cache"));
     if (p != m_cur)
@@ -791,9 +791,27 @@ bool QELObjCache::Find(const QString& criteria, int direction)
     } catch (const Error& e) {
         if (e.number() != sql::err::NotSupported || !m_source->findsByDatabase(*this))
             throw;
-        matching = matchingKeys(criteria);
         byDatabase = true;
     }
+    if (direction == 0 && m_source->findsByDatabase(*this)) {
+        // The first match of a keyset whose rows lie mostly unread: the
+        // database's first row in the set's order, its place by the keys
+        // up to it.
+        const int found = findFirstByDatabase(criteria, test);
+        if (found >= 0) {
+            leaveRow();
+            m_cur = found;
+            ensureLoaded(m_cur, 1);
+            return true;
+        }
+        if (found == -1) {
+            leaveRow();
+            m_cur = count();
+            return false;
+        }
+    }
+    if (byDatabase)
+        matching = matchingKeys(criteria);
     const int n = count();
     const bool backward = direction == 1 || direction == 3;
     int p = 0;

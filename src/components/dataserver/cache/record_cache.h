@@ -336,6 +336,22 @@ private:
     void startKeyStream();
     void finishKeyStream();
     bool readFirstBlock();   // false: the set is read by its keys instead
+    // A keyset under a new order or filter: its first block, the keys after
+    // it pending (rows read before keep their stores); false when the whole
+    // set is to be read instead (a row limit, rows not saved yet).
+    bool reselectFirstBlock();
+    // The position of a row; while keys are pending they are read (in
+    // slices, at once when a write ended the stream) until the row's key
+    // has its place. -1 when the set does not hold it.
+    int placeOf(int32_t store);
+    int placeOfKey(int32_t key);
+    // The first keys of the set without their rows (Keyset::readFirstKeys).
+    void readFirstKeys(int limit);
+    // Find from the first row by the database: the first key of the set in
+    // its order that meets the condition. The position found; -1 when no
+    // row meets it; -2 when the cache must look itself (rows changed here,
+    // a key the set does not hold).
+    int findFirstByDatabase(const QString& criteria, const std::function<bool(int32_t)>& test);
     void completeKeys();
     void readKeysAtOnce();   // completeKeys by one read
     // The current row is the store's again (beforeFirst: it was before the first row).

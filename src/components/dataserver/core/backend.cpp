@@ -128,7 +128,7 @@ QString Dialect::createIndex(const Table& table, const Index& index) const
 {
     QStringList cols;
     for (const QString& c : index.columns)
-        cols << quote(c);
+        cols << quote(c) + indexColumnOrder();
     return QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString())
            + QStringLiteral("INDEX ") + quote(index.name) + QStringLiteral(" ON ") + quote(table.name)
            + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');

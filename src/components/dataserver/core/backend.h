@@ -62,6 +62,8 @@ public:
     // The statements that create a table with its indexes.
     virtual QStringList createTable(const Table& table) const;
     virtual QString createIndex(const Table& table, const Index& index) const;
+    // What follows each column of an index (createIndex): its order.
+    virtual QString indexColumnOrder() const { return QString(); }
     virtual QString addColumn(const Table& table, const Column& column) const;
     virtual QString columnDefinition(const Column& column) const = 0;
     virtual QString limit(int rows) const;      // appended to a SELECT
