@@ -71,6 +71,7 @@ constexpr int ChangeRefused = 1018;
 constexpr int UnlockFailed = 1019;
 constexpr int DeactivateQuestion = 1020;
 constexpr int SessionsNotEnded = 1021;
+constexpr int FilterRefused = 1022;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.

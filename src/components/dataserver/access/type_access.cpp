@@ -1,6 +1,7 @@
 #include "components/dataserver/access/type_access.h"
 
 #include "components/dataserver/access/access_check.h"
+#include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/sql_gate.h"
@@ -397,16 +398,47 @@ void TypeAccess::remove(int32_t id, bool checkVisible) const
     const LiveTable& t = *m_table;
     checkWritable(id, checkVisible);
     checkSystemRecordDelete(s, t, id);
+    // What a deleted rights row was about is read while it is there.
+    const RightsEntry entry = holdsRights(t.name) ? rightsEntry(id) : RightsEntry();
     s.exec(QStringLiteral("DELETE FROM ") + s.q(t.name) + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
            {QVariant(id)});
-    noteWrite(id, 16);
+    noteWrite(id, 16, &entry);
 }
 
-void TypeAccess::noteWrite(int32_t id, int action) const
+TypeAccess::RightsEntry TypeAccess::rightsEntry(int32_t id) const
+{
+    RightsEntry out;
+    const bool rightsRow = m_table->name.compare(QLatin1String("QELUrights"), Qt::CaseInsensitive) == 0;
+    const ResultSet rs =
+        rightsRow ? m_s.query(QStringLiteral("SELECT r.Category, r.ObjectName, u.Name FROM QELUrights r "
+                                             "LEFT JOIN QELUser u ON u.ID = r.IDQELUser WHERE r.ID = ?"),
+                              {QVariant(id)})
+                  : m_s.query(QStringLiteral("SELECT Name FROM QELUser WHERE ID = ?"), {QVariant(id)});
+    if (rs.empty())
+        return out;
+    const auto& row = rs.rows[0];
+    if (rightsRow) {
+        out.description = QString(row[0].toString() + QLatin1Char(' ') + row[1].toString()).trimmed();
+        out.detail = row[2].toString();
+    } else {
+        out.description = row[0].toString();
+    }
+    return out;
+}
+
+void TypeAccess::noteWrite(int32_t id, int action, const RightsEntry* entry) const
 {
     m_s.noteWrite(m_type->name, id, action);
-    if (holdsRights(m_table->name))
-        m_s.rightsChanged();
+    if (!holdsRights(m_table->name))
+        return;
+    // Who changed whose rights is kept in the audit log, in the write's
+    // transaction (the user's row names him; a rights row its category,
+    // object and user).
+    if (m_s.liveTable(QStringLiteral("QELLog"))) {
+        const RightsEntry e = entry ? *entry : rightsEntry(id);
+        audit::writeEntry(m_s, action, m_table->name, id, e.description, e.detail);
+    }
+    m_s.rightsChanged();
 }
 
 }  // namespace qel::ds

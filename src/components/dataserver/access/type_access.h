@@ -117,8 +117,14 @@ public:
 private:
     bool meets(int32_t id, const QString& limit) const;
     // The audit scope learns of the write; a write of the rights tables
-    // changes what users may do.
-    void noteWrite(int32_t id, int action) const;
+    // changes what users may do and is written to the audit log (entry:
+    // what the row was about, read before a deletion).
+    struct RightsEntry {
+        QString description;
+        QString detail;
+    };
+    RightsEntry rightsEntry(int32_t id) const;
+    void noteWrite(int32_t id, int action, const RightsEntry* entry = nullptr) const;
     void checkWritable(int32_t id, bool checkVisible) const;
     void checkStaysWritable(int32_t id) const;
     const WhereClause& visibleWhere() const
