@@ -421,4 +421,39 @@ TEST_P(RightsWriteTest, ADirectLoginSeesTheClickAtOnce)
     EXPECT_EQ(clerk.rows("SELECT code FROM grcompany ORDER BY code"), QStringLiteral("A,B,C"));
     click(page->filterActiveBox());
     EXPECT_EQ(clerk.rows("SELECT code FROM grcompany ORDER BY code"), QStringLiteral("C"));
+
+    // Privileges and the all-users rows reach the logins as well.
+    chooseNode(QStringLiteral("PRIVILEGES"));
+    click(box(Column::Grant, 3));
+    chooseUser(allUsers());
+    chooseNode(QStringLiteral("GRCurrency"));
+    click(box(Column::Grant, 2));
+    EXPECT_EQ(clerk.rows("SELECT COUNT(*) FROM grcurrency"), QStringLiteral("0"));
+
+    // Each click brought in step only the part of the rights it changed; a
+    // bringing in step of everything finds nothing left to do.
+    auto serverRights = [&] {
+        return QStringList{
+            rawRows(db, QStringLiteral("SELECT c.relname, g.rolname, a.privilege_type FROM pg_class c "
+                                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                       "CROSS JOIN LATERAL aclexplode(c.relacl) a JOIN pg_roles g ON g.oid = a.grantee "
+                                       "WHERE n.nspname = current_schema() ORDER BY 1, 2, 3")),
+            rawRows(db, QStringLiteral("SELECT c.relname, t.attname, g.rolname, a.privilege_type FROM pg_attribute t "
+                                       "JOIN pg_class c ON c.oid = t.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                       "CROSS JOIN LATERAL aclexplode(t.attacl) a JOIN pg_roles g ON g.oid = a.grantee "
+                                       "WHERE n.nspname = current_schema() ORDER BY 1, 2, 3, 4")),
+            rawRows(db, QStringLiteral("SELECT c.relname, p.polname, array_to_string(ARRAY(SELECT r.rolname FROM pg_roles r "
+                                       "WHERE r.oid = ANY (p.polroles) ORDER BY 1), ' ') FROM pg_policy p "
+                                       "JOIN pg_class c ON c.oid = p.polrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                       "WHERE n.nspname = current_schema() ORDER BY 1, 2")),
+            rawRows(db, QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                       "WHERE n.nspname = current_schema() AND c.relrowsecurity ORDER BY 1"))};
+    };
+    const QStringList afterClicks = serverRights();
+    ASSERT_TRUE(afterClicks[2].contains(QLatin1String("grcompany")));
+    // A statement that writes the rights table brings everything in step.
+    admin->Connection()->Execute(QStringLiteral("UPDATE QELUrights SET Granted = Granted WHERE ID = 0"), 0);
+    const QStringList afterAll = serverRights();
+    for (int i = 0; i < afterClicks.size(); ++i)
+        EXPECT_EQ(afterAll[i], afterClicks[i]) << i;
 }
