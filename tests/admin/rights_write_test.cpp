@@ -243,8 +243,9 @@ TEST_P(RightsRefusedTest, TheServerRefusesWritesOfOthersThanAdministrators)
 }
 
 // The filter is stored only after the server checked it as one condition
-// over the object's table; a refused one changes nothing. A stored filter is
-// not in force until its box is ticked, and then the server applies it.
+// over the object's table; a refused one changes nothing. A new filter is in
+// force when the one before it was; the box puts it in force or takes it
+// out, and the server applies it.
 TEST_P(RightsWriteTest, ARowFilterIsCheckedStoredAndPutInForce)
 {
     for (const char* code : {"A", "B", "C"})
@@ -283,12 +284,12 @@ TEST_P(RightsWriteTest, ARowFilterIsCheckedStoredAndPutInForce)
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(active->isEnabled());
 
-    // A good one is stored, not in force; the active box waits for the administrator.
+    // A good one is stored and stays in force as the one before it was.
     typeFilter(QStringLiteral("Code = 'B' OR Code = 'C'"));
     click(button);
-    EXPECT_EQ(clerkRow(QStringLiteral("FCondition, FActive")), QStringLiteral("Code = 'B' OR Code = 'C':0"));
+    EXPECT_EQ(clerkRow(QStringLiteral("FCondition, FActive")), QStringLiteral("Code = 'B' OR Code = 'C':1"));
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_FALSE(active->isChecked());
+    EXPECT_TRUE(active->isChecked());
     EXPECT_TRUE(active->isEnabled());
     auto clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
     auto codes = [&] {
@@ -303,10 +304,19 @@ TEST_P(RightsWriteTest, ARowFilterIsCheckedStoredAndPutInForce)
             out << row[0].toText();
         return out.join(QLatin1Char(','));
     };
+    EXPECT_EQ(codes(), QStringLiteral("B,C"));
+    click(active);
+    EXPECT_EQ(clerkRow(QStringLiteral("FActive")), QStringLiteral("0"));
+    EXPECT_EQ(codes(), QStringLiteral("A,B,C"));
+    // Not in force: a new text stays out of force.
+    typeFilter(QStringLiteral("Code = 'C'"));
+    click(button);
+    EXPECT_EQ(clerkRow(QStringLiteral("FCondition, FActive")), QStringLiteral("Code = 'C':0"));
+    EXPECT_FALSE(active->isChecked());
     EXPECT_EQ(codes(), QStringLiteral("A,B,C"));
     click(active);
     EXPECT_EQ(clerkRow(QStringLiteral("FActive")), QStringLiteral("1"));
-    EXPECT_EQ(codes(), QStringLiteral("B,C"));
+    EXPECT_EQ(codes(), QStringLiteral("C"));
 
     // Emptied: "Save" stores no filter, which is never in force.
     typeFilter(QString());
@@ -415,12 +425,12 @@ TEST_P(RightsWriteTest, ADirectLoginSeesTheClickAtOnce)
     click(box(Column::Grant, 2));
     EXPECT_EQ(clerk.rows("SELECT code FROM grcompany ORDER BY code"), QStringLiteral("B,C"));
 
+    // A new filter in place of the one in force; then out of force.
     typeFilter(QStringLiteral("Code = 'C'"));
     click(page->filterButton());
-    // Stored but not in force: every row.
-    EXPECT_EQ(clerk.rows("SELECT code FROM grcompany ORDER BY code"), QStringLiteral("A,B,C"));
-    click(page->filterActiveBox());
     EXPECT_EQ(clerk.rows("SELECT code FROM grcompany ORDER BY code"), QStringLiteral("C"));
+    click(page->filterActiveBox());
+    EXPECT_EQ(clerk.rows("SELECT code FROM grcompany ORDER BY code"), QStringLiteral("A,B,C"));
 
     // Privileges and the all-users rows reach the logins as well.
     chooseNode(QStringLiteral("PRIVILEGES"));

@@ -430,14 +430,13 @@ void RightsPage::filterSaveClicked()
                 throw Error(ds::err::BadArgument, QStringLiteral("QELAdmin66"), QString());
             m_store.checkFilter(m_object, text, m_userId);
         }
-        m_store.saveFilter(target(), text);
+        m_savedFilterActive = m_store.saveFilter(target(), text);
     } catch (const Error& e) {
         // Nothing is stored; the controls stay as they are.
         tellRefused(adminText(admintext::FilterRefused, {e.description()}));
         return;
     }
     m_savedFilter = text;
-    m_savedFilterActive = false;
     m_filterLoading = true;
     m_filter->setText(text);
     m_filterLoading = false;

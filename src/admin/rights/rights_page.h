@@ -5,8 +5,8 @@
 // rights table is read once per load; per choice only what is in force is
 // asked of the server. A click in a box is stored at once (RightsStore);
 // when the server refuses it the boxes show again what is stored. The row
-// filter is stored by its button after the server checked it, never in
-// force until its active box is ticked.
+// filter is stored by its button after the server checked it and stays in
+// force or not as the filter before it; its active box puts it in force.
 #pragma once
 
 #include "admin/rights/rights_store.h"

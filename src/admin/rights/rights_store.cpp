@@ -157,13 +157,17 @@ void RightsStore::writeAuditing(const QString& category, const QString& object, 
     writeRow(t, {QStringLiteral("Auditing")}, {Variant(int32_t(a))}, [&](Row& r) { r.auditing = a; });
 }
 
-void RightsStore::saveFilter(const Target& t, const QString& condition)
+bool RightsStore::saveFilter(const Target& t, const QString& condition)
 {
-    writeRow(t, {QStringLiteral("FCondition"), QStringLiteral("FActive")}, {Variant(condition), Variant(false)},
+    // A new text keeps the filter in force or not as it was; no text is no filter.
+    const Row* was = row(t);
+    const bool active = was && was->filterActive && !condition.trimmed().isEmpty();
+    writeRow(t, {QStringLiteral("FCondition"), QStringLiteral("FActive")}, {Variant(condition), Variant(active)},
              [&](Row& r) {
                  r.condition = condition;
-                 r.filterActive = false;
+                 r.filterActive = active;
              });
+    return active;
 }
 
 bool RightsStore::setFilterActive(const Target& t, bool active)

@@ -66,8 +66,9 @@ public:
     // Auditing: on the all-users row of the object.
     void writeAuditing(const QString& category, const QString& object, uint32_t mask, uint32_t audited);
     // The row filter of a user (the all-users row for 0): the text stored,
-    // not in force.
-    void saveFilter(const Target& t, const QString& condition);
+    // in force when the filter before it was (an empty text never is);
+    // answers whether it is.
+    bool saveFilter(const Target& t, const QString& condition);
     // Sets whether the stored filter is in force; false when the row is not there.
     bool setFilterActive(const Target& t, bool active);
     // The server checks a filter for an object type as it will apply it;
