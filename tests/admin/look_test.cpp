@@ -1,6 +1,7 @@
 // The look of the administration program's windows in every language and at
 // the larger font: the main window with no database, and with one open on
-// the users and the connected-users pages, in an entry too.
+// the users and the connected-users pages, in an entry too, and on the
+// rights page for all users and for a user with a row filter being edited.
 #include "look.h"
 
 #include "admin/shell/admin_database.h"
@@ -18,7 +19,9 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
 
 using namespace qel;
 using namespace qel::admin;
@@ -48,7 +51,8 @@ protected:
         window->setPage(admintab::Users, users);
         connected = new ActiveUsersPage(AdminDatabase::instance());
         window->setPage(admintab::Connected, connected);
-        window->setPage(admintab::UserRights, new RightsPage(AdminDatabase::instance()));
+        rights = new RightsPage(AdminDatabase::instance());
+        window->setPage(admintab::UserRights, rights);
         window->setPage(admintab::Navigator, new NavRightsPage(AdminDatabase::instance()));
     }
     void TearDown() override
@@ -70,6 +74,7 @@ protected:
     std::unique_ptr<AdminMainWindow> window;
     UsersPage* users = nullptr;
     ActiveUsersPage* connected = nullptr;
+    RightsPage* rights = nullptr;
 };
 
 class AdminLook : public qeltest::look::LookOf<AdminLookBase> {};
@@ -92,6 +97,15 @@ TEST_P(AdminLook, EveryPage)
     look(window.get(), "admin-connected");
     window->chooseTab(admintab::UserRights);
     look(window.get(), "admin-rights");
+    // A user on a register: the Deny column, and a new row filter typed
+    // (its button enabled, the active box waiting).
+    rights->users()->setCurrentItem(rights->users()->topLevelItem(1));
+    for (QTreeWidgetItemIterator it(rights->objects()); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == QLatin1String("GRCompany"))
+            rights->objects()->setCurrentItem(*it);
+    ASSERT_EQ(rights->objectName(), QStringLiteral("GRCompany"));
+    rights->filterBox()->setText(QStringLiteral("Code > 'A'"));
+    look(window.get(), "admin-rights-user");
     window->chooseTab(admintab::Navigator);
     look(window.get(), "admin-navigator");
 }

@@ -1,7 +1,7 @@
 // The object-rights page: the categories' table, where object types go in
 // the tree, and what the page shows for a user or all users on an object of
 // each kind, beside what the server says is in force.
-#include "admin_fixture.h"
+#include "rights_page_fixture.h"
 
 #include "admin/rights/categories.h"
 #include "admin/rights/permission_list.h"
@@ -55,67 +55,6 @@ TEST(RightsCategories, KeysMasksAndThePlaceOfEachType)
         EXPECT_EQ(categoryOfType(c.name, c.flags), c.category) << c.name;
 }
 
-namespace admintest {
-
-class RightsPageTest : public AdminDbTest {
-protected:
-    void SetUp() override
-    {
-        AdminDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // The clerk may read and add companies and may not change them; all
-        // users may read them; the clerk's filter; auditing of changes.
-        rawExec(db, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, ObjectID, Granted, Denied, "
-                                   "FCondition, FActive, Auditing) VALUES (%1, 'REGISTER', 'GRCompany', 0, 10, 4, "
-                                   "'Code > ''A''', TRUE, 0)")
-                            .arg(clerkId));
-        rawExec(db, QStringLiteral("INSERT INTO QELUrights (Category, ObjectName, ObjectID, Granted, Denied, FActive, "
-                                   "Auditing) VALUES ('REGISTER', 'GRCompany', 0, 2, 0, FALSE, 4)"));
-        rawExec(db, QStringLiteral("UPDATE QELUser SET Granted = 5 WHERE ID = %1").arg(clerkId));
-        page = std::make_unique<RightsPage>(AdminDatabase::instance());
-        ASSERT_EQ(open(), QString());
-        page->resize(900, 600);
-        page->LoadContents();
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    }
-    void TearDown() override
-    {
-        page.reset();
-        AdminDbTest::TearDown();
-    }
-    void chooseUser(const QString& name)
-    {
-        QTreeWidget* l = page->users();
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            if (l->topLevelItem(i)->text(0) == name) {
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  l->visualItemRect(l->topLevelItem(i)).center());
-                return;
-            }
-        FAIL() << "no user " << name.toStdString();
-    }
-    // A node by its key (the category key for a root).
-    void chooseNode(const QString& key)
-    {
-        QTreeWidget* t = page->objects();
-        QTreeWidgetItemIterator it(t);
-        for (; *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toString() == key) {
-                for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
-                    p->setExpanded(true);
-                t->scrollToItem(*it);
-                QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(*it).center());
-                ASSERT_EQ(t->currentItem(), *it);
-                return;
-            }
-        FAIL() << "no node " << key.toStdString();
-    }
-    std::unique_ptr<RightsPage> page;
-};
-
-}  // namespace admintest
 using namespace admintest;
 
 TEST_P(RightsPageTest, TheFirstLoadShowsDocumentsForAllUsers)

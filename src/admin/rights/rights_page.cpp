@@ -1,12 +1,16 @@
 #include "admin/rights/rights_page.h"
 
 #include "admin/rights/categories.h"
-#include "admin/rights/permission_bits.h"
+#include "admin/rights/filter_state.h"
 #include "admin/rights/permission_list.h"
 #include "admin/shell/admin_database.h"
+#include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/server/connection.h"
 #include "platform/error.h"
+#include "shared/msgbox.h"
+
+#include <QtWidgets/QApplication>
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
@@ -32,7 +36,6 @@ constexpr int kActiveText = 344;
 constexpr int kAuditText = 345;
 constexpr int kUserFilterText = 361;
 constexpr int kFilterActiveText = 362;
-constexpr int kCheckText = 364;
 
 QString keyOf(std::string_view key)
 {
@@ -49,7 +52,7 @@ QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QStr
 }  // namespace
 
 RightsPage::RightsPage(AdminDatabase& db, QWidget* parent)
-    : AdminPage(pagehears::CloseDatabase | pagehears::Users, parent), m_db(db)
+    : AdminPage(pagehears::CloseDatabase | pagehears::Users, parent), m_db(db), m_store(db)
 {
     setObjectName(QStringLiteral("QELRightsProp"));
     m_users = new QTreeWidget(this);
@@ -77,9 +80,6 @@ RightsPage::RightsPage(AdminDatabase& db, QWidget* parent)
     m_filterActive->setObjectName(QStringLiteral("chkActive"));
     m_check = new QPushButton(m_filterFrame);
     m_check->setObjectName(QStringLiteral("cmdSave"));
-    // Changing filters and rights is the next step of this page; until then
-    // it shows what is stored and in force.
-    m_filter->setReadOnly(true);
     m_check->setEnabled(false);
     auto* filterLayout = new QHBoxLayout(m_filterFrame);
     filterLayout->addWidget(m_filter, 1);
@@ -103,6 +103,11 @@ RightsPage::RightsPage(AdminDatabase& db, QWidget* parent)
             nodeChosen(node);
     });
     connect(m_users, &QTreeWidget::currentItemChanged, this, [this] { userChosen(); });
+    connect(m_rights, &PermissionList::changed, this, &RightsPage::rightsClicked);
+    connect(m_audit, &PermissionList::changed, this, &RightsPage::auditingClicked);
+    connect(m_filter, &QLineEdit::textChanged, this, &RightsPage::filterEdited);
+    connect(m_check, &QPushButton::clicked, this, &RightsPage::filterSaveClicked);
+    connect(m_filterActive, &QCheckBox::clicked, this, &RightsPage::filterActiveClicked);
     for (const RightCaption& r : rightcat::kAuditRights)
         m_audit->setRightName(r.bit, adminText(r.text));
     setLanguage();
@@ -114,7 +119,7 @@ void RightsPage::setLanguage()
     m_auditFrame->setTitle(adminText(kTableLoggingText));
     m_filterFrame->setTitle(adminText(kUserFilterText));
     m_filterActive->setText(adminText(kFilterActiveText));
-    m_check->setText(adminText(kCheckText));
+    m_check->setText(adminText(filterControls(m_filter->text(), m_savedFilter, m_savedFilterActive).buttonText));
     m_audit->setColumnTitles(adminText(kAuditText), QString(), adminText(kActiveText));
     for (const RightCaption& r : rightcat::kAuditRights)
         m_audit->setRightName(r.bit, adminText(r.text));
@@ -131,44 +136,19 @@ void RightsPage::setLanguage()
 
 void RightsPage::load()
 {
-    m_rows.clear();
-    m_userRows.clear();
-    const auto c = m_db.connection();
-    if (!c)
-        return;
-    try {
-        ds::ReadRequest r;
-        r.source = QStringLiteral("QELUrights");
-        r.fields = {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
-                    QStringLiteral("Granted"),   QStringLiteral("Denied"),   QStringLiteral("Auditing"),
-                    QStringLiteral("FCondition"), QStringLiteral("FActive")};
-        for (const auto& row : c->readRows(r).rows)
-            m_rows.push_back({row[0].toLongOr(0), row[1].toText(), row[2].toText(), uint32_t(row[3].toLongOr(0)),
-                              uint32_t(row[4].toLongOr(0)), uint32_t(row[5].toLongOr(0)), row[6].toText().trimmed(),
-                              row[7].isTrue()});
-        r = ds::ReadRequest();
-        r.source = QStringLiteral("QELUser");
-        r.fields = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Granted")};
-        r.order = QStringLiteral("Name");
-        for (const auto& row : c->readRows(r).rows)
-            m_userRows.push_back({row[0].toLongOr(0), row[1].toText(), uint32_t(row[2].toLongOr(0))});
-    } catch (const Error&) {
-        // What was read stays; the page shows it.
-    }
+    m_store.load();
     {
         const QSignalBlocker block(m_users);
         m_users->clear();
         auto* all = new QTreeWidgetItem(m_users, {adminText(kAllUsersText)});
         all->setData(0, kKeyRole, 0);
-        for (const UserRow& u : m_userRows) {
-            auto* item = new QTreeWidgetItem(m_users, {u.name});
-            item->setData(0, kKeyRole, u.id);
-        }
+        for (const RightsStore::User& u : m_store.users())
+            addUserItem(u.name, u.id);
         m_users->setCurrentItem(all);
     }
     loadTree();
     try {
-        c->RunFunction(QStringLiteral("ResetAuditInfo"), m_db.server()->NewParams());
+        m_store.resetAuditInfo();
     } catch (const Error&) {
     }
     if (m_category.isEmpty() && m_tree->topLevelItemCount() > 0) {
@@ -178,6 +158,12 @@ void RightsPage::load()
     }
     m_audit->setAccessMask(rightcat::kAuditMask);
     showAuditing();
+}
+
+void RightsPage::addUserItem(const QString& name, int32_t id)
+{
+    auto* item = new QTreeWidgetItem(m_users, {name});
+    item->setData(0, kKeyRole, id);
 }
 
 void RightsPage::loadTree()
@@ -232,8 +218,7 @@ void RightsPage::loadTree()
 
 void RightsPage::release()
 {
-    m_rows.clear();
-    m_userRows.clear();
+    m_store.clear();
 }
 
 bool RightsPage::privileges() const
@@ -275,15 +260,6 @@ void RightsPage::userChosen()
     showRights();
 }
 
-const RightsPage::StoredRow* RightsPage::stored(int32_t user) const
-{
-    for (const StoredRow& r : m_rows)
-        if (r.user == user && r.category.compare(m_category, Qt::CaseInsensitive) == 0
-            && r.object.compare(m_object, Qt::CaseInsensitive) == 0)
-            return &r;
-    return nullptr;
-}
-
 void RightsPage::showRights()
 {
     showUserFilter();
@@ -292,13 +268,12 @@ void RightsPage::showRights()
         return;
     }
     const uint32_t mask = m_rights->accessMask();
-    const StoredRow* row = stored(m_userId);
+    const RightsStore::Row* row = m_store.row(target());
     m_rights->setGranted(row ? row->granted & mask : 0);
     // The all-users row keeps no denials.
     m_rights->setDenied(row && m_userId != 0 ? row->denied & mask : 0);
-    const auto c = m_db.connection();
     try {
-        m_rights->setActive(c ? uint32_t(c->ObjectRights(m_userId, m_category, m_object, 0, int32_t(mask))) : 0);
+        m_rights->setActive(m_store.rightsInForce(target(), mask));
     } catch (const Error&) {
         m_rights->setActive(0);
     }
@@ -309,16 +284,14 @@ void RightsPage::showPrivileges()
     const uint32_t mask = m_rights->accessMask();
     uint32_t granted = 0;
     if (m_userId != 0) {
-        for (const UserRow& u : m_userRows)
-            if (u.id == m_userId)
-                granted = u.granted & mask;
-    } else if (const StoredRow* row = stored(0)) {
+        if (const RightsStore::User* u = m_store.user(m_userId))
+            granted = u->granted & mask;
+    } else if (const RightsStore::Row* row = m_store.row({0, m_category, QString()})) {
         granted = row->granted & mask;
     }
     m_rights->setGranted(granted);
-    const auto c = m_db.connection();
     try {
-        m_rights->setActive(c ? uint32_t(c->ToolRights(m_userId, int32_t(mask))) : 0);
+        m_rights->setActive(m_store.privilegesInForce(m_userId, mask));
     } catch (const Error&) {
         m_rights->setActive(0);
     }
@@ -331,11 +304,10 @@ void RightsPage::showAuditing()
     const uint32_t mask = m_audit->accessMask();
     uint32_t inForce = 0;
     if (applies) {
-        const StoredRow* row = stored(0);
+        const RightsStore::Row* row = m_store.row({0, m_category, m_object});
         m_audit->setGranted(row ? row->auditing & mask : 0);
         try {
-            if (const auto c = m_db.connection())
-                inForce = uint32_t(c->CategoryRights(0, m_category, m_object, 0, int32_t(mask)));
+            inForce = m_store.auditingInForce(m_category, m_object, mask);
         } catch (const Error&) {
         }
     } else {
@@ -349,42 +321,181 @@ void RightsPage::showUserFilter()
 {
     const RightsCategory* cat = categoryOf(m_category.toStdString());
     const bool applies = m_userId != 0 && cat && cat->filtered;
+    m_filterLoading = true;
     m_filter->clear();
     m_filterActive->setChecked(false);
     if (applies)
-        if (const StoredRow* row = stored(m_userId)) {
+        if (const RightsStore::Row* row = m_store.row(target())) {
             m_filter->setText(row->condition);
             m_filterActive->setChecked(row->filterActive);
         }
+    m_savedFilter = m_filter->text().trimmed();
+    m_savedFilterActive = m_filterActive->isChecked();
+    // The text shown is the stored one: nothing to check.
+    showFilterControls(filterControls(m_savedFilter, m_savedFilter, m_savedFilterActive));
     m_filterFrame->setEnabled(applies);
-    m_filterActive->setEnabled(applies && !m_filter->text().isEmpty());
+    m_filterLoading = false;
 }
+
+// --- writes ---------------------------------------------------------------------------------
+
+void RightsPage::rightsClicked()
+{
+    if (privileges()) {
+        savePrivileges();
+        return;
+    }
+    const uint32_t mask = m_rights->accessMask();
+    if (m_userId == 0)
+        m_rights->setDenied(0);
+    try {
+        m_store.writeRights(target(), mask, m_rights->granted(), m_rights->denied());
+        m_store.resetAuditInfo();
+    } catch (const Error& e) {
+        tellRefused(adminText(admintext::ChangeRefused, {e.description()}));
+        showRights();
+        return;
+    }
+    try {
+        m_rights->setActive(m_store.rightsInForce(target(), mask));
+    } catch (const Error&) {
+        m_rights->setActive(0);
+    }
+}
+
+void RightsPage::savePrivileges()
+{
+    const uint32_t mask = m_rights->accessMask();
+    try {
+        if (!m_store.writePrivileges(m_userId, mask, m_rights->granted())) {
+            showRights();
+            return;
+        }
+        m_store.resetAuditInfo();
+    } catch (const Error& e) {
+        tellRefused(adminText(admintext::ChangeRefused, {e.description()}));
+        showRights();
+        return;
+    }
+    try {
+        m_rights->setActive(m_store.privilegesInForce(m_userId, mask));
+    } catch (const Error&) {
+        m_rights->setActive(0);
+    }
+}
+
+void RightsPage::auditingClicked()
+{
+    const uint32_t mask = m_audit->accessMask();
+    try {
+        m_store.writeAuditing(m_category, m_object, mask, m_audit->granted());
+        m_store.resetAuditInfo();
+    } catch (const Error& e) {
+        tellRefused(adminText(admintext::ChangeRefused, {e.description()}));
+        showAuditing();
+        return;
+    }
+    try {
+        m_audit->setActive(m_store.auditingInForce(m_category, m_object, mask));
+    } catch (const Error&) {
+        m_audit->setActive(0);
+    }
+}
+
+void RightsPage::showFilterControls(const FilterControls& controls)
+{
+    m_check->setText(adminText(controls.buttonText));
+    m_check->setEnabled(controls.buttonEnabled);
+    m_filterActive->setChecked(controls.activeChecked);
+    m_filterActive->setEnabled(controls.activeEnabled);
+}
+
+void RightsPage::filterEdited()
+{
+    if (m_filterLoading)
+        return;
+    showFilterControls(filterControls(m_filter->text(), m_savedFilter, m_savedFilterActive));
+}
+
+void RightsPage::filterSaveClicked()
+{
+    if (m_filterLoading)
+        return;
+    const QString text = m_filter->text().trimmed();
+    try {
+        // The server checks the filter on the chosen object's table as it
+        // will apply it; a category as a whole has no table to check it on.
+        if (!text.isEmpty()) {
+            if (m_object.isEmpty())
+                throw Error(ds::err::BadArgument, QStringLiteral("QELAdmin66"), QString());
+            m_store.checkFilter(m_object, text, m_userId);
+        }
+        m_savedFilterActive = m_store.saveFilter(target(), text);
+    } catch (const Error& e) {
+        // Nothing is stored; the controls stay as they are.
+        tellRefused(adminText(admintext::FilterRefused, {e.description()}));
+        return;
+    }
+    m_savedFilter = text;
+    m_filterLoading = true;
+    m_filter->setText(text);
+    m_filterLoading = false;
+    showFilterControls(filterControls(text, m_savedFilter, m_savedFilterActive));
+}
+
+void RightsPage::filterActiveClicked()
+{
+    if (m_filterLoading)
+        return;
+    const bool on = m_filterActive->isChecked();
+    bool stored = false;
+    try {
+        stored = !m_filter->text().trimmed().isEmpty() && m_store.setFilterActive(target(), on);
+    } catch (const Error& e) {
+        tellRefused(adminText(admintext::ChangeRefused, {e.description()}));
+        m_filterActive->setChecked(m_savedFilterActive);
+        return;
+    }
+    if (!stored) {
+        m_filterActive->setChecked(false);
+        return;
+    }
+    m_savedFilterActive = on;
+}
+
+void RightsPage::tellRefused(const QString& reason)
+{
+    QApplication::beep();
+    ask(reason, msgstyle::OKOnly | msgstyle::Exclamation);
+}
+
+// --- the users list follows the users page ----------------------------------------------------
 
 void RightsPage::userAdded(const QString& name, int32_t id)
 {
-    m_userRows.push_back({id, name.trimmed(), 0});
-    auto* item = new QTreeWidgetItem(m_users, {name.trimmed()});
-    item->setData(0, kKeyRole, id);
+    m_store.load();
+    try {
+        m_store.resetAuditInfo();
+    } catch (const Error&) {
+    }
+    const QSignalBlocker block(m_users);
+    addUserItem(name.trimmed(), id);
 }
 
 void RightsPage::userDeleted(const QString& name)
 {
+    m_store.load();
     for (int i = 1; i < m_users->topLevelItemCount(); ++i)
         if (m_users->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) {
+            const QSignalBlocker block(m_users);
             delete m_users->topLevelItem(i);
             break;
         }
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                [&](const StoredRow& r) {
-                                    for (const UserRow& u : m_userRows)
-                                        if (u.id == r.user && u.name.compare(name, Qt::CaseInsensitive) == 0)
-                                            return true;
-                                    return false;
-                                }),
-                 m_rows.end());
-    m_userRows.erase(std::remove_if(m_userRows.begin(), m_userRows.end(),
-                                    [&](const UserRow& u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; }),
-                     m_userRows.end());
+    // All users are shown again.
+    const QSignalBlocker block(m_users);
+    if (m_users->topLevelItemCount() > 0)
+        m_users->setCurrentItem(m_users->topLevelItem(0));
+    userChosen();
 }
 
 }  // namespace qel::admin

@@ -3,14 +3,16 @@
 // stored (Grant, and Deny for a user) beside those in force, the auditing of
 // the object (stored on the all-users rows) and the user's row filter. The
 // rights table is read once per load; per choice only what is in force is
-// asked of the server.
+// asked of the server. A click in a box is stored at once (RightsStore);
+// when the server refuses it the boxes show again what is stored. The row
+// filter is stored by its button after the server checked it and stays in
+// force or not as the filter before it; its active box puts it in force.
 #pragma once
 
+#include "admin/rights/rights_store.h"
 #include "admin/shell/admin_page.h"
 
 #include <QtCore/QString>
-
-#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -38,6 +40,7 @@ public:
     PermissionList* auditing() const { return m_audit; }
     QLineEdit* filterBox() const { return m_filter; }
     QCheckBox* filterActiveBox() const { return m_filterActive; }
+    QPushButton* filterButton() const { return m_check; }
     QString category() const { return m_category; }
     QString objectName() const { return m_object; }
     int32_t userId() const { return m_userId; }
@@ -49,23 +52,8 @@ protected:
     void userDeleted(const QString& name) override;
 
 private:
-    struct StoredRow {
-        int32_t user = 0;   // 0: all users
-        QString category;
-        QString object;
-        uint32_t granted = 0;
-        uint32_t denied = 0;
-        uint32_t auditing = 0;
-        QString condition;
-        bool filterActive = false;
-    };
-    struct UserRow {
-        int32_t id = 0;
-        QString name;
-        uint32_t granted = 0;
-    };
-
     void loadTree();
+    void addUserItem(const QString& name, int32_t id);
     void nodeChosen(QTreeWidgetItem* node);
     void userChosen();
     void setCategory(const RightsCategory& category);
@@ -73,15 +61,29 @@ private:
     void showPrivileges();
     void showAuditing();
     void showUserFilter();
-    const StoredRow* stored(int32_t user) const;
+    // The writes of the boxes and the filter controls.
+    void rightsClicked();
+    void savePrivileges();
+    void auditingClicked();
+    void filterEdited();
+    void filterSaveClicked();
+    void filterActiveClicked();
+    void showFilterControls(const struct FilterControls& controls);
+    // A refused filter or write of the filter: a beep and the reason.
+    void tellRefused(const QString& reason);
+    RightsStore::Target target() const { return {m_userId, m_category, m_object}; }
     bool privileges() const;
 
     AdminDatabase& m_db;
-    std::vector<StoredRow> m_rows;
-    std::vector<UserRow> m_userRows;
+    RightsStore m_store;
     QString m_category;
     QString m_object;
     int32_t m_userId = 0;
+    // The filter as stored, and whether the filter controls are being
+    // filled from it (their handlers do nothing then).
+    QString m_savedFilter;
+    bool m_savedFilterActive = false;
+    bool m_filterLoading = false;
 
     QTreeWidget* m_users = nullptr;
     QTreeWidget* m_tree = nullptr;

@@ -510,9 +510,11 @@ TEST_P(DsRightsProbe, TheAuditLogShowsAUserHisOwnEntriesUnlessHeHasTheRight)
         std::string own, all;
     };
     const Read reads[] = {
-        // The entries of the users' own changes (the fixture added the clerk) are left out.
+        // The entries of the changes of users and rights (the fixture added
+        // the clerk and his rights) are left out.
         {"a statement", [&] {
-             return readSql(QStringLiteral("SELECT Description FROM QELLog WHERE QELType <> 'QELUser' ORDER BY Description"));
+             return readSql(QStringLiteral("SELECT Description FROM QELLog WHERE QELType NOT IN ('QELUser', 'QELUrights') "
+                                           "ORDER BY Description"));
          },
          "elsewhere,mine", "boss,elsewhere,mine"},
         {"a count", [&] { return readSql(QStringLiteral("SELECT COUNT(*) FROM QELLog WHERE Description = 'boss'")); }, "0",

@@ -74,7 +74,7 @@ TEST_P(ServFuncRecords, MergingCompaniesMovesEveryReference)
     EXPECT_EQ(rawText(QStringLiteral("SELECT OptValue FROM QELUserOption WHERE Name = 'Customer'")), t);
     EXPECT_EQ(rawText(QStringLiteral("SELECT OptValue FROM QELOption WHERE Name = 'Customer'")), t);
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE ID = %1").arg(source)), QStringLiteral("0"));
-    EXPECT_EQ(rawText(QStringLiteral("SELECT Description FROM QELLog WHERE RecID = %1").arg(source)),
+    EXPECT_EQ(rawText(QStringLiteral("SELECT Description FROM QELLog WHERE QELType = 'GRCompany' AND RecID = %1").arg(source)),
               QStringLiteral("GRCompany Aggregated/Deleted (into: NEW)"));
 
     // Merging a record into itself changes nothing and succeeds.

@@ -194,8 +194,9 @@ struct SuiteUser {
 // as an administrator's login, or as the owner while the structure is made.
 class RightsSync {
 public:
-    explicit RightsSync(Session& s)
-        : m_s(s), m_owner(ownerRole(s)), m_users(usersRole(s)), m_filter(filterRole(s)), m_catalog(s)
+    RightsSync(Session& s, const RightsScope& scope)
+        : m_s(s), m_owner(ownerRole(s)), m_users(usersRole(s)), m_filter(filterRole(s)), m_catalog(s), m_scope(scope),
+          m_partial(!scope.whole())
     {
     }
 
@@ -204,8 +205,12 @@ public:
         readUsers(gone);
         readLogins();
         readOwnTables();
-        keepMemberships();
-        keepLoginMap();
+        // A change of rights rows or privileges leaves who is enabled, who
+        // is an administrator and which login is whose as they were.
+        if (!m_partial) {
+            keepMemberships();
+            keepLoginMap();
+        }
         wantedRights();
         keepPolicies();
         keepPrivileges();
@@ -223,7 +228,7 @@ private:
             u.role = pgRoleName(r[1].toString());
             u.enabled = m_s.value(r[2], ColumnType::Boolean).isTrue();
             u.admin = m_s.value(r[3], ColumnType::Boolean).isTrue();
-            if (!u.role.isEmpty())
+            if (!u.role.isEmpty() && (m_scope.allUsers || m_scope.users.count(u.id)))
                 m_suiteUsers.push_back(u);
         }
         for (const QString& g : gone)
@@ -235,7 +240,19 @@ private:
         QStringList names = m_gone;
         for (const SuiteUser& u : m_suiteUsers)
             names << u.role;
-        m_logins = loginStates(m_s, names);
+        if (!m_partial) {
+            m_logins = loginStates(m_s, names);
+            return;
+        }
+        // A partial run needs to know only which logins there are.
+        for (const auto& r : m_s.query(QStringLiteral("SELECT rolname, rolsuper FROM pg_catalog.pg_roles "
+                                                      "WHERE rolname = ANY (CAST(? AS text[]))"),
+                                       {QVariant(textArray(names))})
+                                 .rows) {
+            LoginState l;
+            l.super = m_s.value(r[1], ColumnType::Boolean).isTrue();
+            m_logins.insert(r[0].toString(), l);
+        }
     }
 
     // The tables and views of the schema that the owner role owns, but the
@@ -244,13 +261,22 @@ private:
     // he gives it to the owner role).
     void readOwnTables()
     {
-        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
-                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                                      "JOIN pg_catalog.pg_roles o ON o.oid = c.relowner "
-                                                      "WHERE n.nspname = current_schema() AND o.rolname = ? "
-                                                      "AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname !~* '^qel_'"),
-                                       {QVariant(m_owner)})
-                                 .rows)
+        QString sql = QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                     "JOIN pg_catalog.pg_roles o ON o.oid = c.relowner "
+                                     "WHERE n.nspname = current_schema() AND o.rolname = ? "
+                                     "AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname !~* '^qel_'");
+        Binds binds{QVariant(m_owner)};
+        if (!m_scope.allObjects) {
+            // Only the tables whose rights follow the scope's objects.
+            QStringList candidates;
+            for (const QString& name : m_s.tableNames())
+                if (inScope(name))
+                    candidates << name.toLower();
+            sql += QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
+            binds.push_back(QVariant(textArray(candidates)));
+        }
+        for (const auto& r : m_s.query(sql, binds).rows)
             m_ownTables.insert(r[0].toString());
     }
     bool ownTable(const QString& name) const { return m_ownTables.contains(name.toLower()); }
@@ -338,8 +364,10 @@ private:
         }();
         QStringList tables;
         for (const QString& name : m_s.tableNames())
-            if (ownTable(name))
+            if (ownTable(name) && inScope(name))
                 tables << name;
+        for (const QString& name : tables)
+            m_scopeTables << name.toLower();
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
             if (!login(u.role) || done.contains(u.role))
@@ -353,7 +381,10 @@ private:
             }
         }
         // The row tests' role reads every row of every table (a row filter
-        // that reads other tables sees them as the data server does).
+        // that reads other tables sees them as the data server does); a
+        // change of rights does not change that.
+        if (m_partial)
+            return;
         for (const QString& name : tables) {
             const LiveTable* t = m_s.liveTable(name);
             if (!t)
@@ -362,6 +393,34 @@ private:
             if (!views.contains(t->name.toLower()))
                 wantPolicy(t->name, Command::Select, QString(), m_filter);
         }
+    }
+
+    // Whether the rights of a table follow an object of the scope.
+    bool inScope(const QString& table) const
+    {
+        if (m_scope.allObjects)
+            return true;
+        const RightsTarget target = rightsTargetOf(m_s, table);
+        return !target.category.isEmpty() && m_scope.covers(target.category, target.object);
+    }
+
+    // The roles whose place this run decides: the scope's users' logins.
+    QSet<QString> managedRoles() const
+    {
+        QSet<QString> out;
+        for (const SuiteUser& u : m_suiteUsers)
+            if (login(u.role))
+                out.insert(u.role);
+        return out;
+    }
+
+    // The tables of the scope as one bound array ("" when every table).
+    Binds scopeTables(const QString& condition, QString& sql) const
+    {
+        if (m_scope.allObjects)
+            return {};
+        sql += condition;
+        return {QVariant(textArray(QStringList(m_scopeTables.begin(), m_scopeTables.end())))};
     }
 
     void wantedFor(const SuiteUser& u, const Actor& who, const LiveTable& t, bool view)
@@ -456,49 +515,83 @@ private:
         // Every table a user may reach has row-level security: every user
         // with a right on it has his policy, "true" where he sees every row
         // (administrators every row of every table), so a table is never
-        // open by default.
+        // open by default. A run for part of the rights keeps the places of
+        // the other roles and decides those of its users only.
         const std::map<QString, std::map<QString, Policy>>& want = m_wantPolicies;   // table -> name -> policy
         std::map<QString, std::map<QString, std::set<QString>>> have;   // table -> name -> roles
         QSet<QString> secured, foreign;   // tables with row-level security; with policies of others
-        for (const auto& r : m_s.query(QStringLiteral(
-                                           "SELECT c.relname, p.polname, COALESCE(g.rolname, '') "
-                                           "FROM pg_catalog.pg_policy p JOIN pg_catalog.pg_class c ON c.oid = p.polrelid "
-                                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                           "LEFT JOIN pg_catalog.pg_roles g ON g.oid = ANY (p.polroles) "
-                                           "WHERE n.nspname = current_schema()"))
-                                 .rows) {
+        QString policies = QStringLiteral(
+            "SELECT c.relname, p.polname, COALESCE(array_to_string(ARRAY(SELECT g.rolname FROM pg_catalog.pg_roles g "
+            "WHERE g.oid = ANY (p.polroles) ORDER BY 1), chr(31)), '') "
+            "FROM pg_catalog.pg_policy p JOIN pg_catalog.pg_class c ON c.oid = p.polrelid "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema()");
+        const Binds policyBinds = scopeTables(QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))"), policies);
+        for (const auto& r : m_s.query(policies, policyBinds).rows) {
             const QString polname = r[1].toString();
             if (!polname.startsWith(QLatin1String("qel_")) || !ownTable(r[0].toString())) {
                 foreign.insert(r[0].toString());
                 continue;
             }
             auto& roles = have[r[0].toString()][polname];
-            if (!r[2].toString().isEmpty())
-                roles.insert(r[2].toString());
+            for (const QString& role : r[2].toString().split(QChar(31), Qt::SkipEmptyParts))
+                roles.insert(role);
         }
-        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
-                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                                      "WHERE n.nspname = current_schema() AND c.relrowsecurity"))
-                                 .rows)
+        QString rls = QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = current_schema() AND c.relrowsecurity");
+        const Binds rlsBinds = scopeTables(QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))"), rls);
+        for (const auto& r : m_s.query(rls, rlsBinds).rows)
             secured.insert(r[0].toString());
 
+        // The roles a policy is to have: those wanted, and in a partial run
+        // the roles it has that the run does not decide.
+        const QSet<QString> managed = m_partial ? managedRoles() : QSet<QString>();
+        auto rolesFor = [&](const std::set<QString>& has, const Policy* wanted) {
+            std::set<QString> out;
+            if (m_partial)
+                for (const QString& r : has)
+                    if (!managed.contains(r))
+                        out.insert(r);
+            if (wanted)
+                out.insert(wanted->roles.begin(), wanted->roles.end());
+            return out;
+        };
+        bool dropped = false;
         for (const auto& [table, policies] : have)
-            for (const auto& [name, roles] : policies)
-                if (!want.count(table) || !want.at(table).count(name))
+            for (const auto& [name, roles] : policies) {
+                const auto t = want.find(table);
+                const Policy* wanted = t != want.end() && t->second.count(name) ? &t->second.at(name) : nullptr;
+                if (wanted)
+                    continue;   // below
+                const std::set<QString> keep = rolesFor(roles, nullptr);
+                if (keep.empty()) {
                     policyDo(m_s, QStringLiteral("drop"), table, name);
+                    dropped = true;
+                } else if (keep != roles) {
+                    policyDo(m_s, QStringLiteral("roles"), table, name, QString(), QStringList(keep.begin(), keep.end()));
+                }
+            }
         for (const auto& [table, policies] : want) {
             for (const auto& [name, p] : policies) {
-                const QStringList roles(p.roles.begin(), p.roles.end());
                 auto t = have.find(table);
                 if (t != have.end() && t->second.count(name)) {
-                    if (t->second[name] != p.roles)
-                        policyDo(m_s, QStringLiteral("roles"), table, name, QString(), roles);
+                    const std::set<QString> roles = rolesFor(t->second[name], &p);
+                    if (t->second[name] != roles)
+                        policyDo(m_s, QStringLiteral("roles"), table, name, QString(),
+                                 QStringList(roles.begin(), roles.end()));
                     continue;
                 }
-                policyDo(m_s, QStringLiteral("create"), table, name, commandName(p.command), roles, p.test);
+                policyDo(m_s, QStringLiteral("create"), table, name, commandName(p.command),
+                         QStringList(p.roles.begin(), p.roles.end()), p.test);
             }
             if (!secured.contains(table))
                 policyDo(m_s, QStringLiteral("secure"), table);
+        }
+        if (m_partial) {
+            // Row tests no policy uses any more.
+            if (dropped)
+                policyDo(m_s, QStringLiteral("prune"), QString());
+            return;
         }
         for (const QString& table : secured)
             if (!want.count(table) && !foreign.contains(table) && ownTable(table))
@@ -512,33 +605,35 @@ private:
     void keepPrivileges()
     {
         QStringList managed = m_gone;
-        for (const SuiteUser& u : m_suiteUsers)
-            if (login(u.role))
-                managed << u.role;
-        managed << m_filter;
-        const Binds roles{QVariant(textArray(managed))};
+        for (const QString& role : managedRoles())
+            managed << role;
+        if (!m_partial)
+            managed << m_filter;
+        Binds binds{QVariant(textArray(managed))};
+        QString tableSql = QStringLiteral("SELECT c.relname, g.rolname, a.privilege_type "
+                                          "FROM pg_catalog.pg_class c "
+                                          "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                          "CROSS JOIN LATERAL aclexplode(c.relacl) a "
+                                          "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
+                                          "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm') "
+                                          "AND g.rolname = ANY (CAST(? AS text[]))");
+        QString columnSql = QStringLiteral("SELECT c.relname, t.attname, g.rolname, a.privilege_type "
+                                           "FROM pg_catalog.pg_attribute t "
+                                           "JOIN pg_catalog.pg_class c ON c.oid = t.attrelid "
+                                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                           "CROSS JOIN LATERAL aclexplode(t.attacl) a "
+                                           "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
+                                           "WHERE n.nspname = current_schema() AND t.attnum > 0 "
+                                           "AND g.rolname = ANY (CAST(? AS text[]))");
+        const QString inTables = QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
+        const Binds tables = scopeTables(inTables, tableSql);
+        scopeTables(inTables, columnSql);
+        binds.insert(binds.end(), tables.begin(), tables.end());
         QSet<QString> have;
-        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname, g.rolname, a.privilege_type "
-                                                      "FROM pg_catalog.pg_class c "
-                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                                      "CROSS JOIN LATERAL aclexplode(c.relacl) a "
-                                                      "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
-                                                      "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm') "
-                                                      "AND g.rolname = ANY (CAST(? AS text[]))"),
-                                       roles)
-                                 .rows)
+        for (const auto& r : m_s.query(tableSql, binds).rows)
             if (ownTable(r[0].toString()))
                 have.insert(grantKey(r[0].toString(), QString(), r[1].toString(), r[2].toString()));
-        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname, t.attname, g.rolname, a.privilege_type "
-                                                      "FROM pg_catalog.pg_attribute t "
-                                                      "JOIN pg_catalog.pg_class c ON c.oid = t.attrelid "
-                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                                      "CROSS JOIN LATERAL aclexplode(t.attacl) a "
-                                                      "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
-                                                      "WHERE n.nspname = current_schema() AND t.attnum > 0 "
-                                                      "AND g.rolname = ANY (CAST(? AS text[]))"),
-                                       roles)
-                                 .rows)
+        for (const auto& r : m_s.query(columnSql, binds).rows)
             if (ownTable(r[0].toString()))
                 have.insert(grantKey(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString()));
         // One call per role, privilege and table (columns listed together),
@@ -584,6 +679,9 @@ private:
     QSet<QString> m_wantGrants;
     std::map<QString, std::map<QString, Policy>> m_wantPolicies;   // table -> name -> policy
     QHash<QString, QString> m_tests;   // table and limit -> row test
+    RightsScope m_scope;
+    bool m_partial = false;
+    QSet<QString> m_scopeTables;   // lower case
 };
 
 // Functions of the owner that policies and the server's own writes use; the
@@ -924,14 +1022,14 @@ bool rightsOutOfDate(Session& s)
            && s.info(QStringLiteral("ServerRights")).toInt() < kRightsVersion;
 }
 
-void syncRights(Session& s, const QStringList& gone)
+void syncRights(Session& s, const QStringList& gone, const RightsScope& scope)
 {
     if (!s.dialect().holdsRights())
         return;
     if (!s.admin && !s.pendingCreate)
         fail(err::PermissionDenied, QStringLiteral("only administrators change rights"));
     s.rights.reset();
-    RightsSync(s).run(gone);
+    RightsSync(s, gone.isEmpty() ? scope : RightsScope::everything()).run(gone);
 }
 
 int32_t newSharedId(Session& s, const QString& general, const QString& table)

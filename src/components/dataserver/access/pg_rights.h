@@ -40,6 +40,8 @@
 // new document and the link of a follow-up document to its source.
 #pragma once
 
+#include "components/dataserver/core/rights.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -106,8 +108,12 @@ bool rightsOutOfDate(Session& s);
 
 // Brings privileges, policies, memberships and the login map in step with
 // the suite's rights and users (administrators only). Logins in gone lose
-// whatever this database gave them (a user being deleted).
-void syncRights(Session& s, const QStringList& gone = {});
+// whatever this database gave them (a user being deleted). A scope short of
+// everything brings only the logins of its users (every user's for all
+// users) on the tables of its objects in step: their privileges and their
+// place in the policies of those tables, and their memberships; the login
+// map and the row tests' role stay.
+void syncRights(Session& s, const QStringList& gone = {}, const RightsScope& scope = RightsScope::everything());
 
 // The shared part of a new document (its ID), made for a user who may add
 // rows to table.

@@ -1,12 +1,42 @@
 #include "components/dataserver/access/type_access.h"
 
 #include "components/dataserver/access/access_check.h"
+#include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/pg_rights.h"
 
 namespace qel::ds {
+
+namespace {
+
+// Whether a write of these columns of a rights table leaves whose rights,
+// and on which object, the row holds as they were (then the write changes
+// the rights of that part only).
+bool rightsKeysKept(const QString& table, const QStringList& columns)
+{
+    static const QStringList rightsValues = {QStringLiteral("Granted"),    QStringLiteral("Denied"),
+                                             QStringLiteral("Auditing"),   QStringLiteral("FCondition"),
+                                             QStringLiteral("FActive"),    QStringLiteral("ObjectID")};
+    static const QStringList userValues = {QStringLiteral("Granted")};
+    const QStringList& values =
+        table.compare(QLatin1String("QELUrights"), Qt::CaseInsensitive) == 0 ? rightsValues : userValues;
+    for (const QString& c : columns)
+        if (!values.contains(c.trimmed(), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+QStringList columnNames(const std::vector<const Column*>& columns)
+{
+    QStringList out;
+    for (const Column* c : columns)
+        out << c->name;
+    return out;
+}
+
+}  // namespace
 
 // --- WhereClause ----------------------------------------------------------------------
 
@@ -322,7 +352,7 @@ void TypeAccess::update(int32_t id, const QStringList& fields, const std::vector
                binds);
     }
     checkStaysWritable(id);
-    noteWrite(id, 4);
+    noteWrite(id, 4, nullptr, rightsKeysKept(m_table->name, fields));
 }
 
 TypeAccess::UpdateStatement TypeAccess::prepareUpdate(const QStringList& fields, const QStringList& compared,
@@ -372,7 +402,7 @@ bool TypeAccess::updateIfUnchanged(const UpdateStatement& st, int32_t id, const 
     if (m_s.exec(st.sql, binds) == 0)
         return false;
     checkStaysWritable(id);
-    noteWrite(id, 4);
+    noteWrite(id, 4, nullptr, rightsKeysKept(m_table->name, columnNames(st.columns)));
     return true;
 }
 
@@ -388,7 +418,7 @@ void TypeAccess::update(const UpdateStatement& st, int32_t id, const std::vector
     checkWritable(id, false);
     m_s.exec(st.sql, binds);
     checkStaysWritable(id);
-    noteWrite(id, 4);
+    noteWrite(id, 4, nullptr, rightsKeysKept(m_table->name, columnNames(st.columns)));
 }
 
 void TypeAccess::remove(int32_t id, bool checkVisible) const
@@ -397,16 +427,59 @@ void TypeAccess::remove(int32_t id, bool checkVisible) const
     const LiveTable& t = *m_table;
     checkWritable(id, checkVisible);
     checkSystemRecordDelete(s, t, id);
+    // What a deleted rights row was about is read while it is there.
+    const RightsEntry entry = holdsRights(t.name) ? rightsEntry(id) : RightsEntry();
     s.exec(QStringLiteral("DELETE FROM ") + s.q(t.name) + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
            {QVariant(id)});
-    noteWrite(id, 16);
+    noteWrite(id, 16, &entry);
 }
 
-void TypeAccess::noteWrite(int32_t id, int action) const
+TypeAccess::RightsEntry TypeAccess::rightsEntry(int32_t id) const
+{
+    RightsEntry out;
+    const bool rightsRow = m_table->name.compare(QLatin1String("QELUrights"), Qt::CaseInsensitive) == 0;
+    const ResultSet rs =
+        rightsRow ? m_s.query(QStringLiteral("SELECT r.Category, r.ObjectName, u.Name, r.IDQELUser FROM QELUrights r "
+                                             "LEFT JOIN QELUser u ON u.ID = r.IDQELUser WHERE r.ID = ?"),
+                              {QVariant(id)})
+                  : m_s.query(QStringLiteral("SELECT Name FROM QELUser WHERE ID = ?"), {QVariant(id)});
+    if (rs.empty())
+        return out;
+    const auto& row = rs.rows[0];
+    out.found = true;
+    if (rightsRow) {
+        const QString category = row[0].toString(), object = row[1].toString();
+        out.description = QString(category + QLatin1Char(' ') + object).trimmed();
+        out.detail = row[2].toString();
+        // A row of all users is every user's; the privileges are on every table.
+        if (row[3].isNull())
+            out.scope.allUsers = true;
+        else
+            out.scope.users.insert(row[3].toInt());
+        if (category.compare(QLatin1String("PRIVILEGES"), Qt::CaseInsensitive) == 0)
+            out.scope.allObjects = true;
+        else
+            out.scope.objects.insert({category.toUpper(), object.toCaseFolded()});
+    } else {
+        out.description = row[0].toString();
+        out.scope.users.insert(id);
+        out.scope.allObjects = true;
+    }
+    return out;
+}
+
+void TypeAccess::noteWrite(int32_t id, int action, const RightsEntry* entry, bool keysKept) const
 {
     m_s.noteWrite(m_type->name, id, action);
-    if (holdsRights(m_table->name))
-        m_s.rightsChanged();
+    if (!holdsRights(m_table->name))
+        return;
+    // Who changed whose rights is kept in the audit log, in the write's
+    // transaction (the user's row names him; a rights row its category,
+    // object and user).
+    const RightsEntry e = entry ? *entry : rightsEntry(id);
+    if (m_s.liveTable(QStringLiteral("QELLog")))
+        audit::writeEntry(m_s, action, m_table->name, id, e.description, e.detail);
+    m_s.rightsChanged(keysKept && e.found ? e.scope : RightsScope::everything());
 }
 
 }  // namespace qel::ds

@@ -117,8 +117,18 @@ public:
 private:
     bool meets(int32_t id, const QString& limit) const;
     // The audit scope learns of the write; a write of the rights tables
-    // changes what users may do.
-    void noteWrite(int32_t id, int action) const;
+    // changes what users may do and is written to the audit log (entry:
+    // what the row was about, read before a deletion).
+    // keysKept: the write left whose rights the row holds, and on what, as
+    // they were (only the part of the rights the row is about changed).
+    struct RightsEntry {
+        bool found = false;
+        QString description;
+        QString detail;
+        RightsScope scope;
+    };
+    RightsEntry rightsEntry(int32_t id) const;
+    void noteWrite(int32_t id, int action, const RightsEntry* entry = nullptr, bool keysKept = true) const;
     void checkWritable(int32_t id, bool checkVisible) const;
     void checkStaysWritable(int32_t id) const;
     const WhereClause& visibleWhere() const

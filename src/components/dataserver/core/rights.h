@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace qel::ds {
@@ -47,6 +49,43 @@ constexpr int32_t ChangeOptions = 4;
 constexpr int32_t ChangeFilters = 8;   // writes every saved filter, not only his own
 constexpr int32_t ReadLog = 16;        // reads every entry of the audit log, not only his own
 }  // namespace right
+
+// The part of the rights a write changed: whose (every user, or some) and
+// on what (every object, or some: a category in upper case with an object
+// name, case-folded, "" for the category as a whole). A database that keeps
+// its own copy of the rights brings only that part in step.
+struct RightsScope {
+    bool allUsers = false;
+    std::set<int32_t> users;
+    bool allObjects = false;
+    std::set<std::pair<QString, QString>> objects;
+
+    static RightsScope everything()
+    {
+        RightsScope s;
+        s.allUsers = s.allObjects = true;
+        return s;
+    }
+    bool whole() const { return allUsers && allObjects; }
+    void add(const RightsScope& other)
+    {
+        allUsers = allUsers || other.allUsers;
+        allObjects = allObjects || other.allObjects;
+        users.insert(other.users.begin(), other.users.end());
+        objects.insert(other.objects.begin(), other.objects.end());
+    }
+    // Whether an object (its rights category and name) is in the scope.
+    bool covers(const QString& category, const QString& object) const
+    {
+        if (allObjects)
+            return true;
+        const QString c = category.toUpper(), o = object.toCaseFolded();
+        for (const auto& [sc, so] : objects)
+            if (sc == c && (so.isEmpty() || so == o))
+                return true;
+        return false;
+    }
+};
 
 struct RightsRow {
     std::optional<int32_t> user;   // empty: all users

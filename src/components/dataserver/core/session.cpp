@@ -285,13 +285,22 @@ void Session::runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept
 
 void Session::rightsChanged()
 {
+    rightsChanged(RightsScope::everything());
+}
+
+void Session::rightsChanged(const RightsScope& scope)
+{
     rights.reset();
     if (!keepRightsInStep)
         return;
-    if (m_levels.empty())
-        keepRightsInStep(*this);
-    else
-        m_rightsPending = true;
+    if (m_levels.empty()) {
+        keepRightsInStep(*this, scope);
+        return;
+    }
+    if (!m_rightsPending)
+        m_rightsScope = RightsScope();
+    m_rightsScope.add(scope);
+    m_rightsPending = true;
 }
 
 void Session::commitLevel()
@@ -301,7 +310,7 @@ void Session::commitLevel()
     if (m_levels.size() == 1 && m_rightsPending && keepRightsInStep) {
         // Still inside the transaction: what fails here undoes it all.
         try {
-            keepRightsInStep(*this);
+            keepRightsInStep(*this, m_rightsScope);
         } catch (...) {
             try {
                 rollbackLevel();

@@ -145,9 +145,12 @@ public:
     // database that enforces them itself (PostgreSQL, pg_rights.h) has its
     // own copy brought in step by keepRightsInStep inside the same
     // transaction, just before it commits (at once outside a transaction). A
-    // failure there rolls the transaction back.
+    // failure there rolls the transaction back. A write that knows which
+    // users and objects it changed gives their scope; the scopes of one
+    // transaction add up.
     void rightsChanged();
-    std::function<void(Session&)> keepRightsInStep;
+    void rightsChanged(const RightsScope& scope);
+    std::function<void(Session&, const RightsScope&)> keepRightsInStep;
     // The database server holds the users to the rights itself: an ordinary
     // user's login works as itself, and what the server writes for him
     // beyond his rights goes through the owner's functions.
@@ -196,6 +199,7 @@ private:
     const Dialect& m_dialect;
     std::vector<QString> m_levels;   // savepoint names; the first is the transaction itself
     bool m_rightsPending = false;    // keepRightsInStep runs before the transaction commits
+    RightsScope m_rightsScope;       // for what
     std::vector<std::vector<LevelHook>> m_hooks;   // per level
     void runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept;
     int m_savepointCounter = 0;

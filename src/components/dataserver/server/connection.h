@@ -100,6 +100,12 @@ public:
     // read. Callers ask it for what they show (a caption, a disabled
     // command); reads need not add it, the server does.
     QString RowFilter(const QString& objectType);
+    // Checks, for an administrator, a row filter he gives a user for an
+    // object type as the server will apply it: one condition of the suite's
+    // SQL over the type's table ("#UID" the user) passed through the SQL gate
+    // and prepared inside one SELECT that reads no row. Raises the gate's or
+    // the database's error when it cannot be used.
+    void checkRowFilter(const QString& objectType, const QString& condition, int32_t user);
     // The rights category of an object type and the name the rights table
     // keeps it under (rows of another table take that table's; the parts of
     // a person are asked for under the person); an empty category when the

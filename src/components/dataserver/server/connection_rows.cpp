@@ -72,6 +72,20 @@ RowSet QELConnect::readRows(const ReadRequest& request)
     return out;
 }
 
+void QELConnect::checkRowFilter(const QString& objectType, const QString& condition, int32_t user)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireAdmin();
+    const TypeAccess a(s, objectType, right::Read);
+    const Translated t = gate::condition(s, a.table().name, fillUid(condition, Actor{user, false, QString()}));
+    if (t.sql.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("an empty row filter"));
+    s.query(QStringLiteral("SELECT 1 FROM ") + s.q(a.table().name) + QStringLiteral(" WHERE 1 = 0 AND (") + t.sql
+                + QLatin1Char(')'),
+            t.binds);
+}
+
 RowSet QELConnect::readSql(const QString& text)
 {
     Session& s = *m_session;

@@ -271,7 +271,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     session->accessHooks = &sessionAccess();
     // A database that holds the rights keeps its own copy of them (pg_rights.h).
     if (dialect.holdsRights())
-        session->keepRightsInStep = [](Session& s) { pg::syncRights(s); };
+        session->keepRightsInStep = [](Session& s, const RightsScope& scope) { pg::syncRights(s, {}, scope); };
 
     QString absent;
     auto waitForStructure = [&]() {
