@@ -467,3 +467,31 @@ TEST_P(RightsWriteTest, ADirectLoginSeesTheClickAtOnce)
     for (int i = 0; i < afterClicks.size(); ++i)
         EXPECT_EQ(afterAll[i], afterClicks[i]) << i;
 }
+
+// A login taken out of this database's users' role past the suite (a
+// database copied or restored beside its logins): a click cannot give a part
+// of the rights to a login that is not the database's, so it brings
+// everything in step and the login reads again.
+TEST_P(RightsWriteTest, AClickOnALoginOutOfStepBringsEverythingInStep)
+{
+    if (!onServer())
+        GTEST_SKIP() << "the database server's own rights";
+    for (const char* code : {"A", "B"})
+        admin->Connection()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("Name")},
+                                       {Variant(QString::fromUtf8(code)), Variant(QString::fromUtf8(code))});
+    const QString database = db.mid(pgtest::serverPrefix().size());
+    QString users = rawRows(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UsersRole'")).trimmed();
+    if (users.isEmpty())
+        users = QStringLiteral("qelu_") + database;
+    ASSERT_EQ(rawRows(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = '%1'").arg(users)),
+              QStringLiteral("1"));
+    rawExec(db, QStringLiteral("REVOKE \"%1\" FROM clerk").arg(users));
+
+    chooseUser(QStringLiteral("clerk"));
+    chooseNode(QStringLiteral("GRCompany"));
+    click(box(Column::Grant, 3));
+    click(box(Column::Grant, 3));
+    DirectLogin clerk(database, QStringLiteral("clerk"), QStringLiteral("pw"));
+    ASSERT_TRUE(clerk.ok()) << clerk.why();
+    EXPECT_EQ(clerk.rows("SELECT code FROM grcompany ORDER BY code"), QStringLiteral("B"));
+}

@@ -204,6 +204,18 @@ public:
     {
         readUsers(gone);
         readLogins();
+        if (m_partial && !membershipsInStep()) {
+            // A database copied or restored beside its logins, or a login
+            // changed past the suite: bring everything in step, as a part
+            // cannot be granted to a login that is not this database's.
+            m_partial = false;
+            m_scope = RightsScope::everything();
+            m_suiteUsers.clear();
+            m_gone.clear();
+            m_logins.clear();
+            readUsers(gone);
+            readLogins();
+        }
         readOwnTables();
         // A change of rights rows or privileges leaves who is enabled, who
         // is an administrator and which login is whose as they were.
@@ -240,19 +252,20 @@ private:
         QStringList names = m_gone;
         for (const SuiteUser& u : m_suiteUsers)
             names << u.role;
-        if (!m_partial) {
-            m_logins = loginStates(m_s, names);
-            return;
+        m_logins = loginStates(m_s, names);
+    }
+
+    // Whether the scope's enabled users' logins are members of this
+    // database's users' role (and disabled ones not), as a whole run leaves
+    // them; a partial run keeps memberships as they are.
+    bool membershipsInStep() const
+    {
+        for (const SuiteUser& u : m_suiteUsers) {
+            const LoginState* l = login(u.role);
+            if (l && l->users.has_value() != u.enabled)
+                return false;
         }
-        // A partial run needs to know only which logins there are.
-        for (const auto& r : m_s.query(QStringLiteral("SELECT rolname, rolsuper FROM pg_catalog.pg_roles "
-                                                      "WHERE rolname = ANY (CAST(? AS text[]))"),
-                                       {QVariant(textArray(names))})
-                                 .rows) {
-            LoginState l;
-            l.super = m_s.value(r[1], ColumnType::Boolean).isTrue();
-            m_logins.insert(r[0].toString(), l);
-        }
+        return true;
     }
 
     // The tables and views of the schema that the owner role owns, but the
