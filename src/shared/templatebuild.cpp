@@ -117,7 +117,7 @@ Variant convertCell(const TableData& d, int line, const ds::Column& c, const QSt
     case ColumnType::Memo:
         return Variant(text);
     case ColumnType::Binary:
-        dataError(d, line, QStringLiteral("the column %1 holds bytes, which data files do not carry").arg(c.name));
+        dataError(d, line, QStringLiteral("the column %1 holds bytes: give them as @file:").arg(c.name));
     }
     return Variant(text);
 }
@@ -411,9 +411,12 @@ private:
                 const QString& target = p.targetType[std::size_t(c)];
                 if (target.isEmpty()) {
                     if (cell.startsWith(QLatin1String("@file:"))) {
-                        if (col.type != ColumnType::Text && col.type != ColumnType::Memo)
+                        if (col.type == ColumnType::Binary)
+                            values.emplace_back(c, Variant(readReferencedBytes(d, row.line, cell.mid(6))));
+                        else if (col.type != ColumnType::Text && col.type != ColumnType::Memo)
                             dataError(d, row.line, QStringLiteral("the column %1 holds no text to read from a file").arg(col.name));
-                        values.emplace_back(c, convertCell(d, row.line, col, readReferencedFile(d, row.line, cell.mid(6))));
+                        else
+                            values.emplace_back(c, convertCell(d, row.line, col, readReferencedFile(d, row.line, cell.mid(6))));
                     } else {
                         values.emplace_back(c, convertCell(d, row.line, col, cell));
                     }
