@@ -347,11 +347,16 @@ private:
     }
 
     // The rows of the type that are there, by the file's key: ID and the
-    // values of the file's columns.
+    // values of the file's columns. Kept per key and columns: two files of
+    // one table may give different columns.
     QHash<QString, Existing>& existingRows(const Plan& p)
     {
-        const QString type = fold(p.type->name);
-        auto it = m_existing.find(type + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded());
+        QStringList names;
+        for (const ds::Column* c : p.columns)
+            names << c->name;
+        const QString cacheKey = fold(p.type->name) + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded()
+                                 + QLatin1Char('|') + names.join(QLatin1Char(',')).toCaseFolded();
+        auto it = m_existing.find(cacheKey);
         if (it != m_existing.end())
             return *it;
         ds::ReadRequest r;
@@ -370,8 +375,7 @@ private:
             e.values.assign(row.begin() + 1, row.end());
             map.insert(joinKey(parts), std::move(e));
         }
-        return *m_existing.insert(type + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded(),
-                                  std::move(map));
+        return *m_existing.insert(cacheKey, std::move(map));
     }
 
     void noteWritten(const Plan& p, int32_t id, const std::vector<std::pair<int, Variant>>& values)

@@ -262,6 +262,34 @@ TEST_P(TemplateReports, BinaryColumnsTakeTheBytesOfAFile)
               TableData::FormatError);
 }
 
+// Two files of one table with other columns (the rights all users have and
+// those of one user): the second finds the row the first wrote by the key
+// and writes only its own columns into it.
+TEST_P(TemplateReports, TwoFilesOfOneTableGiveTheirOwnColumns)
+{
+    const QString db = demoCopy();
+    const ds::ServerPtr server = connect(db);
+    ASSERT_TRUE(server);
+    const QString head = QStringLiteral("table\tQELUrights\nkey\tIDQELUser,Category,ObjectName\ncolumns\t");
+    const TableData audits = TableData::parse(head + QStringLiteral("IDQELUser\tCategory\tObjectName\tAuditing\n"
+                                                                    "0\tXTEST\t\"\"\t28\n"),
+                                              QStringLiteral("a.qeldata"));
+    const TableData rights = TableData::parse(head + QStringLiteral("IDQELUser>QELUser.Name\tCategory\tObjectName\tGranted\tDenied\n"
+                                                                    "Clerk\tXTEST\t\"\"\t130\t12\n"
+                                                                    "Admin\tXTEST\t\"\"\t2\t0\n"),
+                                              QStringLiteral("b.qeldata"));
+    const TemplateCounts counts = applyTableData(*server, {audits, rights});
+    EXPECT_EQ(counts.inserted, 3);
+    const TemplateCounts again = applyTableData(*server, {audits, rights});
+    EXPECT_EQ(again.inserted, 0);
+    EXPECT_EQ(again.updated, 0);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT Auditing FROM QELUrights WHERE Category = 'XTEST' AND IDQELUser = 0")),
+              QStringLiteral("28"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT R.Granted FROM QELUrights R, QELUser U WHERE R.Category = 'XTEST' "
+                                       "AND R.IDQELUser = U.ID AND U.Name = 'Clerk'")),
+              QStringLiteral("130"));
+}
+
 TEMPLATE_ON_BOTH(TemplateReports);
 
 }  // namespace
