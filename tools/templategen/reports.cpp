@@ -139,12 +139,12 @@ struct PrintoutSpec {
 const std::vector<RowColumn> kPricedRows = {
     {"SortNo", "SortNo", 10, ""},
     {"GRArticle.Code", "GRArticle.Code", 22, ""},
-    {"GRArticle.Name", "GRArticle.Name", 48, ""},
+    {"GRArticle.Name", "GRArticle.Name", 44, ""},
     {"Quantity", "Quantity", 16, "0.00"},
     {"GRUnit.Code", "GRUnit.Code", 12, ""},
     {"Price", "Price", 20, "#,##0.00"},
     {"Discount", "DiscountShort", 16, "0.00"},
-    {"GRTax.Code", "VatRateShort", 14, ""},
+    {"GRTax.Code", "VatRateShort", 18, ""},
     {"Amount", "Amount", 22, "#,##0.00"},
 };
 
@@ -160,12 +160,12 @@ const std::vector<RowColumn> kStockRows = {
 const std::vector<RowColumn> kMovementRows = {
     {"SortNo", "SortNo", 10, ""},
     {"GRArticle.Code", "GRArticle.Code", 22, ""},
-    {"GRArticle.Name", "GRArticle.Name", 46, ""},
+    {"GRArticle.Name", "GRArticle.Name", 40, ""},
     {"Quantity", "Quantity", 16, "0.00"},
     {"GRUnit.Code", "GRUnit.Code", 12, ""},
-    {"SenderStore.Name", "SenderStore.Name", 26, ""},
-    {"ReceiverStore.Name", "ReceiverStore.Name", 26, ""},
-    {"Amount", "Amount", 22, "#,##0.00"},
+    {"SenderStore.Name", "SenderStore.Name", 30, ""},
+    {"ReceiverStore.Name", "ReceiverStore.Name", 30, ""},
+    {"Amount", "Amount", 20, "#,##0.00"},
 };
 
 const std::vector<RowColumn> kPaymentRows = {
