@@ -24,7 +24,9 @@ namespace rep = qel::report;
 
 namespace {
 
-constexpr double kPageWidth = 180;   // mm between the margins of a portrait A4 page
+constexpr double kPageWidth = 180;        // mm between the margins of a portrait A4 page
+constexpr double kLandscapeWidth = 267;   // and of a landscape one
+constexpr double kMmPerTwip = 25.4 / 1440;
 constexpr double kLine = 5;          // mm, one line of 9-point text
 
 struct Language {
@@ -102,9 +104,9 @@ public:
     {
         return add(rep::ElementKind::Formula, f, x, y, w, a);
     }
-    void line(double y)
+    void line(double y, double width = kPageWidth)
     {
-        rep::ReportElement& e = add(rep::ElementKind::Line, QString(), 0, y, kPageWidth);
+        rep::ReportElement& e = add(rep::ElementKind::Line, QString(), 0, y, width);
         e.height = 0;
     }
     rep::ReportBand take() { return std::move(m_band); }
@@ -139,9 +141,9 @@ struct PrintoutSpec {
 const std::vector<RowColumn> kPricedRows = {
     {"SortNo", "SortNo", 10, ""},
     {"GRArticle.Code", "GRArticle.Code", 22, ""},
-    {"GRArticle.Name", "GRArticle.Name", 44, ""},
+    {"GRArticle.Name", "GRArticle.Name", 42, ""},
     {"Quantity", "Quantity", 16, "0.00"},
-    {"GRUnit.Code", "GRUnit.Code", 12, ""},
+    {"GRUnit.Code", "GRUnit.Code", 14, ""},
     {"Price", "Price", 20, "#,##0.00"},
     {"Discount", "DiscountShort", 16, "0.00"},
     {"GRTax.Code", "VatRateShort", 18, ""},
@@ -160,9 +162,9 @@ const std::vector<RowColumn> kStockRows = {
 const std::vector<RowColumn> kMovementRows = {
     {"SortNo", "SortNo", 10, ""},
     {"GRArticle.Code", "GRArticle.Code", 22, ""},
-    {"GRArticle.Name", "GRArticle.Name", 40, ""},
+    {"GRArticle.Name", "GRArticle.Name", 38, ""},
     {"Quantity", "Quantity", 16, "0.00"},
-    {"GRUnit.Code", "GRUnit.Code", 12, ""},
+    {"GRUnit.Code", "GRUnit.Code", 14, ""},
     {"SenderStore.Name", "SenderStore.Name", 30, ""},
     {"ReceiverStore.Name", "ReceiverStore.Name", 30, ""},
     {"Amount", "Amount", 20, "#,##0.00"},
@@ -208,11 +210,11 @@ bool isDateField(const char* path)
     return p.endsWith(QLatin1String("Date"));
 }
 
-rep::ReportBand pageFooter(const Texts& texts, const Language& lang)
+rep::ReportBand pageFooter(const Texts& texts, const Language& lang, double width = kPageWidth)
 {
     BandBuilder footer(rep::BandKind::PageFooter, 8);
-    footer.line(1);
-    footer.add(rep::ElementKind::PageNofM, texts.of(QStringLiteral("ReportPage")).*lang.caption, 120, 2, 60,
+    footer.line(1, width);
+    footer.add(rep::ElementKind::PageNofM, texts.of(QStringLiteral("ReportPage")).*lang.caption, width - 60, 2, 60,
                rep::Align::Right);
     return footer.take();
 }
@@ -321,7 +323,7 @@ rep::ReportDefinition printout(const PrintoutSpec& s, const Captions& typeName, 
 struct ListColumn {
     QString path;
     Captions caption;
-    double weight = 1;   // the share of the page's width
+    double weight = 1500;   // twips as a form shows it: the share of the page's width
     QString format;
     bool yesNo = false;
 };
@@ -370,7 +372,7 @@ std::vector<ListColumn> listColumns(const ds::Table& table, const FormSpec* form
         ListColumn l;
         l.path = n;
         l.caption = texts.has(n) ? texts.of(n) : Captions{n, n, n, n};
-        l.weight = c.type == ds::ColumnType::Text && c.size > 50 ? 3 : 1.5;
+        l.weight = c.type == ds::ColumnType::Text && c.size > 50 ? 3600 : 1500;   // twips
         l.format = formatOf(&c, QString());
         out.push_back(l);
     }
@@ -390,15 +392,19 @@ rep::ReportDefinition list(const ds::Table& table, const Captions& name, const s
         }
     d.source = {table.name, order, QString(), QString()};
 
+    // The columns' share of the page; a list wider than a portrait page
+    // (as its form shows it) turns the page.
     double weights = 0;
     for (const ListColumn& c : columns)
         weights += c.weight;
+    d.page.landscape = weights * kMmPerTwip > kPageWidth;
+    const double pageWidth = d.page.landscape ? kLandscapeWidth : kPageWidth;
     std::vector<double> widths;
     for (const ListColumn& c : columns)
-        widths.push_back(kPageWidth * c.weight / weights);
+        widths.push_back(pageWidth * c.weight / weights);
 
     BandBuilder header(rep::BandKind::PageHeader, 18);
-    rep::ReportElement& title = header.text(d.title, 0, 0, kPageWidth);
+    rep::ReportElement& title = header.text(d.title, 0, 0, pageWidth);
     title.height = 8;
     title.font.size = 13;
     title.font.bold = true;
@@ -418,15 +424,15 @@ rep::ReportDefinition list(const ds::Table& table, const Captions& name, const s
         }
         x += widths[i];
     }
-    header.line(17);
+    header.line(17, pageWidth);
     d.bands.push_back(header.take());
     d.bands.push_back(detail.take());
     BandBuilder end(rep::BandKind::ReportFooter, 8);
-    end.line(1);
+    end.line(1, pageWidth);
     end.formula(QStringLiteral("%1 & \": \" & Count()").arg(quoted(texts.of(QStringLiteral("RecordCount")).*lang.caption)),
                 0, 2, 80);
     d.bands.push_back(end.take());
-    d.bands.push_back(pageFooter(texts, lang));
+    d.bands.push_back(pageFooter(texts, lang, pageWidth));
     return d;
 }
 
