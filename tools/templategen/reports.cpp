@@ -182,8 +182,8 @@ std::vector<PrintoutSpec> printoutSpecs()
 {
     const std::vector<const char*> order = {"DocDate", "GRTermPayment.Name", "GRCurrency.Code", "DRStore.Name",
                                             "ReferenceNo"};
-    std::vector<const char*> invoice = {"DocDate", "DueDate", "GRTermPayment.Name", "GRCurrency.Code",
-                                        "DRStore.Name", "ReferenceNo"};
+    const std::vector<const char*> invoice = {"DocDate", "DueDate", "GRTermPayment.Name", "GRCurrency.Code",
+                                              "DRStore.Name", "ReferenceNo"};
     return {
         {"SDOrder", "SDOrderRow", kPricedRows, order, "Amount", "VatAmount", true, false},
         {"SDConsignmD", "DDStoreDRow", kStockRows, {"DocDate", "DRStore.Name", "ReferenceNo"}, "Amount", "", true,
