@@ -266,7 +266,7 @@ std::vector<TableData> readTableDataFolder(const QString& folder)
     return out;
 }
 
-QString readReferencedFile(const TableData& data, int line, const QString& reference)
+QByteArray readReferencedBytes(const TableData& data, int line, const QString& reference)
 {
     const QString rel = QDir::cleanPath(reference);
     if (rel.isEmpty() || QDir::isAbsolutePath(rel) || rel == QLatin1String("..")
@@ -275,7 +275,12 @@ QString readReferencedFile(const TableData& data, int line, const QString& refer
     QFile f(QDir(data.folder).filePath(rel));
     if (!f.open(QIODevice::ReadOnly))
         formatError(data.file, line, QStringLiteral("the file %1 cannot be read").arg(reference));
-    QString text = QString::fromUtf8(f.readAll());
+    return f.readAll();
+}
+
+QString readReferencedFile(const TableData& data, int line, const QString& reference)
+{
+    QString text = QString::fromUtf8(readReferencedBytes(data, line, reference));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;

@@ -14,13 +14,15 @@
 // return and a backslash, "\#", "\@" and "\"" for a "#", "@" or quote that
 // starts a cell. A column "Name>Key" or "Name>Table.Key" is a link:
 // its cells hold the key of the row it points to, and the builder writes
-// that row's ID. "@file:path" is the text of a file beside the data file.
+// that row's ID. "@file:path" is the text of a file beside the data file
+// (its bytes in a column of bytes).
 // A column "Name@et" gives the column Name's text in a language (en, et, lv,
 // fi); the column's own cells are English (templatebuild.h, TemplateLanguage).
 // This is only the reader and writer of the text; what the names mean and
 // how rows reach a database is the template builder's (templatebuild.h).
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -94,5 +96,7 @@ std::vector<TableData> readTableDataFolder(const QString& folder);
 // the data file's folder, never outside it. Throws FormatError with the data
 // file's name and line.
 QString readReferencedFile(const TableData& data, int line, const QString& reference);
+// The bytes of such a file, for a column of bytes (a report definition).
+QByteArray readReferencedBytes(const TableData& data, int line, const QString& reference);
 
 }  // namespace qel

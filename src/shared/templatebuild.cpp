@@ -117,7 +117,7 @@ Variant convertCell(const TableData& d, int line, const ds::Column& c, const QSt
     case ColumnType::Memo:
         return Variant(text);
     case ColumnType::Binary:
-        dataError(d, line, QStringLiteral("the column %1 holds bytes, which data files do not carry").arg(c.name));
+        dataError(d, line, QStringLiteral("the column %1 holds bytes: give them as @file:").arg(c.name));
     }
     return Variant(text);
 }
@@ -347,11 +347,16 @@ private:
     }
 
     // The rows of the type that are there, by the file's key: ID and the
-    // values of the file's columns.
+    // values of the file's columns. Kept per key and columns: two files of
+    // one table may give different columns.
     QHash<QString, Existing>& existingRows(const Plan& p)
     {
-        const QString type = fold(p.type->name);
-        auto it = m_existing.find(type + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded());
+        QStringList names;
+        for (const ds::Column* c : p.columns)
+            names << c->name;
+        const QString cacheKey = fold(p.type->name) + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded()
+                                 + QLatin1Char('|') + names.join(QLatin1Char(',')).toCaseFolded();
+        auto it = m_existing.find(cacheKey);
         if (it != m_existing.end())
             return *it;
         ds::ReadRequest r;
@@ -370,8 +375,7 @@ private:
             e.values.assign(row.begin() + 1, row.end());
             map.insert(joinKey(parts), std::move(e));
         }
-        return *m_existing.insert(type + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded(),
-                                  std::move(map));
+        return *m_existing.insert(cacheKey, std::move(map));
     }
 
     void noteWritten(const Plan& p, int32_t id, const std::vector<std::pair<int, Variant>>& values)
@@ -411,9 +415,12 @@ private:
                 const QString& target = p.targetType[std::size_t(c)];
                 if (target.isEmpty()) {
                     if (cell.startsWith(QLatin1String("@file:"))) {
-                        if (col.type != ColumnType::Text && col.type != ColumnType::Memo)
+                        if (col.type == ColumnType::Binary)
+                            values.emplace_back(c, Variant(readReferencedBytes(d, row.line, cell.mid(6))));
+                        else if (col.type != ColumnType::Text && col.type != ColumnType::Memo)
                             dataError(d, row.line, QStringLiteral("the column %1 holds no text to read from a file").arg(col.name));
-                        values.emplace_back(c, convertCell(d, row.line, col, readReferencedFile(d, row.line, cell.mid(6))));
+                        else
+                            values.emplace_back(c, convertCell(d, row.line, col, readReferencedFile(d, row.line, cell.mid(6))));
                     } else {
                         values.emplace_back(c, convertCell(d, row.line, col, cell));
                     }

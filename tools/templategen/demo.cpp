@@ -1264,6 +1264,18 @@ void Demo::write(const QString& dir) const
     }
     save(dir, QStringLiteral("QELUrights.qeldata"), QStringLiteral("The changes the demo database logs."), audits);
 
+    // The clerk reads and prints reports (2 read, 128 print) but neither
+    // changes nor adds them (4 and 8 denied), whatever all users may.
+    TableData userRights = table(QStringLiteral("QELUrights"),
+                                 {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName")},
+                                 {QStringLiteral("IDQELUser>QELUser.Name"), QStringLiteral("Category"),
+                                  QStringLiteral("ObjectName"), QStringLiteral("Granted"), QStringLiteral("Denied")});
+    TableRow clerkReports;
+    clerkReports.cells << QStringLiteral("Clerk") << QStringLiteral("REPORT") << QStringLiteral("") << QStringLiteral("130")
+                       << QStringLiteral("12");
+    userRights.rows.push_back(clerkReports);
+    save(dir, QStringLiteral("QELUrightsUsers.qeldata"), QStringLiteral("The rights of the demo user Clerk."), userRights);
+
     // The clerk's folders: all but the settings; shortcuts of his own, no
     // folders taken away.
     TableData trees = table(QStringLiteral("QELUTrees"), {QStringLiteral("IDQELUser"), QStringLiteral("IDQELTree")},

@@ -1,6 +1,7 @@
 // The forms of the template: layouts and form rows from the description in
 // data/templates/source/forms.txt and the captions of captions.tsv.
 #include "templategen.h"
+#include "source.h"
 
 #include "components/dataserver/core/schema.h"
 #include "components/layout/layout.h"
@@ -21,48 +22,6 @@ using namespace qel::layout;
 
 namespace {
 
-struct Captions {
-    QString en, et, lv, fi;
-};
-
-struct CellSpec {
-    QString field;
-    QString caption;   // caption key; the field when empty
-    int width = 0;
-    QString format;
-    QString valid;
-    bool readOnly = false;
-    bool required = false;
-    int line = 0;
-};
-
-struct SheetSpec {
-    QString link;
-    QString caption;
-    std::vector<CellSpec> columns;
-};
-
-struct FormSpec {
-    QString type;
-    bool list = true;
-    QString index;
-    int width = 0;
-    int height = 0;
-    Captions name;
-    QString link;
-    bool editable = false;
-    // An information view: opened by a view command over the record it
-    // belongs to, read-only.
-    bool view = false;
-    // The object type's name, for a type no list form names.
-    Captions typeName;
-    QString script;
-    std::vector<CellSpec> columns;             // list columns
-    std::vector<std::vector<CellSpec>> rows;   // header rows of fields
-    std::vector<SheetSpec> sheets;
-    int line = 0;
-};
-
 [[noreturn]] void fail(const QString& file, int line, const QString& what)
 {
     throw std::runtime_error(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what).toStdString());
@@ -75,6 +34,8 @@ QString readText(const QString& path)
         throw std::runtime_error(QStringLiteral("%1: cannot be read").arg(path).toStdString());
     return QString::fromUtf8(f.readAll());
 }
+
+}  // namespace
 
 QHash<QString, Captions> readCaptions(const QString& path)
 {
@@ -94,6 +55,8 @@ QHash<QString, Captions> readCaptions(const QString& path)
     }
     return out;
 }
+
+namespace {
 
 CellSpec parseCell(const QStringList& words, const QString& file, int line)
 {
@@ -174,6 +137,8 @@ std::vector<SourceLine> expandBlocks(const QString& path)
     }
     return out;
 }
+
+}  // namespace
 
 std::vector<FormSpec> readForms(const QString& path)
 {
@@ -256,6 +221,8 @@ std::vector<FormSpec> readForms(const QString& path)
         fail(path, lines.empty() ? 0 : lines.back().number, QStringLiteral("\"end\" is missing"));
     return out;
 }
+
+namespace {
 
 // The header's share in percent of a document window of the height (twips)
 // that shows its rows of fields: a header row takes about 22 pixels, the
@@ -451,6 +418,8 @@ private:
     ds::SchemaPtr m_schema;
 };
 
+}  // namespace
+
 void writeText(const QString& path, const QString& text)
 {
     QFile f(path);
@@ -458,8 +427,6 @@ void writeText(const QString& path, const QString& text)
         throw std::runtime_error(QStringLiteral("%1: cannot be written").arg(path).toStdString());
     f.write(text.toUtf8());
 }
-
-}  // namespace
 
 void writeForms(const QString& sourceDir, const QString& setupDir)
 {

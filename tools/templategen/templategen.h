@@ -13,6 +13,10 @@ namespace templategen {
 // setup/forms/*.bas, setup/QELForms.qeldata, setup/QELLanguage.qeldata.
 void writeForms(const QString& sourceDir, const QString& setupDir);
 
+// setup/reports/<language>/*.qelreport and setup/GRReport.qeldata: the
+// printouts of the document types and the lists of the registers.
+void writeReports(const QString& sourceDir, const QString& setupDir);
+
 // demo/*.qeldata.
 void writeDemo(const QString& demoDir, uint64_t seed);
 

@@ -79,8 +79,8 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
               count(QStringLiteral("GDocument")) / 2);
 
     // Forms, navigator, options, numbering.
-    // A list and a document form of 26 registers and documents, and 6 information views.
-    EXPECT_EQ(count(QStringLiteral("QELForms")), 58);
+    // A list and a document form of 27 registers and documents, and 6 information views.
+    EXPECT_EQ(count(QStringLiteral("QELForms")), 60);
     EXPECT_EQ(count(QStringLiteral("QELForms WHERE Layout NOT LIKE '%Public Function%_Layout() As Boolean%'")), 0);
     EXPECT_EQ(count(QStringLiteral("QELTree")), 7);
     EXPECT_EQ(count(QStringLiteral("QELShortcut WHERE IDQELForms IS NULL OR IDQELTree IS NULL")), 0);
@@ -304,7 +304,7 @@ TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
 {
     const QString db = newSource(QStringLiteral("fresh"));
     createDatabaseFromTemplate(db, kind(), QStringLiteral("Admin"), QStringLiteral("demo"));
-    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("58"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("60"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELForms IS NULL")), QStringLiteral("0"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM QELUser")), QStringLiteral("Admin"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle")), QStringLiteral("0"));
@@ -350,6 +350,7 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
             createDemoDatabase(db, kind(), c.language);
         }
         EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRDocType WHERE Code = 'SINV'")), QString::fromUtf8(c.invoice));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRReport WHERE Code = 'SDInvoice'")), QString::fromUtf8(c.invoice));
         EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRTermPayment WHERE Code = 'NET14'")), QString::fromUtf8(c.term));
         EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = '%1'").arg(QString::fromUtf8(c.piece))),
                   QString::fromUtf8(c.pieceName));
@@ -371,6 +372,13 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
     createDatabaseFromTemplate(fresh, kind(), QStringLiteral("Admin"), QStringLiteral("demo"), lang::Estonian);
     EXPECT_EQ(value(fresh, QStringLiteral("SELECT Name FROM GRDocType WHERE Code = 'SINV'")), QStringLiteral("Müügiarve"));
     EXPECT_EQ(value(fresh, QStringLiteral("SELECT Code FROM GRUnit WHERE Name = 'tükk'")), QStringLiteral("tk"));
+    // The reports print in its language.
+    const std::vector<rawdb::Row> invoice =
+        rows(fresh, QStringLiteral("SELECT RepDescription FROM GRReport WHERE Code = 'SDInvoice'"));
+    ASSERT_EQ(invoice.size(), 1u);
+    const QString definition = QString::fromUtf8(invoice[0][0].toByteArray());
+    EXPECT_TRUE(definition.contains(QStringLiteral("Summa käibemaksuta"))) << definition.left(300).toStdString();
+    EXPECT_TRUE(definition.contains(QStringLiteral("Lehekülg %1 / %2")));
 }
 
 TEMPLATE_ON_BOTH(DemoDatabase);

@@ -39,12 +39,17 @@ struct SourceCopy {
         for (const char* name : {"forms.txt", "captions.tsv"})
             writeAll(dir.path() + QStringLiteral("/source/") + QLatin1String(name),
                      readAll(kTemplates + QStringLiteral("/source/") + QLatin1String(name)));
+        // The reports are named as the document types they print.
+        QDir().mkpath(dir.path() + QStringLiteral("/setup"));
+        writeAll(dir.path() + QStringLiteral("/setup/GRDocType.qeldata"),
+                 readAll(kTemplates + QStringLiteral("/setup/GRDocType.qeldata")));
     }
-    // Runs the generator's forms step; its exit code, its errors in error.
-    int generate(QString* error = nullptr) const
+    // Runs a step of the generator (forms, reports); its exit code, its
+    // errors in error.
+    int generate(QString* error = nullptr, const QString& step = QStringLiteral("forms")) const
     {
         QProcess p;
-        p.start(QStringLiteral(QEL_TEMPLATEGEN), {QStringLiteral("forms"), dir.path()});
+        p.start(QStringLiteral(QEL_TEMPLATEGEN), {step, dir.path()});
         p.waitForFinished(60000);
         if (error)
             *error = QString::fromUtf8(p.readAllStandardError());
@@ -70,6 +75,28 @@ TEST(TemplateSource, CommittedFormsAreWhatTheGeneratorWrites)
         EXPECT_EQ(readAll(copy.dir.path() + QStringLiteral("/setup/") + file),
                   readAll(kTemplates + QStringLiteral("/setup/") + file))
             << file.toStdString() << ": run tools/templategen forms data/templates";
+}
+
+TEST(TemplateSource, CommittedReportsAreWhatTheGeneratorWrites)
+{
+    SourceCopy copy;
+    QString error;
+    ASSERT_EQ(copy.generate(&error, QStringLiteral("reports")), 0) << error.toStdString();
+    QStringList files{QStringLiteral("GRReport.qeldata")};
+    QDirIterator it(copy.dir.path() + QStringLiteral("/setup/reports"), {QStringLiteral("*.qelreport")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(copy.dir.path() + QStringLiteral("/setup")).relativeFilePath(it.next());
+    int committed = 0;
+    QDirIterator held(kTemplates + QStringLiteral("/setup/reports"), {QStringLiteral("*.qelreport")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    for (; held.hasNext(); held.next())
+        ++committed;
+    EXPECT_EQ(committed, files.size() - 1) << "run tools/templategen reports data/templates";
+    for (const QString& file : files)
+        EXPECT_EQ(readAll(copy.dir.path() + QStringLiteral("/setup/") + file),
+                  readAll(kTemplates + QStringLiteral("/setup/") + file))
+            << file.toStdString() << ": run tools/templategen reports data/templates";
 }
 
 TEST(TemplateSource, BlockErrorsNameTheLine)

@@ -1,0 +1,62 @@
+// The template's sources as tools/templategen reads them: the captions of
+// source/captions.tsv and the forms of source/forms.txt, shared by the forms'
+// and the reports' writers.
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <vector>
+
+namespace templategen {
+
+struct Captions {
+    QString en, et, lv, fi;
+};
+
+struct CellSpec {
+    QString field;
+    QString caption;   // caption key; the field when empty
+    int width = 0;
+    QString format;
+    QString valid;
+    bool readOnly = false;
+    bool required = false;
+    int line = 0;
+};
+
+struct SheetSpec {
+    QString link;
+    QString caption;
+    std::vector<CellSpec> columns;
+};
+
+struct FormSpec {
+    QString type;
+    bool list = true;
+    QString index;
+    int width = 0;
+    int height = 0;
+    Captions name;
+    QString link;
+    bool editable = false;
+    // An information view: opened by a view command over the record it
+    // belongs to, read-only.
+    bool view = false;
+    // The object type's name, for a type no list form names.
+    Captions typeName;
+    QString script;
+    std::vector<CellSpec> columns;             // list columns
+    std::vector<std::vector<CellSpec>> rows;   // header rows of fields
+    std::vector<SheetSpec> sheets;
+    int line = 0;
+};
+
+// Captions by folded key: a key and four captions per line.
+QHash<QString, Captions> readCaptions(const QString& path);
+// The forms of forms.txt with their shared blocks written in.
+std::vector<FormSpec> readForms(const QString& path);
+// A generated file, written whole in UTF-8.
+void writeText(const QString& path, const QString& text);
+
+}  // namespace templategen
