@@ -150,7 +150,9 @@ TEST_P(DsPostgres, PlacesAndValuesThroughLibpq)
 // quotes, backslashes, "?" and letters beyond ASCII inside.
 TEST_P(DsPostgres, QuotedNamesAndTextsArriveUnchanged)
 {
-    auto b = dstest::rawConnection(m_db);
+    auto raw = dstest::rawConnection(m_db);
+    auto* b = dynamic_cast<PgBackend*>(raw.get());
+    ASSERT_TRUE(b);
     const QString cases[] = {
         QStringLiteral("plain"),        QStringLiteral("it's"),     QStringLiteral("say \"hi\""),
         QStringLiteral("back\\slash"), QStringLiteral("why?"),     QStringLiteral("Õun ja šķ"),
