@@ -34,33 +34,45 @@ namespace qel {
 namespace mbox {
 namespace {
 
-// Text ids of the captions. The choice captions are the program's own rows
-// (the list's 633..635 carry stray letters and no access keys).
-namespace txt {
-constexpr int ChoiceExecute = 1061;
-constexpr int ChoiceContinue = 1062;
-constexpr int ChoiceSearch = 1063;
-constexpr int CloseQel = 636;
-constexpr int Abort = 637;
-constexpr int Cancel = 638;
-constexpr int Help = 639;
-constexpr int Ignore = 640;
-constexpr int No = 641;
-constexpr int OK = 642;
-constexpr int Retry = 643;
-constexpr int Yes = 644;
-constexpr int Report = 645;
-constexpr int DontDisplay = 646;
-}  // namespace txt
+// The client's text ids of the captions. The choice captions are the
+// program's own rows (the list's 633..635 carry stray letters and no access
+// keys).
+int clientTextId(MsgCaption caption)
+{
+    switch (caption) {
+    case MsgCaption::OK: return 642;
+    case MsgCaption::Cancel: return 638;
+    case MsgCaption::Abort: return 637;
+    case MsgCaption::Retry: return 643;
+    case MsgCaption::Ignore: return 640;
+    case MsgCaption::Yes: return 644;
+    case MsgCaption::No: return 641;
+    case MsgCaption::Help: return 639;
+    case MsgCaption::DontDisplay: return 646;
+    case MsgCaption::Report: return 645;
+    case MsgCaption::CloseQel: return 636;
+    case MsgCaption::ChoiceExecute: return 1061;
+    case MsgCaption::ChoiceContinue: return 1062;
+    case MsgCaption::ChoiceSearch: return 1063;
+    }
+    return 0;
+}
 
 enum BtnIndex { IdxYes = 0, IdxNo = 1, IdxCancel = 2, IdxHelp = 3 };
 
 constexpr int32_t ReportTag = -1;
 constexpr int32_t FileAccessError = 75;
 
-QString caption(int id)
+MsgCaptionSource& captionSource()
 {
-    return UIStrings::GetUIString(id);
+    static MsgCaptionSource source;
+    return source;
+}
+
+QString caption(MsgCaption which)
+{
+    const MsgCaptionSource& source = captionSource();
+    return source ? source(which) : UIStrings::GetUIString(clientTextId(which));
 }
 
 // Lines of the prompt as the widgets show them (Qt breaks lines at LF).
@@ -208,6 +220,11 @@ MsgBoxAnswerer& answerer()
 void setMsgBoxAnswerer(MsgBoxAnswerer answerer)
 {
     mbox::answerer() = std::move(answerer);
+}
+
+void setMsgCaptionSource(MsgCaptionSource source)
+{
+    mbox::captionSource() = std::move(source);
 }
 
 int32_t QELMsgBox(const QString& prompt, int32_t buttons, const QString& title, const QString& helpfile,
@@ -396,44 +413,44 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
     int count = 0;
     switch (m_set) {
     case msgstyle::OKCancel:
-        setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
-        setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
+        setButton(yes, mbox::caption(MsgCaption::OK), answer::OK, 1);
+        setButton(cancel, mbox::caption(MsgCaption::Cancel), answer::Cancel, 2);
         m_escape = true;
         m_defaultButtonName = yes.name;
         count = 2;
         break;
     case msgstyle::AbortRetryIgnore:
-        setButton(yes, mbox::caption(mbox::txt::Abort), answer::Abort, 1);
-        setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 2);
-        setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
+        setButton(yes, mbox::caption(MsgCaption::Abort), answer::Abort, 1);
+        setButton(no, mbox::caption(MsgCaption::Retry), answer::Retry, 2);
+        setButton(cancel, mbox::caption(MsgCaption::Ignore), answer::Ignore, 3);
         m_escape = false;
         m_defaultButtonName.clear();
         count = 3;
         break;
     case msgstyle::YesNoCancel:
-        setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
-        setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
-        setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 3);
+        setButton(yes, mbox::caption(MsgCaption::Yes), answer::Yes, 1);
+        setButton(no, mbox::caption(MsgCaption::No), answer::No, 2);
+        setButton(cancel, mbox::caption(MsgCaption::Cancel), answer::Cancel, 3);
         m_escape = true;
         m_defaultButtonName.clear();
         count = 3;
         break;
     case msgstyle::YesNo:
-        setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
-        setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
+        setButton(yes, mbox::caption(MsgCaption::Yes), answer::Yes, 1);
+        setButton(no, mbox::caption(MsgCaption::No), answer::No, 2);
         m_escape = false;
         m_defaultButtonName.clear();
         count = 2;
         break;
     case msgstyle::RetryCancel:
-        setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 1);
-        setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
+        setButton(no, mbox::caption(MsgCaption::Retry), answer::Retry, 1);
+        setButton(cancel, mbox::caption(MsgCaption::Cancel), answer::Cancel, 2);
         m_escape = true;
         m_defaultButtonName.clear();
         count = 2;
         break;
     default:
-        setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
+        setButton(yes, mbox::caption(MsgCaption::OK), answer::OK, 1);
         m_escape = false;
         m_defaultButtonName = yes.name;
         count = 1;
@@ -456,33 +473,33 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
         m_replacedSet = true;
         m_escape = false;
         if (context == msgctx::ErrorSet) {
-            setButton(yes, mbox::caption(mbox::txt::CloseQel), answer::Abort, 1);
-            setButton(no, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
-            setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
-            setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, 4);
+            setButton(yes, mbox::caption(MsgCaption::CloseQel), answer::Abort, 1);
+            setButton(no, mbox::caption(MsgCaption::Cancel), answer::Cancel, 2);
+            setButton(cancel, mbox::caption(MsgCaption::Ignore), answer::Ignore, 3);
+            setButton(help, mbox::caption(MsgCaption::Report), mbox::ReportTag, 4);
             m_reportMode = true;
         } else {
-            setButton(yes, mbox::caption(mbox::txt::ChoiceExecute), answer::Yes, 1);
-            setButton(no, mbox::caption(mbox::txt::ChoiceContinue), answer::No, 2);
-            setButton(cancel, mbox::caption(mbox::txt::ChoiceSearch), answer::Cancel, 3);
-            setButton(help, mbox::caption(mbox::txt::CloseQel), answer::Abort, 4);
+            setButton(yes, mbox::caption(MsgCaption::ChoiceExecute), answer::Yes, 1);
+            setButton(no, mbox::caption(MsgCaption::ChoiceContinue), answer::No, 2);
+            setButton(cancel, mbox::caption(MsgCaption::ChoiceSearch), answer::Cancel, 3);
+            setButton(help, mbox::caption(MsgCaption::CloseQel), answer::Abort, 4);
         }
         count = 3;
         m_helpPosition = 4;
     } else if (context == msgctx::Report && client) {
         m_helpPosition = count + 1;
-        setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, m_helpPosition);
+        setButton(help, mbox::caption(MsgCaption::Report), mbox::ReportTag, m_helpPosition);
         m_reportMode = true;
     } else if (context != 0) {
         // A help button that does nothing when pressed.
         m_helpPosition = count + 1;
-        setButton(help, mbox::caption(mbox::txt::Help), 0, m_helpPosition);
+        setButton(help, mbox::caption(MsgCaption::Help), 0, m_helpPosition);
     }
     for (const Btn& b : m_buttons)
         b.widget->setVisible(b.position > 0);
 
     if (showDontDisplay)
-        m_chkDontDisplay->setText(mbox::caption(mbox::txt::DontDisplay));
+        m_chkDontDisplay->setText(mbox::caption(MsgCaption::DontDisplay));
 
     // The prompt as given; only line breaks around it are dropped.
     m_prompt = trimPrompt(prompt);

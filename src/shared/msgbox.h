@@ -75,6 +75,19 @@ int32_t QELMsgBox(const QString& prompt, int32_t buttons = 0, const QString& tit
 using MsgBoxAnswerer = std::function<int32_t(const QString& prompt, int32_t buttons, const QString& title)>;
 void setMsgBoxAnswerer(MsgBoxAnswerer answerer);
 
+// The captions the box shows on its buttons and its check box.
+enum class MsgCaption {
+    OK, Cancel, Abort, Retry, Ignore, Yes, No, Help, DontDisplay,
+    // Only the client's error and choice sets show these.
+    Report, CloseQel, ChoiceExecute, ChoiceContinue, ChoiceSearch,
+};
+
+// Where the box takes its captions, in the program's language. Each program
+// has its own text table: the administration program puts its own source in
+// place. Empty: the client's table (UIStrings).
+using MsgCaptionSource = std::function<QString(MsgCaption caption)>;
+void setMsgCaptionSource(MsgCaptionSource source);
+
 class frmMsgBox : public QDialog {
     Q_OBJECT
 public:

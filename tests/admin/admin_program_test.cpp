@@ -13,6 +13,10 @@
 #include "qstring_print.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 
 using namespace qel;
 using namespace qel::admin;
@@ -35,8 +39,80 @@ protected:
     QString log = path(QStringLiteral("run.log"));
 };
 
+// The open message box, or none.
+frmMsgBox* openBox()
+{
+    if (auto* modal = qobject_cast<frmMsgBox*>(QApplication::activeModalWidget()))
+        return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<frmMsgBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// Asks through the program's message box and reads the captions of its
+// buttons as shown, in row order; the last button of the row is clicked.
+QStringList captionsShown(int32_t style, int32_t* answered)
+{
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        frmMsgBox* box = openBox();
+        if (!box) {
+            ADD_FAILURE() << "no message box is open";
+            return;
+        }
+        QPushButton* last = nullptr;
+        for (const frmMsgBox::ButtonInfo& b : box->rowButtons()) {
+            last = box->button(b.name);
+            shown << last->text();
+        }
+        if (last)
+            QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (frmMsgBox* box = openBox()) {
+            ADD_FAILURE() << "the box stayed open";
+            box->hide();
+        }
+    });
+    watchdog.start(60000);
+    *answered = ask(QStringLiteral("Go on?"), style);
+    return shown;
+}
+
 }  // namespace admintest
 using namespace admintest;
+
+// The program's message boxes name their buttons from its own table, in the
+// language it runs in.
+TEST_P(AdminStart, MessageBoxButtonsSpeakTheProgramsLanguage)
+{
+    struct Case {
+        const char* language;
+        QStringList yesNoCancel;
+        QStringList okOnly;
+        QStringList abortRetryIgnore;
+    };
+    const Case cases[] = {
+        {"eng", {"&Yes", "&No", "&Cancel"}, {"&OK"}, {"&Abort", "&Retry", "&Ignore"}},
+        {"est", {"&Jah", "&Ei", "Ka&tkesta"}, {"&OK"}, {"K&atkesta", "P&roovi veel", "&Ignoreeri"}},
+        {"lat", {"&Jā", "&Nē", "&Atcelt"}, {"&Labi"}, {"&Pārtraukt", "A&tkārtot", "&Ignorēt"}},
+        {"fin", {"&Kyllä", "&Ei", "&Peruuta"}, {"&OK"}, {"&Keskeytä", "&Yritä uudelleen", "&Ohita"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        AdminProgram program({QStringLiteral("-d"), QString::fromLatin1(c.language)});
+        int32_t answered = 0;
+        EXPECT_EQ(captionsShown(msgstyle::YesNoCancel, &answered), c.yesNoCancel);
+        EXPECT_EQ(answered, answer::Cancel);
+        EXPECT_EQ(captionsShown(msgstyle::OKOnly, &answered), c.okOnly);
+        EXPECT_EQ(answered, answer::OK);
+        EXPECT_EQ(captionsShown(msgstyle::AbortRetryIgnore, &answered), c.abortRetryIgnore);
+        EXPECT_EQ(answered, answer::Ignore);
+    }
+}
 
 TEST_P(AdminStart, AnUnattendedRunOpensTheDatabaseWithoutAWindowAndEnds)
 {

@@ -28,6 +28,7 @@ AdminProgram::AdminProgram(const QStringList& arguments)
 {
     UIGlobal::setProgramKind(ProgramKind::Admin);
     AdminUIStrings::InitUIStrings();
+    setMsgCaptionSource(adminMsgCaption);
     const ParsedCommandLine parsed = parseAdminArguments(arguments, processContext());
     m_switches = parsed.switches;
     AdminUIStrings::setUILanguage(m_switches.language ? m_switches.language : AdminMainWindow::storedLanguage());
@@ -42,6 +43,7 @@ AdminProgram::AdminProgram(const QStringList& arguments)
 AdminProgram::~AdminProgram()
 {
     UIGlobal::hooks().mainWindow = nullptr;
+    setMsgCaptionSource(nullptr);
 }
 
 std::optional<int> AdminProgram::start()

@@ -1,6 +1,6 @@
 #include "admin/shell/admin_questions.h"
 
-#include "shared/msgbox.h"
+#include "admin/shell/admin_texts.h"
 
 namespace qel::admin {
 
@@ -17,6 +17,28 @@ int32_t ask(const QString& prompt, int32_t style, const QString& title)
     if (const Asker& a = currentAsker())
         return a(prompt, style, title);
     return QELMsgBox(prompt, style, title);
+}
+
+QString adminMsgCaption(MsgCaption caption)
+{
+    switch (caption) {
+    case MsgCaption::OK: return adminText(admintext::BoxOK);
+    case MsgCaption::Cancel: return adminText(admintext::BoxCancel);
+    case MsgCaption::Abort: return adminText(admintext::BoxAbort);
+    case MsgCaption::Retry: return adminText(admintext::BoxRetry);
+    case MsgCaption::Ignore: return adminText(admintext::BoxIgnore);
+    case MsgCaption::Yes: return adminText(admintext::BoxYes);
+    case MsgCaption::No: return adminText(admintext::BoxNo);
+    case MsgCaption::Help: return adminText(admintext::BoxHelp);
+    case MsgCaption::DontDisplay: return adminText(admintext::BoxDontDisplay);
+    case MsgCaption::Report: return adminText(admintext::BoxReport);
+    case MsgCaption::CloseQel:
+    case MsgCaption::ChoiceExecute:
+    case MsgCaption::ChoiceContinue:
+    case MsgCaption::ChoiceSearch:
+        break;
+    }
+    return QString();
 }
 
 Asker setAsker(Asker asker)

@@ -1,6 +1,9 @@
 // Where the administration program's pages ask and tell the user: the
-// program's message box, or in tests a script of answers.
+// program's message box, with its captions from the program's own table, or
+// in tests a script of answers.
 #pragma once
+
+#include "shared/msgbox.h"
 
 #include <QtCore/QString>
 
@@ -17,5 +20,10 @@ int32_t ask(const QString& prompt, int32_t style, const QString& title = QString
 
 // Puts an asker in place (empty: the message box again); answers the one before.
 Asker setAsker(Asker asker);
+
+// The message box's captions from the program's own table, in its current
+// language; "" for those of the client's error and choice sets, which this
+// program's box never shows. The program puts it in place at start.
+QString adminMsgCaption(MsgCaption caption);
 
 }  // namespace qel::admin

@@ -49,6 +49,17 @@ constexpr int PasswordsDiffer = 218;
 constexpr int LastUser = 221;
 constexpr int LastAdministrator = 222;
 constexpr int CurrentUser = 223;
+// The message box's captions.
+constexpr int BoxAbort = 229;
+constexpr int BoxCancel = 230;
+constexpr int BoxHelp = 231;
+constexpr int BoxIgnore = 232;
+constexpr int BoxNo = 233;
+constexpr int BoxOK = 234;
+constexpr int BoxRetry = 235;
+constexpr int BoxYes = 236;
+constexpr int BoxReport = 237;
+constexpr int BoxDontDisplay = 238;
 constexpr int PasswordChangeEverywhere = 267;
 constexpr int Employee = 365;
 constexpr int WebUser = 366;

@@ -331,12 +331,8 @@ bool CurrencyDialog::prepare(double& rate, double& refRate)
         if (!cache || cache->isBOF() || cache->isEOF())
             return false;
         m_s.docCurrencyID = cache->Field(ciCurrencyField).toLongOr(0);
-        const Variant deal = cache->Field(ciDealDateField);
-        if (m_s.docCurrencyID == 0 || m_s.baseCurrencyID == 0 || deal.isNull() || deal.isEmpty()
-            || deal.toDate() == 0)
-            return false;
-        const QDate date = dateTimeFromDate(deal.toDate()).date();
-        if (!date.isValid())
+        const QDate date = dealDateOf(cache);
+        if (m_s.docCurrencyID == 0 || m_s.baseCurrencyID == 0 || !date.isValid())
             return false;
         m_s.useRefRate = m_s.refCurrencyID != 0;
         m_s.dealDate = date;
@@ -347,6 +343,16 @@ bool CurrencyDialog::prepare(double& rate, double& refRate)
         reportIgnoredError();
         return false;
     }
+}
+
+QDate dealDateOf(const ds::CachePtr& record)
+{
+    if (!record || record->fieldIndex(ciDealDateField) < 0)
+        return QDate();
+    const Variant deal = record->Field(ciDealDateField);
+    if (deal.isNull() || deal.isEmpty() || deal.toDate() == 0)
+        return QDate();
+    return dateTimeFromDate(deal.toDate()).date();
 }
 
 bool CurrencyDialog::loadRates(std::vector<CurrencyRateRow>& rows)

@@ -66,6 +66,10 @@ struct CurrencyRates {
     double refBaseRate = 0;   // rate of the reference currency in base currency
 };
 
+// The day a document's rates belong to: its deal date; an invalid date when
+// the record has none (the check then leaves the document alone).
+QDate dealDateOf(const ds::CachePtr& record);
+
 // The query of the listed currencies with their daily rates on the date: every
 // currency once, its rate 0 when the day has none.
 QString currencyRatesSql(int32_t docCurrency, int32_t baseCurrency, int32_t refCurrency, const QDate& date);

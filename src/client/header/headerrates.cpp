@@ -69,6 +69,27 @@ bool ExchangeRates::validate(bool keepRates)
     });
 }
 
+void ExchangeRates::takeForCopy(const std::function<Variant(const QString&)>& old)
+{
+    const ds::CachePtr cache = m_c.headCache();
+    if (!onRecord(cache))
+        return;
+    if (dealDateOf(cache).isValid()) {
+        validate(true);
+        return;
+    }
+    for (const QString& field : {hdRateField, hdRefRateField}) {
+        const Variant value = old ? old(field) : Variant();
+        if (cache->fieldIndex(field) < 0 || value.isNull() || value.isEmpty())
+            continue;
+        try {
+            cache->setField(field, value);
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+    }
+}
+
 bool ExchangeRates::show()
 {
     Proc p(m_c.bug, QStringLiteral("QELHeader.ShowCurrency"));

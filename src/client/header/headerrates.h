@@ -1,10 +1,16 @@
 // ExchangeRates: the header's exchange rates of a document in a foreign
 // currency. It fills missing rates from the currency register, shows the
-// rates dialog, and after a change of the currency or the deal date keeps
-// the old currency and rates to put back when the new ones fail the check.
+// rates dialog, gives a new document by old its rates, and after a change of
+// the currency or the deal date keeps the old currency and rates to put back
+// when the new ones fail the check.
 #pragma once
 
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+
 #include <cstdint>
+#include <functional>
 
 namespace qel {
 
@@ -23,6 +29,11 @@ public:
     // Fills missing rates (asks when none is found); keepRates false takes
     // the rates for the current deal date afresh. Runs "Doc_ChangeCurRate".
     bool validate(bool keepRates);
+    // A new document by old has just been copied (its rates are not): the
+    // rates of its deal date are taken from the register at once, as a
+    // save's check takes them; a copy without a deal date keeps the old
+    // document's rates (`old` reads a field of the old document).
+    void takeForCopy(const std::function<Variant(const QString&)>& old);
     // Shows and edits the document's rates.
     bool show();
     // The rates dialog, made on first use and kept (a child of the header).

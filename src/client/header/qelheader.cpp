@@ -593,6 +593,8 @@ bool QELHeader::AddNew()
                     // a field the new record does not take keeps its default
                 }
             }
+            if (m_c->doc->isDocFunc)
+                m_c->rates->takeForCopy(context.old);
         }
         RefreshData();
         m_c->doc->isAddNew = true;

@@ -146,6 +146,34 @@ TEST_P(DsPostgres, PlacesAndValuesThroughLibpq)
     EXPECT_EQ(errorOf([&] { b->query(QStringLiteral("SELECT NoSuchColumn FROM QELUser"), {}); }), dserr::NoSuchColumn);
 }
 
+// Names and texts quoted by the backend reach the server as they were, with
+// quotes, backslashes, "?" and letters beyond ASCII inside.
+TEST_P(DsPostgres, QuotedNamesAndTextsArriveUnchanged)
+{
+    auto raw = dstest::rawConnection(m_db);
+    auto* b = dynamic_cast<PgBackend*>(raw.get());
+    ASSERT_TRUE(b);
+    const QString cases[] = {
+        QStringLiteral("plain"),        QStringLiteral("it's"),     QStringLiteral("say \"hi\""),
+        QStringLiteral("back\\slash"), QStringLiteral("why?"),     QStringLiteral("Õun ja šķ"),
+        QStringLiteral("a; DROP TABLE QELUser; --"),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        try {
+            const ResultSet rs = b->query(QStringLiteral("SELECT ") + b->escapeLiteral(text) + QStringLiteral(" AS ")
+                                              + b->escapeIdentifier(text),
+                                          {});
+            ASSERT_EQ(rs.rows.size(), 1u);
+            EXPECT_EQ(rs.rows[0][0].toString(), text);
+            EXPECT_EQ(rs.columns.value(0), text);
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.description().toStdString();
+        }
+    }
+    EXPECT_GT(rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 0);
+}
+
 // Every column type of the schema keeps its value through the dialect, the
 // parameters and the results.
 TEST_P(DsPostgres, EveryColumnTypeRoundTrips)

@@ -53,6 +53,21 @@ struct PgResultFree {
 };
 using PgResultPtr = std::unique_ptr<PGresult, PgResultFree>;
 
+// A name or text quoted by one of libpq's quoting functions (PQescapeIdentifier,
+// PQescapeLiteral), which follow the connection's encoding; a text they refuse
+// fails with `code` and the server library's message.
+using PgQuoteFunction = char* (*)(PGconn*, const char*, size_t);
+QByteArray pgEscaped(PGconn* conn, PgQuoteFunction quote, const QString& text, int32_t code)
+{
+    const QByteArray utf8 = text.toUtf8();
+    char* quoted = quote(conn, utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        fail(code, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    const QByteArray out(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
 // --- the connection file ----------------------------------------------------------------
 
 // Values of one section of an INI text: keys without regard to case, blanks
@@ -916,25 +931,13 @@ public:
     QString escapeIdentifier(const QString& name) override
     {
         requireConnection();
-        const QByteArray utf8 = name.toUtf8();
-        char* e = PQescapeIdentifier(m_conn, utf8.constData(), size_t(utf8.size()));
-        if (!e)
-            fail(err::BadArgument, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
-        const QString out = QString::fromUtf8(e);
-        PQfreemem(e);
-        return out;
+        return QString::fromUtf8(pgEscaped(m_conn, PQescapeIdentifier, name, err::BadArgument));
     }
 
     QString escapeLiteral(const QString& text) override
     {
         requireConnection();
-        const QByteArray utf8 = text.toUtf8();
-        char* e = PQescapeLiteral(m_conn, utf8.constData(), size_t(utf8.size()));
-        if (!e)
-            fail(err::BadArgument, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
-        const QString out = QString::fromUtf8(e);
-        PQfreemem(e);
-        return out;
+        return QString::fromUtf8(pgEscaped(m_conn, PQescapeLiteral, text, err::BadArgument));
     }
 
     QString passwordVerifier(const QString& role, const QString& password) override
@@ -1001,12 +1004,7 @@ private:
 
     void createDatabase(PGconn* m, const QString& name)
     {
-        const QByteArray utf8 = name.toUtf8();
-        char* ident = PQescapeIdentifier(m, utf8.constData(), size_t(utf8.size()));
-        if (!ident)
-            fail(err::OpenFailed, QString::fromUtf8(PQerrorMessage(m)).trimmed());
-        const QByteArray id(ident);
-        PQfreemem(ident);
+        const QByteArray id = pgEscaped(m, PQescapeIdentifier, name, err::OpenFailed);
         // UTF-8 whatever the server's default; a locale that cannot hold it
         // falls back to C.
         for (const QByteArray& tail : {QByteArray(" TEMPLATE template0 ENCODING 'UTF8'"),
