@@ -46,7 +46,7 @@ QString ReportFolder::freeFile(const QString& name, const QString& tail)
     const QString suffix = tail + QLatin1String(ReportFileSuffix);
     for (int n = 0;; ++n) {
         const QString candidate = n == 0 ? base + suffix : QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix);
-        if (!QFile::exists(candidate) || QFile::remove(candidate))
+        if (!QFile::exists(candidate))
             return candidate;
     }
 }

@@ -33,8 +33,9 @@ public:
 
     // The folder's path; empty when it cannot be made.
     QString path();
-    // A file of the folder for the name: name.qelreport, or name(1).qelreport,
-    // name(2)... when a file of that name is there and cannot be removed.
+    // A new file of the folder for the name: name.qelreport, or
+    // name(1).qelreport, name(2)... while a report holds the name (files
+    // live as long as their reports, so one never takes another's file).
     QString freeFile(const QString& name, const QString& tail = QString());
 
 private:

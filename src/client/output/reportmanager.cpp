@@ -127,7 +127,9 @@ bool QELCRyManager::InitReport(QELReport& report)
     report.ReadOnly = field("QELIndex").toText().left(3).compare(QStringLiteral("QEL"), Qt::CaseInsensitive) == 0;
     const QString name = cleanReportFileName(field("Name").toText());
     const QString file = m_folder.freeFile(name);
-    if (file.isEmpty() || !writeBytes(file, field("RepDescription").toBytes())) {
+    const Variant definition = field("RepDescription");
+    if (file.isEmpty() || !writeBytes(file, definition.isNull() || definition.isEmpty() ? QByteArray()
+                                                                                          : definition.toBytes())) {
         docMsgBox(UIStrings::GetUIString(reporttext::CannotWrite).arg(name), 48);
         return false;
     }
