@@ -13,6 +13,8 @@
 #include "client/output/report.h"
 #include "client/output/reportdesigner.h"
 #include "client/output/reportfiles.h"
+#include "client/output/reportid.h"
+#include "client/data/sdobject.h"
 #include "client/output/reportmanager.h"
 #include "components/dataserver/server/connection.h"
 #include "components/report/definition_json.h"
@@ -501,4 +503,146 @@ TEST(ReportFiles, TheCommandDesignerRunsTheProgramOnTheFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("edited\n"));
     EXPECT_EQ(CommandDesigner(QStringLiteral("sh -c \"exit 4\"")).edit(file), 4);
+}
+
+namespace {
+
+ReportIdRequest req(const QString& type, int32_t preferred = 0, int32_t statement = 0, const QString& sub = QString(),
+                    int32_t fallback = 0)
+{
+    return ReportIdRequest{type, preferred, statement, sub, fallback};
+}
+
+// An export's answer as text: "True", "False" or "Empty".
+QString answerOf(const Variant& v)
+{
+    return v.isEmpty() ? QStringLiteral("Empty") : v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+}  // namespace
+
+class ReportChoiceTest : public outputtest::ReportsTest {
+protected:
+    void SetUp() override
+    {
+        outputtest::ReportsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
+            m_messages << prompt;
+            return 1;
+        };
+        auto c = m_admin->QELConnect();
+        m_kindA = c->insertRow(QStringLiteral("BQStatement"), {QStringLiteral("Code")}, {Variant(QStringLiteral("A"))});
+        m_kindB = c->insertRow(QStringLiteral("BQStatement"), {QStringLiteral("Code")}, {Variant(QStringLiteral("B"))});
+        m_kindC = c->insertRow(QStringLiteral("BQStatement"), {QStringLiteral("Code")}, {Variant(QStringLiteral("C"))});
+    }
+    void TearDown() override
+    {
+        documentHooks().msgBox = nullptr;
+        outputtest::ReportsTest::TearDown();
+    }
+    int32_t report(const QString& type, int copies, bool hidden = false, const QString& subType = QString(),
+                   int32_t kind = -1)
+    {
+        const int32_t id = addReport(QStringLiteral("R") + QString::number(copies), type, QString(), QString(),
+                                     hidden, subType);
+        exec(m_admin, QStringLiteral("UPDATE GRReport SET Copies = %1, IDBQStatement = %2 WHERE ID = %3")
+                          .arg(copies)
+                          .arg(kind < 0 ? QStringLiteral("Null") : QString::number(kind))
+                          .arg(id));
+        return id;
+    }
+    QStringList m_messages;
+    int32_t m_kindA = 0, m_kindB = 0, m_kindC = 0;
+};
+
+TEST_P(ReportChoiceTest, TheReportOfADocumentByPreferenceKindAndVisibility)
+{
+    const int32_t first = report(QStringLiteral("SDInvoice"), 2);
+    const int32_t hidden = report(QStringLiteral("SDInvoice"), 0, true);
+    const int32_t sub = report(QStringLiteral("SDInvoice"), 4, false, QStringLiteral("Short"));
+    const int32_t other = report(QStringLiteral("SDOrder"), 1);
+    const int32_t general = report(QStringLiteral("BPStatement"), 5, false, QString(), 0);
+    const int32_t ofA = report(QStringLiteral("BPStatement"), 6, false, QString(), m_kindA);
+    const int32_t ofB = report(QStringLiteral("BPStatement"), 7, false, QString(), m_kindB);
+    const int32_t unknown = 999999;
+    struct Case {
+        const char* what;
+        ReportIdRequest request;
+        ReportIdAnswer answer;
+    };
+    const std::vector<Case> cases = {
+        {"no preference: the first visible", req(QStringLiteral("SDInvoice")), {first, 2}},
+        {"a hidden report named", req(QStringLiteral("SDInvoice"), hidden), {hidden, 0}},
+        {"a report of another type named", req(QStringLiteral("SDInvoice"), other), {first, 2}},
+        {"a missing one without fallback", req(QStringLiteral("SDInvoice"), unknown), {first, 2}},
+        {"a missing one with a fallback", req(QStringLiteral("SDInvoice"), unknown, 0, QString(), sub), {sub, 4}},
+        {"a sub-type", req(QStringLiteral("SDInvoice"), 0, 0, QStringLiteral("Short")), {sub, 4}},
+        {"a sub-type as text", req(QStringLiteral("SDInvoice"), 0, 0, QStringLiteral("x' or '1'='1")), {}},
+        {"the type as text", req(QStringLiteral("SDInvoice' or QELType<>'")), {}},
+        {"a statement's own report", req(QStringLiteral("BPStatement"), 0, m_kindB), {ofB, 7}},
+        {"a preferred report of the kind", req(QStringLiteral("BPStatement"), ofA, m_kindA), {ofA, 6}},
+        {"a preferred report of no kind", req(QStringLiteral("BPStatement"), general, m_kindB), {general, 5}},
+        {"a preferred report of another kind", req(QStringLiteral("BPStatement"), ofA, m_kindB), {ofB, 7}},
+        {"a kind without reports: one of no kind", req(QStringLiteral("BPStatement"), ofA, m_kindC), {general, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_messages.clear();
+        const ReportIdAnswer a = reportIdFor(*m_admin, c.request);
+        EXPECT_EQ(a.id, c.answer.id);
+        EXPECT_EQ(a.copies, c.answer.copies);
+        EXPECT_EQ(m_messages.size(), c.answer.id == 0 ? 1 : 0);
+    }
+    m_messages.clear();
+    reportIdFor(*m_admin, req(QStringLiteral("SDInvoice' or QELType<>'")));
+    const QString warning = UIStrings::GetUIString(366) + QStringLiteral(" 'SDInvoice'' or QELType<>''' ") +
+                            UIStrings::GetUIString(357) + QLatin1Char('.');
+    EXPECT_EQ(m_messages, QStringList{warning});
+}
+
+TEST_P(ReportChoiceTest, TheSharedReportTableKeepsItsFilter)
+{
+    report(QStringLiteral("SDInvoice"), 1);
+    const SDObjectPtr shared = m_admin->GetTable(systable::Reports, 0);
+    ASSERT_TRUE(shared);
+    const ds::CachePtr cache = shared->Data();
+    const QString before = cache->Filter();
+    const int32_t rows = cache->RecordCount();
+    reportIdFor(*m_admin, req(QStringLiteral("SDInvoice")));
+    EXPECT_EQ(cache->Filter(), before);
+    EXPECT_EQ(cache->RecordCount(), rows);
+}
+
+QEL_DATA_BACKENDS(ReportChoiceTest);
+
+TEST_P(ReportRunTest, ExportsWriteThePdfOnlyWhereTheUserKeepsFiles)
+{
+    auto session = std::static_pointer_cast<QELDataGlobals>(m_admin);
+    DocumentReportList doc(session, QStringLiteral("GRArticle"));
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/export-XXXXXX"));
+    const QString pdf = temp.path() + QStringLiteral("/b2.pdf");
+    EXPECT_EQ(answerOf(doc.ExportReport(0, Variant(m_articles[2]), pdf, nullptr)), QStringLiteral("True"));
+    EXPECT_EQ(linesOf(pdfText(pdf)),
+              (QStringList{QStringLiteral("ARTICLE LIST"), QStringLiteral("B2 Article B2"),
+                           QStringLiteral("Articles: 1"), QStringLiteral("Page 1 of 1")}));
+    EXPECT_TRUE(doc.list()->Exists(m_reportId));
+    const QString formula = temp.path() + QStringLiteral("/formula.PDF");
+    EXPECT_EQ(answerOf(doc.ExportReport(m_reportId, Variant(QStringLiteral(" {GRArticle.Code} <> 'B2' ")), formula, nullptr)), QStringLiteral("True"));
+    EXPECT_EQ(linesOf(pdfText(formula)).value(2), QStringLiteral("C3 Article C3"));
+
+    const QString outside = QStringLiteral("/proc/self/cwd/x.pdf");
+    const QStringList refusedFiles = {temp.path() + QStringLiteral("/b2.txt"), QStringLiteral("relative.pdf"),
+                                      temp.path() + QStringLiteral("/../../etc/x.pdf"), outside};
+    for (const QString& file : refusedFiles) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(answerOf(doc.ExportReport(0, Variant(m_articles[0]), file, nullptr)), QStringLiteral("False"));
+    }
+    EXPECT_EQ(answerOf(doc.ExportReport(0, Variant(), pdf, nullptr)), QStringLiteral("Empty"));
+    // A refused selection: no file, the report leaves the list.
+    const QString refused = temp.path() + QStringLiteral("/refused.pdf");
+    EXPECT_EQ(answerOf(doc.ExportReport(0, Variant(QStringLiteral("{QELUser.Password} = 'x'")), refused, nullptr)), QStringLiteral("False"));
+    EXPECT_FALSE(QFile::exists(refused));
+    EXPECT_FALSE(doc.list()->Exists(m_reportId));
 }
