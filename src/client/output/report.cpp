@@ -443,4 +443,74 @@ void QELReports::PreView(const ReportPtr& report)
         previewHook()(report, report->DefaultCopies);
 }
 
+// --- What scripts reach ----------------------------------------------------
+
+namespace {
+
+Variant argAt(Args& a, std::size_t i)
+{
+    return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
+}
+
+QELReport& reportOf(Object& o)
+{
+    return static_cast<QELReport&>(o);
+}
+
+QELReports& listOf(Object& o)
+{
+    return static_cast<QELReports&>(o);
+}
+
+}  // namespace
+
+const MemberTable* QELReport::memberTable() const
+{
+    static const MemberTable table(QStringLiteral("QELReport"), {
+        {QStringLiteral("ID"), [](Object& o, Args&) -> Variant { return Variant(int(reportOf(o).ID)); }},
+        {QStringLiteral("Key"), [](Object& o, Args&) -> Variant { return Variant(reportOf(o).Key); }},
+        {QStringLiteral("Index"), [](Object& o, Args&) -> Variant { return Variant(int(reportOf(o).Index)); }},
+        {QStringLiteral("DispName"), [](Object& o, Args&) -> Variant { return Variant(reportOf(o).DispName); }},
+        {QStringLiteral("DefaultCopies"), [](Object& o, Args&) -> Variant { return Variant(int(reportOf(o).DefaultCopies)); }},
+        {QStringLiteral("ReadOnly"), [](Object& o, Args&) -> Variant { return Variant(reportOf(o).ReadOnly); }},
+        {QStringLiteral("Selected"), [](Object& o, Args&) -> Variant { return Variant(reportOf(o).Selected()); },
+         [](Object& o, Args&, const Variant& v) { reportOf(o).setSelected(v.toBool()); }},
+        {QStringLiteral("Default"), [](Object& o, Args&) -> Variant { return Variant(reportOf(o).Default()); },
+         [](Object& o, Args&, const Variant& v) { reportOf(o).setDefault(v.toBool()); }},
+        {QStringLiteral("Selection"), [](Object& o, Args&) -> Variant { return Variant(reportOf(o).Selection()); },
+         [](Object& o, Args&, const Variant& v) { reportOf(o).setSelection(v.toText()); }},
+        {QStringLiteral("ErrorOccured"), [](Object& o, Args&) -> Variant { return Variant(reportOf(o).ErrorOccured); },
+         [](Object& o, Args&, const Variant& v) { reportOf(o).ErrorOccured = v.toBool(); }},
+    });
+    return &table;
+}
+
+const MemberTable* QELReports::memberTable() const
+{
+    static const MemberTable table(QStringLiteral("QELReports"), {
+        {QStringLiteral("Count"), [](Object& o, Args&) -> Variant { return Variant(int(listOf(o).Count())); }},
+        {QStringLiteral("QELType"), [](Object& o, Args&) -> Variant { return Variant(listOf(o).QELType); }},
+        {QStringLiteral("Item"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return Variant(ObjectPtr(listOf(o).Item(argAt(a, 0).toLongOr(0)))); }},
+        {QStringLiteral("Exists"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return Variant(listOf(o).Exists(argAt(a, 0).toLongOr(0))); }},
+        {QStringLiteral("Remove"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             listOf(o).Remove(argAt(a, 0).toLongOr(0));
+             return Variant();
+         }},
+        {QStringLiteral("SelectedItem"), [](Object& o, Args&) -> Variant { return Variant(ObjectPtr(listOf(o).SelectedItem())); }},
+        {QStringLiteral("DefaultItem"), [](Object& o, Args&) -> Variant { return Variant(ObjectPtr(listOf(o).DefaultItem())); }},
+    });
+    return &table;
+}
+
+std::vector<Variant> QELReports::enumerate()
+{
+    std::vector<Variant> out;
+    for (const ReportPtr& r : m_items)
+        out.emplace_back(ObjectPtr(r));
+    return out;
+}
+
 }  // namespace qel::output

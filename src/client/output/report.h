@@ -40,7 +40,7 @@ struct LookupChoice {
 class QELReport : public Object {
 public:
     ~QELReport() override;
-    QString typeName() const override { return QStringLiteral("QELReport"); }
+    const MemberTable* memberTable() const override;
 
     // Set by the list.
     int32_t ID = 0;
@@ -142,7 +142,8 @@ using ReportPtr = std::shared_ptr<QELReport>;
 class QELReports : public Object {
 public:
     ~QELReports() override;
-    QString typeName() const override { return QStringLiteral("QELReports"); }
+    const MemberTable* memberTable() const override;
+    std::vector<Variant> enumerate() override;
 
     void setManager(std::shared_ptr<QELCRyManager> manager) { m_manager = std::move(manager); }
     const std::shared_ptr<QELCRyManager>& Manager() const { return m_manager; }

@@ -646,3 +646,22 @@ TEST_P(ReportRunTest, ExportsWriteThePdfOnlyWhereTheUserKeepsFiles)
     EXPECT_FALSE(QFile::exists(refused));
     EXPECT_FALSE(doc.list()->Exists(m_reportId));
 }
+
+TEST_P(ReportRunTest, AShortcutsReportListIsAReportListScriptsCanRead)
+{
+    ASSERT_TRUE(dataHooks().newReportList);
+    const std::unique_ptr<ReportList> shortcut = dataHooks().newReportList(*m_admin, QStringLiteral("GRArticle"));
+    shortcut->addReport(m_reportId, QStringLiteral("Article list"), false);
+    shortcut->addReport(77, QStringLiteral("Other"), true);
+    const ObjectPtr list = shortcut->object();
+    Args none;
+    EXPECT_EQ(list->get(QStringLiteral("Count"), none).toLongOr(0), 2);
+    const ObjectPtr chosen = list->get(QStringLiteral("SelectedItem"), none).toObject();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->get(QStringLiteral("DispName"), none).toText(), QStringLiteral("Other"));
+    EXPECT_EQ(chosen->get(QStringLiteral("Key"), none).toText(), QStringLiteral("77_"));
+    EXPECT_TRUE(chosen->get(QStringLiteral("Default"), none).toBool());
+    Args first{Variant(int(m_reportId))};
+    EXPECT_EQ(list->call(QStringLiteral("Item"), first).toObject()->get(QStringLiteral("Index"), none).toLongOr(0), 1);
+    EXPECT_EQ(list->enumerate().size(), 2u);
+}
