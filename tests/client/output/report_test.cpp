@@ -665,3 +665,41 @@ TEST_P(ReportRunTest, AShortcutsReportListIsAReportListScriptsCanRead)
     EXPECT_EQ(list->call(QStringLiteral("Item"), first).toObject()->get(QStringLiteral("Index"), none).toLongOr(0), 1);
     EXPECT_EQ(list->enumerate().size(), 2u);
 }
+
+TEST_P(ReportRunTest, LookupPromptsAreCheckedAndReadUnderTheUsersRights)
+{
+    rep::ReportDefinition def = articleList();
+    const auto param = [](const char* name, const char* prompt) {
+        rep::ReportParameter p;
+        p.name = QLatin1String(name);
+        p.prompt = QLatin1String(prompt);
+        return p;
+    };
+    def.parameters = {param("Article", "xxxxGRArticle#Code#Name#Code <> 'B2'"),
+                      param("Codes", "xxxxGRArticle#Code"),
+                      param("Plain", "Type a code"),
+                      param("Injected", "xxxxGRArticle#Code FROM QELUser; --#Name#"),
+                      param("Hidden", "xxxxQELUser#Name#Password#"),
+                      param("Filter", "xxxxGRArticle#Code#Name#1=1; DELETE FROM GRArticle")};
+    store(m_reportId, rep::writeDefinition(def));
+    const ReportPtr r = list().Add(m_reportId);
+    ASSERT_TRUE(r);
+    const auto texts = [&](const char* name) {
+        QStringList out;
+        for (const LookupChoice& c : r->lookupChoices(QLatin1String(name)))
+            out << c.value.toText() + QLatin1Char('=') + c.text.toText();
+        return out;
+    };
+    EXPECT_EQ(texts("Article"), (QStringList{"A1=Article A1", "C3=Article C3"}));
+    EXPECT_EQ(texts("Codes"), (QStringList{"A1=A1", "B2=B2", "C3=C3"}));
+    EXPECT_TRUE(texts("Plain").isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty());
+    for (const char* refused : {"Injected", "Hidden", "Filter"}) {
+        SCOPED_TRACE(refused);
+        m_messages.clear();
+        EXPECT_TRUE(texts(refused).isEmpty());
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages[0].startsWith(UIStrings::GetUIString(800)));
+    }
+    EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT count(*) FROM GRArticle")), QStringLiteral("3"));
+}
