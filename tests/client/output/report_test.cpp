@@ -703,3 +703,30 @@ TEST_P(ReportRunTest, LookupPromptsAreCheckedAndReadUnderTheUsersRights)
     }
     EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT count(*) FROM GRArticle")), QStringLiteral("3"));
 }
+
+TEST_P(ReportRunTest, APreviewOpenBeforeAnEditOpensAgainAfterIt)
+{
+    const ReportPtr r = list().Add(m_reportId);
+    ASSERT_TRUE(r);
+    std::vector<std::pair<ReportPtr, int>> shown;
+    previewHook() = [&](const ReportPtr& report, int copies) { shown.emplace_back(report, copies); };
+    r->PreView(2);
+    list().PreView(r);
+    rep::ReportDefinition retitled = articleList();
+    retitled.title = QStringLiteral("Retitled");
+    const QByteArray bytes = rep::writeDefinition(retitled);
+    reportDesignerHook() = [&] {
+        auto d = std::make_unique<FakeDesigner>();
+        d->action = [&](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() ? 0 : 9;
+        };
+        return d;
+    };
+    EXPECT_TRUE(manager()->ModifyReport(*r));
+    previewHook() = nullptr;
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], std::make_pair(r, 2));
+    EXPECT_EQ(shown[1], std::make_pair(r, 1));   // the report's DefaultCopies
+    EXPECT_EQ(shown[2], std::make_pair(r, 1));   // again after the edit
+}
