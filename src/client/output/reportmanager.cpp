@@ -88,12 +88,19 @@ QELCRyManager::~QELCRyManager()
 int16_t QELCRyManager::Create(QELDataGlobals& session)
 {
     m_session = session.weak_from_this();
+    QELCommands& registry = QELCommands::instance();
+    if (m_targetId == 0)
+        m_targetId = registry.tID();
+    registry.AddTarget(QStringLiteral("xcmdModifyReport"), *this);
     return -1;
 }
 
 int16_t QELCRyManager::Destroy()
 {
     m_session.reset();
+    if (m_targetId != 0)
+        QELCommands::instance().RemoveTargets(*this);
+    m_targetId = 0;
     return -1;
 }
 
@@ -260,7 +267,7 @@ bool QELCRyManager::PrintLog(const QString& type, const std::vector<int32_t>& id
     }
 }
 
-bool QELCRyManager::Execute(const QString& command)
+bool QELCRyManager::Execute(const QString& command, Args& /*params*/)
 {
     if (command.compare(QStringLiteral("xcmdModifyReport"), Qt::CaseInsensitive) != 0)
         return true;

@@ -7,6 +7,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/output/reportfiles.h"
+#include "shared/commands.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +16,7 @@ namespace qel::output {
 
 class QELReport;
 
-class QELCRyManager : public ReportManager {
+class QELCRyManager : public ReportManager, public IQELCommands {
 public:
     ~QELCRyManager() override;
 
@@ -39,12 +40,19 @@ public:
     // logged, the answer is the right.
     bool PrintLog(const QString& type, const std::vector<int32_t>& ids, const QString& formName,
                   const QString& reportName);
-    // "xcmdModifyReport": the edit cycle of the pending report, which is
-    // then cleared. Always true.
-    bool Execute(const QString& command);
+    // A command target of "xcmdModifyReport" from Create to Destroy: the
+    // edit cycle of the pending report, which is then cleared. Always true.
+    bool Execute(const QString& command, Args& params) override;
+    bool Execute(const QString& command)
+    {
+        Args none;
+        return Execute(command, none);
+    }
+    int32_t QueryID() override { return m_targetId; }
 
 private:
     std::weak_ptr<Object> m_session;
+    int32_t m_targetId = 0;
     ReportFolder m_folder;
 };
 

@@ -18,6 +18,7 @@
 #include "client/output/reportmanager.h"
 #include "components/dataserver/server/connection.h"
 #include "components/report/definition_json.h"
+#include "shared/commands.h"
 
 #include "support/qstring_print.h"
 
@@ -452,10 +453,17 @@ TEST_P(ReportRunTest, TheModifyCommandEditsThePendingReportOnce)
         return d;
     };
     pendingReport() = r;
-    EXPECT_TRUE(manager()->Execute(QStringLiteral("XCMDMODIFYREPORT")));
+    // The preview window reaches the manager through the command registry.
+    EXPECT_TRUE(QELCommands::instance().Execute(QStringLiteral("xcmdModifyReport")));
     EXPECT_EQ(pendingReport(), nullptr);
-    EXPECT_TRUE(manager()->Execute(QStringLiteral("xcmdModifyReport")));
+    EXPECT_TRUE(manager()->Execute(QStringLiteral("XCMDMODIFYREPORT")));
     EXPECT_EQ(runs, 1);
+    // A manager that ended is no target any more.
+    pendingReport() = r;
+    manager()->Destroy();
+    QELCommands::instance().Execute(QStringLiteral("xcmdModifyReport"));
+    EXPECT_EQ(runs, 1);
+    pendingReport().reset();
 }
 
 QEL_DATA_BACKENDS(ReportRunTest);
