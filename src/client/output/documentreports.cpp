@@ -5,6 +5,7 @@
 #include "client/document/docobject.h"
 #include "client/output/reportid.h"
 #include "client/output/reportmanager.h"
+#include "components/basic/classes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -58,7 +59,7 @@ void DocumentReportList::Clear()
 }
 
 Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& selection, const QString& fileName,
-                                         const ObjectPtr& /*parameters*/)
+                                         const ObjectPtr& parameters)
 {
     const std::shared_ptr<QELDataGlobals> session = m_session.lock();
     if (!session || !exportPathAllowed(fileName))
@@ -77,6 +78,13 @@ Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& select
     ReportPtr report = m_list->Exists(chosen.id) ? m_list->Item(chosen.id) : m_list->Add(chosen.id);
     if (!report)
         return Variant(false);
+    // A script's keyed collection gives the parameters by their keys.
+    QList<QPair<QString, Variant>> values;
+    if (const auto* collection = dynamic_cast<const basic::Collection*>(parameters.get()))
+        for (std::size_t i = 0; i < collection->items.size() && i < collection->keys.size(); ++i)
+            if (!collection->keys[i].isEmpty())
+                values.append({collection->keys[i], collection->items[i]});
+    report->setReportParameters(values);
     report->setSelectionIds(std::nullopt);
     report->setSelection(formula);
     report->PrepareLog({}, QString());

@@ -17,6 +17,7 @@
 #include "client/data/sdobject.h"
 #include "client/output/reportmanager.h"
 #include "components/dataserver/server/connection.h"
+#include "components/basic/classes.h"
 #include "components/report/definition_json.h"
 #include "shared/commands.h"
 
@@ -639,6 +640,16 @@ TEST_P(ReportRunTest, ExportsWriteThePdfOnlyWhereTheUserKeepsFiles)
     const QString formula = temp.path() + QStringLiteral("/formula.PDF");
     EXPECT_EQ(answerOf(doc.ExportReport(m_reportId, Variant(QStringLiteral(" {GRArticle.Code} <> 'B2' ")), formula, nullptr)), QStringLiteral("True"));
     EXPECT_EQ(linesOf(pdfText(formula)).value(2), QStringLiteral("C3 Article C3"));
+    // A script's parameters by key: a title and the added criteria.
+    auto parameters = std::make_shared<basic::Collection>();
+    parameters->items = {Variant(QStringLiteral("Exported")), Variant(QStringLiteral("{GRArticle.Code} = 'C3'"))};
+    parameters->keys = {QStringLiteral("title"), QStringLiteral("selectioncriteria")};
+    EXPECT_EQ(answerOf(doc.ExportReport(m_reportId, Variant(QStringLiteral("{GRArticle.Code} <> 'B2'")), formula,
+                                        parameters)),
+              QStringLiteral("True"));
+    EXPECT_EQ(linesOf(pdfText(formula)),
+              (QStringList{QStringLiteral("Exported"), QStringLiteral("C3 Article C3"), QStringLiteral("Articles: 1"),
+                           QStringLiteral("Page 1 of 1")}));
 
     const QString outside = QStringLiteral("/proc/self/cwd/x.pdf");
     const QStringList refusedFiles = {temp.path() + QStringLiteral("/b2.txt"), QStringLiteral("relative.pdf"),
