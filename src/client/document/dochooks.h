@@ -307,6 +307,9 @@ struct DocumentHooks {
     std::function<void(const RecordPanel& panel)> recordPanel;
     // The bell of a refused key or value; empty: the application's beep.
     std::function<void()> beep;
+    // The reports of a document, made on its first use (the report
+    // subsystem); empty: the document has none.
+    std::function<std::shared_ptr<DocumentReports>(QELDocObject& doc)> newReports;
 };
 
 DocumentHooks& documentHooks();

@@ -132,6 +132,14 @@ DataGlobalsPtr QELDocObject::GData() const
     return id > 0 ? Sessions::item(id) : nullptr;
 }
 
+std::shared_ptr<DocumentReports> QELDocObject::reports()
+{
+    // Made only for a document with data: one being cleaned up has none.
+    if (!m_reports && m_own.dataOB && documentHooks().newReports)
+        m_reports = documentHooks().newReports(*this);
+    return m_reports;
+}
+
 std::shared_ptr<FunctionManager> QELDocObject::FuncMgr() const
 {
     return orContainer(m_own.funcMgr != nullptr, m_own.funcMgr, &QELDocObject::FuncMgr);

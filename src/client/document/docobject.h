@@ -206,7 +206,9 @@ public:
     void setScripts(const std::shared_ptr<DocumentScripts>& scripts) { m_scripts = scripts; }
     std::shared_ptr<DocumentScripts> scripts() const { return m_scripts; }
     void setReports(const std::shared_ptr<DocumentReports>& reports) { m_reports = reports; }
-    std::shared_ptr<DocumentReports> reports() const { return m_reports; }
+    // The document's reports, made through DocumentHooks::newReports on
+    // first use; nullptr without the hook.
+    std::shared_ptr<DocumentReports> reports();
     // The key of the document's own scripts in the script manager: its UID,
     // unique while it lives.
     QString scriptContext() const { return QString::number(UID); }
