@@ -50,6 +50,9 @@ public:
     // shortcut whose values it starts from, 0 none) or an existing one
     // (locked: shown read-only). True when the dialog saved.
     virtual bool editShortcut(int16_t serverId, int32_t folderId, int32_t shortcutId, bool isNew, bool locked);
+    // Whether import and export through plug-ins are offered at all (none
+    // without a plug-in host; the commands stay grey then).
+    virtual bool offersImportExport() const { return false; }
     // Imports shortcuts through the plug-ins into the folder the parameters
     // name ("QELTreeID"); true on success.
     virtual bool importShortcuts(const ConnectionPtr& connection, const ds::ParamsPtr& params);
@@ -81,6 +84,7 @@ public:
     enum ListKind { SubFolder = 0, Shortcut = 1 };
 
     explicit QELNavigator(NavigatorHost& host, QWidget* parent = nullptr);
+    NavigatorHost& host() const { return m_host; }
     ~QELNavigator() override;
 
     // Builds the trees of every server, reselects the folder of the last

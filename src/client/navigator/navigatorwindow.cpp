@@ -190,6 +190,13 @@ void QELNavig::changeEvent(QEvent* event)
         setActive(isActiveWindow());
 }
 
+bool QELNavig::Handles(const QString& command)
+{
+    if (isCommand(command, navcmd::Import) || isCommand(command, navcmd::Export))
+        return m_nav->host().offersImportExport();
+    return true;
+}
+
 bool QELNavig::Execute(const QString& command, Args&)
 {
     Proc p(m_bug, QStringLiteral("QELNavig.IQELCommands_Execute"), Proc::LocalTop);

@@ -63,6 +63,8 @@ public:
 
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
+    // Import and export only while the host offers them.
+    bool Handles(const QString& command) override;
 
     QELNavigator* navigator() const { return m_nav; }
 

@@ -30,6 +30,7 @@ public:
     {
         linkBar << caption + QLatin1Char('|') + imageKey + QLatin1Char('|') + parameter;
     }
+    bool offersImportExport() const override { return true; }
     bool importShortcuts(const qel::nav::ConnectionPtr& c, const qel::ds::ParamsPtr& params) override
     {
         imports.emplace_back(c, params ? params->Item(QStringLiteral("QELTreeID")).toLongOr(-1) : -1);

@@ -120,6 +120,37 @@ TEST_P(NavWindowTest, KeysAndCommandsWhileActive)
     EXPECT_FALSE(w.isVisible());
 }
 
+// Import and export go through plug-ins: the program's own host offers
+// none yet, so the navigator does not take the commands and they stay grey
+// (before, File > Import was enabled on the navigator and did nothing).
+TEST_P(NavWindowTest, ImportAndExportStayGreyWithoutAPlugInHost)
+{
+    if (IsSkipped())
+        return;
+    QELLogon::Host hub;
+    QELLogon logon(hub, &QELSettings::instance());
+    LogonHubHost host(logon);
+    Sessions::clear();
+    QELDataMap::instance().clear();
+    logonAsProgram(m_db);
+    QELNavig w(host);
+    w.Init();
+    w.show();
+    w.navigator()->tree()->setCurrentItem(w.navigator()->node(folderKey(m_rows.sales, 1)));
+    w.setActive(true);
+    for (const char* name : {"cmdFileImport", "cmdFileExport"}) {
+        const QString command = QString::fromLatin1(name);
+        EXPECT_FALSE(w.Handles(command)) << name;
+        if (const CommandPtr item = QELCommands::instance().Item(command)) {
+            EXPECT_FALSE(item->Enabled) << name;
+        }
+    }
+    EXPECT_TRUE(w.Handles(QStringLiteral("cmdNavigatorToFront")));
+    w.setActive(false);
+    w.setUnloadEnabled(true);
+    w.close();
+}
+
 TEST_P(NavWindowTest, OpeningAFormPostsTheHubMessageWithTheChosenShortcut)
 {
     if (IsSkipped())
