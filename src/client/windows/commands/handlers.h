@@ -36,5 +36,7 @@ bool runScriptTools(CommandWindow& w, Command command);
 // "cmdDataAggregate" (aggregate.cpp).
 bool runAggregate(CommandWindow& w);
 bool runInfoViews(CommandWindow& w, Command command);
+// "cmdCalculateReport", "cmdModifyReport", "cmdChangeReport", "cmdImportParameters" (report_commands.cpp).
+bool runReportCommands(CommandWindow& w, Command command);
 
 }  // namespace qel::wincmd

@@ -146,6 +146,11 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::RowFilterBySel:
     case Command::ExRowFilterBySel:
         return runRowFilter(window, *c);
+    case Command::CalculateReport:
+    case Command::ModifyReport:
+    case Command::ChangeReport:
+    case Command::ImportParameters:
+        return runReportCommands(window, *c);
     }
     return false;
 }
