@@ -67,31 +67,19 @@ struct TestDesigner : ReportDesigner {
 
 using namespace docreportstest;
 
-class DocReportsTest : public outputtest::ReportsTest {
+class DocReportsTest : public outputtest::ReportHooksTest {
 protected:
     void SetUp() override
     {
-        outputtest::ReportsTest::SetUp();
+        outputtest::ReportHooksTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         UIStrings::setUILanguage(lang::English);
-        installReports();
-        documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
-            m_messages << prompt;
-            return 1;
-        };
-        m_toolRights = dataProgramValues().UserToolRights;
     }
     void TearDown() override
     {
-        documentHooks().msgBox = nullptr;
-        documentHooks().newReports = nullptr;
-        dataHooks().newReportManager = nullptr;
-        dataHooks().newReportList = nullptr;
-        reportDesignerHook() = nullptr;
-        dataProgramValues().UserToolRights = m_toolRights;
         m_docs.clear();
-        outputtest::ReportsTest::TearDown();
+        outputtest::ReportHooksTest::TearDown();
     }
 
     std::shared_ptr<ds::QELConnect> connection() { return m_admin->QELConnect(); }
@@ -132,8 +120,6 @@ protected:
                UIStrings::GetUIString(357) + QLatin1Char('.');
     }
 
-    QStringList m_messages;
-    int32_t m_toolRights = 0;
     std::vector<DocObjectPtr> m_docs;
 };
 

@@ -12,9 +12,7 @@ bool runReportCommands(CommandWindow& w, Command command)
 {
     if (command == Command::CalculateReport)
         return true;
-    if (w.kindInfo().sheetTabs && w.curSheet() == 0)
-        return false;
-    const DocObjectPtr doc = sheetDocOf(w);
+    const DocObjectPtr doc = loadedSheetDocOf(w);
     if (!doc)
         return false;
     Proc p(w.bug(), handlerSource(w, command));

@@ -34,6 +34,13 @@ DocObjectPtr sheetDocOf(CommandWindow& w)
     return sheet ? sheet->DocOB() : nullptr;
 }
 
+DocObjectPtr loadedSheetDocOf(CommandWindow& w)
+{
+    if (w.kindInfo().sheetTabs && w.curSheet() == 0)
+        return nullptr;
+    return sheetDocOf(w);
+}
+
 bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param)
 {
     return participant && participant->Execute(subCommand, param);
