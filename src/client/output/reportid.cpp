@@ -60,11 +60,13 @@ int32_t paymentOption(QELDataGlobals& session, const ReportIdRequest& r)
         if (r.type.compare(type, Qt::CaseInsensitive) != 0)
             continue;
         for (const char* direction : {"In", "Out"}) {
-            const QString d = QLatin1String(direction);
-            if (!r.docKind.contains(d + type, Qt::CaseInsensitive) && !r.docKind.contains(d + type.mid(2), Qt::CaseInsensitive))
+            const QString category = QLatin1String(direction) + type;   // "InVDBank"
+            const QString kind = QLatin1String(direction) + type.mid(2);   // "InBank"
+            if (!r.docKind.contains(category, Qt::CaseInsensitive) && !r.docKind.contains(kind, Qt::CaseInsensitive))
                 continue;
             const std::shared_ptr<ds::QELConnect> c = session.QELConnect();
-            return c ? c->ReadOption(session.UserID(), d + type, QStringLiteral("GRReport"), Variant(0)).toLongOr(0) : 0;
+            return c ? c->ReadOption(session.UserID(), category, QStringLiteral("GRReport"), Variant(0)).toLongOr(0)
+                     : 0;
         }
     }
     return 0;
