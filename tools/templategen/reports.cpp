@@ -502,7 +502,11 @@ void writeReports(const QString& sourceDir, const QString& setupDir)
                 form = &f;
                 break;
             }
-        const Captions name = form ? form->name : Captions{table.name, table.name, table.name, table.name};
+        // A register without a list form is named by its caption.
+        if (!form && !texts.has(table.name))
+            throw std::runtime_error(
+                QStringLiteral("%1: no caption for the register %2").arg(captionsFile, table.name).toStdString());
+        const Captions name = form ? form->name : texts.of(table.name);
         const std::vector<ListColumn> columns = listColumns(table, form, texts);
         ReportRow r{table.name + QStringLiteral("List"), table.name, name, {}};
         for (const Language& lang : kLanguages)

@@ -208,6 +208,14 @@ public:
     {
         return Variant(false);
     }
+    // Drops a prepared report so that its next use prepares it again; errors are ignored.
+    virtual void RemoveReport(int32_t /*reportId*/) {}
+    // Lets the user choose the document's report (DefaultReport, DefaultReportID, run-time copies).
+    virtual void ChangeReport() {}
+    // Edits the report of the current GRReport row in the report designer.
+    virtual void ModifyReport() {}
+    // Lets the user choose a report of the statement type; its name, "" when cancelled or none.
+    virtual QString ImportParameters() { return QString(); }
 };
 
 // A grid whose refresh waits until the script running in its window has

@@ -3,9 +3,11 @@
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
 #include "client/document/docobject.h"
+#include "client/output/changereport.h"
+#include "client/output/modifyreport.h"
 #include "client/output/reportid.h"
+#include "client/output/reportvariables.h"
 #include "client/output/reportmanager.h"
-#include "components/basic/classes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -43,6 +45,7 @@ bool exportPathAllowed(const QString& fileName)
 DocumentReportList::DocumentReportList(QELDocObject& doc)
     : DocumentReportList(doc.GData(), doc.DataOB() ? doc.DataOB()->OType() : QString())
 {
+    m_doc = std::dynamic_pointer_cast<QELDocObject>(doc.weak_from_this().lock());
 }
 
 DocumentReportList::DocumentReportList(const DataGlobalsPtr& session, const QString& type)
@@ -72,18 +75,18 @@ Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& select
         formula = selection.toText().trimmed();
     if (formula.isEmpty())
         return Variant();
-    const ReportIdAnswer chosen = reportIdFor(*session, {type, reportId, 0, QString(), 0});
+    const std::shared_ptr<QELDocObject> doc = m_doc.lock();
+    const QString paymentKind = doc && reportId == 0 ? paymentKindOf(*doc, type) : QString();
+    const ReportIdAnswer chosen = reportIdFor(*session, {type, reportId, 0, QString(), 0, paymentKind});
     if (chosen.id == 0)
         return Variant(false);
     ReportPtr report = m_list->Exists(chosen.id) ? m_list->Item(chosen.id) : m_list->Add(chosen.id);
     if (!report)
         return Variant(false);
-    // A script's keyed collection gives the parameters by their keys.
-    QList<QPair<QString, Variant>> values;
-    if (const auto* collection = dynamic_cast<const basic::Collection*>(parameters.get()))
-        for (std::size_t i = 0; i < collection->items.size() && i < collection->keys.size(); ++i)
-            if (!collection->keys[i].isEmpty())
-                values.append({collection->keys[i], collection->items[i]});
+    // A script's keyed collection gives the parameters by their keys; the
+    // report variables join them.
+    ReportParameterList values = keyedValues(parameters);
+    AddReportVariables(doc ? reportVariableSourceOf(*doc) : ReportVariableSource{session, 0, QString()}, values);
     report->setReportParameters(values);
     report->setSelectionIds(std::nullopt);
     report->setSelection(formula);
@@ -95,6 +98,30 @@ Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& select
         return Variant(false);
     }
     return Variant(true);
+}
+
+void DocumentReportList::RemoveReport(int32_t reportId)
+{
+    if (m_list->Exists(reportId))
+        m_list->Remove(reportId);
+}
+
+void DocumentReportList::ChangeReport()
+{
+    if (const std::shared_ptr<QELDocObject> doc = m_doc.lock())
+        changeReport(*doc);
+}
+
+void DocumentReportList::ModifyReport()
+{
+    if (const std::shared_ptr<QELDocObject> doc = m_doc.lock())
+        modifyReport(*doc);
+}
+
+QString DocumentReportList::ImportParameters()
+{
+    const std::shared_ptr<QELDocObject> doc = m_doc.lock();
+    return doc ? importParameters(*doc) : QString();
 }
 
 }  // namespace qel::output

@@ -26,9 +26,14 @@ public:
     Variant ExportReport(int32_t reportId, const Variant& selection, const QString& fileName,
                          const ObjectPtr& parameters) override;
     const std::shared_ptr<QELReports>& list() const { return m_list; }
+    void RemoveReport(int32_t reportId) override;
+    void ChangeReport() override;
+    void ModifyReport() override;
+    QString ImportParameters() override;
 
 private:
     std::weak_ptr<QELDataGlobals> m_session;
+    std::weak_ptr<QELDocObject> m_doc;   // none for the reports of a session and type alone
     std::shared_ptr<QELReports> m_list;
 };
 

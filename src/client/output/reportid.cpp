@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/connection.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -47,6 +48,30 @@ bool hasTypeColumn(QELDataGlobals& session)
     }
 }
 
+// The report the user chose for his incoming or outgoing bank or cash
+// payments (option "In"/"Out" + type, "GRReport"); 0 when none. The kind
+// names the direction and the payment ("InBank" or "InVDBank").
+int32_t paymentOption(QELDataGlobals& session, const ReportIdRequest& r)
+{
+    if (r.docKind.isEmpty())
+        return 0;
+    for (const char* payment : {"VDBank", "VDCash"}) {
+        const QString type = QLatin1String(payment);
+        if (r.type.compare(type, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const char* direction : {"In", "Out"}) {
+            const QString category = QLatin1String(direction) + type;   // "InVDBank"
+            const QString kind = QLatin1String(direction) + type.mid(2);   // "InBank"
+            if (!r.docKind.contains(category, Qt::CaseInsensitive) && !r.docKind.contains(kind, Qt::CaseInsensitive))
+                continue;
+            const std::shared_ptr<ds::QELConnect> c = session.QELConnect();
+            return c ? c->ReadOption(session.UserID(), category, QStringLiteral("GRReport"), Variant(0)).toLongOr(0)
+                     : 0;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 ReportIdAnswer reportIdFor(QELDataGlobals& session, const ReportIdRequest& request)
@@ -58,6 +83,7 @@ ReportIdAnswer reportIdFor(QELDataGlobals& session, const ReportIdRequest& reque
                   48);
         return {};
     }
+    const int32_t preferred = request.preferred != 0 ? request.preferred : paymentOption(session, request);
     const bool bank = request.type.compare(QStringLiteral("BPStatement"), Qt::CaseInsensitive) == 0;
     const bool cash = request.type.compare(QStringLiteral("WPStatement"), Qt::CaseInsensitive) == 0;
     const bool statement = request.statementId != 0 && (bank || cash);
@@ -75,9 +101,9 @@ ReportIdAnswer reportIdFor(QELDataGlobals& session, const ReportIdRequest& reque
 
     const Row* chosen = nullptr;
     bool suits = false;
-    if (request.preferred != 0) {
-        const Row* found = find(request.preferred);
-        if (!found && request.fallback != 0 && request.fallback != request.preferred)
+    if (preferred != 0) {
+        const Row* found = find(preferred);
+        if (!found && request.fallback != 0 && request.fallback != preferred)
             found = find(request.fallback);
         if (found && statement) {
             const int32_t kind = kindOf(*found);

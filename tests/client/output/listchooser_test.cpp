@@ -229,6 +229,16 @@ TEST_P(ListChooserLook, TheReportChoice)
     given.setEntries({UIStrings::GetUIString(548), UIStrings::GetUIString(550)});
     given.show();
     look(&given, "list-chooser-default-data");
+    given.hide();
+    // The report a statement kind takes its parameters from.
+    addReport(QStringLiteral("Balance"), QStringLiteral("BPStatement"));
+    ListChooser parameters;
+    parameters.setWindowTitle(UIStrings::GetUIString(497));   // "Import Parameters From Report"
+    parameters.setPropertiesType(chooser::ReportNames);
+    parameters.setQELType(QStringLiteral("BPStatement"));
+    parameters.setserverID(m_server);
+    parameters.show();
+    look(&parameters, "list-chooser-import-parameters");
 }
 
 QEL_LOOK_TEST_SUITE(ListChooserLook);

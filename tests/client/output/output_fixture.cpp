@@ -1,5 +1,9 @@
 #include "output_fixture.h"
 
+#include "client/data/datahooks.h"
+#include "client/document/dochooks.h"
+#include "client/output/outputinstall.h"
+#include "client/output/reportdesigner.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
@@ -46,6 +50,30 @@ int32_t ReportsOf<Base>::addSaved(const QString& name, const QString& type, int 
 
 template class ReportsOf<datatest::BackendTest>;
 template class ReportsOf<datatest::DataTest>;
+
+void ReportHooksTest::SetUp()
+{
+    ReportsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    qel::output::installReports();
+    qel::documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
+        m_messages << prompt;
+        return 1;
+    };
+    m_toolRights = qel::dataProgramValues().UserToolRights;
+}
+
+void ReportHooksTest::TearDown()
+{
+    qel::documentHooks().msgBox = nullptr;
+    qel::documentHooks().newReports = nullptr;
+    qel::dataHooks().newReportManager = nullptr;
+    qel::dataHooks().newReportList = nullptr;
+    qel::output::reportDesignerHook() = nullptr;
+    qel::dataProgramValues().UserToolRights = m_toolRights;
+    ReportsTest::TearDown();
+}
 
 void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive)
 {

@@ -31,6 +31,18 @@ protected:
 using ReportsTest = ReportsOf<datatest::BackendTest>;
 using ReportsLookBase = ReportsOf<datatest::DataTest>;
 
+// The report subsystem installed for a test (installReports): the message
+// box keeps its prompts; the report hooks, the designer and the user's tool
+// rights are put back afterwards.
+class ReportHooksTest : public ReportsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QStringList m_messages;
+    int32_t m_toolRights = 0;
+};
+
 // Runs start (which shows a modal dialog of the class) and, once the dialog
 // is the active modal window, drive on it; a dialog drive left open is
 // cancelled. Fails when no such dialog was shown.

@@ -108,19 +108,13 @@ struct FakeDesigner : ReportDesigner {
 
 }  // namespace
 
-class ReportRunTest : public outputtest::ReportsTest {
+class ReportRunTest : public outputtest::ReportHooksTest {
 protected:
     void SetUp() override
     {
-        outputtest::ReportsTest::SetUp();
+        outputtest::ReportHooksTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        installReports();
-        documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
-            m_messages << prompt;
-            return 1;
-        };
-        m_toolRights = dataProgramValues().UserToolRights;
         dataProgramValues().UserToolRights |= 2;
         m_dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         auto c = m_admin->QELConnect();
@@ -133,14 +127,8 @@ protected:
     }
     void TearDown() override
     {
-        documentHooks().msgBox = nullptr;
-        documentHooks().newReports = nullptr;
-        dataHooks().newReportManager = nullptr;
-        dataHooks().newReportList = nullptr;
-        reportDesignerHook() = nullptr;
-        dataProgramValues().UserToolRights = m_toolRights;
         m_list.reset();
-        outputtest::ReportsTest::TearDown();
+        outputtest::ReportHooksTest::TearDown();
     }
 
     void store(int32_t id, const QByteArray& bytes)
@@ -170,10 +158,8 @@ protected:
                                              "ORDER BY RecID"));
     }
 
-    QStringList m_messages;
     QList<int32_t> m_articles;
     int32_t m_reportId = 0;
-    int32_t m_toolRights = 0;
     QString m_dataHome;
     std::shared_ptr<QELReports> m_list;
 };

@@ -91,7 +91,11 @@ public:
     void TogglePrevuserControl() override { log << QStringLiteral("PrevPane"); }
     void ToggleNextUserControl() override { log << QStringLiteral("NextPane"); }
     qel::Variant ParametersCollection() const override { return qel::Variant(); }
-    bool ImportParameters(const QString&, const QString&) override { return false; }
+    bool ImportParameters(const QString& report, const QString& table) override
+    {
+        log << QStringLiteral("ImportParameters:") + report + QLatin1Char('|') + table;
+        return true;
+    }
     void setDocILP(qel::ILayoutProps*) override {}
     int BHeight() const override { return 0; }
     void SetLanguage(const QString&) override {}

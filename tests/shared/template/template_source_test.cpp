@@ -184,4 +184,36 @@ TEST(TemplateSource, TextsUsersReadAreInTheFourLanguages)
     }
 }
 
+// Every report of the template has a name users read in each language, never
+// the bare type it prints (register lists without a list form included); the
+// generator refuses a register it cannot name.
+TEST(TemplateSource, EveryReportIsNamedInTheFourLanguages)
+{
+    const qel::TableData reports = qel::TableData::read(kTemplates + QStringLiteral("/setup/GRReport.qeldata"));
+    const int type = reports.columnIndex(QStringLiteral("QELType"));
+    ASSERT_GE(type, 0);
+    std::vector<int> names{reports.columnIndex(QStringLiteral("Name"))};
+    for (const char* language : {"et", "lv", "fi"})
+        names.push_back(reports.variantIndex(QStringLiteral("Name"), QLatin1String(language)));
+    ASSERT_FALSE(reports.rows.empty());
+    for (const qel::TableRow& row : reports.rows)
+        for (const int at : names) {
+            ASSERT_GE(at, 0);
+            const QString name = row.cells.value(at);
+            EXPECT_FALSE(name.isEmpty()) << row.line;
+            EXPECT_NE(name.compare(row.cells.value(type), Qt::CaseInsensitive), 0)
+                << row.line << ": the report of " << row.cells.value(type).toStdString() << " is named by its type";
+        }
+
+    SourceCopy copy;
+    const QString captions = copy.dir.path() + QStringLiteral("/source/captions.tsv");
+    QString text = QString::fromUtf8(readAll(captions));
+    const QRegularExpression row(QStringLiteral("^BRAccount\t[^\n]*\n"), QRegularExpression::MultilineOption);
+    ASSERT_TRUE(text.contains(row));
+    writeAll(captions, text.remove(row).toUtf8());
+    QString error;
+    EXPECT_EQ(copy.generate(&error, QStringLiteral("reports")), 1);
+    EXPECT_TRUE(error.contains(QLatin1String("no caption for the register BRAccount"))) << error.toStdString();
+}
+
 }  // namespace

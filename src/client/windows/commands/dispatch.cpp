@@ -78,6 +78,10 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdEditFindNextLocal", kSheets, Command::EditFindNextLocal},
     {"cmdRowFilterBySel", kSheets, Command::RowFilterBySel},
     {"cmdExRowFilterBySel", kSheets, Command::ExRowFilterBySel},
+    {"cmdCalculateReport", kSheets, Command::CalculateReport},
+    {"cmdModifyReport", kAll, Command::ModifyReport},
+    {"cmdChangeReport", kAll, Command::ChangeReport},
+    {"cmdImportParameters", kSheets, Command::ImportParameters},
 };
 
 using DispatchMap = QHash<QString, Command>;

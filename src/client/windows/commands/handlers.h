@@ -13,6 +13,9 @@ IQELDoc* hostedOf(CommandWindow& w);
 // The document object of the (current) sheet: the window's own in the
 // single-sheet window, the current sheet's in the multi-sheet window.
 DocObjectPtr sheetDocOf(CommandWindow& w);
+// The same, null in a multi-sheet window before any sheet is loaded (there
+// is nothing to work on then).
+DocObjectPtr loadedSheetDocOf(CommandWindow& w);
 // Sends a sub-command to a participant; false when there is none or it declined.
 bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param = Variant());
 // The expression of a cell-info object; "" for anything else.
@@ -36,5 +39,7 @@ bool runScriptTools(CommandWindow& w, Command command);
 // "cmdDataAggregate" (aggregate.cpp).
 bool runAggregate(CommandWindow& w);
 bool runInfoViews(CommandWindow& w, Command command);
+// "cmdCalculateReport", "cmdModifyReport", "cmdChangeReport", "cmdImportParameters" (report_commands.cpp).
+bool runReportCommands(CommandWindow& w, Command command);
 
 }  // namespace qel::wincmd

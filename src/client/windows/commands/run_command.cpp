@@ -34,6 +34,13 @@ DocObjectPtr sheetDocOf(CommandWindow& w)
     return sheet ? sheet->DocOB() : nullptr;
 }
 
+DocObjectPtr loadedSheetDocOf(CommandWindow& w)
+{
+    if (w.kindInfo().sheetTabs && w.curSheet() == 0)
+        return nullptr;
+    return sheetDocOf(w);
+}
+
 bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param)
 {
     return participant && participant->Execute(subCommand, param);
@@ -146,6 +153,11 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::RowFilterBySel:
     case Command::ExRowFilterBySel:
         return runRowFilter(window, *c);
+    case Command::CalculateReport:
+    case Command::ModifyReport:
+    case Command::ChangeReport:
+    case Command::ImportParameters:
+        return runReportCommands(window, *c);
     }
     return false;
 }

@@ -7,11 +7,8 @@ namespace qel::wincmd {
 
 bool runScriptTools(CommandWindow& w, Command command)
 {
-    // The multi-sheet window works on its current sheet; before any sheet
-    // is loaded there is nothing to work on.
-    if (w.kindInfo().sheetTabs && w.curSheet() == 0)
-        return false;
-    const DocObjectPtr doc = sheetDocOf(w);
+    // The multi-sheet window works on its current sheet.
+    const DocObjectPtr doc = loadedSheetDocOf(w);
     if (!doc)
         return false;
     Proc p(w.bug(), handlerSource(w, command));
