@@ -279,7 +279,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event)
         const auto it = std::find(m_selection.begin(), m_selection.end(), ref);
         ElementRefs next = m_selection;
         if (adds) {
-            if (it != next.end())
+            if (it != m_selection.end())
                 next.erase(next.begin() + (it - m_selection.begin()));
             else
                 next.push_back(ref);
@@ -288,6 +288,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event)
         }
         setSelection(next);
         m_currentBand = ref.band;
+        m_dragRef = ref;
         m_drag = adds ? Drag::None : Drag::Move;
         if (m_drag == Drag::Move) {
             m_dragItems.clear();
@@ -365,7 +366,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event)
         if (delta.manhattanLength() > 0.2)
             m_doc.moveElements(m_selection, delta.x(), delta.y(), true);
         else
-            rebuild();
+            setSelection({m_dragRef});   // a click without a move selects only that element
         break;
     case Drag::Resize: {
         const QRectF r = elementRect(m_dragRef);

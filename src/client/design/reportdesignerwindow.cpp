@@ -44,16 +44,24 @@ ReportDesignerWindow::ReportDesignerWindow(const rep::ReportDefinition& definiti
     splitter->addWidget(m_canvas);
     splitter->addWidget(m_properties);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     setCentralWidget(splitter);
     connect(m_canvas, &DesignCanvas::selectionChanged, this, [this] {
         m_properties->showSelection(m_canvas->selection(), m_canvas->currentBand());
         updateEnabled();
     });
     buildMenus();
-    connect(&m_doc.undoStack(), &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
+    // A star in the title while changes are not saved.
+    connect(&m_doc.undoStack(), &QUndoStack::cleanChanged, this, [this](bool clean) {
+        const QString title = UIStrings::GetUIString(text::Title).arg(m_name);
+        setWindowTitle(clean ? title : title + QStringLiteral(" *"));
+    });
     connect(&m_doc.undoStack(), &QUndoStack::indexChanged, this, [this] { updateEnabled(); });
     updateEnabled();
-    resize(1180, 720);
+    resize(1200, 740);
+    // The page gets the room the tree and the panel do not need.
+    const int side = fontMetrics().averageCharWidth() * 28;
+    splitter->setSizes({side, width() - side - m_properties->sizeHint().width(), m_properties->sizeHint().width()});
 }
 
 ReportDesignerWindow::~ReportDesignerWindow() = default;

@@ -7,6 +7,7 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QIODevice>
 #include <QtCore/QMimeData>
+#include <QtGui/QMouseEvent>
 
 namespace qel::design {
 
@@ -119,7 +120,12 @@ std::optional<FieldDrop> ReportFieldTree::dropOf(const QTreeWidgetItem* item)
     const int kind = item->data(0, DropKindRole).toInt();
     if (kind < 0)
         return std::nullopt;
-    return FieldDrop{FieldDrop::Kind(kind), item->data(0, PathRole).toString(), item->text(0)};
+    // A linked field's caption names its links too ("Customer Name").
+    QString caption = item->text(0);
+    for (const QTreeWidgetItem* up = item->parent(); up && up->data(0, DropKindRole).toInt() == kFolder;
+         up = up->parent())
+        caption = up->text(0) + QLatin1Char(' ') + caption;
+    return FieldDrop{FieldDrop::Kind(kind), item->data(0, PathRole).toString(), caption};
 }
 
 QTreeWidgetItem* ReportFieldTree::findPath(const QString& path)
@@ -138,6 +144,16 @@ QTreeWidgetItem* ReportFieldTree::findPath(const QString& path)
         node = next;
     }
     return node;
+}
+
+void ReportFieldTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    if (item && item->data(0, DropKindRole).toInt() == kFolder && !item->data(0, OpenedRole).toBool()) {
+        item->setExpanded(true);
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
 }
 
 QStringList ReportFieldTree::mimeTypes() const

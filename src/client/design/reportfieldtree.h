@@ -24,7 +24,7 @@ namespace rep = qel::report;
 struct FieldDrop {
     enum class Kind { Field, Parameter, PageNofM, PageNumber } kind = Kind::Field;
     QString path;      // Field: the report path ("Partner.Name"); Parameter: its name
-    QString caption;   // in the user's language
+    QString caption;   // in the user's language; a linked field's with its links' ("Customer Name")
     friend bool operator==(const FieldDrop&, const FieldDrop&) = default;
 };
 
@@ -53,6 +53,8 @@ public:
     QTreeWidgetItem* findPath(const QString& path);
 
 protected:
+    // A double click opens or closes a link folder not yet read too.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     QStringList mimeTypes() const override;
 
