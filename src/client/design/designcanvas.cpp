@@ -134,7 +134,25 @@ void DesignCanvas::applyZoom()
 void DesignCanvas::setZoom(double zoom)
 {
     m_zoom = std::clamp(zoom, 0.25, 4.0);
+    m_zoomed = true;
     applyZoom();
+}
+
+void DesignCanvas::fitWidth()
+{
+    const double pxPerMm = logicalDpiX() / 25.4;
+    const double room = viewport()->width() - 2;
+    if (room <= 0)
+        return;
+    m_zoom = std::clamp(room / ((m_width + 4) * pxPerMm), 0.25, 4.0);
+    applyZoom();
+}
+
+void DesignCanvas::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (!m_zoomed)
+        fitWidth();
 }
 
 void DesignCanvas::setSelection(ElementRefs refs)

@@ -39,7 +39,10 @@ public:
     void setCurrentBand(int band);
 
     double zoom() const { return m_zoom; }
+    // A zoom the user chose; the page no longer follows the view's width.
     void setZoom(double zoom);
+    // The zoom at which the page's width fills the view.
+    void fitWidth();
 
     // Where the band's area, and an element, are in the scene (mm).
     QRectF bandArea(int band) const;
@@ -64,6 +67,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Until the user zooms, the page's width follows the view's.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Drag { None, Move, Resize, BandHeight, Rubber };
@@ -80,6 +85,7 @@ private:
     ElementRefs m_selection;
     int m_currentBand = -1;
     double m_zoom = 1.0;
+    bool m_zoomed = false;   // the user chose a zoom
     double m_width = 180;              // mm between the page's margins
     std::vector<double> m_bandTops;    // per band (definition order): the top of its area
 

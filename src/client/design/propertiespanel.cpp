@@ -76,6 +76,11 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
     m_form->addRow(UIStrings::GetUIString(text::LineWidth), m_lineWidth);
     m_bandHeight = millimetres(this, 500);
     m_form->addRow(UIStrings::GetUIString(text::BandHeight), m_bandHeight);
+    m_groupKey = new QLineEdit(this);
+    m_form->addRow(UIStrings::GetUIString(text::Formula), m_groupKey);
+    // The error line shows below the key too.
+    connect(m_groupKey, &QLineEdit::textChanged, this, &PropertiesPanel::checkContent);
+    connect(m_groupKey, &QLineEdit::editingFinished, this, &PropertiesPanel::apply);
 
     for (QDoubleSpinBox* box : {m_x, m_y, m_width, m_height, m_fontSize, m_lineWidth, m_bandHeight})
         connect(box, &QDoubleSpinBox::valueChanged, this, &PropertiesPanel::apply);
@@ -112,6 +117,9 @@ void PropertiesPanel::showSelection(const ElementRefs& selection, int band)
     setRow(m_align, texts && e->kind != rep::ElementKind::Picture);
     setRow(m_lineWidth, strokes);
     setRow(m_bandHeight, m_band >= 0);
+    setRow(m_groupKey, groupOfBand() >= 0);
+    if (groupOfBand() >= 0)
+        m_groupKey->setText(m_doc.definition().groups[size_t(groupOfBand())].key);
     if (e) {
         m_x->setValue(e->x);
         m_y->setValue(e->y);
@@ -137,12 +145,24 @@ void PropertiesPanel::showSelection(const ElementRefs& selection, int band)
     checkContent();
 }
 
+int PropertiesPanel::groupOfBand() const
+{
+    const rep::ReportDefinition& d = m_doc.definition();
+    if (m_band < 0 || m_band >= int(d.bands.size()))
+        return -1;
+    const rep::ReportBand& b = d.bands[size_t(m_band)];
+    const bool grouped = b.kind == rep::BandKind::GroupHeader || b.kind == rep::BandKind::GroupFooter;
+    return grouped && b.group >= 0 && b.group < int(d.groups.size()) ? b.group : -1;
+}
+
 void PropertiesPanel::checkContent()
 {
     const rep::ReportElement* e = m_doc.element(m_ref);
     FormulaCheck check;
     if (e && e->kind == rep::ElementKind::Formula)
         check = checkFormula(m_content->text());
+    else if (!e && groupOfBand() >= 0)
+        check = checkFormula(m_groupKey->text());
     m_error->setText(check.ok ? QString()
                               : UIStrings::GetUIString(text::FormulaError).arg(check.position).arg(check.message));
     setRow(m_error, !check.ok);
@@ -153,6 +173,14 @@ void PropertiesPanel::apply()
     if (m_loading)
         return;
     if (m_band >= 0) {
+        const int group = groupOfBand();
+        if (group >= 0 && !m_groupKey->text().trimmed().isEmpty()
+            && m_groupKey->text() != m_doc.definition().groups[size_t(group)].key) {
+            rep::ReportDefinition d = m_doc.definition();
+            d.groups[size_t(group)].key = m_groupKey->text();
+            m_doc.changeReport(d, QStringLiteral("group key"));
+            return;
+        }
         m_doc.setBandHeight(m_band, m_bandHeight->value());
         return;
     }

@@ -1,6 +1,7 @@
 // The designer's properties panel: the place and size, content (text, field
 // path, formula, picture file), format, font, alignment and line width of
-// the selected element, or the height of the selected band. A formula is
+// the selected element, or the height of the selected band (and the key
+// formula of a group's band). A formula is
 // checked by the engine's parser as it is typed; a fault shows with its
 // place below the box. A value confirmed (Enter, leaving the box, a click on
 // a check box or a choice) is one change of the document.
@@ -29,10 +30,12 @@ public:
 
     QLineEdit* contentBox() const { return m_content; }
     QLabel* formulaError() const { return m_error; }
+    QLineEdit* groupKeyBox() const { return m_groupKey; }
 
 private:
     void apply();
     void checkContent();
+    int groupOfBand() const;
     void setRow(QWidget* field, bool visible);
 
     DesignDocument& m_doc;
@@ -59,6 +62,7 @@ private:
     QComboBox* m_align = nullptr;
     QDoubleSpinBox* m_lineWidth = nullptr;
     QDoubleSpinBox* m_bandHeight = nullptr;
+    QLineEdit* m_groupKey = nullptr;
 };
 
 }  // namespace qel::design

@@ -385,6 +385,17 @@ TEST_F(DesignerWindowTest, BandsAndGroupsComeAndGoFromTheMenus)
     ASSERT_EQ(w->document().definition().bands.size(), 5u);
     QTest::mouseClick(w->canvas()->viewport(), Qt::LeftButton, {}, inBand(*w, 1, {150, -2}));
     EXPECT_EQ(w->document().definition().bands[size_t(w->canvas()->currentBand())].kind, rep::BandKind::GroupHeader);
+    // The group's key shows in the panel, checked as typed, and Enter takes a good one.
+    QLineEdit* key = w->properties()->groupKeyBox();
+    ASSERT_TRUE(key->isVisible());
+    EXPECT_EQ(key->text(), QStringLiteral("{Partner.Name}"));
+    key->selectAll();
+    QTest::keyClicks(key, QStringLiteral("{DocNo"));
+    EXPECT_TRUE(w->properties()->formulaError()->isVisible());
+    QTest::keyClicks(key, QStringLiteral("}"));
+    EXPECT_FALSE(w->properties()->formulaError()->isVisible());
+    QTest::keyClick(key, Qt::Key_Enter);
+    EXPECT_EQ(w->document().definition().groups[0].key, QStringLiteral("{DocNo}"));
     ASSERT_TRUE(w->action(ReportDesignerWindow::Command::RemoveGroup)->isEnabled());
     w->action(ReportDesignerWindow::Command::RemoveGroup)->trigger();
     EXPECT_TRUE(w->document().definition().groups.empty());
