@@ -46,6 +46,8 @@ int InProcessDesigner::edit(const QString& file)
         };
     }
     ReportDesignerWindow window(definition, file, m_context.reportName, levels, translate);
+    if (session && session->QELConnect())
+        window.setPreview(connectionPreview(session->QELConnect()));
     QEventLoop loop;
     QObject::connect(&window, &ReportDesignerWindow::closed, &loop, &QEventLoop::quit);
     window.show();

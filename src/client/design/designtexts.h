@@ -55,6 +55,7 @@ constexpr int Formula = 69;
 constexpr int Delete = 142;
 constexpr int Copy = 145;
 constexpr int Paste = 147;
+constexpr int Preview = 213;   // "Print Pre&view"
 constexpr int Undo = 219;
 constexpr int Unreadable = 794;   // "Could not load modified report."
 constexpr int Close = 1032;

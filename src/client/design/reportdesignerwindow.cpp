@@ -82,6 +82,8 @@ void ReportDesignerWindow::buildMenus()
     const auto t = [](int id) { return UIStrings::GetUIString(id); };
     QMenu* file = menuBar()->addMenu(t(text::FileMenu));
     file->addAction(add(Command::Save, t(text::Save), QKeySequence::Save));
+    file->addAction(add(Command::Preview, t(text::Preview)));
+    connect(action(Command::Preview), &QAction::triggered, this, [this] { preview(); });
     file->addSeparator();
     file->addAction(add(Command::Close, t(text::Close)));
     connect(action(Command::Save), &QAction::triggered, this, [this] { save(); });
@@ -210,6 +212,7 @@ void ReportDesignerWindow::updateEnabled()
                             Command::InsertPicture, Command::RemoveBand})
         action(c)->setEnabled(m_canvas->currentBand() >= 0);
     action(Command::RemoveGroup)->setEnabled(groupOfCurrentBand() >= 0);
+    action(Command::Preview)->setEnabled(bool(m_preview));
 }
 
 void ReportDesignerWindow::insertElement(rep::ElementKind kind)
@@ -229,23 +232,55 @@ void ReportDesignerWindow::insertElement(rep::ElementKind kind)
     m_canvas->setSelection({made});
 }
 
-bool ReportDesignerWindow::save()
+bool ReportDesignerWindow::formulasParse(bool saving)
 {
     const rep::ReportDefinition& d = m_doc.definition();
     const std::vector<FormulaProblem> problems = formulaProblems(d);
-    if (!problems.empty()) {
-        QStringList lines;
-        for (const FormulaProblem& p : problems) {
-            const QString where = p.band < 0 ? bandCaption({rep::BandKind::GroupHeader, p.element, 0, {}})
-                                             : bandCaption(d.bands[size_t(p.band)]) + QStringLiteral(" #")
-                                                   + QString::number(p.element + 1);
-            lines << where + QStringLiteral(": ") + p.formula + QStringLiteral(" - ")
-                         + UIStrings::GetUIString(text::FormulaError).arg(p.check.position).arg(p.check.message);
-        }
-        QELMsgBox(UIStrings::GetUIString(text::NotSaved).arg(lines.join(QLatin1Char('\n'))), msgstyle::Exclamation,
-                  m_name);
+    if (problems.empty())
+        return true;
+    QStringList lines;
+    for (const FormulaProblem& p : problems) {
+        const QString where = p.band < 0 ? bandCaption({rep::BandKind::GroupHeader, p.element, 0, {}})
+                                         : bandCaption(d.bands[size_t(p.band)]) + QStringLiteral(" #")
+                                               + QString::number(p.element + 1);
+        lines << where + QStringLiteral(": ") + p.formula + QStringLiteral(" - ")
+                     + UIStrings::GetUIString(text::FormulaError).arg(p.check.position).arg(p.check.message);
+    }
+    const QString list = lines.join(QLatin1Char('\n'));
+    QELMsgBox(saving ? UIStrings::GetUIString(text::NotSaved).arg(list) : list, msgstyle::Exclamation, m_name);
+    return false;
+}
+
+void ReportDesignerWindow::setPreview(PreviewRun run)
+{
+    m_preview = std::move(run);
+    updateEnabled();
+}
+
+bool ReportDesignerWindow::preview()
+{
+    if (!m_preview || !formulasParse(false))
+        return false;
+    std::shared_ptr<rep::ReportDocument> pages;
+    try {
+        pages = m_preview(m_doc.definition());
+    } catch (const Error& e) {
+        QELMsgBox(e.description(), msgstyle::Exclamation, m_name);
         return false;
     }
+    if (!pages)
+        return false;
+    PreviewDialog dialog(pages, UIStrings::GetUIString(text::Preview).remove(QLatin1Char('&')) + QStringLiteral(" - ") + m_name,
+                         this);
+    dialog.exec();
+    return true;
+}
+
+bool ReportDesignerWindow::save()
+{
+    if (!formulasParse(true))
+        return false;
+    const rep::ReportDefinition& d = m_doc.definition();
     QString why;
     const QByteArray bytes = storedForm(d, &why);
     QSaveFile out(m_file);

@@ -4,11 +4,13 @@
 // for saving, undo and redo, the clipboard, arranging, zoom and inserting
 // elements, bands and groups. Save writes only that file, and refuses a
 // definition whose formulas do not parse or that would not read back; Close
-// with unsaved changes asks Yes (save), No (drop them) or Cancel.
+// with unsaved changes asks Yes (save), No (drop them) or Cancel. Print
+// Preview shows the unsaved layout over a record of the database.
 #pragma once
 
 #include "client/design/designcanvas.h"
 #include "client/design/designdocument.h"
+#include "client/design/designpreview.h"
 #include "client/design/propertiespanel.h"
 #include "client/design/reportfieldtree.h"
 
@@ -25,7 +27,7 @@ class ReportDesignerWindow : public QMainWindow {
 public:
     // The actions of the menus, for callers and tests.
     enum class Command {
-        Save, Close, Undo, Redo, Copy, Paste, Delete, AlignLeft, AlignRight, AlignTop, AlignBottom, SameSize, Snap,
+        Save, Preview, Close, Undo, Redo, Copy, Paste, Delete, AlignLeft, AlignRight, AlignTop, AlignBottom, SameSize, Snap,
         ZoomIn, ZoomOut, InsertText, InsertFormula, InsertLine, InsertBox, InsertPicture, RemoveBand, AddGroup,
         RemoveGroup
     };
@@ -45,6 +47,11 @@ public:
 
     // Writes the working file; false (with the reason shown) when refused.
     bool save();
+    // How the preview reads its record (none: no preview).
+    void setPreview(PreviewRun run);
+    // The unsaved definition's pages in a viewer; false (with the reason
+    // shown) when the formulas do not parse or the run fails.
+    bool preview();
 
 Q_SIGNALS:
     // The window closed (after its question, when there was one).
@@ -59,6 +66,9 @@ private:
     void insertElement(rep::ElementKind kind);
     int groupOfCurrentBand() const;
     void updateEnabled();
+    // The formulas that do not parse are told (as the reason the report is
+    // not saved when saving); true when there are none.
+    bool formulasParse(bool saving);
 
     DesignDocument m_doc;
     QString m_file;
@@ -67,6 +77,7 @@ private:
     ReportFieldTree* m_tree = nullptr;
     PropertiesPanel* m_properties = nullptr;
     std::map<Command, QAction*> m_actions;
+    PreviewRun m_preview;
 };
 
 }  // namespace qel::design

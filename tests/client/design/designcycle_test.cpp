@@ -13,6 +13,7 @@
 #include "client/output/reportdesigner.h"
 #include "client/output/reportmanager.h"
 #include "components/report/definition_json.h"
+#include "components/report/report_viewer.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
@@ -211,6 +212,35 @@ TEST_P(DesignCycleTest, AnOutsideCommandInTheSettingTakesThePlaceOfTheWindow)
     EXPECT_TRUE(dynamic_cast<CommandDesigner*>(reportDesigner().get()));
     EXPECT_FALSE(list().Manager()->ModifyReport(*r));
     EXPECT_EQ(m_messages, QStringList{UIStrings::GetUIString(792) + QLatin1Char('\n') + UIStrings::GetUIString(793)});
+    EXPECT_EQ(rep::readDefinition(stored()), articleList());
+}
+
+TEST_P(DesignCycleTest, ThePreviewShowsTheUnsavedLayoutOverTheLastRecord)
+{
+    auto c = m_admin->QELConnect();
+    for (const char* code : {"A1", "B2"})
+        c->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code"), QStringLiteral("Name")},
+                     {Variant(QLatin1String(code)), Variant(QStringLiteral("Article ") + QLatin1String(code))});
+    const ReportPtr r = list().Add(m_reportId);
+    ASSERT_TRUE(r);
+    QStringList texts;
+    whileDesigning([&] { list().Manager()->ModifyReport(*r); },
+                   [&](ReportDesignerWindow& w) {
+                       // A name field dropped beside the code, not saved.
+                       w.document().dropField(1, QStringLiteral("Name"), QStringLiteral("Name"), {50, 0});
+                       outputtest::whileShown([&] { w.action(ReportDesignerWindow::Command::Preview)->trigger(); },
+                                              [&](QWidget& d) {
+                                                  auto* viewer = d.findChild<rep::ReportViewer*>();
+                                                  ASSERT_TRUE(viewer && viewer->document());
+                                                  texts = viewer->document()->texts(0);
+                                              });
+                       w.document().markSaved();
+                       w.close();
+                   });
+    // The last article only, with the field not yet saved.
+    EXPECT_TRUE(texts.contains(QStringLiteral("B2")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Article B2")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("A1")));
     EXPECT_EQ(rep::readDefinition(stored()), articleList());
 }
 

@@ -3,6 +3,7 @@
 // formulas typed into the properties panel, Save and Close; what it shows
 // and the working file it writes are checked. And its look in every
 // language.
+#include "../output/output_fixture.h"
 #include "client/design/designchecks.h"
 #include "client/design/designtexts.h"
 #include "client/design/reportdesignerwindow.h"
@@ -10,6 +11,7 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
+#include "components/report/report_viewer.h"
 #include "support/qstring_print.h"
 
 #include <QtCore/QFile>
@@ -400,6 +402,50 @@ TEST_F(DesignerWindowTest, BandsAndGroupsComeAndGoFromTheMenus)
     w->action(ReportDesignerWindow::Command::RemoveGroup)->trigger();
     EXPECT_TRUE(w->document().definition().groups.empty());
     EXPECT_EQ(w->document().definition().bands.size(), 3u);
+}
+
+TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
+{
+    auto w = open();
+    EXPECT_FALSE(w->action(ReportDesignerWindow::Command::Preview)->isEnabled());   // no data to show
+    std::vector<rep::ReportDefinition> runs;
+    w->setPreview([&](const rep::ReportDefinition& d) {
+        runs.push_back(d);
+        if (d.bands[1].elements.size() > 2)
+            throw Error(0x80043A04, QStringLiteral("report"), QStringLiteral("no such field"));
+        auto pages = std::make_shared<rep::ReportDocument>();
+        pages->pageSize = QSizeF(210, 297);
+        pages->pages.resize(2);
+        return pages;
+    });
+    QAction* preview = w->action(ReportDesignerWindow::Command::Preview);
+    ASSERT_TRUE(preview->isEnabled());
+    // The layout as changed, not as saved, goes to the run; its pages show in the viewer.
+    QTest::mouseClick(w->canvas()->viewport(), Qt::LeftButton, {}, centreOf(*w, {1, 0}));
+    QTest::keyClick(w->canvas(), Qt::Key_Right);
+    int shownPages = 0;
+    outputtest::whileShown([&] { preview->trigger(); },
+                           [&](QWidget& d) {
+                               auto* viewer = d.findChild<rep::ReportViewer*>();
+                               ASSERT_TRUE(viewer);
+                               shownPages = viewer->pageCount();
+                               EXPECT_TRUE(d.windowTitle().contains(QStringLiteral("Invoice")));
+                           });
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], w->document().definition());
+    EXPECT_EQ(shownPages, 2);
+    // A run that fails tells the engine's words; a formula that does not parse stops it first.
+    w->document().addElement(1, item(rep::ElementKind::Field, QStringLiteral("Nope"), 0, 0, 10, 5));
+    EXPECT_FALSE(w->preview());
+    EXPECT_EQ(m_prompts, QStringList{QStringLiteral("no such field")});
+    m_prompts.clear();
+    w->document().addElement(1, item(rep::ElementKind::Formula, QStringLiteral("1 +"), 0, 0, 10, 5));
+    EXPECT_FALSE(w->preview());
+    EXPECT_EQ(runs.size(), 2u);
+    ASSERT_EQ(m_prompts.size(), 1);
+    EXPECT_TRUE(m_prompts[0].contains(QStringLiteral("1 +")));
+    EXPECT_FALSE(m_prompts[0].contains(UIStrings::GetUIString(text::NotSaved).section(QLatin1Char('%'), 0, 0)));
+    EXPECT_EQ(w->document().isModified(), true);   // a preview saves nothing
 }
 
 class DesignerLook : public qeltest::look::LookTest {};
