@@ -295,38 +295,38 @@ void DesignDocument::resizeElement(ElementRef ref, double width, double height, 
     apply(std::move(d), QStringLiteral("resize"));
 }
 
-void DesignDocument::align(const ElementRefs& refs, Edge edge)
+void DesignDocument::matchFirst(const ElementRefs& refs, const QString& what,
+                                const std::function<void(const rep::ReportElement&, rep::ReportElement&)>& match)
 {
     if (refs.size() < 2 || !valid(refs.front()))
         return;
     rep::ReportDefinition d = m_definition;
     const rep::ReportElement anchor = at(d, refs.front());
-    for (const ElementRef& r : validSorted(d, refs)) {
-        rep::ReportElement& e = at(d, r);
+    for (const ElementRef& r : validSorted(d, refs))
+        match(anchor, at(d, r));
+    apply(std::move(d), what);
+}
+
+void DesignDocument::align(const ElementRefs& refs, Edge edge)
+{
+    matchFirst(refs, QStringLiteral("align"), [edge](const rep::ReportElement& anchor, rep::ReportElement& e) {
         switch (edge) {
         case Edge::Left: e.x = anchor.x; break;
         case Edge::Right: e.x = std::max(0.0, anchor.x + anchor.width - e.width); break;
         case Edge::Top: e.y = anchor.y; break;
         case Edge::Bottom: e.y = std::max(0.0, anchor.y + anchor.height - e.height); break;
         }
-    }
-    apply(std::move(d), QStringLiteral("align"));
+    });
 }
 
 void DesignDocument::sameSize(const ElementRefs& refs, SizeKind kind)
 {
-    if (refs.size() < 2 || !valid(refs.front()))
-        return;
-    rep::ReportDefinition d = m_definition;
-    const rep::ReportElement anchor = at(d, refs.front());
-    for (const ElementRef& r : validSorted(d, refs)) {
-        rep::ReportElement& e = at(d, r);
+    matchFirst(refs, QStringLiteral("same size"), [kind](const rep::ReportElement& anchor, rep::ReportElement& e) {
         if (kind != SizeKind::Height)
             e.width = anchor.width;
         if (kind != SizeKind::Width)
             e.height = anchor.height;
-    }
-    apply(std::move(d), QStringLiteral("same size"));
+    });
 }
 
 void DesignDocument::deleteElements(const ElementRefs& refs)

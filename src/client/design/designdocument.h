@@ -13,6 +13,7 @@
 #include <QtGui/QUndoStack>
 
 #include <compare>
+#include <functional>
 #include <vector>
 
 namespace qel::design {
@@ -103,6 +104,9 @@ private:
     void apply(rep::ReportDefinition after, const QString& what, int mergeId = -1);
     void put(const rep::ReportDefinition& definition);
     double snapped(double value, bool snapping) const;
+    // Each element after the first changed to match the first one.
+    void matchFirst(const ElementRefs& refs, const QString& what,
+                    const std::function<void(const rep::ReportElement&, rep::ReportElement&)>& match);
 
     rep::ReportDefinition m_definition;
     QUndoStack m_stack;

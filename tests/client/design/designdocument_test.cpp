@@ -2,6 +2,7 @@
 // writes and what that text reads back as, then undone to the start and
 // redone to the end.
 #include "client/design/designchecks.h"
+#include "design_fixture.h"
 #include "client/design/designdocument.h"
 #include "components/report/definition_json.h"
 #include "support/qstring_print.h"
@@ -15,26 +16,14 @@ namespace rep = qel::report;
 
 namespace {
 
-rep::ReportElement element(rep::ElementKind kind, const QString& text, double x, double y, double w, double h)
-{
-    rep::ReportElement e;
-    e.kind = kind;
-    e.text = text;
-    e.x = x;
-    e.y = y;
-    e.width = w;
-    e.height = h;
-    return e;
-}
-
 // Page header (0), detail (1), page footer (2), with elements to change.
 rep::ReportDefinition base()
 {
     rep::ReportDefinition d = blankDefinition(QStringLiteral("SDInvoice"));
-    d.bands[0].elements.push_back(element(rep::ElementKind::Text, QStringLiteral("INVOICE"), 0, 0, 60, 8));
-    d.bands[1].elements.push_back(element(rep::ElementKind::Field, QStringLiteral("DocNo"), 10.2, 0, 30, 5));
-    d.bands[1].elements.push_back(element(rep::ElementKind::Field, QStringLiteral("Partner.Name"), 50, 1, 40, 4));
-    d.bands[1].elements.push_back(element(rep::ElementKind::Line, QString(), 0, 5, 180, 0));
+    d.bands[0].elements.push_back(designtest::element(rep::ElementKind::Text, QStringLiteral("INVOICE"), 0, 0, 60, 8));
+    d.bands[1].elements.push_back(designtest::element(rep::ElementKind::Field, QStringLiteral("DocNo"), 10.2, 0, 30, 5));
+    d.bands[1].elements.push_back(designtest::element(rep::ElementKind::Field, QStringLiteral("Partner.Name"), 50, 1, 40, 4));
+    d.bands[1].elements.push_back(designtest::element(rep::ElementKind::Line, QString(), 0, 5, 180, 0));
     return d;
 }
 
@@ -178,10 +167,10 @@ TEST(DesignDocument, EachChangeWritesItsDefinitionAndUndoesAndRedoes)
                        (ElementRef{1, 3}));
          },
          [](rep::ReportDefinition& d) {
-             rep::ReportElement f = element(rep::ElementKind::Field, QStringLiteral("Partner.GRCountry.Code"), 70, 0,
+             rep::ReportElement f = designtest::element(rep::ElementKind::Field, QStringLiteral("Partner.GRCountry.Code"), 70, 0,
                                             DesignDocument::kFieldWidth, DesignDocument::kFieldHeight);
              d.bands[1].elements.push_back(f);
-             rep::ReportElement c = element(rep::ElementKind::Text, QStringLiteral("Country"), 70, 10,
+             rep::ReportElement c = designtest::element(rep::ElementKind::Text, QStringLiteral("Country"), 70, 10,
                                             DesignDocument::kFieldWidth, DesignDocument::kCaptionHeight);
              c.font.bold = true;
              d.bands[0].elements.push_back(c);
@@ -189,7 +178,7 @@ TEST(DesignDocument, EachChangeWritesItsDefinitionAndUndoesAndRedoes)
         {"a field dropped elsewhere gets no caption",
          [](DesignDocument& d) { d.dropField(2, QStringLiteral("DocDate"), QStringLiteral("Date"), {0, 0}); },
          [](rep::ReportDefinition& d) {
-             d.bands[2].elements.push_back(element(rep::ElementKind::Field, QStringLiteral("DocDate"), 0, 0,
+             d.bands[2].elements.push_back(designtest::element(rep::ElementKind::Field, QStringLiteral("DocDate"), 0, 0,
                                                    DesignDocument::kFieldWidth, DesignDocument::kFieldHeight));
          }},
         {"without a page header the drop makes one above the detail band",
@@ -198,11 +187,11 @@ TEST(DesignDocument, EachChangeWritesItsDefinitionAndUndoesAndRedoes)
              EXPECT_EQ(d.dropField(0, QStringLiteral("DocNo"), QStringLiteral("No."), {0, 0}), (ElementRef{1, 3}));
          },
          [](rep::ReportDefinition& d) {
-             rep::ReportElement c = element(rep::ElementKind::Text, QStringLiteral("No."), 0, 0,
+             rep::ReportElement c = designtest::element(rep::ElementKind::Text, QStringLiteral("No."), 0, 0,
                                             DesignDocument::kFieldWidth, DesignDocument::kCaptionHeight);
              c.font.bold = true;
              d.bands[0] = {K::PageHeader, 0, DesignDocument::kCaptionHeight, {c}};
-             d.bands[1].elements.push_back(element(rep::ElementKind::Field, QStringLiteral("DocNo"), 0, 0,
+             d.bands[1].elements.push_back(designtest::element(rep::ElementKind::Field, QStringLiteral("DocNo"), 0, 0,
                                                    DesignDocument::kFieldWidth, DesignDocument::kFieldHeight));
          }},
         {"a changed element",
@@ -289,9 +278,9 @@ TEST(DesignChecks, SaveListsEveryFormulaThatDoesNotParse)
 {
     rep::ReportDefinition d = base();
     d.groups.push_back({QStringLiteral("{ID"), false, false, 0});
-    d.bands[1].elements.push_back(element(rep::ElementKind::Formula, QStringLiteral("1 +"), 0, 0, 10, 5));
-    d.bands[2].elements.push_back(element(rep::ElementKind::Formula, QStringLiteral("PageNumber"), 0, 0, 10, 5));
-    d.bands[2].elements.push_back(element(rep::ElementKind::Formula, QStringLiteral("Len("), 0, 0, 10, 5));
+    d.bands[1].elements.push_back(designtest::element(rep::ElementKind::Formula, QStringLiteral("1 +"), 0, 0, 10, 5));
+    d.bands[2].elements.push_back(designtest::element(rep::ElementKind::Formula, QStringLiteral("PageNumber"), 0, 0, 10, 5));
+    d.bands[2].elements.push_back(designtest::element(rep::ElementKind::Formula, QStringLiteral("Len("), 0, 0, 10, 5));
     const std::vector<FormulaProblem> problems = formulaProblems(d);
     ASSERT_EQ(problems.size(), 3u);
     EXPECT_EQ(problems[0].band, -1);

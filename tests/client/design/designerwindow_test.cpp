@@ -5,6 +5,7 @@
 // language.
 #include "../output/output_fixture.h"
 #include "client/design/designchecks.h"
+#include "design_fixture.h"
 #include "client/design/designtexts.h"
 #include "client/design/reportdesignerwindow.h"
 #include "components/report/definition_json.h"
@@ -72,27 +73,15 @@ QString captionOf(const QString& name)
     return name;
 }
 
-rep::ReportElement item(rep::ElementKind kind, const QString& text, double x, double y, double w, double h)
-{
-    rep::ReportElement e;
-    e.kind = kind;
-    e.text = text;
-    e.x = x;
-    e.y = y;
-    e.width = w;
-    e.height = h;
-    return e;
-}
-
 // Page header (0), detail (1) with a field and a formula, page footer (2).
 rep::ReportDefinition invoice()
 {
     rep::ReportDefinition d = blankDefinition(QStringLiteral("SDInvoice"));
     d.title = QStringLiteral("Invoice");
     d.parameters.push_back({QStringLiteral("From"), QStringLiteral("Date from"), rep::ParameterType::Date, {}, {}});
-    d.bands[0].elements.push_back(item(rep::ElementKind::Text, QStringLiteral("INVOICE"), 0, 0, 60, 8));
-    d.bands[1].elements.push_back(item(rep::ElementKind::Field, QStringLiteral("DocNo"), 10, 0, 30, 5));
-    d.bands[1].elements.push_back(item(rep::ElementKind::Formula, QStringLiteral("\"No. \" & {DocNo}"), 50, 0, 40, 5));
+    d.bands[0].elements.push_back(designtest::element(rep::ElementKind::Text, QStringLiteral("INVOICE"), 0, 0, 60, 8));
+    d.bands[1].elements.push_back(designtest::element(rep::ElementKind::Field, QStringLiteral("DocNo"), 10, 0, 30, 5));
+    d.bands[1].elements.push_back(designtest::element(rep::ElementKind::Formula, QStringLiteral("\"No. \" & {DocNo}"), 50, 0, 40, 5));
     return d;
 }
 
@@ -435,11 +424,11 @@ TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
     EXPECT_EQ(runs[0], w->document().definition());
     EXPECT_EQ(shownPages, 2);
     // A run that fails tells the engine's words; a formula that does not parse stops it first.
-    w->document().addElement(1, item(rep::ElementKind::Field, QStringLiteral("Nope"), 0, 0, 10, 5));
+    w->document().addElement(1, designtest::element(rep::ElementKind::Field, QStringLiteral("Nope"), 0, 0, 10, 5));
     EXPECT_FALSE(w->preview());
     EXPECT_EQ(m_prompts, QStringList{QStringLiteral("no such field")});
     m_prompts.clear();
-    w->document().addElement(1, item(rep::ElementKind::Formula, QStringLiteral("1 +"), 0, 0, 10, 5));
+    w->document().addElement(1, designtest::element(rep::ElementKind::Formula, QStringLiteral("1 +"), 0, 0, 10, 5));
     EXPECT_FALSE(w->preview());
     EXPECT_EQ(runs.size(), 2u);
     ASSERT_EQ(m_prompts.size(), 1);
