@@ -4,6 +4,7 @@
 #include "components/report/display_list.h"
 #include "shared/uistrings.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsRectItem>
@@ -122,13 +123,13 @@ DesignCanvas::DesignCanvas(DesignDocument& document, QWidget* parent) : QGraphic
         Q_EMIT selectionChanged();
     });
     applyZoom();
-    rebuild();
 }
 
 void DesignCanvas::applyZoom()
 {
     const double pxPerMm = logicalDpiX() / 25.4 * m_zoom;
     setTransform(QTransform::fromScale(pxPerMm, pxPerMm));
+    rebuild();
 }
 
 void DesignCanvas::setZoom(double zoom)
@@ -176,6 +177,9 @@ void DesignCanvas::rebuild()
     m_scene.clear();
     m_dragItems.clear();
     const rep::ReportDefinition& d = m_doc.definition();
+    // The bar holds its caption at the screen's font whatever the zoom.
+    const double pxPerMm = logicalDpiY() / 25.4 * m_zoom;
+    m_bar = std::max(kBarHeight, (QFontMetricsF(font()).height() + 4) / pxPerMm);
     const QSizeF paper = rep::paperSize(d.page.paper);
     const double pageWidth = d.page.landscape ? paper.height() : paper.width();
     m_width = std::max(20.0, pageWidth - d.page.marginLeft - d.page.marginRight);
@@ -184,14 +188,14 @@ void DesignCanvas::rebuild()
     QFont barFont = font();
     for (const int b : bandDisplayOrder(d)) {
         const rep::ReportBand& band = d.bands[size_t(b)];
-        auto* bar = m_scene.addRect(QRectF(0, y, m_width, kBarHeight), QPen(Qt::NoPen),
+        auto* bar = m_scene.addRect(QRectF(0, y, m_width, m_bar), QPen(Qt::NoPen),
                                     b == m_currentBand ? QColor(180, 200, 230) : QColor(225, 225, 225));
         auto* caption = m_scene.addSimpleText(bandCaption(band), barFont);
         // The caption keeps its screen size whatever the zoom.
         caption->setFlag(QGraphicsItem::ItemIgnoresTransformations);
-        caption->setPos(1, y + 0.5);
+        caption->setPos(1, y + 2 / pxPerMm);
         caption->setParentItem(bar);
-        y += kBarHeight;
+        y += m_bar;
         m_bandTops[size_t(b)] = y;
         m_scene.addRect(QRectF(0, y, m_width, band.height), QPen(QColor(150, 150, 150), 0), Qt::white);
         for (size_t e = 0; e < band.elements.size(); ++e) {
@@ -233,7 +237,7 @@ int DesignCanvas::bandAt(QPointF p) const
     for (size_t b = 0; b < m_bandTops.size(); ++b) {
         const QRectF area = bandArea(int(b));
         // The caption bar above an area belongs to its band too.
-        if (p.x() >= 0 && p.x() <= m_width && p.y() >= area.top() - kBarHeight && p.y() < area.bottom())
+        if (p.x() >= 0 && p.x() <= m_width && p.y() >= area.top() - m_bar && p.y() < area.bottom())
             return int(b);
     }
     return -1;

@@ -25,7 +25,7 @@ QString bandCaption(const rep::ReportBand& band);
 class DesignCanvas : public QGraphicsView {
     Q_OBJECT
 public:
-    static constexpr double kBarHeight = 5.0;     // mm of a band's caption bar
+    static constexpr double kBarHeight = 5.0;     // mm of a band's caption bar at least
     static constexpr double kHandleSize = 2.0;    // mm of an element's resize handle
     static constexpr double kBandHandle = 1.5;    // mm of a band's height handle
 
@@ -87,6 +87,7 @@ private:
     double m_zoom = 1.0;
     bool m_zoomed = false;   // the user chose a zoom
     double m_width = 180;              // mm between the page's margins
+    double m_bar = kBarHeight;         // mm of a caption bar at this zoom
     std::vector<double> m_bandTops;    // per band (definition order): the top of its area
 
     Drag m_drag = Drag::None;

@@ -5,6 +5,7 @@
 // language.
 #include "../output/output_fixture.h"
 #include "client/design/designchecks.h"
+#include "client/design/designerinstall.h"
 #include "design_fixture.h"
 #include "client/design/designtexts.h"
 #include "client/design/reportdesignerwindow.h"
@@ -437,6 +438,19 @@ TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
     EXPECT_EQ(w->document().isModified(), true);   // a preview saves nothing
 }
 
+TEST_F(DesignerWindowTest, AWorkingFileThatHoldsNoReportIsToldAndNotOpened)
+{
+    writeFile("{\"format\":\"something else\"}");
+    InProcessDesigner designer;
+    designer.setContext({nullptr, QStringLiteral("Invoice")});
+    EXPECT_EQ(designer.edit(m_file), 1);
+    ASSERT_EQ(m_prompts.size(), 1);
+    EXPECT_EQ(fileBytes(), QByteArray("{\"format\":\"something else\"}"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ReportDesignerWindow*>(w) && w->isVisible());
+    EXPECT_EQ(designer.edit(m_dir.filePath(QStringLiteral("missing.qelreport"))), 1);
+}
+
 class DesignerLook : public qeltest::look::LookTest {};
 
 TEST_P(DesignerLook, TheWindowWithAnElementSelected)
@@ -452,5 +466,11 @@ TEST_P(DesignerLook, TheWindowWithAnElementSelected)
     w.canvas()->setSelection({});
     w.canvas()->setCurrentBand(1);
     look(w.properties(), "report-designer-band");
+    auto pages = std::make_shared<rep::ReportDocument>();
+    pages->pageSize = QSizeF(210, 297);
+    pages->pages.resize(1);
+    PreviewDialog preview(pages, QStringLiteral("Invoice"), &w);
+    preview.show();
+    look(&preview, "report-designer-preview");
 }
 QEL_LOOK_TEST_SUITE(DesignerLook);
