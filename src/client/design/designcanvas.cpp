@@ -385,9 +385,20 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event)
     switch (drag) {
     case Drag::Move:
         m_dragItems.clear();
-        if (delta.manhattanLength() > 0.2)
-            m_doc.moveElements(m_selection, delta.x(), delta.y(), true);
-        else
+        if (delta.manhattanLength() > 0.2) {
+            // The element taken by the mouse decides the band the selection lands in.
+            const QRectF taken = elementRect(m_dragRef);
+            const int band = bandAt(QPointF(std::max(0.0, taken.left() + delta.x()), taken.top() + delta.y()));
+            if (band >= 0 && band != m_dragRef.band) {
+                std::vector<QPointF> places;
+                const double top = bandArea(band).top();
+                for (const ElementRef& r : m_selection)
+                    places.push_back(elementRect(r).topLeft() + delta - QPointF(0, top));
+                setSelection(m_doc.moveToBand(m_selection, band, places));
+            } else {
+                m_doc.moveElements(m_selection, delta.x(), delta.y(), true);
+            }
+        } else
             setSelection({m_dragRef});   // a click without a move selects only that element
         break;
     case Drag::Resize: {

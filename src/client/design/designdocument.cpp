@@ -282,6 +282,36 @@ void DesignDocument::moveElements(const ElementRefs& refs, double dx, double dy,
     apply(std::move(d), key, snapping ? -1 : 1);
 }
 
+ElementRefs DesignDocument::moveToBand(const ElementRefs& refs, int band, const std::vector<QPointF>& places)
+{
+    if (band < 0 || band >= int(m_definition.bands.size()) || refs.size() != places.size())
+        return {};
+    rep::ReportDefinition d = m_definition;
+    std::vector<rep::ReportElement> moving;
+    for (size_t i = 0; i < refs.size(); ++i) {
+        if (!valid(refs[i]))
+            return {};
+        rep::ReportElement e = *element(refs[i]);
+        e.x = std::max(0.0, snapped(places[i].x(), true));
+        e.y = std::max(0.0, snapped(places[i].y(), true));
+        moving.push_back(e);
+    }
+    // Out of their bands from the last, so the indexes still to go stay right.
+    const ElementRefs sorted = validSorted(d, refs);
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        auto& elements = d.bands[size_t(it->band)].elements;
+        elements.erase(elements.begin() + it->element);
+    }
+    auto& target = d.bands[size_t(band)].elements;
+    ElementRefs moved;
+    for (const rep::ReportElement& e : moving) {
+        target.push_back(e);
+        moved.push_back({band, int(target.size()) - 1});
+    }
+    apply(std::move(d), QStringLiteral("move to band"));
+    return moved;
+}
+
 void DesignDocument::resizeElement(ElementRef ref, double width, double height, bool snapping)
 {
     if (!valid(ref))

@@ -76,6 +76,10 @@ public:
     ElementRef dropField(int band, const QString& path, const QString& caption, QPointF at);
     // Moves by dx, dy; snapped moves land on whole millimetres (snap on).
     void moveElements(const ElementRefs& refs, double dx, double dy, bool snapped = true);
+    // Moves the elements into another band, each to its place there (mm
+    // from the band's top left, snapped when the snap is on); answers
+    // where they are now.
+    ElementRefs moveToBand(const ElementRefs& refs, int band, const std::vector<QPointF>& places);
     void resizeElement(ElementRef ref, double width, double height, bool snapped = true);
     // Lines the elements' edge up with the first one's.
     void align(const ElementRefs& refs, Edge edge);

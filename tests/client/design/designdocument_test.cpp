@@ -105,6 +105,19 @@ TEST(DesignDocument, EachChangeWritesItsDefinitionAndUndoesAndRedoes)
              el(d, 1, 1).x = 50.5;
              el(d, 1, 1).y = 0;
          }},
+        {"two elements moved into the page footer at their places there",
+         [](DesignDocument& d) {
+             EXPECT_EQ(d.moveToBand({{1, 2}, {1, 0}}, 2, {{0.4, 1.2}, {10, 6.6}}), (ElementRefs{{2, 0}, {2, 1}}));
+         },
+         [](rep::ReportDefinition& d) {
+             rep::ReportElement line = el(d, 1, 2);
+             line.y = 1;
+             rep::ReportElement field = el(d, 1, 0);
+             field.x = 10;
+             field.y = 7;
+             d.bands[1].elements = {el(d, 1, 1)};
+             d.bands[2].elements = {line, field};
+         }},
         {"a snapped resize, and the snap off",
          [](DesignDocument& d) {
              d.resizeElement({1, 0}, 22.6, 4.2);

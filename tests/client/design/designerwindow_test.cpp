@@ -265,6 +265,24 @@ TEST_F(DesignerWindowTest, ElementsMoveAndResizeByMouseAndKeys)
     const double moved = els()[1].x - 50.5;
     EXPECT_GT(moved, 0.5);
     EXPECT_NE(moved, std::round(moved));
+    // Snap on again: dragged over the page footer's area, the formula goes into that band on whole mm.
+    w->action(ReportDesignerWindow::Command::Snap)->trigger();
+    const QRectF footer = canvas->bandArea(2);
+    const QRectF formula = canvas->elementRect({1, 1});
+    const QPoint grip = canvas->viewPoint(formula.topLeft() + QPointF(2, 2));
+    const QPoint down = canvas->viewPoint(QPointF(formula.left(), footer.top() + 3) + QPointF(2, 2));
+    QTest::mousePress(view, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(view, down);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, down);
+    const rep::ReportDefinition& after = w->document().definition();
+    ASSERT_EQ(after.bands[1].elements.size(), 1u);
+    ASSERT_EQ(after.bands[2].elements.size(), 1u);
+    EXPECT_EQ(after.bands[2].elements[0].kind, rep::ElementKind::Formula);
+    EXPECT_DOUBLE_EQ(after.bands[2].elements[0].y, 3);
+    EXPECT_EQ(canvas->selection(), (ElementRefs{{2, 0}}));
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(els().size(), 2u);
+    canvas->setSelection({});
     // A rubber band over empty space selects what it touches; Delete removes it, Ctrl+Z brings it back.
     const QRectF area = canvas->bandArea(1);
     const QPoint start = canvas->viewPoint(QPointF(area.right() - 1, area.top() + 0.5));
