@@ -412,6 +412,30 @@ TEST_F(DesignerWindowTest, BandsAndGroupsComeAndGoFromTheMenus)
     EXPECT_EQ(w->document().definition().bands.size(), 3u);
 }
 
+TEST_F(DesignerWindowTest, CopyAndPasteByKeysIntoTheClickedBand)
+{
+    auto w = open();
+    QApplication::setActiveWindow(w.get());   // the offscreen platform activates no window by itself
+    QWidget* view = w->canvas()->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(*w, {1, 0}));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, centreOf(*w, {1, 1}));
+    QTest::keyClick(w->canvas(), Qt::Key_C, Qt::ControlModifier);
+    // A click on the page footer's caption bar makes it the band pasted into.
+    QTest::mouseClick(view, Qt::LeftButton, {}, inBand(*w, 2, {150, -2}));
+    EXPECT_EQ(w->canvas()->currentBand(), 2);
+    QTest::keyClick(w->canvas(), Qt::Key_V, Qt::ControlModifier);
+    const rep::ReportDefinition& d = w->document().definition();
+    ASSERT_EQ(d.bands[2].elements.size(), 2u);
+    EXPECT_EQ(d.bands[2].elements[0], d.bands[1].elements[0]);
+    EXPECT_EQ(d.bands[2].elements[1], d.bands[1].elements[1]);
+    EXPECT_EQ(w->canvas()->selection(), (ElementRefs{{2, 0}, {2, 1}}));
+    // Ctrl+Z takes the paste back, Ctrl+Y does it again.
+    QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->document().definition().bands[2].elements.empty());
+    QTest::keyClick(w->canvas(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w->document().definition().bands[2].elements.size(), 2u);
+}
+
 TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
 {
     auto w = open();
