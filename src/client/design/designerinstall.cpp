@@ -41,8 +41,13 @@ int InProcessDesigner::edit(const QString& file)
                 return {};   // a type the user may not read offers no fields
             }
         };
-        translate = [session](const QString& name) -> QString {
-            return session->Translate(name, lang::Identifiers, UIStrings::UILanguage());
+        // The session may end (a logoff) while the window is open: the tree
+        // then shows names untranslated.
+        const std::weak_ptr<Object> alive = session->weak_from_this();
+        translate = [alive](const QString& name) -> QString {
+            const std::shared_ptr<Object> s = alive.lock();
+            return s ? static_cast<QELDataGlobals*>(s.get())->Translate(name, lang::Identifiers, UIStrings::UILanguage())
+                     : name;
         };
     }
     ReportDesignerWindow window(definition, file, m_context.reportName, levels, translate);
