@@ -11,12 +11,24 @@
 #include <functional>
 #include <memory>
 
+namespace qel {
+class QELDataGlobals;
+}
+
 namespace qel::output {
+
+// What the edit cycle tells a designer of the report it hands over.
+struct DesignContext {
+    QELDataGlobals* session = nullptr;   // the report's session, alive while edit runs
+    QString reportName;                  // the name the report is shown by
+};
 
 class ReportDesigner {
 public:
     static constexpr int NotFound = -1;   // no designer to run
     virtual ~ReportDesigner();
+    // Called before edit; an outside program needs nothing of it.
+    virtual void setContext(const DesignContext&) {}
     // Lets the user edit the file; answers the designer's exit code, or
     // NotFound when there is no designer.
     virtual int edit(const QString& file) = 0;

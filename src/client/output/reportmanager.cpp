@@ -171,6 +171,8 @@ bool QELCRyManager::ModifyReport(QELReport& report)
             error = UIStrings::GetUIString(795);
         } else {
             wait.show(707);
+            if (designer)
+                designer->setContext({s, report.DispName});
             const int code = designer ? designer->edit(working) : ReportDesigner::NotFound;
             if (code == ReportDesigner::NotFound) {
                 error = UIStrings::GetUIString(365);

@@ -3,6 +3,7 @@
 #include "client/document/document.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/navigator/navigatorwindow.h"
+#include "client/design/designerinstall.h"
 #include "client/output/outputinstall.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
@@ -55,6 +56,8 @@ ClientProgram::ClientProgram()
     header::installGridPathPicker();
     search::installSearch();
     output::installOutput();
+    // Modify Report opens the program's own designer unless the user names an outside one.
+    design::installReportDesigner();
     ProblemReport::OfferLastRunCrashReport();
 }
 

@@ -1,0 +1,40 @@
+// What the designer checks before it lets a definition go: each formula
+// parsed by the engine's own parser as it is typed (the fault and its place),
+// and at Save every formula of the report and the definition's read-back.
+#pragma once
+
+#include "components/report/definition.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <vector>
+
+namespace qel::design {
+
+namespace rep = qel::report;
+
+struct FormulaCheck {
+    bool ok = true;
+    int position = 0;   // the character of the fault, from 1 (0: not known)
+    QString message;    // the engine's words for the fault
+};
+
+// The engine's verdict on a formula text.
+FormulaCheck checkFormula(const QString& text);
+
+// A formula of the report that does not parse: a group key (band -1,
+// element the group's index) or an element's formula.
+struct FormulaProblem {
+    int band = -1;
+    int element = -1;
+    QString formula;
+    FormulaCheck check;
+};
+std::vector<FormulaProblem> formulaProblems(const rep::ReportDefinition& definition);
+
+// The stored form of the definition, or empty (with why) when it would not
+// read back as the same definition.
+QByteArray storedForm(const rep::ReportDefinition& definition, QString* why = nullptr);
+
+}  // namespace qel::design
