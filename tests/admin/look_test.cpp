@@ -1,9 +1,12 @@
 // The look of the administration program's windows in every language and at
-// the larger font: the main window with no database, and with one open on
+// the larger font: the main window with no database (the database page), and
+// with one open on the database page,
 // the users and the connected-users pages, in an entry too, and on the
 // rights page for all users and for a user with a row filter being edited.
 #include "look.h"
 
+#include "admin/database/database_logon.h"
+#include "admin/database/database_page.h"
 #include "admin/shell/admin_database.h"
 #include "admin/rights/rights_page.h"
 #include "admin/shell/admin_main.h"
@@ -37,6 +40,7 @@ protected:
         ds::setPasswordCost(ds::PasswordCost::cheapest());
         ds::registerComponents();
         AdminUIStrings::InitUIStrings();
+        installDatabaseLogon();
         db = dir.filePath(QStringLiteral("look.sqlite"));
         auto server = ds::QELServ::create();
         try {
@@ -47,6 +51,7 @@ protected:
             server->RunProcedure(proc, server->NewParams());
         server->Disconnect();
         window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
+        window->setPage(admintab::Database, new DatabasePage(AdminDatabase::instance()));
         users = new UsersPage(AdminDatabase::instance());
         window->setPage(admintab::Users, users);
         connected = new ActiveUsersPage(AdminDatabase::instance());
@@ -88,6 +93,7 @@ TEST_P(AdminLook, EveryPage)
     look(window.get(), "admin-closed");
     ASSERT_EQ(open(), QString());
     window->setLanguage();
+    look(window.get(), "admin-database-open");
     window->chooseTab(admintab::Users);
     look(window.get(), "admin-users");
     QTest::mouseClick(users->addButton(), Qt::LeftButton);
