@@ -135,7 +135,7 @@ void DatabasePage::setLanguage()
 {
     m_databaseFrame->setTitle(adminText(admintext::DatabaseFrame));
     m_maintenanceFrame->setTitle(adminText(admintext::MaintenanceFrame));
-    m_kindLabel->setText(adminText(admintext::KindLabel));
+    m_kindLabel->setText(adminText(admintext::KindType));
     m_entryLabel->setText(adminText(admintext::DatabaseBox));
     m_userLabel->setText(adminText(admintext::UserBox));
     m_passwordLabel->setText(adminText(admintext::Password));

@@ -30,7 +30,6 @@ constexpr int Caption = 34;
 constexpr int DatabaseBox = 36;
 constexpr int UserBox = 37;
 constexpr int Password = 38;
-constexpr int KindLabel = 48;
 constexpr int Upgrade = 57;
 constexpr int UpgradeFailed = 63;
 constexpr int OpenWithoutUpgrade = 64;
@@ -119,6 +118,7 @@ constexpr int StructureNewer = 1042;
 constexpr int UpgradeNotHere = 1043;
 constexpr int DatabaseFiles = 1044;
 constexpr int NotYetHere = 1045;
+constexpr int KindType = 1046;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.
