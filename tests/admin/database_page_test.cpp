@@ -8,6 +8,8 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/shell/database_open.h"
+#include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/database_kind.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
@@ -180,6 +182,65 @@ TEST_P(DatabasePageTest, BrowseChoosesAFileAndTheKindItNames)
     EXPECT_TRUE(offered[0].startsWith(adminText(admintext::DatabaseFiles))) << offered[0].toStdString();
     EXPECT_TRUE(offered[0].contains(QStringLiteral("*.qeldb"))) << offered[0].toStdString();
     EXPECT_TRUE(offered[0].contains(QStringLiteral("*.sqlite"))) << offered[0].toStdString();
+}
+
+// An older database opened without its upgrade: limited access in the
+// caption, and no place in the history.
+TEST_P(DatabasePageTest, AnOlderDatabaseOpenedWithLimitedAccessSaysSo)
+{
+    const int current = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt();
+    dstest::rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '%1' WHERE Name = 'StructureVersion'").arg(current - 1));
+    type(page->entryBox()->lineEdit(), db);
+    type(page->userBox(), QStringLiteral("Admin"));
+    type(page->passwordBox(), QStringLiteral("secret"));
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::No, answer::Yes, answer::OK});
+        click(page->openButton());
+        EXPECT_EQ(answers.left(), 0u);
+    }
+    ASSERT_TRUE(AdminDatabase::instance().isOpen());
+    EXPECT_TRUE(AdminDatabase::instance().limitedAccess());
+    EXPECT_TRUE(window->windowTitle().endsWith(db + adminText(admintext::LimitedSuffix)))
+        << window->windowTitle().toStdString();
+    EXPECT_EQ(page->entryBox()->findText(db), -1);
+}
+
+// With a database server open, Browse saves a connection file for it (no
+// password), through which the database opens again; a file database has
+// none to save.
+TEST_P(DatabasePageTest, BrowseSavesAConnectionFileOfAnOpenDatabaseServer)
+{
+    ASSERT_EQ(open(), QString());
+    if (!onServer()) {
+        EXPECT_FALSE(page->browseButton()->isEnabled());
+        return;
+    }
+    const QString saved = path(QStringLiteral("saved.qeldb"));
+    filedialog::Chooser before = filedialog::chooser();
+    QString offeredName;
+    filedialog::chooser() = [&](const filedialog::Request& r) {
+        offeredName = r.fileName;
+        return filedialog::Answer{{saved}, 0};
+    };
+    click(page->browseButton());
+    filedialog::chooser() = before;
+    const QString database = db.mid(db.lastIndexOf(QLatin1Char('\\')) + 1);
+    EXPECT_TRUE(offeredName.endsWith(database + QStringLiteral(".qeldb"))) << offeredName.toStdString();
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Type=PostgreSQL"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Path=") + database)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("secret")));
+
+    OpenRequest r;
+    r.source = saved;
+    r.user = QStringLiteral("Admin");
+    r.password = QStringLiteral("secret");
+    AdminDatabase::instance().close();
+    EXPECT_EQ(openDatabase(AdminDatabase::instance(), r), QString());
+    EXPECT_EQ(AdminDatabase::instance().connection()->DBKind(), ds::dbkind::PostgreSQL);
 }
 
 DS_ON_BOTH_BACKENDS(DatabasePageTest);

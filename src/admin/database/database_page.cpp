@@ -12,7 +12,10 @@
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "components/dataserver/backends/pg_backend.h"
 #include "shared/filedialogcontrol.h"
+#include "shared/inifile.h"
+#include "shared/uiglobal.h"
 #include "shared/msgbox.h"
 #include "shared/templatebuild.h"
 
@@ -241,18 +244,32 @@ bool DatabasePage::Execute(const QString& command, Args& params)
 void DatabasePage::showState()
 {
     const bool open = m_db.isOpen();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_kindList, m_entry, m_browse, m_user, m_password, m_open})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_kindList, m_entry, m_user, m_password, m_open})
         w->setEnabled(!open);
+    // Once a database server is open, Browse saves a connection file for it.
+    m_browse->setEnabled(!open || m_db.onServer());
     for (QPushButton* b : {m_openSql, m_new, m_import, m_backup, m_restore, m_repair})
         b->setEnabled(false);
     m_lock->setEnabled(open);
     m_lock->setText(adminText(open && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
 }
 
+void DatabasePage::showEvent(QShowEvent* event)
+{
+    AdminPage::showEvent(event);
+    // The password is what a user types first; silent runs show nothing.
+    if (!UIGlobal::silentMode() && m_password->isEnabled())
+        m_password->setFocus();
+}
+
 void DatabasePage::browse()
 {
     if (m_busy)
         return;
+    if (m_db.isOpen()) {
+        saveConnectionFile();
+        return;
+    }
     FileDialog dialog(this);
     QStringList patterns;
     for (const QString& e : ds::entry::sqliteFileExtensions())
@@ -269,6 +286,31 @@ void DatabasePage::browse()
             setKind(e.kind);
     }
     m_entry->setFocus();
+}
+
+void DatabasePage::saveConnectionFile()
+{
+    if (!m_db.onServer())
+        return;
+    const ds::PgTarget target = ds::parsePgDataSource(ds::entry::sourceOf(ds::entry::resolve(m_db.displayName())));
+    FileDialog dialog(this);
+    const QString pattern = QLatin1Char('*') + ds::entry::ConnectionFileExtension;
+    dialog.setFilter(adminText(admintext::DatabaseFiles) + QLatin1Char('|') + pattern);
+    dialog.setFilterIndex(1);
+    dialog.setFileName((target.database.isEmpty() ? QStringLiteral("database") : target.database)
+                       + ds::entry::ConnectionFileExtension);
+    dialog.sethWndOwner(window());
+    if (dialog.ShowSave()) {
+        // The server and the database; never a password. Other keys of an
+        // existing file stay.
+        clsIniFile ini(dialog.FileName());
+        ini.setValue(QStringLiteral("DataBase"), QStringLiteral("Type"), QStringLiteral("PostgreSQL"));
+        ini.setValue(QStringLiteral("DataBase"), QStringLiteral("Server"), target.server);
+        ini.setValue(QStringLiteral("DataBase"), QStringLiteral("Path"), target.database);
+        ini.setValue(QStringLiteral("Config"), QStringLiteral("AskFilter"), QStringLiteral("0"));
+        ini.setValue(QStringLiteral("Config"), QStringLiteral("AskOrder"), QStringLiteral("0"));
+    }
+    m_lock->setFocus();
 }
 
 void DatabasePage::toggleLock()

@@ -49,6 +49,7 @@ public:
 
 protected:
     void load() override {}
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build();
@@ -56,6 +57,8 @@ private:
     void setKind(int kind);
     void showState();
     void browse();
+    // With a database server open: a connection file for it (Browse).
+    void saveConnectionFile();
     void toggleLock();
 
     AdminDatabase& m_db;
