@@ -5,6 +5,7 @@
 #include "admin_fixture.h"
 
 #include "admin/database/database_page.h"
+#include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_texts.h"
@@ -18,6 +19,9 @@
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -241,6 +245,48 @@ TEST_P(DatabasePageTest, BrowseSavesAConnectionFileOfAnOpenDatabaseServer)
     AdminDatabase::instance().close();
     EXPECT_EQ(openDatabase(AdminDatabase::instance(), r), QString());
     EXPECT_EQ(AdminDatabase::instance().connection()->DBKind(), ds::dbkind::PostgreSQL);
+}
+
+// The SQL window over the open database: a query's rows, a change's count,
+// and the server's reason for a statement it refuses.
+TEST_P(DatabasePageTest, TheSqlWindowRunsStatementsOnTheOpenDatabase)
+{
+    EXPECT_FALSE(page->openSqlButton()->isEnabled());
+    ASSERT_EQ(open(), QString());
+    click(page->openSqlButton());
+    SqlWindow* w = page->sqlWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto runTyped = [&](const QString& sql) {
+        w->statementBox()->setFocus();
+        w->statementBox()->selectAll();
+        QTest::keyClick(w->statementBox(), Qt::Key_Delete);
+        QTest::keyClicks(w->statementBox(), sql);
+        QTest::mouseClick(w->runButton(), Qt::LeftButton, Qt::NoModifier, w->runButton()->rect().center());
+    };
+    auto column = [&](int c) {
+        QStringList out;
+        for (int r = 0; r < w->resultTable()->rowCount(); ++r)
+            out << w->resultTable()->item(r, c)->text();
+        return out;
+    };
+
+    runTyped(QStringLiteral("SELECT Name, Granted FROM QELUser ORDER BY Name"));
+    ASSERT_EQ(w->resultTable()->columnCount(), 2);
+    EXPECT_EQ(w->resultTable()->horizontalHeaderItem(0)->text().toLower(), QStringLiteral("name"));
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("Admin"), QStringLiteral("clerk")}));
+    EXPECT_EQ(w->statusLine()->text(), adminText(admintext::SqlRowsShown, {QStringLiteral("2")}));
+
+    runTyped(QStringLiteral("UPDATE QELUser SET Granted = 5 WHERE Name = 'clerk'"));
+    EXPECT_EQ(w->statusLine()->text(), adminText(admintext::SqlRowsChanged, {QStringLiteral("1")}));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Granted FROM QELUser WHERE Name = 'clerk'")).toInt(), 5);
+
+    // A statement the server cannot run: its reason, no rows, nothing changed.
+    runTyped(QStringLiteral("UPDATE NoSuchTable SET X = 1"));
+    EXPECT_EQ(w->resultTable()->rowCount(), 0);
+    EXPECT_FALSE(w->statusLine()->text().isEmpty());
+    EXPECT_NE(w->statusLine()->text(), adminText(admintext::SqlRowsChanged, {QStringLiteral("0")}));
+    w->close();
 }
 
 DS_ON_BOTH_BACKENDS(DatabasePageTest);

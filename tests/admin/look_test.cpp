@@ -7,6 +7,7 @@
 
 #include "admin/database/database_logon.h"
 #include "admin/database/database_page.h"
+#include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/rights/rights_page.h"
 #include "admin/shell/admin_main.h"
@@ -23,6 +24,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -94,6 +96,16 @@ TEST_P(AdminLook, EveryPage)
     ASSERT_EQ(open(), QString());
     window->setLanguage();
     look(window.get(), "admin-database-open");
+    {
+        auto* page = qobject_cast<DatabasePage*>(window->page(admintab::Database));
+        ASSERT_TRUE(page);
+        QTest::mouseClick(page->openSqlButton(), Qt::LeftButton);
+        ASSERT_TRUE(page->sqlWindow());
+        page->sqlWindow()->statementBox()->setPlainText(QStringLiteral("SELECT ID, Name, IsAdmin FROM QELUser"));
+        page->sqlWindow()->run();
+        look(page->sqlWindow(), "admin-sql");
+        page->sqlWindow()->close();
+    }
     window->chooseTab(admintab::Users);
     look(window.get(), "admin-users");
     QTest::mouseClick(users->addButton(), Qt::LeftButton);

@@ -2,6 +2,7 @@
 
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
+#include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_questions.h"
@@ -128,6 +129,7 @@ void DatabasePage::build()
     connect(m_open, &QPushButton::clicked, this, [this] { openChosen(); });
     connect(m_browse, &QToolButton::clicked, this, [this] { browse(); });
     connect(m_lock, &QPushButton::clicked, this, [this] { toggleLock(); });
+    connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_open->isEnabled())
             openChosen();
@@ -151,7 +153,7 @@ void DatabasePage::setLanguage()
     m_repair->setText(adminText(admintext::Repair));
     m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
     const QString later = adminText(admintext::NotYetHere);
-    for (QPushButton* b : {m_openSql, m_new, m_import, m_backup, m_restore, m_repair})
+    for (QPushButton* b : {m_new, m_import, m_backup, m_restore, m_repair})
         b->setToolTip(later);
 
     const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
@@ -248,8 +250,10 @@ void DatabasePage::showState()
         w->setEnabled(!open);
     // Once a database server is open, Browse saves a connection file for it.
     m_browse->setEnabled(!open || m_db.onServer());
-    for (QPushButton* b : {m_openSql, m_new, m_import, m_backup, m_restore, m_repair})
+    for (QPushButton* b : {m_new, m_import, m_backup, m_restore, m_repair})
         b->setEnabled(false);
+    // The SQL window works on the open database.
+    m_openSql->setEnabled(open);
     m_lock->setEnabled(open);
     m_lock->setText(adminText(open && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
 }
@@ -311,6 +315,19 @@ void DatabasePage::saveConnectionFile()
         ini.setValue(QStringLiteral("Config"), QStringLiteral("AskOrder"), QStringLiteral("0"));
     }
     m_lock->setFocus();
+}
+
+void DatabasePage::openSqlWindow()
+{
+    if (!m_db.isOpen())
+        return;
+    if (!m_sqlWindow) {
+        m_sqlWindow = new SqlWindow(m_db, this);
+        m_sqlWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_sqlWindow->show();
+    m_sqlWindow->raise();
+    m_sqlWindow->activateWindow();
 }
 
 void DatabasePage::toggleLock()

@@ -7,8 +7,11 @@
 // program; the page follows every open through "cmdOpenDatabase".
 #pragma once
 
+#include "admin/database/sql_window.h"
 #include "admin/shell/admin_page.h"
 #include "admin/shell/database_open.h"
+
+#include <QtCore/QPointer>
 
 class QComboBox;
 class QGroupBox;
@@ -46,6 +49,9 @@ public:
     QPushButton* openButton() const { return m_open; }
     QPushButton* lockButton() const { return m_lock; }
     QPushButton* backupButton() const { return m_backup; }
+    QPushButton* openSqlButton() const { return m_openSql; }
+    // The SQL window while it is open.
+    SqlWindow* sqlWindow() const { return m_sqlWindow; }
 
 protected:
     void load() override {}
@@ -60,6 +66,7 @@ private:
     // With a database server open: a connection file for it (Browse).
     void saveConnectionFile();
     void toggleLock();
+    void openSqlWindow();
 
     AdminDatabase& m_db;
     bool m_busy = false;
@@ -83,6 +90,7 @@ private:
     QPushButton* m_restore = nullptr;
     QPushButton* m_repair = nullptr;
     QPushButton* m_lock = nullptr;
+    QPointer<SqlWindow> m_sqlWindow;
 };
 
 }  // namespace qel::admin

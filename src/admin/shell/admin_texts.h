@@ -119,6 +119,11 @@ constexpr int UpgradeNotHere = 1043;
 constexpr int DatabaseFiles = 1044;
 constexpr int NotYetHere = 1045;
 constexpr int KindType = 1046;
+constexpr int SqlTitle = 1047;
+constexpr int SqlStatement = 1048;
+constexpr int SqlRun = 1049;
+constexpr int SqlRowsChanged = 1050;
+constexpr int SqlRowsShown = 1051;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.
