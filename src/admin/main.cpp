@@ -1,5 +1,7 @@
 // QELAdmin66, the administration program: the shell started from the
 // command line, with the pages of the role folders on their tabs.
+#include "admin/database/database_logon.h"
+#include "admin/database/database_page.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_program.h"
@@ -17,8 +19,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QELAdmin66"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    qel::admin::installDatabaseLogon();
     qel::admin::AdminProgram program(arguments);
     qel::admin::AdminDatabase& db = qel::admin::AdminDatabase::instance();
+    program.window().setPage(qel::admin::admintab::Database, new qel::admin::DatabasePage(db));
     program.window().setPage(qel::admin::admintab::Users, new qel::admin::UsersPage(db));
     program.window().setPage(qel::admin::admintab::UserRights, new qel::admin::RightsPage(db));
     program.window().setPage(qel::admin::admintab::Connected, new qel::admin::ActiveUsersPage(db));

@@ -1,8 +1,13 @@
 #include "admin_fixture.h"
 
+#include "admin/database/database_logon.h"
 #include "admin/shell/admin_database.h"
+#include "admin/shell/admin_page.h"
 #include "admin/shell/database_open.h"
+#include "shared/commands.h"
 #include "shared/uistrings.h"
+
+#include <QtWidgets/QTreeWidget>
 
 namespace admintest {
 
@@ -33,6 +38,7 @@ void AdminDbTest::SetUp()
         return;
     qel::AdminUIStrings::InitUIStrings();
     qel::AdminUIStrings::setUILanguage(qel::lang::English);
+    qel::admin::installDatabaseLogon();
     db = createDatabase();
     admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
@@ -54,6 +60,26 @@ QString AdminDbTest::open(const QString& user, const QString& password)
     r.password = password;
     r.language = qel::lang::English;
     return qel::admin::openDatabase(qel::admin::AdminDatabase::instance(), r);
+}
+
+void AdminDbTest::openPastTheLogon(const QString& user, const QString& password)
+{
+    qel::admin::AdminDatabase& d = qel::admin::AdminDatabase::instance();
+    d.close();
+    d.setOpened(connect(db, user, password), db, false);
+    qel::QELCommands::instance().Execute(qel::admin::adminevent::OpenDatabase);
+}
+
+void chooseUser(QTreeWidget* list, const QString& name)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == name) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->topLevelItem(i)).center());
+            ASSERT_EQ(list->currentItem(), list->topLevelItem(i));
+            return;
+        }
+    FAIL() << "no user " << name.toStdString();
 }
 
 }  // namespace admintest

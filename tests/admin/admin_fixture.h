@@ -6,12 +6,17 @@
 
 #include "../components/dataserver/ds_fixture.h"
 
+#include "admin/shell/admin_database.h"
 #include "admin/shell/admin_questions.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtTest/QTest>
 
 #include <deque>
+#include <memory>
+
+class QTreeWidget;
 
 namespace admintest {
 
@@ -40,10 +45,54 @@ protected:
     void TearDown() override;
     // Opens the database in the program as the user; "" or why not.
     QString open(const QString& user = QStringLiteral("Admin"), const QString& password = QStringLiteral("secret"));
+    // Puts a connection of a user who is no administrator in the program's
+    // place, past the program's logon (which refuses him), for tests of
+    // what the server refuses such a user.
+    void openPastTheLogon(const QString& user, const QString& password);
 
     QString db;
     qel::ds::ServerPtr admin;   // a second connection of the administrator, for setting up
     int32_t clerkId = 0;
+};
+
+// Clicks the row of the name in a list of users where the user sees it;
+// fails the test when there is none or it does not become current.
+void chooseUser(QTreeWidget* list, const QString& name);
+
+// A page on the database opened by the administrator ("openAs" another user:
+// past the logon), made, sized, loaded and shown. prepare() writes the rows
+// a test needs before the page is made.
+template <class Page>
+class AdminPageTest : public AdminDbTest {
+protected:
+    void SetUp() override
+    {
+        AdminDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        prepare();
+        if (HasFatalFailure())
+            return;
+        page = std::make_unique<Page>(qel::admin::AdminDatabase::instance());
+        if (openAs == QLatin1String("Admin"))
+            ASSERT_EQ(open(openAs, openPassword), QString());
+        else
+            openPastTheLogon(openAs, openPassword);
+        page->resize(900, 600);
+        page->LoadContents();
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        AdminDbTest::TearDown();
+    }
+    virtual void prepare() {}
+
+    std::unique_ptr<Page> page;
+    QString openAs = QStringLiteral("Admin");
+    QString openPassword = QStringLiteral("secret");
 };
 
 }  // namespace admintest

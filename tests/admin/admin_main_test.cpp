@@ -181,7 +181,7 @@ TEST_P(AdminWindow, ClosingALockedDatabaseAsksAndUnlocksOnYes)
 TEST_P(AdminWindow, AFailedUnlockAtCloseIsToldAndTheWindowClosesAllTheSame)
 {
     // The clerk may not unlock: the server refuses his "Unlock".
-    ASSERT_EQ(open(QStringLiteral("clerk"), QStringLiteral("pw")), QString());
+    openPastTheLogon(QStringLiteral("clerk"), QStringLiteral("pw"));
     ASSERT_TRUE(admin->Connection()->RunFunction(QStringLiteral("Lock"), admin->NewParams()).isTrue());
     AdminDatabase& d = AdminDatabase::instance();
     d.setLockedHere(true);

@@ -4,6 +4,7 @@
 // database.
 #include "admin_fixture.h"
 
+#include "admin/database/database_page.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_program.h"
@@ -16,6 +17,8 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 using namespace qel;
@@ -153,7 +156,8 @@ TEST_P(AdminStart, AnInteractiveStartOpensTheNamedDatabaseOrTellsTheError)
     ScriptedAnswers answers;
     {
         qputenv("QEL_PASSWORD", "secret");
-        AdminProgram program({db, QStringLiteral("-u"), QStringLiteral("Admin"), QStringLiteral("-d"), QStringLiteral("eng")});
+        AdminProgram program({db, QStringLiteral("-u"), QStringLiteral("Admin"), QStringLiteral("-x"), QStringLiteral("u"),
+                              QStringLiteral("-d"), QStringLiteral("eng")});
         EXPECT_EQ(program.start(), std::nullopt);
         EXPECT_TRUE(program.window().isVisible());
         EXPECT_TRUE(AdminDatabase::instance().isOpen());
@@ -169,6 +173,25 @@ TEST_P(AdminStart, AnInteractiveStartOpensTheNamedDatabaseOrTellsTheError)
     EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::SwitchTwice, {QStringLiteral("u")})});
     EXPECT_FALSE(AdminDatabase::instance().isOpen());
     EXPECT_EQ(program.window().currentTab(), admintab::Database);
+}
+
+// Without -x u the database page shows the command line's database, user
+// and password, and the user opens it.
+TEST_P(AdminStart, AnInteractiveStartShowsTheNamedDatabaseOnThePage)
+{
+    qputenv("QEL_PASSWORD", "secret");
+    AdminProgram program({db, QStringLiteral("-u"), QStringLiteral("Admin"), QStringLiteral("-d"), QStringLiteral("eng")});
+    auto* page = new DatabasePage(AdminDatabase::instance());
+    program.window().setPage(admintab::Database, page);
+    EXPECT_EQ(program.start(), std::nullopt);
+    EXPECT_FALSE(AdminDatabase::instance().isOpen());
+    EXPECT_EQ(page->entryBox()->currentText(), db);
+    EXPECT_EQ(page->userBox()->text(), QStringLiteral("Admin"));
+    EXPECT_EQ(page->kindList()->currentData().toInt(), kind());
+    QTest::mouseClick(page->openButton(), Qt::LeftButton, {}, page->openButton()->rect().center());
+    EXPECT_TRUE(AdminDatabase::instance().isOpen());
+    EXPECT_TRUE(program.window().windowTitle().endsWith(db));
+    program.window().close();
 }
 
 DS_ON_BOTH_BACKENDS(AdminStart);

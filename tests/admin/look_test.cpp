@@ -1,9 +1,13 @@
 // The look of the administration program's windows in every language and at
-// the larger font: the main window with no database, and with one open on
+// the larger font: the main window with no database (the database page), and
+// with one open on the database page,
 // the users and the connected-users pages, in an entry too, and on the
 // rights page for all users and for a user with a row filter being edited.
 #include "look.h"
 
+#include "admin/database/database_logon.h"
+#include "admin/database/database_page.h"
+#include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/rights/rights_page.h"
 #include "admin/shell/admin_main.h"
@@ -20,6 +24,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -37,6 +42,7 @@ protected:
         ds::setPasswordCost(ds::PasswordCost::cheapest());
         ds::registerComponents();
         AdminUIStrings::InitUIStrings();
+        installDatabaseLogon();
         db = dir.filePath(QStringLiteral("look.sqlite"));
         auto server = ds::QELServ::create();
         try {
@@ -47,6 +53,7 @@ protected:
             server->RunProcedure(proc, server->NewParams());
         server->Disconnect();
         window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
+        window->setPage(admintab::Database, new DatabasePage(AdminDatabase::instance()));
         users = new UsersPage(AdminDatabase::instance());
         window->setPage(admintab::Users, users);
         connected = new ActiveUsersPage(AdminDatabase::instance());
@@ -88,6 +95,17 @@ TEST_P(AdminLook, EveryPage)
     look(window.get(), "admin-closed");
     ASSERT_EQ(open(), QString());
     window->setLanguage();
+    look(window.get(), "admin-database-open");
+    {
+        auto* page = qobject_cast<DatabasePage*>(window->page(admintab::Database));
+        ASSERT_TRUE(page);
+        QTest::mouseClick(page->openSqlButton(), Qt::LeftButton);
+        ASSERT_TRUE(page->sqlWindow());
+        page->sqlWindow()->statementBox()->setPlainText(QStringLiteral("SELECT ID, Name, IsAdmin FROM QELUser"));
+        page->sqlWindow()->run();
+        look(page->sqlWindow(), "admin-sql");
+        page->sqlWindow()->close();
+    }
     window->chooseTab(admintab::Users);
     look(window.get(), "admin-users");
     QTest::mouseClick(users->addButton(), Qt::LeftButton);

@@ -183,13 +183,10 @@ namespace admintest {
 
 // Folders 1 Sales > 2 Invoices > 3 Old > 4 Older, and 5 Stock; a shortcut
 // in Invoices and one in Sales. The clerk sees the top level and Stock.
-class NavRightsPageTest : public AdminDbTest {
+class NavRightsPageTest : public AdminPageTest<NavRightsPage> {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        AdminDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         sales = folder(QStringLiteral("Sales"), 0);
         invoices = folder(QStringLiteral("Invoices"), sales);
         old = folder(QStringLiteral("Old"), invoices);
@@ -208,17 +205,6 @@ protected:
                                            "FALSE, TRUE, FALSE, FALSE, FALSE, 0)")
                                 .arg(clerkId)
                                 .arg(stock));
-        page = std::make_unique<NavRightsPage>(AdminDatabase::instance());
-        ASSERT_EQ(open(), QString());
-        page->resize(900, 600);
-        page->LoadContents();
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    }
-    void TearDown() override
-    {
-        page.reset();
-        AdminDbTest::TearDown();
     }
 
     int32_t folder(const QString& name, int32_t parent)
@@ -241,18 +227,7 @@ protected:
         return dstest::rawValue(db, QStringLiteral("SELECT ID FROM QELShortcut WHERE Name = '%1'").arg(name)).toInt();
     }
 
-    void chooseUser(const QString& name)
-    {
-        QTreeWidget* l = page->users();
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            if (l->topLevelItem(i)->text(0) == name) {
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  l->visualItemRect(l->topLevelItem(i)).center());
-                ASSERT_EQ(l->currentItem(), l->topLevelItem(i));
-                return;
-            }
-        FAIL() << "no user " << name.toStdString();
-    }
+    void chooseUser(const QString& name) { admintest::chooseUser(page->users(), name); }
     // Clicks the node, opening the folders above it with the Right key as a
     // user opens them.
     void chooseNode(const QString& key)
@@ -303,7 +278,6 @@ protected:
                                                   "'QELUTrees' ORDER BY ID"));
     }
 
-    std::unique_ptr<NavRightsPage> page;
     int32_t sales = 0, invoices = 0, old = 0, older = 0, stock = 0;
 };
 

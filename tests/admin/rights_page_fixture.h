@@ -18,13 +18,10 @@
 
 namespace admintest {
 
-class RightsPageTest : public AdminDbTest {
+class RightsPageTest : public AdminPageTest<qel::admin::RightsPage> {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        AdminDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         // The clerk may read and add companies and may not change them; all
         // users may read them; the clerk's filter; auditing of changes.
         dstest::rawExec(db, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, ObjectID, Granted, Denied, "
@@ -34,29 +31,8 @@ protected:
         dstest::rawExec(db, QStringLiteral("INSERT INTO QELUrights (Category, ObjectName, ObjectID, Granted, Denied, FActive, "
                                    "Auditing) VALUES ('REGISTER', 'GRCompany', 0, 2, 0, FALSE, 4)"));
         dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET Granted = 5 WHERE ID = %1").arg(clerkId));
-        page = std::make_unique<qel::admin::RightsPage>(qel::admin::AdminDatabase::instance());
-        ASSERT_EQ(open(openAs, openPassword), QString());
-        page->resize(900, 600);
-        page->LoadContents();
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
-    void TearDown() override
-    {
-        page.reset();
-        AdminDbTest::TearDown();
-    }
-    void chooseUser(const QString& name)
-    {
-        QTreeWidget* l = page->users();
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            if (l->topLevelItem(i)->text(0) == name) {
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  l->visualItemRect(l->topLevelItem(i)).center());
-                return;
-            }
-        FAIL() << "no user " << name.toStdString();
-    }
+    void chooseUser(const QString& name) { admintest::chooseUser(page->users(), name); }
     // A node by its key (the category key for a root).
     void chooseNode(const QString& key)
     {
@@ -73,10 +49,6 @@ protected:
             }
         FAIL() << "no node " << key.toStdString();
     }
-    std::unique_ptr<qel::admin::RightsPage> page;
-    // Who opens the program (a test of refusals opens it as the clerk).
-    QString openAs = QStringLiteral("Admin");
-    QString openPassword = QStringLiteral("secret");
 };
 
 }  // namespace admintest

@@ -24,25 +24,8 @@ using dstest::rawValue;
 
 namespace admintest {
 
-class UsersPageTest : public admintest::AdminDbTest {
+class UsersPageTest : public admintest::AdminPageTest<UsersPage> {
 protected:
-    void SetUp() override
-    {
-        AdminDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        page = std::make_unique<UsersPage>(AdminDatabase::instance());
-        ASSERT_EQ(open(), QString());
-        page->resize(900, 600);
-        page->LoadContents();
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    }
-    void TearDown() override
-    {
-        page.reset();
-        AdminDbTest::TearDown();
-    }
 
     void click(QAbstractButton* b)
     {
@@ -91,8 +74,6 @@ protected:
     {
         return rawValue(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = '%1'").arg(name)).toInt();
     }
-
-    std::unique_ptr<UsersPage> page;
 };
 
 }  // namespace admintest

@@ -127,8 +127,12 @@ void AdminMainWindow::tabChosen(int index)
 
 void AdminMainWindow::setLanguage()
 {
-    setWindowTitle(m_db.isOpen() ? adminText(admintext::Caption, {QStringLiteral(" - ") + m_db.displayName()})
-                                 : adminText(admintext::Caption, {QString()}));
+    // " - " and the database, " (limited)" after it while it lacks its upgrade.
+    QString shown;
+    if (m_db.isOpen())
+        shown = QStringLiteral(" - ") + m_db.displayName()
+                + (m_db.limitedAccess() ? adminText(admintext::LimitedSuffix) : QString());
+    setWindowTitle(adminText(admintext::Caption, {shown}));
     for (int i = 0; i < admintab::Count; ++i) {
         m_tabs->setTabText(i, adminText(kTabTexts[i]));
         m_pages[std::size_t(i)]->setLanguage();

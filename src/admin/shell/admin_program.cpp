@@ -49,37 +49,38 @@ AdminProgram::~AdminProgram()
 std::optional<int> AdminProgram::start()
 {
     AdminDatabase& db = AdminDatabase::instance();
-    auto open = [&]() -> QString {
-        OpenRequest r;
-        r.source = m_switches.database;
-        r.user = m_switches.user;
-        r.password = m_switches.password;
-        r.withoutUpdates = m_switches.withoutUpdates;
-        r.language = AdminUIStrings::UILanguage();
-        return openDatabase(db, r);
-    };
+    OpenRequest r;
+    r.source = m_switches.database;
+    r.user = m_switches.user;
+    r.password = m_switches.password;
+    r.withoutUpdates = m_switches.withoutUpdates;
+    r.language = AdminUIStrings::UILanguage();
 
     if (m_switches.unattended()) {
-        const QString failed = m_error.isEmpty() ? open() : m_error;
-        if (!failed.isEmpty()) {
+        // The opener tells (in silent mode: logs) why an open failed.
+        QString failed = m_error;
+        if (failed.isEmpty())
+            failed = openDatabase(db, r);
+        else
             ask(failed, msgstyle::OKOnly | msgstyle::Exclamation);
+        if (!failed.isEmpty())
             QTextStream(stderr) << failed << Qt::endl;
-        }
         db.close();
         return failed.isEmpty() ? 0 : 1;
     }
 
     m_window->setLanguage();
     m_window->restorePosition();
+    if (m_error.isEmpty())
+        if (auto* target = dynamic_cast<DatabaseEntryTarget*>(m_window->page(admintab::Database)))
+            target->presetEntry(r);
     m_window->show();
     if (!m_error.isEmpty())
         ask(m_error, msgstyle::OKOnly | msgstyle::Exclamation);
-    // Until the database page chooses databases, a database named on the
-    // command line is opened at start.
-    if (m_error.isEmpty() && !m_switches.database.isEmpty()) {
-        const QString failed = open();
-        if (!failed.isEmpty())
-            ask(failed, msgstyle::OKOnly | msgstyle::Exclamation);
+    // -x u opens the command-line database at start; otherwise the database
+    // page shows it, ready for the Open button.
+    if (m_error.isEmpty() && m_switches.openAtStart) {
+        openDatabase(db, r);
         m_window->setLanguage();
     }
     return std::nullopt;

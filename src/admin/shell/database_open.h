@@ -1,35 +1,40 @@
-// Opens a database for the administration program: the data source named
-// on the command line (a database file, a connection file, or a database
-// server's "server\database"), through the data server's connect, as the
-// user with the password given. The database page replaces this with its
-// own choice of database once it exists.
+// How the shell opens a database: the request of a command line or a page,
+// and the opener that serves it. The database page's library installs the
+// opener (admin/database/database_logon.h: the entry resolved, the logon and
+// its outcomes, the settings); main.cpp and the tests install it at start.
 #pragma once
 
 #include <QtCore/QString>
+
+#include <functional>
 
 namespace qel::admin {
 
 class AdminDatabase;
 
 struct OpenRequest {
-    QString source;
+    QString source;      // the database entry as given (file, connection file, "server\database")
     QString user;
     QString password;
-    bool withoutUpdates = false;   // an older structure is opened as it is
+    bool withoutUpdates = false;   // -l u: an older structure opens with limited access, no question
     int language = 4;
 };
 
-// Connects, fills the database's values and announces "cmdOpenDatabase".
-// Answers "" on success, else why it failed (in the user's language); the
-// database stays closed then.
+using DatabaseOpener = std::function<QString(AdminDatabase& db, const OpenRequest& request)>;
+// Puts the opener in place; answers the one before.
+DatabaseOpener setDatabaseOpener(DatabaseOpener opener);
+
+// Opens through the installed opener: "" when the database is open, else
+// what was told (the opener tells the user itself). Without an opener
+// nothing opens.
 QString openDatabase(AdminDatabase& db, const OpenRequest& request);
 
-// The kind of database (ds::dbkind::) a data source names, and the source
-// the server connects to.
-struct ResolvedSource {
-    int kind = 0;
-    QString source;
+// The page that shows the database entry: the program hands it the command
+// line's database, user and password at start.
+class DatabaseEntryTarget {
+public:
+    virtual ~DatabaseEntryTarget() = default;
+    virtual void presetEntry(const OpenRequest& request) = 0;
 };
-ResolvedSource resolveSource(const QString& given);
 
 }  // namespace qel::admin

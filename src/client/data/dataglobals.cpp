@@ -6,6 +6,7 @@
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/backends/db_entry.h"
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -19,71 +20,6 @@
 namespace qel {
 
 namespace {
-
-// The database-file extensions an entry may name: the SQLite files' and
-// ".mdb", which old entries name.
-const QStringList& dgFileExtensions()
-{
-    static const QStringList l = QELDataGlobals::SqliteFileExtensions() + QStringList{QStringLiteral(".mdb")};
-    return l;
-}
-
-bool dgHasFileExtension(const QString& text)
-{
-    for (const QString& e : dgFileExtensions())
-        if (text.endsWith(e, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-// An SQLite database file begins with this header, whatever its name.
-bool dgIsSqliteFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    static const QByteArray header("SQLite format 3\0", 16);
-    return f.read(16) == header;
-}
-
-// An entry that names a file rather than a database server: a database-file
-// extension, a drive letter, a network path, a path with "/", or an
-// existing file.
-bool dgIsFileEntry(const QString& text)
-{
-    if (dgHasFileExtension(text))
-        return true;
-    if (text.size() >= 2 && text[1] == QLatin1Char(':'))
-        return true;
-    if (text.startsWith(QLatin1String("\\\\")) || text.contains(QLatin1Char('/')))
-        return true;
-    return QFileInfo(text).isFile();
-}
-
-// "server\database" or "server:port\database" names a database on a server,
-// also when the server is a socket folder ("/run/postgresql:5433\firm"): a
-// "\" before a last part without "/" that no database file, drive path or
-// network path explains.
-bool dgIsServerEntry(const QString& text)
-{
-    const qsizetype cut = text.lastIndexOf(QLatin1Char('\\'));
-    if (cut <= 0 || text.startsWith(QLatin1String("\\\\")) || (text.size() >= 2 && text[1] == QLatin1Char(':')))
-        return false;
-    const QString database = text.mid(cut + 1);
-    return !database.trimmed().isEmpty() && !database.contains(QLatin1Char('/')) && !dgHasFileExtension(text)
-           && !QFileInfo(text).isFile()
-           && !QFileInfo(text + QLatin1String(QELDataGlobals::DatabaseFileExtension)).isFile();
-}
-
-// Whether a data source is a database name alone (no server, file, service
-// or connection string).
-bool dgIsBareName(const QString& text)
-{
-    for (const char* c : {"\\", "/", "=", ":"})
-        if (text.contains(QLatin1String(c)))
-            return false;
-    return !text.trimmed().isEmpty();
-}
 
 // The flag keys of the connection file in the order they are read.
 struct DgFlagKey {
@@ -105,8 +41,7 @@ const DgFlagKey kDgFlagKeys[] = {
 
 const QStringList& QELDataGlobals::SqliteFileExtensions()
 {
-    static const QStringList l = {QStringLiteral(".sqlite"), QStringLiteral(".sqlite3"), QStringLiteral(".db")};
-    return l;
+    return ds::entry::sqliteFileExtensions();
 }
 
 QELDataGlobals::QELDataGlobals()
@@ -164,42 +99,28 @@ bool QELDataGlobals::LoadDB(const QString& entry)
     return p.run(false, [&] {
         if (m_loggedOn)
             return true;
-        const QString text = entry.trimmed();
-        if (text.isEmpty())
+        const ds::entry::DbEntry e = ds::entry::resolve(entry);
+        if (e.form == ds::entry::Form::None || !e.found)
             return false;
+        m_entry = e;
+        m_dbKind = e.kind;
+        m_database = e.database;
+        m_connectionFile = e.connectionFile;
+        m_rServer.clear();
 
-        if (text.endsWith(QLatin1String(ConnectionFileExtension), Qt::CaseInsensitive) && !dgIsSqliteFile(text)) {
-            const QFileInfo fi(text);
-            if (!fi.isFile())
-                return false;
-            m_connectionFile = text;
-            m_serverEntry.clear();
-            const clsIniFile ini(text);
-            const QString type = ini.Value(QStringLiteral("DataBase"), QStringLiteral("Type")).trimmed();
-            int16_t defaultSpeed = 1;
-            if (type.compare(QLatin1String("Oracle"), Qt::CaseInsensitive) == 0) {
-                m_dbKind = ds::dbkind::Oracle;
-                defaultSpeed = 3;
-            } else if (type.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0
-                       || type.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
-                m_dbKind = ds::dbkind::PostgreSQL;
-                defaultSpeed = 3;
-            } else {
-                m_dbKind = ds::dbkind::SQLite;
-            }
-            m_dataSource = ini.Value(QStringLiteral("DataBase"), QStringLiteral("DataSource"));
-            m_database = ini.Value(QStringLiteral("DataBase"), QStringLiteral("Path"));
-            // A database file named relative to the connection file lies beside it.
-            if (ds::dbkind::isFile(m_dbKind) && !m_database.isEmpty() && QDir::isRelativePath(m_database)
-                && !(m_database.size() >= 2 && m_database[1] == QLatin1Char(':')))
-                m_database = QDir::cleanPath(fi.absoluteDir().filePath(m_database));
-            m_dispName = text;
+        if (e.form == ds::entry::Form::ConnectionFile) {
+            // The rest of the file: the default user, a password kept for
+            // compatibility, the report server, the speed and the flags.
+            const clsIniFile ini(e.connectionFile);
+            m_dataSource = e.dataSource;
+            m_dispName = e.connectionFile;
             m_user = ini.Value(QStringLiteral("Default"), QStringLiteral("User"));
             m_password = ini.Value(QStringLiteral("DataBase"), QStringLiteral("Password"));
             if (!m_password.isEmpty())
                 ProblemReport::rememberSecret(m_password);
             m_rServer = ini.Value(QStringLiteral("DataBase"), QStringLiteral("RServer"));
 
+            const int16_t defaultSpeed = ds::dbkind::isFile(m_dbKind) ? 1 : 3;
             bool ok = false;
             const int speed = ini.Value(QStringLiteral("Config"), QStringLiteral("ConnectionSpeed")).trimmed().toInt(&ok);
             setDBSpeed(ok && speed >= 1 && speed <= 5 ? int16_t(speed) : defaultSpeed);
@@ -208,31 +129,17 @@ bool QELDataGlobals::LoadDB(const QString& entry)
             return true;
         }
 
-        m_connectionFile.clear();
-        m_serverEntry.clear();
-        m_rServer.clear();
         m_dataSource.clear();
-        if (dgIsServerEntry(text) || !dgIsFileEntry(text)) {
+        if (e.form == ds::entry::Form::Server) {
             // A database server's name, with "\" and the database.
-            m_dbKind = ds::dbkind::PostgreSQL;
-            m_serverEntry = text;
-            m_dispName = text;
-            m_database = text.contains(QLatin1Char('\\')) ? text : QString();
+            m_dispName = e.text;
             m_flags &= ~(dbflag::AskFilter | dbflag::AskOrder);
             return true;
         }
 
-        // An SQLite database file; a path without a database extension may
-        // name the file as it is or without its ".sqlite".
-        QString path = text;
-        if (!dgHasFileExtension(text) && !QFileInfo(text).isFile())
-            path = text + QLatin1String(DatabaseFileExtension);
-        if (!QFileInfo(path).isFile())
-            return false;
+        // An SQLite database file.
         m_dataSource = QLatin1String(DefaultDataSource);
-        m_database = QFileInfo(path).absoluteFilePath();
         m_dispName = m_database;
-        m_dbKind = ds::dbkind::SQLite;
         m_speed = 1;
         return true;
     });
@@ -242,27 +149,9 @@ bool QELDataGlobals::LoadDB(const QString& entry)
 
 QString QELDataGlobals::connectSource(const QString& dataSource, int32_t dbKind) const
 {
-    if (dbKind != ds::dbkind::PostgreSQL || m_dbKind != ds::dbkind::PostgreSQL)
+    if (m_dbKind != ds::dbkind::PostgreSQL)
         return dataSource;
-    const QString given = dataSource.trimmed();
-    // A connection file describes the whole server (host, port, database,
-    // service, ...): the server reads it itself. Its DataSource or Path
-    // alone would be taken for a database name.
-    if (!m_connectionFile.isEmpty()) {
-        if (given.isEmpty() || given == m_database || given == m_dataSource || given == m_connectionFile)
-            return m_connectionFile;
-        return dataSource;
-    }
-    if (m_serverEntry.isEmpty())
-        return dataSource;
-    // A server entry: "server\database" as it stands; a server alone is
-    // its login's default database, or the database the caller names.
-    const bool withDatabase = m_serverEntry.contains(QLatin1Char('\\'));
-    if (given.isEmpty() || given == m_serverEntry)
-        return withDatabase ? m_serverEntry : m_serverEntry + QLatin1Char('\\');
-    if (!withDatabase && dgIsBareName(given))
-        return m_serverEntry + QLatin1Char('\\') + given;
-    return dataSource;
+    return ds::entry::connectSource(m_entry, dataSource, dbKind);
 }
 
 void QELDataGlobals::failureEnd(int32_t& result, const Error& e)

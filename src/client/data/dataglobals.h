@@ -15,6 +15,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/data/sdobject.h"
+#include "components/dataserver/backends/db_entry.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
@@ -214,7 +215,7 @@ private:
     QString m_dataSource;
     QString m_dispName;
     QString m_rServer;
-    QString m_serverEntry;   // the server entry LoadDB read (kind 2 without a connection file)
+    ds::entry::DbEntry m_entry;   // what LoadDB resolved (connectSource follows its rules)
     int32_t m_dbKind = ds::dbkind::SQLite;
     QHash<QString, int32_t> m_columnLengths;   // "TYPE.COLUMN" -> longest text
     SDObjectPtr m_forms, m_shortcuts, m_userDefaults, m_filters, m_reports, m_currency;

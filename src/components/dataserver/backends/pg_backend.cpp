@@ -8,6 +8,7 @@
 // gives (qlonglong, double, bool, QString, QByteArray, QDateTime).
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/backends.h"
+#include "components/dataserver/backends/db_entry.h"
 
 #include "components/dataserver/core/errors.h"
 
@@ -68,44 +69,6 @@ QByteArray pgEscaped(PGconn* conn, PgQuoteFunction quote, const QString& text, i
     return out;
 }
 
-// --- the connection file ----------------------------------------------------------------
-
-// Values of one section of an INI text: keys without regard to case, blanks
-// around keys and values dropped, matching quotes around a value removed.
-QHash<QString, QString> pgIniSection(const QString& path, const QString& section)
-{
-    QHash<QString, QString> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        fail(err::OpenFailed, QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName()));
-    QTextStream in(&f);
-    bool inSection = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            const int end = line.indexOf(QLatin1Char(']'));
-            inSection = end > 0 && line.mid(1, end - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2
-            && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-                || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
-            value = value.mid(1, value.size() - 2);
-        if (!out.contains(key))
-            out.insert(key, value);
-    }
-    return out;
-}
-
 // "host", "host:port", "/socket/folder" or "/socket/folder:port" (an IPv6
 // address without a port has colons of its own and is taken whole).
 void pgSplitServer(const QString& text, QString& host, QString& port)
@@ -149,7 +112,7 @@ PgTarget parsePgDataSource(const QString& dataSource)
     };
 
     if (text.endsWith(QLatin1String(".qeldb"), Qt::CaseInsensitive) && QFileInfo(text).isFile()) {
-        const QHash<QString, QString> db = pgIniSection(text, QStringLiteral("DataBase"));
+        const QHash<QString, QString> db = entry::iniSection(text, QStringLiteral("DataBase"));
         const QString service = db.value(QStringLiteral("datasource")).trimmed();
         QString server = db.value(QStringLiteral("server")).trimmed();
         if (server.isEmpty())

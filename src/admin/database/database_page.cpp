@@ -1,0 +1,354 @@
+#include "admin/database/database_page.h"
+
+#include "admin/database/database_logon.h"
+#include "admin/database/database_settings.h"
+#include "admin/database/sql_window.h"
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_main.h"
+#include "admin/shell/admin_questions.h"
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/backends/db_entry.h"
+#include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/server.h"
+#include "platform/error.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "shared/filedialogcontrol.h"
+#include "shared/inifile.h"
+#include "shared/uiglobal.h"
+#include "shared/msgbox.h"
+#include "shared/templatebuild.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel::admin {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+}  // namespace
+
+DatabasePage::DatabasePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, parent), m_db(db)
+{
+    setObjectName(QStringLiteral("QELAdminDatabase"));
+    build();
+    setLanguage();
+    initialize();
+    showState();
+}
+
+DatabasePage::~DatabasePage() = default;
+
+void DatabasePage::build()
+{
+    auto* page = new QVBoxLayout(this);
+
+    m_databaseFrame = new QGroupBox(this);
+    m_databaseFrame->setObjectName(QStringLiteral("frDataBase"));
+    auto* grid = new QGridLayout(m_databaseFrame);
+    m_kindLabel = new QLabel(m_databaseFrame);
+    m_kindList = new QComboBox(m_databaseFrame);
+    m_kindList->setObjectName(QStringLiteral("lstDataType"));
+    m_entryLabel = new QLabel(m_databaseFrame);
+    m_entry = new QComboBox(m_databaseFrame);
+    m_entry->setObjectName(QStringLiteral("txtDatabase"));
+    m_entry->setEditable(true);
+    m_entry->setInsertPolicy(QComboBox::NoInsert);
+    m_entry->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_entry->setMinimumContentsLength(40);
+    m_browse = new QToolButton(m_databaseFrame);
+    m_browse->setObjectName(QStringLiteral("cmdBrowse"));
+    m_browse->setText(QStringLiteral("..."));
+    m_userLabel = new QLabel(m_databaseFrame);
+    m_user = new QLineEdit(m_databaseFrame);
+    m_user->setObjectName(QStringLiteral("txtUser"));
+    m_passwordLabel = new QLabel(m_databaseFrame);
+    m_password = new QLineEdit(m_databaseFrame);
+    m_password->setObjectName(QStringLiteral("txtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_kindLabel->setBuddy(m_kindList);
+    m_entryLabel->setBuddy(m_entry);
+    m_userLabel->setBuddy(m_user);
+    m_passwordLabel->setBuddy(m_password);
+
+    auto* entryRow = new QHBoxLayout;
+    entryRow->addWidget(m_entry, 1);
+    entryRow->addWidget(m_browse);
+    grid->addWidget(m_kindLabel, 0, 0);
+    grid->addWidget(m_kindList, 0, 1, Qt::AlignLeft);
+    grid->addWidget(m_entryLabel, 1, 0);
+    grid->addLayout(entryRow, 1, 1);
+    grid->addWidget(m_userLabel, 2, 0);
+    grid->addWidget(m_user, 2, 1);
+    grid->addWidget(m_passwordLabel, 3, 0);
+    grid->addWidget(m_password, 3, 1);
+    grid->setColumnStretch(1, 1);
+
+    m_open = button(m_databaseFrame, "cmdOpen");
+    m_open->setDefault(true);
+    m_openSql = button(m_databaseFrame, "cmdOpenSQL");
+    m_new = button(m_databaseFrame, "cmdNew");
+    m_import = button(m_databaseFrame, "cmdImport");
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_open, m_openSql, m_new, m_import})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    page->addWidget(m_databaseFrame);
+
+    m_maintenanceFrame = new QGroupBox(this);
+    m_maintenanceFrame->setObjectName(QStringLiteral("frMaintenance"));
+    auto* maintenance = new QHBoxLayout(m_maintenanceFrame);
+    m_backup = button(m_maintenanceFrame, "cmdBackup");
+    m_restore = button(m_maintenanceFrame, "cmdRestore");
+    m_repair = button(m_maintenanceFrame, "cmdRepair");
+    m_lock = button(m_maintenanceFrame, "cmdLock");
+    for (QPushButton* b : {m_backup, m_restore, m_repair, m_lock})
+        maintenance->addWidget(b);
+    maintenance->addStretch(1);
+    page->addWidget(m_maintenanceFrame);
+    page->addStretch(1);
+
+    connect(m_kindList, qOverload<int>(&QComboBox::activated), this, [this](int) { m_entry->setFocus(); });
+    connect(m_open, &QPushButton::clicked, this, [this] { openChosen(); });
+    connect(m_browse, &QToolButton::clicked, this, [this] { browse(); });
+    connect(m_lock, &QPushButton::clicked, this, [this] { toggleLock(); });
+    connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] {
+        if (m_open->isEnabled())
+            openChosen();
+    });
+}
+
+void DatabasePage::setLanguage()
+{
+    m_databaseFrame->setTitle(adminText(admintext::DatabaseFrame));
+    m_maintenanceFrame->setTitle(adminText(admintext::MaintenanceFrame));
+    m_kindLabel->setText(adminText(admintext::KindType));
+    m_entryLabel->setText(adminText(admintext::DatabaseBox));
+    m_userLabel->setText(adminText(admintext::UserBox));
+    m_passwordLabel->setText(adminText(admintext::Password));
+    m_open->setText(adminText(admintext::Open));
+    m_openSql->setText(adminText(admintext::OpenSql));
+    m_new->setText(adminText(admintext::New));
+    m_import->setText(adminText(admintext::Import));
+    m_backup->setText(adminText(admintext::Backup));
+    m_restore->setText(adminText(admintext::Restore));
+    m_repair->setText(adminText(admintext::Repair));
+    m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
+    const QString later = adminText(admintext::NotYetHere);
+    for (QPushButton* b : {m_new, m_import, m_backup, m_restore, m_repair})
+        b->setToolTip(later);
+
+    const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
+    m_kindList->clear();
+    m_kindList->addItem(adminText(admintext::KindSqlite), ds::dbkind::SQLite);
+    m_kindList->addItem(adminText(admintext::KindPostgres), ds::dbkind::PostgreSQL);
+    setKind(kind);
+}
+
+int DatabasePage::kind() const
+{
+    return m_kindList->currentData().toInt();
+}
+
+void DatabasePage::setKind(int kind)
+{
+    const int at = m_kindList->findData(kind);
+    m_kindList->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void DatabasePage::initialize()
+{
+    const StoredChoice stored = DatabaseSettings().load();
+    setKind(stored.kind);
+    m_user->setText(stored.lastUser.isEmpty() ? QStringLiteral("Admin") : stored.lastUser);
+    m_entry->addItems(stored.history);
+    m_entry->setEditText(stored.lastEntry.isEmpty() ? demoDatabasePath() : stored.lastEntry);
+}
+
+void DatabasePage::presetEntry(const OpenRequest& request)
+{
+    m_withoutUpdates = request.withoutUpdates;
+    if (!request.source.trimmed().isEmpty()) {
+        m_entry->setEditText(request.source.trimmed());
+        const ds::entry::DbEntry e = ds::entry::resolve(request.source);
+        if (e.kind == ds::dbkind::SQLite || e.kind == ds::dbkind::PostgreSQL)
+            setKind(e.kind);
+    }
+    if (!request.user.isEmpty())
+        m_user->setText(request.user);
+    if (!request.password.isEmpty())
+        m_password->setText(request.password);
+}
+
+bool DatabasePage::openChosen()
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    OpenRequest r;
+    r.source = m_entry->currentText();
+    r.user = m_user->text().trimmed();
+    r.password = m_password->text();
+    r.withoutUpdates = m_withoutUpdates;
+    r.language = AdminUIStrings::UILanguage();
+    const OpenOutcome o = openEntry(m_db, r, kind());
+    m_busy = false;
+    // The entry as it was resolved, with the kind it names, also when a
+    // named file was missing.
+    if (o.kind == ds::dbkind::SQLite || o.kind == ds::dbkind::PostgreSQL)
+        setKind(o.kind);
+    if (!o.entry.isEmpty())
+        m_entry->setEditText(o.entry);
+    if (o.opened) {
+        const QStringList history = DatabaseSettings().load().history;
+        m_entry->clear();
+        m_entry->addItems(history);
+        m_entry->setEditText(o.entry);
+        if (QWidget* w = window(); auto* main = qobject_cast<AdminMainWindow*>(w))
+            main->setLanguage();
+    }
+    showState();
+    return o.opened;
+}
+
+bool DatabasePage::Execute(const QString& command, Args& params)
+{
+    const bool handled = AdminPage::Execute(command, params);
+    if (command.compare(adminevent::OpenDatabase, Qt::CaseInsensitive) == 0 && !m_busy) {
+        // An open from elsewhere (the command line): the page shows it.
+        if (m_db.isOpen()) {
+            setKind(m_db.databaseType());
+            m_entry->setEditText(m_db.displayName());
+        }
+        showState();
+    }
+    return handled;
+}
+
+void DatabasePage::showState()
+{
+    const bool open = m_db.isOpen();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_kindList, m_entry, m_user, m_password, m_open})
+        w->setEnabled(!open);
+    // Once a database server is open, Browse saves a connection file for it.
+    m_browse->setEnabled(!open || m_db.onServer());
+    for (QPushButton* b : {m_new, m_import, m_backup, m_restore, m_repair})
+        b->setEnabled(false);
+    // The SQL window works on the open database.
+    m_openSql->setEnabled(open);
+    m_lock->setEnabled(open);
+    m_lock->setText(adminText(open && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
+}
+
+void DatabasePage::showEvent(QShowEvent* event)
+{
+    AdminPage::showEvent(event);
+    // The password is what a user types first; silent runs show nothing.
+    if (!UIGlobal::silentMode() && m_password->isEnabled())
+        m_password->setFocus();
+}
+
+void DatabasePage::browse()
+{
+    if (m_busy)
+        return;
+    if (m_db.isOpen()) {
+        saveConnectionFile();
+        return;
+    }
+    FileDialog dialog(this);
+    QStringList patterns;
+    for (const QString& e : ds::entry::sqliteFileExtensions())
+        patterns << QLatin1Char('*') + e;
+    patterns << QLatin1Char('*') + ds::entry::ConnectionFileExtension;
+    dialog.setFilter(adminText(admintext::DatabaseFiles) + QLatin1Char('|') + patterns.join(QLatin1Char(';')));
+    dialog.setFilterIndex(1);
+    dialog.setFileName(m_entry->currentText().trimmed());
+    dialog.sethWndOwner(window());
+    if (dialog.ShowOpen()) {
+        m_entry->setEditText(dialog.FileName());
+        const ds::entry::DbEntry e = ds::entry::resolve(dialog.FileName());
+        if (e.kind == ds::dbkind::SQLite || e.kind == ds::dbkind::PostgreSQL)
+            setKind(e.kind);
+    }
+    m_entry->setFocus();
+}
+
+void DatabasePage::saveConnectionFile()
+{
+    if (!m_db.onServer())
+        return;
+    const ds::PgTarget target = ds::parsePgDataSource(ds::entry::sourceOf(ds::entry::resolve(m_db.displayName())));
+    FileDialog dialog(this);
+    const QString pattern = QLatin1Char('*') + ds::entry::ConnectionFileExtension;
+    dialog.setFilter(adminText(admintext::DatabaseFiles) + QLatin1Char('|') + pattern);
+    dialog.setFilterIndex(1);
+    dialog.setFileName((target.database.isEmpty() ? QStringLiteral("database") : target.database)
+                       + ds::entry::ConnectionFileExtension);
+    dialog.sethWndOwner(window());
+    if (dialog.ShowSave()) {
+        // The server and the database; never a password. Other keys of an
+        // existing file stay.
+        clsIniFile ini(dialog.FileName());
+        ini.setValue(QStringLiteral("DataBase"), QStringLiteral("Type"), QStringLiteral("PostgreSQL"));
+        ini.setValue(QStringLiteral("DataBase"), QStringLiteral("Server"), target.server);
+        ini.setValue(QStringLiteral("DataBase"), QStringLiteral("Path"), target.database);
+        ini.setValue(QStringLiteral("Config"), QStringLiteral("AskFilter"), QStringLiteral("0"));
+        ini.setValue(QStringLiteral("Config"), QStringLiteral("AskOrder"), QStringLiteral("0"));
+    }
+    m_lock->setFocus();
+}
+
+void DatabasePage::openSqlWindow()
+{
+    if (!m_db.isOpen())
+        return;
+    if (!m_sqlWindow) {
+        m_sqlWindow = new SqlWindow(m_db, this);
+        m_sqlWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_sqlWindow->show();
+    m_sqlWindow->raise();
+    m_sqlWindow->activateWindow();
+}
+
+void DatabasePage::toggleLock()
+{
+    if (!m_db.isOpen())
+        return;
+    const bool locked = m_db.lockedHere();
+    bool done = false;
+    try {
+        ds::ParamsPtr p = m_db.server()->NewParams();
+        p->setItem(QStringLiteral("QELType"), QStringLiteral("Database"));
+        p->setItem(QStringLiteral("ID"), QStringLiteral("1"));
+        done = m_db.connection()->RunFunction(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"), p).isTrue();
+    } catch (const Error&) {
+        done = false;
+    }
+    if (done)
+        m_db.setLockedHere(!locked);
+    else
+        ask(adminText(admintext::LockFailed), msgstyle::OKOnly | msgstyle::Exclamation);
+    showState();
+}
+
+}  // namespace qel::admin

@@ -1,0 +1,96 @@
+// The database page (tab 1 of the administration program): the kind of
+// database, the entry (an SQLite file, a connection file, or a database on
+// a PostgreSQL server, with the history of opened entries in its list), the
+// user and the password, and Open; once a database is open the entry is
+// fixed and the maintenance buttons serve it (Lock locks and unlocks it).
+// Opening goes through openEntry (database_logon.h), the one path of the
+// program; the page follows every open through "cmdOpenDatabase".
+#pragma once
+
+#include "admin/database/sql_window.h"
+#include "admin/shell/admin_page.h"
+#include "admin/shell/database_open.h"
+
+#include <QtCore/QPointer>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace qel::admin {
+
+class AdminDatabase;
+
+class DatabasePage : public AdminPage, public DatabaseEntryTarget {
+    Q_OBJECT
+public:
+    explicit DatabasePage(AdminDatabase& db, QWidget* parent = nullptr);
+    ~DatabasePage() override;
+
+    void setLanguage() override;
+    // The command line's database, user and password (when given) and -l u.
+    void presetEntry(const OpenRequest& request) override;
+    bool Execute(const QString& command, Args& params) override;
+
+    // Opens what the page shows (the Open button; others that open again).
+    bool openChosen();
+    // The kind the list shows (ds::dbkind::).
+    int kind() const;
+    bool busy() const { return m_busy; }
+
+    QComboBox* kindList() const { return m_kindList; }
+    QComboBox* entryBox() const { return m_entry; }
+    QToolButton* browseButton() const { return m_browse; }
+    QLineEdit* userBox() const { return m_user; }
+    QLineEdit* passwordBox() const { return m_password; }
+    QPushButton* openButton() const { return m_open; }
+    QPushButton* lockButton() const { return m_lock; }
+    QPushButton* backupButton() const { return m_backup; }
+    QPushButton* openSqlButton() const { return m_openSql; }
+    // The SQL window while it is open.
+    SqlWindow* sqlWindow() const { return m_sqlWindow; }
+
+protected:
+    void load() override {}
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void initialize();
+    void setKind(int kind);
+    void showState();
+    void browse();
+    // With a database server open: a connection file for it (Browse).
+    void saveConnectionFile();
+    void toggleLock();
+    void openSqlWindow();
+
+    AdminDatabase& m_db;
+    bool m_busy = false;
+    bool m_withoutUpdates = false;
+    QGroupBox* m_databaseFrame = nullptr;
+    QGroupBox* m_maintenanceFrame = nullptr;
+    QLabel* m_kindLabel = nullptr;
+    QComboBox* m_kindList = nullptr;
+    QLabel* m_entryLabel = nullptr;
+    QComboBox* m_entry = nullptr;
+    QToolButton* m_browse = nullptr;
+    QLabel* m_userLabel = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_openSql = nullptr;
+    QPushButton* m_new = nullptr;
+    QPushButton* m_import = nullptr;
+    QPushButton* m_backup = nullptr;
+    QPushButton* m_restore = nullptr;
+    QPushButton* m_repair = nullptr;
+    QPushButton* m_lock = nullptr;
+    QPointer<SqlWindow> m_sqlWindow;
+};
+
+}  // namespace qel::admin
