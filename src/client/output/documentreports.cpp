@@ -3,9 +3,9 @@
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
 #include "client/document/docobject.h"
+#include "client/output/dataprint.h"
 #include "client/output/reportid.h"
 #include "client/output/reportmanager.h"
-#include "components/basic/classes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -43,6 +43,7 @@ bool exportPathAllowed(const QString& fileName)
 DocumentReportList::DocumentReportList(QELDocObject& doc)
     : DocumentReportList(doc.GData(), doc.DataOB() ? doc.DataOB()->OType() : QString())
 {
+    m_doc = doc.weak_from_this();
 }
 
 DocumentReportList::DocumentReportList(const DataGlobalsPtr& session, const QString& type)
@@ -56,6 +57,12 @@ DocumentReportList::DocumentReportList(const DataGlobalsPtr& session, const QStr
 void DocumentReportList::Clear()
 {
     m_list->Clear();
+}
+
+bool DocumentReportList::DataPrint(const ReportPrintRequest& request)
+{
+    const auto doc = std::dynamic_pointer_cast<QELDocObject>(m_doc.lock());
+    return doc && dataPrint(*doc, *m_list, request);
 }
 
 Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& selection, const QString& fileName,
@@ -79,12 +86,7 @@ Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& select
     if (!report)
         return Variant(false);
     // A script's keyed collection gives the parameters by their keys.
-    QList<QPair<QString, Variant>> values;
-    if (const auto* collection = dynamic_cast<const basic::Collection*>(parameters.get()))
-        for (std::size_t i = 0; i < collection->items.size() && i < collection->keys.size(); ++i)
-            if (!collection->keys[i].isEmpty())
-                values.append({collection->keys[i], collection->items[i]});
-    report->setReportParameters(values);
+    report->setReportParameters(keyedParameters(parameters));
     report->setSelectionIds(std::nullopt);
     report->setSelection(formula);
     report->PrepareLog({}, QString());

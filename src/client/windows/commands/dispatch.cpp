@@ -78,6 +78,10 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdEditFindNextLocal", kSheets, Command::EditFindNextLocal},
     {"cmdRowFilterBySel", kSheets, Command::RowFilterBySel},
     {"cmdExRowFilterBySel", kSheets, Command::ExRowFilterBySel},
+    {"cmdFilePrint", kAll, Command::FilePrint},
+    {"cmdFilePreview", kAll, Command::FilePreview},
+    {"cmdFilePrintFast", kAll, Command::FilePrintFast},
+    {"cmdFilePreviewEx", kAll, Command::FilePreviewEx},
 };
 
 using DispatchMap = QHash<QString, Command>;

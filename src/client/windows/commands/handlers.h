@@ -36,5 +36,7 @@ bool runScriptTools(CommandWindow& w, Command command);
 // "cmdDataAggregate" (aggregate.cpp).
 bool runAggregate(CommandWindow& w);
 bool runInfoViews(CommandWindow& w, Command command);
+// "cmdFilePrint", "cmdFilePreview", "cmdFilePrintFast", "cmdFilePreviewEx" (print.cpp).
+bool runPrint(CommandWindow& w, Command command, Args& params);
 
 }  // namespace qel::wincmd

@@ -146,6 +146,11 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::RowFilterBySel:
     case Command::ExRowFilterBySel:
         return runRowFilter(window, *c);
+    case Command::FilePrint:
+    case Command::FilePreview:
+    case Command::FilePrintFast:
+    case Command::FilePreviewEx:
+        return runPrint(window, *c, params);
     }
     return false;
 }
