@@ -8,10 +8,10 @@
 #include "client_fixture.h"
 
 #include "client/shell/print/printsetup.h"
+#include "support/pdf_text.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
-#include <QtCore/QProcess>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
@@ -23,16 +23,7 @@
 namespace acctest {
 namespace {
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext could not read " << path.toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using qeltest::pdfText;
 
 // Each page of a printed invoice: its number (the last word of its title
 // line) and the line of its total.
