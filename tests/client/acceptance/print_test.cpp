@@ -3,8 +3,9 @@
 // record selectors, File > Print (Ctrl+Shift+P), the report selection
 // confirmed with "Selected" and the printer set up to write a PDF file: the
 // file holds exactly those invoices with their totals as the database has
-// them. A clerk fast-prints (Ctrl+P) the invoice open in its document window;
-// the print log gets its entry only once a print succeeded.
+// them. A clerk fast-prints (Ctrl+P, then the toolbar's Print button) the
+// invoice open in its document window; the print log gets its entry only
+// once a print succeeded.
 #include "client_fixture.h"
 
 #include "client/shell/print/printsetup.h"
@@ -19,6 +20,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QToolBar>
 
 namespace acctest {
 namespace {
@@ -187,6 +189,16 @@ TEST_P(PrintFromWindows, AClerkPrintsTheOpenInvoiceAndTheLogFollowsOnlyASuccess)
     EXPECT_EQ(printed[0].number, number);
     EXPECT_TRUE(printed[0].totalLine.endsWith(QLatin1Char(' ') + totalOf(number))) << printed[0].totalLine.toStdString();
     EXPECT_EQ(logged(), QStringLiteral("1"));
+
+    // The toolbar's Print button prints it again.
+    ASSERT_TRUE(QFile::remove(m_pdf));
+    QAbstractButton* button = Screen::button(mainWindow()->findChild<QToolBar*>(), QStringLiteral("Print"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    screen.click(button);
+    ASSERT_TRUE(screen.waitFor([&] { return QFile::exists(m_pdf); }));
+    EXPECT_EQ(printedInvoices(pdfText(m_pdf)).size(), 1u);
+    EXPECT_EQ(logged(), QStringLiteral("2"));
 }
 
 QEL_DATA_BACKENDS(PrintFromWindows);
