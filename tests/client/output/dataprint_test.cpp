@@ -16,6 +16,7 @@
 #include "client/output/report.h"
 #include "components/dataserver/server/connection.h"
 #include "components/report/definition_json.h"
+#include "shared/settings.h"
 
 #include "support/qstring_print.h"
 
@@ -394,6 +395,22 @@ TEST_P(DataPrintTest, ACancelledDialogOrPrinterSetupPrintsNothing)
     EXPECT_EQ(m_target->setups, 1);
     EXPECT_TRUE(m_target->outputs.empty());
     EXPECT_EQ(logRows(), QString());
+}
+
+// The user's "UseCRDialogs": the print dialog (printer and pages) comes
+// instead of the printer setup.
+TEST_P(DataPrintTest, WithTheEngineDialogsThePrintDialogTakesThePrinterSetupsPlace)
+{
+    QELSettings::instance().setValue(QStringLiteral("UseCRDialogs"), Variant(true));
+    answerDialog(selection::Current);
+    select(QStringLiteral("B2"), {});
+    const bool printed = print(reportmode::Print);
+    QELSettings::instance().Delete(QStringLiteral("UseCRDialogs"));
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(m_target->setups, 0);
+    ASSERT_EQ(m_target->outputs.size(), 1u);
+    EXPECT_TRUE(m_target->outputs[0].printDialog);
+    EXPECT_EQ(m_target->outputs[0].codes, QStringList{QStringLiteral("B2")});
 }
 
 // A report is prepared once per document and its script initialised once;
