@@ -505,6 +505,40 @@ TEST_P(DataPrintTest, ThePrintLogHoldsThePrintedRecordsAfterASuccess)
     EXPECT_EQ(logRows(), expected.join(QLatin1Char(',')));
 }
 
+// A bank statement without a report of its own prints with the report of
+// its statement kind (not the first report of the type), and the dialog
+// offers its current record only.
+TEST_P(DataPrintTest, ABankStatementTakesTheReportOfItsKind)
+{
+    auto c = m_admin->QELConnect();
+    const int32_t kind = c->insertRow(QStringLiteral("BQStatement"), {QStringLiteral("Code"), QStringLiteral("Name")},
+                                      {Variant(QStringLiteral("SEB")), Variant(QStringLiteral("SEB statement"))});
+    const int32_t statement = c->insertRow(QStringLiteral("BPStatement"), {QStringLiteral("IDBQStatement")}, {Variant(kind)});
+    const int32_t general = addReport(QStringLiteral("Any statement"), QStringLiteral("BPStatement"));
+    const int32_t own = addReport(QStringLiteral("SEB statement"), QStringLiteral("BPStatement"));
+    for (int32_t id : {general, own})
+        c->updateRow(QStringLiteral("GRReport"), id, {QStringLiteral("RepDescription"), QStringLiteral("IDBQStatement")},
+                     {Variant(codeListReport()), id == own ? Variant(kind) : Variant(0)});
+    m_doc->Cleanup();
+    m_doc = QELDocObject::create();
+    m_doc->setServerID(m_server);
+    SDObjectPtr data = SDObject::create();
+    data->Init(QStringLiteral("BPStatement"), m_admin->Server(), m_server);
+    data->Load(QString(), QStringLiteral("ID=") + QString::number(statement), true);
+    m_doc->setDataOB(data);
+    m_doc->setFInfo(FormInfo::create());
+    const ds::CachePtr cache = data->Data();
+    cache->MoveFirst();
+    m_doc->prnBookmark = cache->Bookmark();
+
+    answerDialog(selection::Current);
+    ASSERT_TRUE(print(reportmode::PreviewChoice));
+    EXPECT_EQ(m_dialogAvailables, available::Current);
+    ASSERT_EQ(m_target->outputs.size(), 1u);
+    EXPECT_EQ(m_target->outputs[0].report->ID, own);
+    EXPECT_EQ(text(m_target->outputs[0].ids), QStringList{QString::number(statement)});
+}
+
 TEST_P(DataPrintTest, ATypeWithoutReportsWarnsAndPrintsNothing)
 {
     exec(m_admin, QStringLiteral("DELETE FROM GRReport WHERE QELType = 'GRArticle'"));
