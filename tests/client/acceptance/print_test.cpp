@@ -3,7 +3,7 @@
 // record selectors, File > Print (Ctrl+Shift+P), the report selection
 // confirmed with "Selected" and the printer set up to write a PDF file: the
 // file holds exactly those invoices with their totals as the database has
-// them. A clerk fast-prints (Ctrl+P, then the toolbar's Print button) the
+// them, and Ctrl+P then prints the same three at once. A clerk fast-prints (Ctrl+P, then the toolbar's Print button) the
 // invoice open in its document window; the print log gets its entry only
 // once a print succeeded.
 #include "client_fixture.h"
@@ -147,6 +147,19 @@ TEST_P(PrintFromWindows, ThreeSelectedInvoicesPrintToPdfWithTheirTotals)
         EXPECT_TRUE(p.totalLine.endsWith(QLatin1Char(' ') + totalOf(p.number)))
             << p.number.toStdString() << ": " << p.totalLine.toStdString() << " / " << totalOf(p.number).toStdString();
     }
+    numbers.sort();
+    EXPECT_EQ(numbers, chosen);
+
+    // Ctrl+P prints them at once on the printer set up, without a question.
+    ASSERT_TRUE(QFile::remove(m_pdf));
+    ASSERT_EQ(rows->selectionModel()->selectedRows().size(), 3);
+    screen.key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return QFile::exists(m_pdf); }));
+    EXPECT_TRUE(screen.takeBoxes().empty());
+    EXPECT_EQ(m_setups, 1);
+    numbers.clear();
+    for (const PrintedInvoice& p : printedInvoices(pdfText(m_pdf)))
+        numbers << p.number;
     numbers.sort();
     EXPECT_EQ(numbers, chosen);
 }
