@@ -3,9 +3,9 @@
 // record selectors, File > Print (Ctrl+Shift+P), the report selection
 // confirmed with "Selected" and the printer set up to write a PDF file: the
 // file holds exactly those invoices with their totals as the database has
-// them, and Ctrl+P then prints the same three at once. A clerk fast-prints (Ctrl+P, then the toolbar's Print button) the
-// invoice open in its document window; the print log gets its entry only
-// once a print succeeded.
+// them, and Ctrl+P then prints the same three at once. A clerk fast-prints
+// (Ctrl+P, then the toolbar's Print button) the invoice open in its document
+// window; the print log gets its entry only once a print succeeded.
 #include "client_fixture.h"
 
 #include "client/shell/print/printsetup.h"
