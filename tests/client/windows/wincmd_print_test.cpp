@@ -128,7 +128,8 @@ TEST_F(PrintCommands, TheListPrintsItsCurrentAndSelectedRowsAndFastPrintTakesIts
 
 // The document windows: the record shown; a statement's sheet passes its
 // parameters; the multi-sheet window prints its current sheet's document
-// and leaves a bank statement sheet alone.
+// and leaves a bank statement sheet alone; fast print takes the report of
+// the functions menu as in the list.
 TEST_F(PrintCommands, DocumentWindowsPrintTheirRecordWithAStatementsParameters)
 {
     const QString article = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRArticle"));
@@ -175,6 +176,14 @@ TEST_F(PrintCommands, DocumentWindowsPrintTheirRecordWithAStatementsParameters)
         EXPECT_EQ(a.request.reportId, 0);
         EXPECT_EQ(a.selectedRows, 0u);
         EXPECT_EQ(bool(a.request.parameters), c.parameters);
+
+        // A report of the functions menu: fast print with its ID.
+        m_asked.clear();
+        Args report{Variant(23)};
+        EXPECT_TRUE(runWindowCommand(w, QStringLiteral("cmdFilePrintFast"), report));
+        ASSERT_EQ(m_asked.size(), 1u);
+        EXPECT_EQ(m_asked.front().request.mode, reportmode::PrintNow);
+        EXPECT_EQ(m_asked.front().request.reportId, 23);
     }
 }
 

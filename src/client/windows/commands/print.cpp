@@ -43,10 +43,22 @@ bool print(QELDocObject& doc, const ReportPrintRequest& request)
     return reports && reports->DataPrint(request);
 }
 
-// The list window: the grid's current row and its selected rows; fast print
-// takes the report from the command's first parameter (not a number: the
-// document's report) and goes on over any error.
-void printFromList(CommandWindow& w, Command command, Args& params)
+// The request of the command: fast print takes its report from the first
+// parameter when that is a number (a report of the functions menu); any
+// other value leaves the document's report.
+ReportPrintRequest requestOf(Command command, const Args& params)
+{
+    ReportPrintRequest request;
+    request.mode = modeOf(command);
+    if (command == Command::FilePrintFast && !params.empty() && !params.front().isMissing() &&
+        params.front().isNumeric())
+        request.reportId = params.front().toLongOr(0);
+    return request;
+}
+
+// The list window: the grid's current row and its selected rows; its fast
+// print goes on over any error.
+void printFromList(CommandWindow& w, Command command, const Args& params)
 {
     const DocObjectPtr doc = w.doc();
     QELGrid* grid = w.grid();
@@ -54,16 +66,13 @@ void printFromList(CommandWindow& w, Command command, Args& params)
         return;
     doc->prnBookmark = grid->Bookmark();
     doc->prnSelBookmarks = grid->SelBookmarks();
-    ReportPrintRequest request;
-    request.mode = modeOf(command);
+    ReportPrintRequest request = requestOf(command, params);
     request.fromBrowser = true;
     if (command != Command::FilePrintFast) {
         print(*doc, request);
         return;
     }
     try {
-        if (!params.empty() && !params.front().isMissing() && params.front().isNumeric())
-            request.reportId = params.front().toLongOr(0);
         print(*doc, request);
     } catch (const Error&) {
         // fast print never stops the caller
@@ -72,14 +81,13 @@ void printFromList(CommandWindow& w, Command command, Args& params)
 
 // The single-sheet window: the record shown; a statement's sheet gives its
 // report parameters.
-void printFromSheet(CommandWindow& w, Command command)
+void printFromSheet(CommandWindow& w, Command command, const Args& params)
 {
     const DocObjectPtr doc = w.doc();
     if (!doc)
         return;
     doc->prnBookmark = dataBookmark(doc);
-    ReportPrintRequest request;
-    request.mode = modeOf(command);
+    ReportPrintRequest request = requestOf(command, params);
     const SDObjectPtr data = doc->DataOB();
     DocSheetApi* sheet = w.sheet();
     if (sheet && data && isStatementType(data->OType())) {
@@ -93,7 +101,7 @@ void printFromSheet(CommandWindow& w, Command command)
 // The multi-sheet window: the current sheet's document and record. A bank
 // statement sheet prints nothing here (its parameters live in the
 // single-sheet window).
-void printFromSheets(CommandWindow& w, Command command)
+void printFromSheets(CommandWindow& w, Command command, const Args& params)
 {
     const DocObjectPtr doc = sheetDocOf(w);
     if (!doc)
@@ -102,9 +110,7 @@ void printFromSheets(CommandWindow& w, Command command)
     const SDObjectPtr data = doc->DataOB();
     if (!data || data->OType().compare(QLatin1String("BPStatement"), Qt::CaseInsensitive) == 0)
         return;
-    ReportPrintRequest request;
-    request.mode = modeOf(command);
-    print(*doc, request);
+    print(*doc, requestOf(command, params));
 }
 
 }  // namespace
@@ -114,9 +120,9 @@ bool runPrint(CommandWindow& w, Command command, Args& params)
     if (w.kindInfo().gridRows)
         printFromList(w, command, params);
     else if (w.kindInfo().sheetTabs)
-        printFromSheets(w, command);
+        printFromSheets(w, command, params);
     else
-        printFromSheet(w, command);
+        printFromSheet(w, command, params);
     return true;
 }
 
