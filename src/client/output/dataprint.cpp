@@ -167,7 +167,7 @@ public:
 private:
     bool interactive() const { return m_r.mode == reportmode::Print || m_r.mode == reportmode::PreviewChoice; }
     bool preview() const { return m_r.mode == reportmode::Preview || m_r.mode == reportmode::PreviewChoice; }
-    bool takeSelectionArgument();
+    void takeSelectionArgument();
     bool workOutSelection();
     std::vector<int32_t> idsOfBookmarks(const std::vector<Variant>& bookmarks);
     QList<QPair<QString, Variant>> parameters();
@@ -179,6 +179,11 @@ private:
     ReportPtr prepare(int32_t reportId);
     void runReportScript(const char* procedure);
     bool tooMany(std::size_t count) const;
+    // Parameters, selection and print log to the report.
+    void handOver(QELReport& report, QList<QPair<QString, Variant>> values);
+    void output(QELReport& report, int printerCopies);
+    // After a report error: its script ends and both leave the document.
+    void dropFailed(QELReport& report);
 
     QELDocObject& m_doc;
     QELReports& m_reports;
@@ -218,8 +223,7 @@ bool PrintRun::run()
     m_type = !m_source.isEmpty() ? m_source : m_cache->TypeName();
     m_log = (m_doc.OAudits() & kPrintLogAudit) != 0;
 
-    if (!takeSelectionArgument())
-        return false;
+    takeSelectionArgument();
     m_rowsSelected = m_doc.prnSelBookmarks && !m_doc.prnSelBookmarks->empty();
     m_startBookmark = m_doc.prnBookmark;
     const bool selected = workOutSelection();
@@ -251,10 +255,19 @@ bool PrintRun::run()
         printerCopies = *copies;
     }
 
-    QList<QPair<QString, Variant>> withVariables = values;
+    handOver(*report, values);
+    runReportScript("Rpt_Print");
+    output(*report, printerCopies);
+    if (report->ErrorOccured)
+        dropFailed(*report);
+    return true;
+}
+
+void PrintRun::handOver(QELReport& report, QList<QPair<QString, Variant>> values)
+{
     if (const ReportVariables& variables = reportVariablesHook())
-        variables(m_doc, withVariables);
-    report->setReportParameters(withVariables);
+        variables(m_doc, values);
+    report.setReportParameters(values);
 
     // The report's own type may differ from the document's while the
     // selection is handed over ("ReportSource").
@@ -263,63 +276,65 @@ bool PrintRun::run()
         m_reports.QELType = m_source;
     switch (m_selection.kind) {
     case Selection::Kind::All:
-        report->setSelection(QString());
-        report->setSelectionIds(std::nullopt);
+        report.setSelection(QString());
+        report.setSelectionIds(std::nullopt);
         break;
     case Selection::Kind::Formula:
-        report->setSelection(m_selection.formula);
-        report->setSelectionIds(std::nullopt);
+        report.setSelection(m_selection.formula);
+        report.setSelectionIds(std::nullopt);
         break;
     case Selection::Kind::Ids:
-        report->setSelection(QString());
-        report->setSelectionIds(m_selection.ids);
+        report.setSelection(QString());
+        report.setSelectionIds(m_selection.ids);
         break;
     }
     m_reports.QELType = ownType;
 
     const FormInfoPtr info = m_doc.FInfo();
     if (m_log)
-        report->PrepareLog(m_selection.logIds, info ? info->Caption() : QString());
+        report.PrepareLog(m_selection.logIds, info ? info->Caption() : QString());
     else
-        report->PrepareLog({}, QString());
-
-    runReportScript("Rpt_Print");
-
-    PrintTarget& target = *printTarget();
-    if (preview()) {
-        target.preview(*report, formCopies(m_doc));
-    } else if (m_r.mode == reportmode::Print) {
-        report::PrintOptions options;
-        options.copies = printerCopies > 0 ? printerCopies : 1;
-        target.print(*report, options, m_useEngineDialogs);
-    } else {
-        report::PrintOptions options;
-        options.copies = formCopies(m_doc);
-        options.reportPrinter = true;
-        target.print(*report, options, m_useEngineDialogs);
-    }
-
-    if (report->ErrorOccured) {
-        // A failed report is prepared anew, with its script, next time.
-        skipping([&] {
-            if (!m_scriptKey.isEmpty()) {
-                runReportScript("Rpt_Terminate");
-                if (const DocObjectPtr owner = m_doc.ScriptOB())
-                    if (const auto scripts = owner->scripts())
-                        scripts->removeScript(m_scriptKey);
-            }
-        });
-        skipping([&] { m_reports.Remove(reportId); });
-        report->ErrorOccured = false;
-    }
-    return true;
+        report.PrepareLog({}, QString());
 }
 
-bool PrintRun::takeSelectionArgument()
+void PrintRun::output(QELReport& report, int printerCopies)
+{
+    PrintTarget& target = *printTarget();
+    if (preview()) {
+        target.preview(report, formCopies(m_doc));
+        return;
+    }
+    report::PrintOptions options;
+    if (m_r.mode == reportmode::Print) {
+        options.copies = printerCopies > 0 ? printerCopies : 1;
+    } else {
+        options.copies = formCopies(m_doc);
+        options.reportPrinter = true;
+    }
+    target.print(report, options, m_useEngineDialogs);
+}
+
+void PrintRun::dropFailed(QELReport& report)
+{
+    // A failed report is prepared anew, with its script, next time.
+    const int32_t id = report.ID;
+    skipping([&] {
+        if (m_scriptKey.isEmpty())
+            return;
+        runReportScript("Rpt_Terminate");
+        if (const DocObjectPtr owner = m_doc.ScriptOB())
+            if (const auto scripts = owner->scripts())
+                scripts->removeScript(m_scriptKey);
+    });
+    skipping([&] { m_reports.Remove(id); });
+    report.ErrorOccured = false;
+}
+
+void PrintRun::takeSelectionArgument()
 {
     const Variant& s = m_r.selection;
     if (s.isMissing() || s.isEmpty() || s.isNull() || s.isArray())
-        return true;
+        return;
     if (s.isObject()) {
         if (!m_doc.prnSelBookmarks && !s.isNothing())
             m_doc.prnSelBookmarks = bookmarksOf(s.toObject());
@@ -330,7 +345,6 @@ bool PrintRun::takeSelectionArgument()
     } else {
         m_formulaArgument = s.toText().trimmed();
     }
-    return true;
 }
 
 bool PrintRun::tooMany(std::size_t count) const
