@@ -112,6 +112,16 @@ public:
     // The value-text lists the scripts defined (Doc.ValueTexts), in the
     // order defined; each is named after the field it belongs to.
     virtual std::vector<ObjectPtr> valueTexts() const { return {}; }
+    // A script of the collection under the key (a report's "report_<ID>").
+    virtual bool hasScript(const QString&) const { return false; }
+    // Adds the stored script (QELScript row) under the key with the
+    // caption; false when the key is taken or the row cannot be read.
+    virtual bool addStoredScript(const QString& /*key*/, int32_t /*scriptId*/, const QString& /*caption*/)
+    {
+        return false;
+    }
+    // Takes the script of the key out of the collection (none: nothing).
+    virtual void removeScript(const QString&) {}
 };
 
 // The cell a control's cell script runs for, as "Doc" shows it to the
@@ -176,21 +186,27 @@ private:
     const ScriptDocEvents* m_sink = nullptr;
 };
 
-// What a report is printed, previewed or mailed with (DataPrint).
+// What a report is printed, previewed or mailed with (DataPrint). The
+// windows leave the selection Missing and set the document's prnBookmark
+// and prnSelBookmarks first; scripts pass a record ID.
 struct ReportPrintRequest {
     int32_t mode = 0;            // reportmode::
     bool fromBrowser = false;    // asked from a list window
-    Variant selection;           // a record ID, a selection formula text or bookmarks
-    int32_t reportId = 0;
+    Variant selection = Variant::missing();   // a record ID, a selection formula text or bookmarks
+    int32_t reportId = 0;        // 0: the document's report (or the user's choice)
     QString address;             // the mail address of reportmode::SendMail
     ObjectPtr parameters;        // the report's parameter collection, or Nothing
     bool showSelectionWindow = true;
-    int32_t defaultSelectionType = 1;
+    int32_t defaultSelectionType = 1;   // what a dialog answering 0 prints (1 the current record)
 };
 
 namespace reportmode {
-constexpr int32_t PrintNow = 2;   // print at once, without preview or questions
-constexpr int32_t SendMail = 5;   // mail the report to the address without asking
+constexpr int32_t Print = 0;          // print, with the report choice and the printer setup
+constexpr int32_t Preview = 1;        // preview the document's report
+constexpr int32_t PrintNow = 2;       // print at once, without preview or questions
+constexpr int32_t PreviewChoice = 3;  // preview, with the report choice
+constexpr int32_t MassMail = 4;       // mail the selected records, one message each
+constexpr int32_t SendMail = 5;       // mail the report to the address without asking
 }  // namespace reportmode
 
 // The reports of a document (its report list, made by the report engine).
@@ -200,7 +216,9 @@ public:
     virtual ~DocumentReports();
     // Releases every report and an open preview.
     virtual void Clear() {}
-    // Prints, previews or mails a report; true when done.
+    // Prints, previews or mails a report: true when the run got to the
+    // output (also when the report then failed), false when it stopped
+    // before (no data, no record, no report, a dialog cancelled).
     virtual bool DataPrint(const ReportPrintRequest&) { return false; }
     // Exports a report of the selection to a file; the engine's answer.
     virtual Variant ExportReport(int32_t /*reportId*/, const Variant& /*selection*/, const QString& /*fileName*/,

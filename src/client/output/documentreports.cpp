@@ -5,6 +5,7 @@
 #include "client/document/docobject.h"
 #include "client/output/changereport.h"
 #include "client/output/modifyreport.h"
+#include "client/output/dataprint.h"
 #include "client/output/reportid.h"
 #include "client/output/reportvariables.h"
 #include "client/output/reportmanager.h"
@@ -59,6 +60,12 @@ DocumentReportList::DocumentReportList(const DataGlobalsPtr& session, const QStr
 void DocumentReportList::Clear()
 {
     m_list->Clear();
+}
+
+bool DocumentReportList::DataPrint(const ReportPrintRequest& request)
+{
+    const std::shared_ptr<QELDocObject> doc = m_doc.lock();
+    return doc && dataPrint(*doc, *m_list, request);
 }
 
 Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& selection, const QString& fileName,

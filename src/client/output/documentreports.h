@@ -1,6 +1,7 @@
 // The reports of a document (DocumentReports over a QELReports list): the
 // list takes the session's report manager and the document's type, and is
-// cleared with the document. ExportReport writes a report of a record or a
+// cleared with the document. DataPrint prints, previews or mails through it
+// (dataprint.h); a report stays prepared in the list between prints. ExportReport writes a report of a record or a
 // selection formula to a PDF file under the user's documents or temporary
 // folder.
 #pragma once
@@ -20,6 +21,9 @@ public:
     // The reports of the type on the session (nullptr: none are made).
     DocumentReportList(const std::shared_ptr<QELDataGlobals>& session, const QString& type);
     void Clear() override;
+    // The document's print operation (dataprint.h); False for a list made
+    // without a document.
+    bool DataPrint(const ReportPrintRequest& request) override;
     // The report (0: the document's choice) of the selection (a record ID
     // or a formula text) to the PDF file: True when written, False when it
     // was not, Empty without a selection.

@@ -73,6 +73,7 @@ public:
     void setSelection(const QString& selection);
     // Only these records (the selected rows); nullopt: no ID list.
     void setSelectionIds(std::optional<std::vector<int32_t>> ids);
+    const std::optional<std::vector<int32_t>>& SelectionIds() const { return m_ids; }
     // The scripts' added condition ("SelectionCriteria").
     const QString& SpecialSelection() const { return m_special; }
 

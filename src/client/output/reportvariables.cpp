@@ -6,6 +6,7 @@
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
+#include "shared/collections.h"
 #include "shared/qelbug.h"
 
 #include <functional>
@@ -166,10 +167,14 @@ void AddReportVariables(const ReportVariableSource& source, basic::Collection* p
 ReportParameterList keyedValues(const ObjectPtr& collection)
 {
     ReportParameterList values;
-    if (const auto* c = dynamic_cast<const basic::Collection*>(collection.get()))
+    if (const auto* c = dynamic_cast<const basic::Collection*>(collection.get())) {
         for (std::size_t i = 0; i < c->items.size() && i < c->keys.size(); ++i)
             if (!c->keys[i].isEmpty())
                 values.append({c->keys[i], c->items[i]});
+    } else if (auto* sorted = dynamic_cast<SCollection*>(collection.get())) {
+        for (int i = 1; i <= sorted->Count(); ++i)
+            values.append({sorted->keyAt(i), sorted->Item(Variant(i))});
+    }
     return values;
 }
 

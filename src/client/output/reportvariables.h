@@ -60,8 +60,8 @@ void AddReportVariables(const ReportVariableSource& source, ReportParameterList&
 // The same on a script's keyed collection (keys case-folded); nothing for null.
 void AddReportVariables(const ReportVariableSource& source, basic::Collection* parameters);
 
-// The keyed items of a script's collection (items without a key left out);
-// nothing for anything but a collection.
+// The keyed items of a script's collection or a sorted collection (items
+// without a key left out); nothing for anything else.
 ReportParameterList keyedValues(const ObjectPtr& collection);
 
 }  // namespace qel::output

@@ -610,6 +610,37 @@ void DocumentScriptSet::setValue(const QString& name, const Variant& value)
         m_proxy->setValue(name, value);
 }
 
+bool DocumentScriptSet::hasScript(const QString& key) const
+{
+    return m_scripts && !key.isEmpty() && m_scripts->item(key) != nullptr;
+}
+
+bool DocumentScriptSet::addStoredScript(const QString& key, int32_t scriptId, const QString& caption)
+{
+    QELDataGlobals* session = m_manager ? m_manager->session() : nullptr;
+    if (!m_scripts || !session || key.isEmpty() || scriptId == 0 || m_scripts->item(key))
+        return false;
+    const ds::CachePtr row = session->GetIQELObject(
+        QStringLiteral("QELScript"), QString(), QStringLiteral("ID=") + QString::number(scriptId),
+        QStringLiteral("ID, Script"));
+    if (!row || row->RecordCount() == 0)
+        return false;
+    row->MoveFirst();
+    const ScriptPtr script = m_scripts->add(key);
+    if (!script)
+        return false;
+    script->caption = caption;
+    script->source = row->Field(QStringLiteral("Script")).toText();
+    script->location = ScriptLocation{QStringLiteral("QELScript"), scriptId, QStringLiteral("Script"), false, true};
+    return true;
+}
+
+void DocumentScriptSet::removeScript(const QString& key)
+{
+    if (m_scripts && !key.isEmpty())
+        m_scripts->remove(m_scripts->item(key));
+}
+
 Variant DocumentScriptSet::evaluate(const ScriptCall& call)
 {
     if (!m_scripts)

@@ -106,6 +106,9 @@ public:
     Variant value(const QString& name) const override;
     void setValue(const QString& name, const Variant& value) override;
     std::vector<ObjectPtr> valueTexts() const override;
+    bool hasScript(const QString& key) const override;
+    bool addStoredScript(const QString& key, int32_t scriptId, const QString& caption) override;
+    void removeScript(const QString& key) override;
     const ScriptCollectionPtr& collection() const { return m_scripts; }
     const std::shared_ptr<DocProxy>& docProxy() const { return m_proxy; }
 

@@ -5,6 +5,7 @@
 // on to then shows neither the folder nor the register's list.
 #include "client_fixture.h"
 
+#include "admin/database/database_logon.h"
 #include "admin/navrights/nav_model.h"
 #include "admin/navrights/navrights_page.h"
 #include "admin/shell/admin_database.h"
@@ -29,6 +30,11 @@ using namespace qel::admin;
 class AdminGivesAndTakes : public ClientOnBothBackends {
 protected:
     bool logsOnInSetUp() const override { return false; }
+    void SetUp() override
+    {
+        ClientOnBothBackends::SetUp();
+        qel::admin::installDatabaseLogon();
+    }
     void TearDown() override
     {
         AdminDatabase::instance().close();

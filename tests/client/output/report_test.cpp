@@ -21,6 +21,7 @@
 #include "components/report/definition_json.h"
 #include "shared/commands.h"
 
+#include "support/pdf_text.h"
 #include "support/qstring_print.h"
 
 #include <QtCore/QDir>
@@ -33,6 +34,8 @@
 namespace rep = qel::report;
 using namespace qel;
 using namespace qel::output;
+
+using qeltest::pdfText;
 
 namespace {
 
@@ -69,17 +72,6 @@ rep::ReportDefinition articleList()
         {rep::BandKind::PageFooter, 0, 8, {element(rep::ElementKind::PageNofM, QStringLiteral("Page %1 of %2"), 120, 50)}},
     };
     return d;
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext could not read " << path.toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // The lines of a text without blanks around them, empty ones left out.

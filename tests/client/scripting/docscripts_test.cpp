@@ -731,6 +731,46 @@ TEST_P(DocScriptsTest, ClosingRunsTheHandlersAndEndsTheContext)
     EXPECT_THROW(run(*doc, QStringLiteral("Hold")), Error);   // a closed document runs nothing
 }
 
+// A report's stored script joins the document's scripts under its key, runs
+// there, leaves by its key, and ends with the document's scripts.
+TEST_P(DocScriptsTest, AReportsStoredScriptIsAddedRunAndTakenOutByItsKey)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const int32_t stored = insert(QStringLiteral("QELScript"),
+                                  {{"Name", Variant(QStringLiteral("Invoice report"))},
+                                   {"Script", Variant(QStringLiteral("Function Rpt_Initialize()\n  Doc.StatusMsg \"init\"\nEnd Function\n"
+                                                                     "Function Rpt_Terminate()\n  Doc.StatusMsg \"term\"\nEnd Function\n"))}});
+    DocObjectPtr doc = document(QStringLiteral("Function Doc_Terminate()\nEnd Function\n"), QStringLiteral("qelCompanies"));
+    QStringList status;
+    documentHooks().statusMessage = [&](const QString& text) { status << text; };
+    docInitScript(*doc, nullptr);
+    const std::shared_ptr<DocumentScripts> scripts = doc->scripts();
+    ASSERT_TRUE(scripts);
+    const QString key = QStringLiteral("report_7");
+    EXPECT_FALSE(scripts->hasScript(key));
+    EXPECT_FALSE(scripts->addStoredScript(key, stored + 1000, QStringLiteral("None")));   // no such row
+    ASSERT_TRUE(scripts->addStoredScript(key, stored, QStringLiteral("Invoice")));
+    EXPECT_FALSE(scripts->addStoredScript(QStringLiteral("REPORT_7"), stored, QStringLiteral("Again")));   // taken
+    EXPECT_TRUE(scripts->hasScript(QStringLiteral("Report_7")));
+
+    ScriptCall call;
+    call.name = QStringLiteral("Rpt_Initialize");
+    call.scriptName = key;
+    call.showError = true;
+    docEvaluateScript(*doc, call);
+    EXPECT_EQ(status, QStringList{QStringLiteral("init")});
+    scripts->removeScript(key);
+    EXPECT_FALSE(scripts->hasScript(key));
+    EXPECT_THROW(docEvaluateScript(*doc, call), Error);
+
+    // Added again, it ends with the document's scripts.
+    ASSERT_TRUE(scripts->addStoredScript(key, stored, QStringLiteral("Invoice")));
+    docCloseScript(*doc);
+    EXPECT_EQ(status, (QStringList{QStringLiteral("init"), QStringLiteral("term")}));
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_P(DocScriptsTest, TypeScriptsAreCopiedForTheWindowKindsThatOfferThem)
 {
     if (IsSkipped() || HasFatalFailure())

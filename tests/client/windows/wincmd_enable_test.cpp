@@ -69,7 +69,7 @@ TEST(WindowCommandEnabling, NoEnabledCommandWithoutAHandler)
 TEST(WindowCommandEnabling, CommandsWithoutTheirWorkStayGrey)
 {
     // Form properties, import, export, mail and the automatic view have no
-    // handler in any window; save, refresh and the information views have.
+    // handler in any window; save, refresh, print and the information views have.
     const struct {
         const char* name;
         bool on;
@@ -77,6 +77,8 @@ TEST(WindowCommandEnabling, CommandsWithoutTheirWorkStayGrey)
         {"cmdViewFormProps", false}, {"cmdFileImport", false},  {"cmdFileExport", false},
         {"cmdFileMassMail", false},  {"cmdViewAuto", false},    {"cmdCalculateReport", false},
         {"cmdDataSave", true},       {"cmdViewRefresh", true},  {"cmdViewLog", true},
+        {"cmdFilePrint", true},      {"cmdFilePrintFast", true}, {"cmdFilePreview", true},
+        {"cmdFilePreviewEx", true},
     };
     for (window::Kind kind : kEnableKinds) {
         QELCommands r;

@@ -13,4 +13,5 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_views_test.cpp
   wincmd_rows_test.cpp
   wincmd_reports_test.cpp
+  wincmd_print_test.cpp
 )

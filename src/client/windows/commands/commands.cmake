@@ -23,5 +23,6 @@ set(QEL_WINCMD_SOURCES
   commands/rows_find.cpp commands/rows_find.h
   commands/row_filter.cpp commands/row_filter.h
   commands/report_commands.cpp
+  commands/print.cpp
 )
 

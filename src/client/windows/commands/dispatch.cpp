@@ -82,6 +82,10 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdModifyReport", kAll, Command::ModifyReport},
     {"cmdChangeReport", kAll, Command::ChangeReport},
     {"cmdImportParameters", kSheets, Command::ImportParameters},
+    {"cmdFilePrint", kAll, Command::FilePrint},
+    {"cmdFilePreview", kAll, Command::FilePreview},
+    {"cmdFilePrintFast", kAll, Command::FilePrintFast},
+    {"cmdFilePreviewEx", kAll, Command::FilePreviewEx},
 };
 
 using DispatchMap = QHash<QString, Command>;

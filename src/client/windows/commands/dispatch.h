@@ -46,6 +46,8 @@ enum class Command {
     EditFindLocal, EditFindNextLocal, RowFilterBySel, ExRowFilterBySel,
     // the report commands (report_commands.cpp)
     CalculateReport, ModifyReport, ChangeReport, ImportParameters,
+    // print and preview (print.cpp)
+    FilePrint, FilePreview, FilePrintFast, FilePreviewEx,
 };
 
 // The handler the kind of window runs for the command name (each row of the

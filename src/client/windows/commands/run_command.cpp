@@ -158,6 +158,11 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::ChangeReport:
     case Command::ImportParameters:
         return runReportCommands(window, *c);
+    case Command::FilePrint:
+    case Command::FilePreview:
+    case Command::FilePrintFast:
+    case Command::FilePreviewEx:
+        return runPrint(window, *c, params);
     }
     return false;
 }
