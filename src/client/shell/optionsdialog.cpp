@@ -35,6 +35,8 @@ constexpr int kCancel = 5;
 constexpr int kUserTab = 801;
 constexpr int kGeneralTab = 802;
 constexpr int kEnvironmentTab = 803;
+constexpr int kHotKeysTab = 804;
+constexpr int kHotKeysPage = 3;
 constexpr int kApplying = 813;
 
 // The dialog's place in pixels, in the user's section.
@@ -77,7 +79,8 @@ QELOptions::QELOptions(Host host, QWidget* parent) : QDialog(parent), m_host(std
     Proc p(m_bug, QStringLiteral("QELOptions.Form_Load"));
     setObjectName(QStringLiteral("QELOptions"));
     setWindowTitle(QLatin1Char(' ') + optionText(kOptionsTitle, "Options"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // A dialog without minimise, maximise or help buttons.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildUi();
     installCloseKey(this);
     p.run([&] {
@@ -98,6 +101,12 @@ QELOptions::QELOptions(Host host, QWidget* parent) : QDialog(parent), m_host(std
     });
     for (const Page page : {Page::General, Page::User, Page::Environment})
         fill(page);
+    m_hotKeys = std::make_unique<HotKeyPage>(
+        *m_hotKeySheet, m_host.commands ? *m_host.commands : QELCommands::instance(), m_admin,
+        [this](const QString& prompt) {
+            return message(prompt, msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) == answer::Yes;
+        },
+        [this](const QString& prompt) { message(prompt, msgstyle::Exclamation); });
     // The General page is the administrators'; without the right to change
     // options only this computer's options can be changed.
     sheet(Page::User)->setSheetReadOnly(!m_mayEdit);
@@ -149,6 +158,16 @@ void QELOptions::buildUi()
         m_tabs->addTab(pageWidget, optionText(tabTexts[i], english[i]));
     }
 
+    m_hotKeySheet = new PropSheet(m_tabs);
+    m_hotKeySheet->setObjectName(QStringLiteral("OptSheet3"));
+    m_hotKeySheet->setChangeCheck([this](const PropItem& item, const QString& value) {
+        if (!m_hotKeys || !m_hotKeys->accepts(item, value))
+            return false;
+        m_info->setText(optionText(kApplying, "Applying settings may need to close forms or restart QEL!"));
+        return true;
+    });
+    m_tabs->addTab(m_hotKeySheet, optionText(kHotKeysTab, "Hotkeys"));
+
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("lblInfo"));
     m_info->setWordWrap(true);
@@ -166,6 +185,11 @@ void QELOptions::buildUi()
     layout->addLayout(bottom);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kHotKeysPage) {
+            if (m_hotKeys && !m_hotKeys->filled())
+                m_hotKeys->fill();
+            return;
+        }
         // The printers are looked up when the page is first shown.
         if (index == int(Page::Environment) && !m_printersLoaded) {
             m_printersLoaded = true;
@@ -384,6 +408,10 @@ bool QELOptions::saveDatabase(Page only, bool both)
                 archive = archive || namedAs(def->name, "ShowArchiveRegisters") || namedAs(def->name, "ShowArchivePersons");
             }
         }
+        if (both && m_hotKeys) {
+            failed = optionText(kHotKeysTab, "Hotkeys");
+            m_hotKeys->write(*m_connection);
+        }
         m_connection->CommitTrans();
     } catch (const Error& e) {
         reason = e.description();
@@ -405,6 +433,8 @@ bool QELOptions::saveDatabase(Page only, bool both)
                 item->changed = false;
     if (archive)
         FormInfo::archiveSettingsStale() = true;
+    if (both && m_hotKeys)
+        m_hotKeys->apply();
     return true;
 }
 
@@ -465,7 +495,7 @@ void QELOptions::restorePlace()
     const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
     const QPoint centre = over ? over->geometry().center() : QPoint();
     const QRect available = screenplace::availableAt(centre);
-    QSize size = sizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 60, fontMetrics().height() * 24));
+    QSize size = sizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 72, fontMetrics().height() * 30));
     if (ok[2] && ok[3] && v[2] > 0 && v[3] > 0)
         size = QSize(v[2], v[3]).expandedTo(minimumSizeHint());
     QRect place(QPoint(), size);

@@ -2,13 +2,15 @@
 // options of levels U, G and empty, the chosen user's own values over the
 // database-wide ones), the database-wide options (General page: levels G and
 // empty, administrators only) and the options of this computer (Environment
-// page: level L, kept in the program's settings). Which options exist, their
+// page: level L, kept in the program's settings), and the hot keys of the
+// commands (hotkeypage.h). Which options exist, their
 // pages, editors and order come from the option definitions (optiondefs.h).
 // Nothing is written before OK; the database writes of one OK are one
 // transaction, so a write the server refuses changes nothing and is shown.
 #pragma once
 
 #include "client/data/dataglobals.h"
+#include "client/shell/hotkeypage.h"
 #include "client/shell/optiondefs.h"
 #include "shared/propsheet.h"
 #include "shared/qelbug.h"
@@ -38,6 +40,8 @@ public:
         std::function<int32_t(const QString&, int32_t, const QString&)> msgBox;
         // The installed printers; empty: the system's.
         std::function<QStringList()> printers;
+        // The command registry of the Hotkeys page; null: the program's.
+        QELCommands* commands = nullptr;
     };
 
     explicit QELOptions(Host host, QWidget* parent = nullptr);
@@ -51,6 +55,8 @@ public:
     bool save();
 
     PropSheet* sheet(options::Page page) const { return m_sheets[std::size_t(page)]; }
+    // The Hotkeys page's sheet (the fourth tab), filled when first shown.
+    PropSheet* hotKeySheet() const { return m_hotKeySheet; }
     QTabWidget* tabs() const { return m_tabs; }
     QComboBox* users() const { return m_users; }
     QPushButton* okButton() const { return m_ok; }
@@ -88,6 +94,8 @@ private:
     std::shared_ptr<ds::QELConnect> m_connection;
     std::vector<options::OptionDef> m_defs;
     std::array<PropSheet*, 3> m_sheets{};
+    PropSheet* m_hotKeySheet = nullptr;
+    std::unique_ptr<HotKeyPage> m_hotKeys;
     QTabWidget* m_tabs = nullptr;
     QComboBox* m_users = nullptr;
     QLabel* m_info = nullptr;

@@ -5,7 +5,10 @@
 // this computer (history length, colours), and its look in every language.
 #include "client/document/cellstyles.h"
 #include "client/shell/localoptions.h"
+#include "client/data/sessions.h"
 #include "client/shell/optionsdialog.h"
+#include "client/shell/shellservices.h"
+#include "shared/keys.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
 
@@ -82,6 +85,7 @@ protected:
     std::unique_ptr<QELOptions> dialog(const DataGlobalsPtr& session, QStringList printers = {QStringLiteral("P1")})
     {
         QELOptions::Host host;
+        host.commands = &registry;
         host.session = session;
         host.settings = settingsStore.get();
         host.printers = [printers] { return printers; };
@@ -107,6 +111,25 @@ protected:
         return v;
     }
 
+    // A registry of the Hotkeys page's own: A without a key, B with the
+    // program's Ctrl+S, C with the user's Ctrl+F7, D of another category
+    // stored under another name.
+    void commands()
+    {
+        registry.setHotkeyReader(nullptr);
+        const auto add = [&](const char* name, int16_t key, int16_t shift, const char* category, const char* orig = "") {
+            registry.Add(0, QString::fromLatin1(name), 0, 0, key, shift, false, QString::fromLatin1(category),
+                         QStringLiteral("Menu.") + QString::fromLatin1(category), QString::fromLatin1(orig))
+                ->setCaption(QStringLiteral("Do ") + QString::fromLatin1(name).mid(6));
+        };
+        add("cmdOptA", 0, 0, "Data");
+        add("cmdOptB", keys::vk::letter('S'), keys::shift::Ctrl, "Data");
+        add("cmdOptC", 0, 0, "Data");
+        add("cmdOptD_7", 0, 0, "File", "cmdOptD");
+        registry.AssignHotkey(QStringLiteral("cmdOptC"), keys::vk::F1 + 6, keys::shift::Ctrl);
+    }
+
+    QELCommands registry;
     std::map<std::string, int32_t> ids;
     std::unique_ptr<QELSettings> settingsStore;
     cellstyle::CellStyles styles;
@@ -345,11 +368,106 @@ TEST_P(OptionsDialogTest, AHistoryLengthThatIsNoNumberIsRefused)
     EXPECT_EQ(local("Default", "HistoryLen"), QStringLiteral("7"));
 }
 
+TEST_P(OptionsDialogTest, HotKeysOfTheProgramAndOfOtherUsersStayReadOnly)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    commands();
+    addUser(m_admin, QStringLiteral("Clerk"), QStringLiteral("pw"));
+    const DataGlobalsPtr clerk = logon(m_db, QStringLiteral("Clerk"), QStringLiteral("pw"));
+    struct Case {
+        const char* command;
+        bool admin;
+        bool readOnly;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"cmdOptA", true, false, ""},      {"cmdOptB", true, true, "83,2"}, {"cmdOptC", true, false, "118,2"},
+        {"cmdOptD_7", true, false, ""},    {"cmdOptA", false, true, ""},    {"cmdOptC", false, true, "118,2"},
+    };
+    const auto asAdmin = dialog(m_admin);
+    const auto asClerk = dialog(clerk);
+    for (const auto& d : {asAdmin.get(), asClerk.get()}) {
+        EXPECT_TRUE(d->hotKeySheet()->properties().empty());   // filled when first shown
+        d->tabs()->setCurrentIndex(3);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.admin ? " admin" : " clerk"));
+        const PropItem* item = (c.admin ? asAdmin : asClerk)->hotKeySheet()->find(QString::fromLatin1(c.command));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->readOnly, c.readOnly);
+        EXPECT_EQ(item->value, QString::fromLatin1(c.value));
+    }
+    EXPECT_EQ(asAdmin->hotKeySheet()->find(QStringLiteral("cmdOptA"))->parent->key, QStringLiteral("Data"));
+}
+
+TEST_P(OptionsDialogTest, AKeyGivenToASecondCommandMovesAfterYes)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    commands();
+    const auto d = dialog(m_admin);
+    d->tabs()->setCurrentIndex(3);
+    PropSheet* page = d->hotKeySheet();
+    const QString ctrlF7 = QStringLiteral("118,2");
+
+    answer = answer::No;
+    EXPECT_FALSE(page->change(QStringLiteral("cmdOptA"), ctrlF7));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("Do C")) && prompts[0].contains(QStringLiteral("Do A")))
+        << prompts[0].toStdString();
+    EXPECT_EQ(page->find(QStringLiteral("cmdOptC"))->value, ctrlF7);
+
+    answer = answer::Yes;
+    EXPECT_TRUE(page->change(QStringLiteral("cmdOptA"), ctrlF7));
+    EXPECT_EQ(page->find(QStringLiteral("cmdOptC"))->value, QString());
+    // The program's own keys never move; a key without Ctrl or Alt is no hot key.
+    EXPECT_FALSE(page->change(QStringLiteral("cmdOptD_7"), QStringLiteral("83,2")));
+    EXPECT_TRUE(prompts.last().contains(QStringLiteral("Do B"))) << prompts.last().toStdString();
+    EXPECT_FALSE(page->change(QStringLiteral("cmdOptD_7"), QStringLiteral("65,1")));
+    EXPECT_TRUE(page->change(QStringLiteral("cmdOptD_7"), QStringLiteral("119,4")));
+
+    ASSERT_TRUE(d->save());
+    EXPECT_EQ(stored(0, "Hotkey.Data", "cmdOptA"), ctrlF7);
+    const QString cleared = stored(0, "Hotkey.Data", "cmdOptC");   // an empty value: no key
+    EXPECT_TRUE(cleared.isEmpty() || cleared == QLatin1String("<none>")) << cleared.toStdString();
+    EXPECT_EQ(stored(0, "Hotkey.File", "cmdOptD"), QStringLiteral("119,4"));   // under its stored name
+    EXPECT_EQ(registry.keyBindings(keys::vk::F1 + 6, keys::shift::Ctrl), QStringList{QStringLiteral("cmdOptA")});
+    EXPECT_EQ(registry.Item(QStringLiteral("cmdOptC"))->KeyCode, 0);
+    EXPECT_EQ(registry.Item(QStringLiteral("cmdOptD_7"))->Shift, keys::shift::Alt);
+
+    // The next logon's registry reads the stored key.
+    Sessions::clear();
+    Sessions::publish(logon(m_db));
+    installHotkeyReader();
+    const CommandPtr again = QELCommands::instance().Add(0, QStringLiteral("cmdOptA"), 0, 0, 0, 0, false, QStringLiteral("Data"));
+    EXPECT_EQ(again->KeyCode, keys::vk::F1 + 6);
+    EXPECT_EQ(again->Shift, keys::shift::Ctrl);
+    QELCommands::instance().Remove(QStringLiteral("cmdOptA"));
+    QELCommands::instance().setHotkeyReader(nullptr);
+    Sessions::clear();
+}
+
+TEST_P(OptionsDialogTest, CancelLeavesTheHotKeysAsTheyWere)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    commands();
+    const auto d = dialog(m_admin);
+    d->tabs()->setCurrentIndex(3);
+    ASSERT_TRUE(d->hotKeySheet()->change(QStringLiteral("cmdOptA"), QStringLiteral("119,2")));
+    QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_EQ(stored(0, "Hotkey.Data", "cmdOptA"), QStringLiteral("<none>"));
+    EXPECT_EQ(registry.Item(QStringLiteral("cmdOptA"))->KeyCode, 0);
+}
+
 // Every page in every look (the database's side is the same on both kinds).
 TEST_P(OptionsDialogTest, EveryPageInEveryLook)
 {
     if (IsSkipped() || HasFatalFailure() || onServer())
         return;
+    commands();
     for (const qeltest::look::Look& l : qeltest::look::everyLook()) {
         qeltest::look::LookScope scope(l);
         const auto d = dialog(m_admin);
@@ -359,6 +477,9 @@ TEST_P(OptionsDialogTest, EveryPageInEveryLook)
             d->sheet(page)->expandAll();
             qeltest::look::lookAt(l, d.get(), QStringLiteral("options-%1").arg(int(page)));
         }
+        d->tabs()->setCurrentIndex(3);
+        d->hotKeySheet()->expandAll();
+        qeltest::look::lookAt(l, d.get(), QStringLiteral("options-hotkeys"));
     }
 }
 
