@@ -143,6 +143,10 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
     mainHost.optionsDialog = [this, session](const QFont& font) {
         QELOptions::Host optionsHost;
         optionsHost.session = session;
+        optionsHost.linkBarChanged = [this] {
+            if (m_mainWindow)
+                m_mainWindow->ReloadLinkBar();
+        };
         QELOptions dialog(optionsHost, m_mainWindow);
         dialog.setFont(font);
         const bool saved = dialog.exec() == QDialog::Accepted;

@@ -45,8 +45,13 @@ void HotKeyPage::fill()
     const QString ownKey = hotKeyText(1411, "The program's own key of this command cannot be changed.");
     for (const QString& category : order) {
         const std::vector<CommandPtr>& list = byCategory[category];
-        m_sheet.addCategory(category, list.front()->LCategory.isEmpty() ? category
-                                                                        : QString(list.front()->LCategory).remove(QLatin1Char('&')));
+        // "Menu.File" shows as "Menu - File".
+        QString caption = list.front()->LCategory.isEmpty() ? category : list.front()->LCategory;
+        caption.remove(QLatin1Char('&'));
+        const qsizetype point = caption.indexOf(QLatin1Char('.'));
+        if (point > 0)
+            caption.replace(point, 1, QStringLiteral(" - "));
+        m_sheet.addCategory(category, caption);
         for (const CommandPtr& c : list) {
             PropItem& item = m_sheet.add(c->Cmd, c->Caption().remove(QLatin1Char('&')), propkind::HotKey);
             item.value = propvalue::hotKey(c->KeyCode, c->Shift);

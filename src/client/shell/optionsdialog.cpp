@@ -6,6 +6,7 @@
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/user_object.h"
 #include "shared/closekey.h"
+#include "shared/inputbox.h"
 #include "shared/msgbox.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
@@ -37,6 +38,9 @@ constexpr int kGeneralTab = 802;
 constexpr int kEnvironmentTab = 803;
 constexpr int kHotKeysTab = 804;
 constexpr int kHotKeysPage = 3;
+constexpr int kFavouritesTab = 805;
+constexpr int kFavouritesPage = 4;
+constexpr int kChooseCommand = 811;
 constexpr int kApplying = 813;
 
 // The dialog's place in pixels, in the user's section.
@@ -64,6 +68,24 @@ QString wordsOf(const QString& name)
         out += out.isEmpty() ? c : (c.isUpper() && i + 1 < name.size() && name[i + 1].isLower() ? c.toLower() : c);
     }
     return out;
+}
+
+// The command of a new favourite, chosen in the program's input box.
+std::optional<QString> chooseInInputBox(const QStringList& texts, const QString& first)
+{
+    auto params = ds::IQELParamsImpl::create();
+    const QString item = QStringLiteral("Command");
+    std::vector<Variant> entries;
+    for (const QString& t : texts)
+        entries.push_back(Variant(t));
+    params->setItem(item, Variant(VariantArray::fromList(std::move(entries))));
+    params->setItem(item, QStringLiteral("SelectOnly"), Variant(true));
+    params->setItem(item, QStringLiteral("Translate"), Variant(false));
+    params->setItem(item, QStringLiteral("Label"), Variant(optionText(kChooseCommand, "Choose command:")));
+    params->setItem(item, QStringLiteral("DefaultValue"), Variant(first));
+    if (!showInputBox(params, 1, QString()))
+        return std::nullopt;
+    return params->text(item);
 }
 
 QString optionKey(const OptionDef& def)
@@ -107,6 +129,16 @@ QELOptions::QELOptions(Host host, QWidget* parent) : QDialog(parent), m_host(std
             return message(prompt, msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) == answer::Yes;
         },
         [this](const QString& prompt) { message(prompt, msgstyle::Exclamation); });
+    LinkBar::Store store;
+    store.connection = m_connection;
+    store.userId = m_me;
+    m_favourites = std::make_unique<FavouritesPage>(
+        *m_favouritesSheet, m_host.commands ? *m_host.commands : QELCommands::instance(), store,
+        m_host.chooseCommand ? m_host.chooseCommand : [](const QStringList& texts, const QString& first) {
+            return chooseInInputBox(texts, first);
+        });
+    // Captions change with the right to change options; the buttons always work.
+    m_favouritesSheet->setSheetReadOnly(!m_mayEdit);
     // The General page is the administrators'; without the right to change
     // options only this computer's options can be changed.
     sheet(Page::User)->setSheetReadOnly(!m_mayEdit);
@@ -168,6 +200,41 @@ void QELOptions::buildUi()
     });
     m_tabs->addTab(m_hotKeySheet, optionText(kHotKeysTab, "Hotkeys"));
 
+    auto* favourites = new QWidget(m_tabs);
+    auto* favouritesLayout = new QVBoxLayout(favourites);
+    m_favouritesSheet = new PropSheet(favourites);
+    m_favouritesSheet->setObjectName(QStringLiteral("OptSheet4"));
+    m_favouritesSheet->setChangeCheck([this](const PropItem& item, const QString& value) {
+        if (!m_favourites || !m_favourites->accepts(item, value))
+            return false;
+        m_info->setText(optionText(kApplying, "Applying settings may need to close forms or restart QEL!"));
+        return true;
+    });
+    favouritesLayout->addWidget(m_favouritesSheet);
+    auto* buttonRow = new QHBoxLayout();
+    const int buttonTexts[] = {807, 808, 809, 810};
+    const char* buttonEnglish[] = {"Move up", "Move down", "Add...", "Delete"};
+    const char* buttonNames[] = {"cmdUp", "cmdDown", "cmdAdd", "cmdDelete"};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(optionText(buttonTexts[i], buttonEnglish[i]), favourites);
+        button->setObjectName(QString::fromLatin1(buttonNames[i]));
+        button->setAutoDefault(false);
+        buttonRow->addWidget(button);
+        m_favouriteButtons[std::size_t(i)] = button;
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            if (!m_favourites)
+                return;
+            switch (i) {
+            case MoveUp: m_favourites->moveUp(); break;
+            case MoveDown: m_favourites->moveDown(); break;
+            case Add: m_favourites->add(); break;
+            default: m_favourites->remove(); break;
+            }
+        });
+    }
+    favouritesLayout->addLayout(buttonRow);
+    m_tabs->addTab(favourites, optionText(kFavouritesTab, "Favourites"));
+
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("lblInfo"));
     m_info->setWordWrap(true);
@@ -185,6 +252,12 @@ void QELOptions::buildUi()
     layout->addLayout(bottom);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kFavouritesPage) {
+            if (m_favourites && !m_favourites->filled() && !m_favourites->fill())
+                for (QPushButton* button : m_favouriteButtons)
+                    button->setEnabled(false);   // a list that cannot be read is never stored
+            return;
+        }
         if (index == kHotKeysPage) {
             if (m_hotKeys && !m_hotKeys->filled())
                 m_hotKeys->fill();
@@ -388,6 +461,7 @@ bool QELOptions::saveDatabase(Page only, bool both)
     QString failed;
     QString reason;
     bool archive = false;
+    bool favouritesSaved = false;
     m_connection->BeginTrans();
     try {
         for (const Page page : {Page::User, Page::General}) {
@@ -412,6 +486,13 @@ bool QELOptions::saveDatabase(Page only, bool both)
             failed = optionText(kHotKeysTab, "Hotkeys");
             m_hotKeys->write(*m_connection);
         }
+        if (both && m_favourites && m_favourites->changed()) {
+            failed = optionText(kFavouritesTab, "Favourites");
+            if (!m_favourites->save())
+                throw Error(int32_t(0x80004005), QStringLiteral("QELOptions.SaveSettings"),
+                            optionText(1412, "The favourites cannot be stored."));
+            favouritesSaved = true;
+        }
         m_connection->CommitTrans();
     } catch (const Error& e) {
         reason = e.description();
@@ -435,6 +516,8 @@ bool QELOptions::saveDatabase(Page only, bool both)
         FormInfo::archiveSettingsStale() = true;
     if (both && m_hotKeys)
         m_hotKeys->apply();
+    if (favouritesSaved && m_host.linkBarChanged)
+        m_host.linkBarChanged();
     return true;
 }
 

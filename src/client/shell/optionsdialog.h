@@ -3,13 +3,15 @@
 // database-wide ones), the database-wide options (General page: levels G and
 // empty, administrators only) and the options of this computer (Environment
 // page: level L, kept in the program's settings), and the hot keys of the
-// commands (hotkeypage.h). Which options exist, their
+// commands (hotkeypage.h) and the user's favourites (favouritespage.h).
+// Which options exist, their
 // pages, editors and order come from the option definitions (optiondefs.h).
 // Nothing is written before OK; the database writes of one OK are one
 // transaction, so a write the server refuses changes nothing and is shown.
 #pragma once
 
 #include "client/data/dataglobals.h"
+#include "client/shell/favouritespage.h"
 #include "client/shell/hotkeypage.h"
 #include "client/shell/optiondefs.h"
 #include "shared/propsheet.h"
@@ -42,6 +44,10 @@ public:
         std::function<QStringList()> printers;
         // The command registry of the Hotkeys page; null: the program's.
         QELCommands* commands = nullptr;
+        // The command a new favourite runs; empty: the program's input box.
+        FavouritesPage::Choose chooseCommand;
+        // The favourites were stored: the link bar is built again.
+        std::function<void()> linkBarChanged;
     };
 
     explicit QELOptions(Host host, QWidget* parent = nullptr);
@@ -57,6 +63,10 @@ public:
     PropSheet* sheet(options::Page page) const { return m_sheets[std::size_t(page)]; }
     // The Hotkeys page's sheet (the fourth tab), filled when first shown.
     PropSheet* hotKeySheet() const { return m_hotKeySheet; }
+    // The Favourites page's sheet and buttons (the fifth tab).
+    PropSheet* favouritesSheet() const { return m_favouritesSheet; }
+    QPushButton* favouritesButton(int which) const { return m_favouriteButtons[std::size_t(which)]; }
+    enum FavouriteButton { MoveUp = 0, MoveDown = 1, Add = 2, Delete = 3 };
     QTabWidget* tabs() const { return m_tabs; }
     QComboBox* users() const { return m_users; }
     QPushButton* okButton() const { return m_ok; }
@@ -96,6 +106,9 @@ private:
     std::array<PropSheet*, 3> m_sheets{};
     PropSheet* m_hotKeySheet = nullptr;
     std::unique_ptr<HotKeyPage> m_hotKeys;
+    PropSheet* m_favouritesSheet = nullptr;
+    std::array<QPushButton*, 4> m_favouriteButtons{};
+    std::unique_ptr<FavouritesPage> m_favourites;
     QTabWidget* m_tabs = nullptr;
     QComboBox* m_users = nullptr;
     QLabel* m_info = nullptr;

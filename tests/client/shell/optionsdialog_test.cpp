@@ -86,6 +86,12 @@ protected:
     {
         QELOptions::Host host;
         host.commands = &registry;
+        host.chooseCommand = [this](const QStringList& texts, const QString& first) -> std::optional<QString> {
+            offered = texts;
+            offeredFirst = first;
+            return chosenCommand;
+        };
+        host.linkBarChanged = [this] { ++linkBarReloads; };
         host.session = session;
         host.settings = settingsStore.get();
         host.printers = [printers] { return printers; };
@@ -117,8 +123,9 @@ protected:
     void commands()
     {
         registry.setHotkeyReader(nullptr);
+        int16_t number = 900;
         const auto add = [&](const char* name, int16_t key, int16_t shift, const char* category, const char* orig = "") {
-            registry.Add(0, QString::fromLatin1(name), 0, 0, key, shift, false, QString::fromLatin1(category),
+            registry.Add(++number, QString::fromLatin1(name), 0, 0, key, shift, false, QString::fromLatin1(category),
                          QStringLiteral("Menu.") + QString::fromLatin1(category), QString::fromLatin1(orig))
                 ->setCaption(QStringLiteral("Do ") + QString::fromLatin1(name).mid(6));
         };
@@ -130,6 +137,34 @@ protected:
     }
 
     QELCommands registry;
+    std::optional<QString> chosenCommand;
+    QStringList offered;
+    QString offeredFirst;
+    int linkBarReloads = 0;
+
+    // The user's link bar as stored: "name:index:caption" joined by ";".
+    QString favourites(const DataGlobalsPtr& session)
+    {
+        const auto entries = LinkBar::read({session->QELConnect(), session->QELConnect()->UserID()});
+        if (!entries)
+            return QStringLiteral("<unreadable>");
+        QStringList out;
+        for (const LinkBarEntry& e : *entries)
+            out << QStringLiteral("%1:%2:%3").arg(e.name).arg(e.index).arg(e.caption);
+        return out.join(QLatin1Char(';'));
+    }
+    void storeFavourites(const DataGlobalsPtr& session, const std::vector<std::pair<const char*, int16_t>>& entries)
+    {
+        std::vector<LinkBarEntry> list;
+        for (const auto& [name, index] : entries) {
+            LinkBarEntry e;
+            e.name = QString::fromLatin1(name);
+            e.index = index;
+            e.caption = QStringLiteral("b") + e.name;
+            list.push_back(e);
+        }
+        ASSERT_TRUE(LinkBar::save({session->QELConnect(), session->QELConnect()->UserID()}, list));
+    }
     std::map<std::string, int32_t> ids;
     std::unique_ptr<QELSettings> settingsStore;
     cellstyle::CellStyles styles;
@@ -462,12 +497,80 @@ TEST_P(OptionsDialogTest, CancelLeavesTheHotKeysAsTheyWere)
     EXPECT_EQ(registry.Item(QStringLiteral("cmdOptA"))->KeyCode, 0);
 }
 
+TEST_P(OptionsDialogTest, FavouritesAreAddedMovedRenamedAndDeleted)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    commands();
+    storeFavourites(m_admin, {{"1", 901}, {"2", 777}, {"7", 903}});
+    const auto d = dialog(m_admin);
+    PropSheet* page = d->favouritesSheet();
+    EXPECT_TRUE(page->properties().empty());   // filled when first shown
+    d->tabs()->setCurrentIndex(4);
+    ASSERT_EQ(page->properties().size(), 3u);
+    EXPECT_EQ(page->find(QStringLiteral("1"))->caption, QStringLiteral("Data - Do A"));
+    EXPECT_EQ(page->find(QStringLiteral("2"))->caption, QStringLiteral("(777)"));   // no such command
+    EXPECT_EQ(page->find(QStringLiteral("7"))->caption, QStringLiteral("Data - Do C (Ctrl+F7)"));
+
+    // A caption cannot be emptied; an unchanged one changes nothing.
+    EXPECT_FALSE(page->change(QStringLiteral("1"), QStringLiteral("  ")));
+    EXPECT_FALSE(page->change(QStringLiteral("1"), QStringLiteral("b1")));
+    EXPECT_TRUE(page->change(QStringLiteral("1"), QStringLiteral(" First ")));
+
+    // Move up on the first and down on the last do nothing.
+    page->selectKey(QStringLiteral("1"));
+    QTest::mouseClick(d->favouritesButton(QELOptions::MoveUp), Qt::LeftButton);
+    page->selectKey(QStringLiteral("7"));
+    QTest::mouseClick(d->favouritesButton(QELOptions::MoveDown), Qt::LeftButton);
+    EXPECT_EQ(page->selectedKey(), QStringLiteral("7"));
+    QTest::mouseClick(d->favouritesButton(QELOptions::MoveUp), Qt::LeftButton);
+    EXPECT_EQ(page->selectedKey(), QStringLiteral("2"));   // the selection goes with the button
+
+    // Add offers the commands with a caption and no stored name, first in order first.
+    chosenCommand = QStringLiteral("Data - Do B (Ctrl+S)");
+    QTest::mouseClick(d->favouritesButton(QELOptions::Add), Qt::LeftButton);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Data - Do A")));
+    EXPECT_FALSE(offered.join(QLatin1Char('|')).contains(QStringLiteral("D_7")));
+    EXPECT_EQ(offeredFirst, offered.first());
+    EXPECT_EQ(page->selectedKey(), QStringLiteral("8"));
+    // Deleting the last selects the one before it.
+    QTest::mouseClick(d->favouritesButton(QELOptions::Delete), Qt::LeftButton);
+    EXPECT_EQ(page->selectedKey(), QStringLiteral("7"));
+    QTest::mouseClick(d->favouritesButton(QELOptions::Add), Qt::LeftButton);
+
+    EXPECT_EQ(favourites(m_admin), QStringLiteral("1:901:b1;2:777:b2;7:903:b7"));   // nothing before OK
+    QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(favourites(m_admin), QStringLiteral("1:901:First;2:903:b7;7:777:b2;8:902:Do B"));
+    EXPECT_EQ(linkBarReloads, 1);
+}
+
+TEST_P(OptionsDialogTest, AListThatCannotBeReadIsNeverOverwritten)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    commands();
+    storeFavourites(m_admin, {{"1", 901}});
+    raw(QStringLiteral("ALTER TABLE QELUserOption RENAME TO QELUserOptionAway"));
+    const auto d = dialog(m_admin);
+    d->tabs()->setCurrentIndex(4);
+    EXPECT_TRUE(d->favouritesSheet()->properties().empty());
+    EXPECT_FALSE(d->favouritesButton(QELOptions::Add)->isEnabled());
+    chosenCommand = QStringLiteral("Data - Do A");
+    d->favouritesButton(QELOptions::Add)->click();   // even pressed by code: nothing
+    raw(QStringLiteral("ALTER TABLE QELUserOptionAway RENAME TO QELUserOption"));
+    EXPECT_TRUE(d->save());
+    EXPECT_EQ(favourites(m_admin), QStringLiteral("1:901:b1"));
+    EXPECT_EQ(linkBarReloads, 0);
+}
+
 // Every page in every look (the database's side is the same on both kinds).
 TEST_P(OptionsDialogTest, EveryPageInEveryLook)
 {
     if (IsSkipped() || HasFatalFailure() || onServer())
         return;
     commands();
+    storeFavourites(m_admin, {{"1", 901}, {"2", 903}});
     for (const qeltest::look::Look& l : qeltest::look::everyLook()) {
         qeltest::look::LookScope scope(l);
         const auto d = dialog(m_admin);
@@ -480,6 +583,8 @@ TEST_P(OptionsDialogTest, EveryPageInEveryLook)
         d->tabs()->setCurrentIndex(3);
         d->hotKeySheet()->expandAll();
         qeltest::look::lookAt(l, d.get(), QStringLiteral("options-hotkeys"));
+        d->tabs()->setCurrentIndex(4);
+        qeltest::look::lookAt(l, d.get(), QStringLiteral("options-favourites"));
     }
 }
 
