@@ -18,6 +18,8 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QUuid>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -562,6 +564,37 @@ TEST_P(OptionsDialogTest, AListThatCannotBeReadIsNeverOverwritten)
     EXPECT_TRUE(d->save());
     EXPECT_EQ(favourites(m_admin), QStringLiteral("1:901:b1"));
     EXPECT_EQ(linkBarReloads, 0);
+}
+
+TEST_P(OptionsDialogTest, APlaceOffTheScreenIsPulledBackAndTheLastPlaceIsKept)
+{
+    if (IsSkipped() || HasFatalFailure() || onServer())
+        return;
+    settingsStore->setValue(QStringLiteral("OptionsLeft"), Variant(100000));
+    settingsStore->setValue(QStringLiteral("OptionsTop"), Variant(-400));
+    settingsStore->setValue(QStringLiteral("OptionsWidth"), Variant(620));
+    settingsStore->setValue(QStringLiteral("OptionsHeight"), Variant(480));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint left;
+    {
+        const auto d = dialog(m_admin);
+        d->show();
+        EXPECT_TRUE(screen.contains(d->geometry())) << d->geometry().x() << "," << d->geometry().y();
+        EXPECT_EQ(d->size(), QSize(620, 480));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        QApplication::processEvents();
+        d->move(screen.topLeft() + QPoint(100, 120));   // the user moves it
+        QApplication::processEvents();
+        left = d->geometry().topLeft();
+        QTest::keyClick(d.get(), Qt::Key_F4, Qt::ControlModifier);   // closes without saving
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(settingsStore->Value(QStringLiteral("OptionsWidth")), QStringLiteral("620"));
+    const auto again = dialog(m_admin);
+    again->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
+    EXPECT_EQ(again->geometry().topLeft(), left);
 }
 
 // Every page in every look (the database's side is the same on both kinds).
