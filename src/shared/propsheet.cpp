@@ -757,6 +757,11 @@ void PropSheet::opened(const QModelIndex& index)
 
 void PropSheet::fitColumns()
 {
+    // Branch marks only where there are categories to open.
+    bool categories = false;
+    for (const auto& top : m_model->root().children)
+        categories = categories || top->kind == propkind::Category;
+    setRootIsDecorated(categories);
     // The captions get what they need, up to three fifths of the width.
     const int wanted = sizeHintForColumn(kCaption) + indentation();
     const int most = viewport()->width() * 3 / 5;
