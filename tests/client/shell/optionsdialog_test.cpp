@@ -65,6 +65,7 @@ protected:
         def("Bad", "Beta", "ID", "", 1, 3, "", "NoSuchTable", "Code");
         def("BadFilter", "Beta", "Field", "", 1, 4, "Code = = 1", "GRCurrency", "Code");
         def("Secret", "Beta", "Field", "", 1, 5, "", "QELUser", "Password");
+        def("CodeField", "Beta", "Field", "", 1, 6, "Code <> 'GBP'", "GRCurrency", "Code");
         def("Late", "Zeta", "Date", "", 0, 1);
         def("ErrorColor", "Env", "Color", "L", 0, 1);
         def("AltColor", "Env", "Color", "L", 0, 2);
@@ -243,6 +244,12 @@ TEST_P(OptionsDialogTest, ListsLoadWhenTheirCategoryOpensAndBrokenOnesSayWhy)
     EXPECT_TRUE(store->captions.contains(QStringLiteral("USD")));
     EXPECT_EQ(store->captions.indexOf(QStringLiteral("GBP")) + 1, store->captions.indexOf(QStringLiteral("USD")));
     EXPECT_TRUE(store->listOnly);
+    // A "Field" list stores the text itself, under its condition.
+    const PropItem* field = user->find(key("CodeField"));
+    EXPECT_EQ(field->values, field->captions);
+    EXPECT_TRUE(field->captions.contains(QStringLiteral("USD")));
+    EXPECT_FALSE(field->captions.contains(QStringLiteral("GBP")));
+    EXPECT_FALSE(field->captions.contains(QString()));
     const PropItem* order = user->find(key("Order"));
     EXPECT_EQ(order->values, (QStringList{QString(), QStringLiteral("A"), QStringLiteral("B")}));
     for (const char* broken : {"Bad", "BadFilter", "Secret"}) {
