@@ -15,6 +15,7 @@
 #include "client/shell/logon/logon.h"
 #include "client/shell/mainwin/mainwindow.h"
 #include "client/shell/mainwin/status.h"
+#include "client/shell/optionsdialog.h"
 #include "client/shell/shellservices.h"
 #include "client/windows/datawindow.h"
 #include "client/windows/formwindows.h"
@@ -140,6 +141,19 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
             return;
         m_navigator->setUnloadEnabled(true);
         m_navigator->close();
+    };
+    // Tools > Options: shown modally over the main window in its font.
+    mainHost.optionsDialog = [this, session](const QFont& font) {
+        QELOptions::Host optionsHost;
+        optionsHost.session = session;
+        optionsHost.linkBarChanged = [this] {
+            if (m_mainWindow)
+                m_mainWindow->ReloadLinkBar();
+        };
+        QELOptions dialog(optionsHost, m_mainWindow);
+        dialog.setFont(font);
+        const bool saved = dialog.exec() == QDialog::Accepted;
+        return saved && dialog.bColorsChanged();
     };
     m_mainWindow = new QELMDIMain(shellValues().currentUserName, session->DispName(), conditions, mainHost);
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);

@@ -102,6 +102,41 @@ Colours loadColours(QELSettings& settings, const QColor& window)
     return c;
 }
 
+std::optional<uint32_t> defaultColour(const QString& key)
+{
+    if (key.compare(QLatin1String(kErrorColor), Qt::CaseInsensitive) == 0)
+        return cellstyle::wincolor::DefaultError;
+    if (key.compare(QLatin1String(kRequiredColor), Qt::CaseInsensitive) == 0)
+        return cellstyle::wincolor::DefaultRequired;
+    if (key.compare(QLatin1String(kAltColor), Qt::CaseInsensitive) == 0)
+        return cellstyle::CellStyles::program().baseAlternateColor();
+    return std::nullopt;
+}
+
+bool setColour(QELSettings& settings, const QString& key, const QString& value)
+{
+    std::optional<uint32_t> colour = value.trimmed().isEmpty() ? defaultColour(key) : storedColour(value);
+    if (!colour)
+        return false;
+    const QString section = settings.User();
+    settings.setUser(QString::fromLatin1(kColorSection));
+    try {
+        settings.setValue(key, Variant(QString::number(*colour)));
+    } catch (...) {
+        settings.setUser(section);
+        throw;
+    }
+    settings.setUser(section);
+    cellstyle::CellStyles& styles = cellstyle::CellStyles::program();
+    if (key.compare(QLatin1String(kErrorColor), Qt::CaseInsensitive) == 0)
+        styles.setErrorColor(*colour);
+    else if (key.compare(QLatin1String(kRequiredColor), Qt::CaseInsensitive) == 0)
+        styles.setRequiredColor(*colour);
+    else if (key.compare(QLatin1String(kAltColor), Qt::CaseInsensitive) == 0)
+        styles.setAlternateColor(*colour);
+    return true;
+}
+
 DatePattern systemDatePattern(const QLocale& locale)
 {
     const QString text = locale.toString(QDate(1899, 12, 31), QLocale::ShortFormat);

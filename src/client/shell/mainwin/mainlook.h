@@ -15,6 +15,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstdint>
+#include <optional>
 
 class QMdiArea;
 
@@ -47,6 +48,15 @@ struct Colours {
 // counts as the default) and writes the one in use where none is stored;
 // the program's cell styles take them. The settings keep their section.
 Colours loadColours(QELSettings& settings, const QColor& window);
+
+// The colour a key of section "Default" has when none is stored: the error
+// and required colours' constants, the alternating rows' base colour of the
+// program's cell styles; nullopt for a key that is no colour of the look.
+std::optional<uint32_t> defaultColour(const QString& key);
+// A colour the user sets: the number (an empty text: the default) stored in
+// section "Default" and taken by the program's cell styles at once. False,
+// and nothing changed, for a text that is no colour number.
+bool setColour(QELSettings& settings, const QString& key, const QString& value);
 
 // The pattern of the system's short date of 31 December 1899 ("31.12.1899"
 // gives "dd.mm.yyyy"); a short date without a four-digit year or with names

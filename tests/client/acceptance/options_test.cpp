@@ -1,0 +1,116 @@
+// Tools > Options as users open it on the demo database: the administrator
+// gives every second row a new colour and the open list shows it at once;
+// the demo's clerk sees the database-wide options read-only.
+#include "client_fixture.h"
+
+#include "client/document/cellstyles.h"
+#include "client/shell/optionsdialog.h"
+
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+
+namespace acctest {
+namespace {
+
+using qel::options::Page;
+
+class OptionsWalk : public ClientOnBothBackends {
+protected:
+    // Each test logs on as the user it is about.
+    bool logsOnInSetUp() const override { return false; }
+    // The rows of the view whose cells of the first column have this background.
+    static QList<int> rowsShaded(QAbstractItemView* view, const QColor& colour)
+    {
+        QList<int> rows;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data(Qt::BackgroundRole).value<QBrush>().color() == colour)
+                rows << r;
+        return rows;
+    }
+    static qel::PropItem* byCaption(qel::PropSheet* sheet, const QString& caption)
+    {
+        for (qel::PropItem* item : sheet->properties())
+            if (item->caption == caption)
+                return item;
+        return nullptr;
+    }
+    // Opens Tools > Options and works the dialog through the handler.
+    void options(const std::function<void(qel::QELOptions&)>& work)
+    {
+        bool handled = false;
+        screen.handle(QStringLiteral("options"), [&](QWidget* window) {
+            auto* dialog = qobject_cast<qel::QELOptions*>(window);
+            ASSERT_TRUE(dialog) << window->metaObject()->className();
+            handled = true;
+            work(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Options...")}));
+        ASSERT_TRUE(screen.waitFor([&] { return handled; }));
+    }
+    void showPage(qel::QELOptions& dialog, Page page)
+    {
+        QTabBar* bar = dialog.tabs()->tabBar();
+        screen.click(bar, bar->tabRect(int(page)).center());
+        ASSERT_EQ(dialog.tabs()->currentIndex(), int(page));
+    }
+};
+
+TEST_P(OptionsWalk, TheAdministratorsRowColourReachesTheOpenList)
+{
+    startAndLogOn();
+    QMdiSubWindow* list = openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Companies (list)"));
+    ASSERT_TRUE(list);
+    QAbstractItemView* grid = Screen::views(list).value(0);
+    ASSERT_TRUE(grid);
+    const QColor before = qel::cellstyle::fromWinColor(qel::cellstyle::CellStyles::program().alternateColor());
+    const QList<int> shaded = rowsShaded(grid, before);
+    ASSERT_FALSE(shaded.isEmpty()) << "the list shows no alternating rows";
+    const QColor chosen(0x10, 0x80, 0x30);
+
+    options([&](qel::QELOptions& dialog) {
+        showPage(dialog, Page::Environment);
+        qel::PropSheet* env = dialog.sheet(Page::Environment);
+        const qel::PropItem* alt = byCaption(env, QStringLiteral("Alt color"));
+        ASSERT_TRUE(alt);
+        const QString key = alt->key;
+        screen.click(env->viewport(), env->visualRect(env->indexOf(key)).center());
+        screen.doubleClick(env->viewport(), env->visualRect(env->indexOf(key)).center());
+        ASSERT_TRUE(screen.waitFor([&] { return env->editing(); }));
+        screen.key(Qt::Key_A, Qt::ControlModifier);
+        screen.type(chosen.name());
+        screen.key(Qt::Key_Return);
+        ASSERT_TRUE(screen.waitFor([&] { return !env->editing(); }));
+        EXPECT_EQ(env->find(key)->value, QString::number(0x308010));
+        screen.click(dialog.okButton());
+    });
+    EXPECT_TRUE(screen.waitFor([&] { return rowsShaded(grid, chosen) == shaded; }))
+        << "the list kept its old colour";
+    EXPECT_TRUE(rowsShaded(grid, before).isEmpty());
+}
+
+TEST_P(OptionsWalk, TheClerkSeesTheDatabaseOptionsReadOnly)
+{
+    startClient();
+    logOn(QStringLiteral("Clerk"), QStringLiteral("demo"));
+    options([&](qel::QELOptions& dialog) {
+        EXPECT_FALSE(dialog.users()->isEnabled());
+        showPage(dialog, Page::General);
+        qel::PropSheet* general = dialog.sheet(Page::General);
+        EXPECT_TRUE(general->sheetReadOnly());
+        ASSERT_FALSE(general->properties().empty());
+        const QString key = general->properties().front()->key;
+        general->expandAll();
+        screen.doubleClick(general->viewport(), general->visualRect(general->indexOf(key)).center());
+        EXPECT_FALSE(general->editing());
+        Screen::shot(&dialog, QStringLiteral("options-clerk-general"));
+    });
+}
+
+QEL_DATA_BACKENDS(OptionsWalk);
+
+}  // namespace
+}  // namespace acctest
