@@ -52,13 +52,17 @@ int debugLine(CURL*, curl_infotype type, char* data, size_t size, void* user)
     return 0;
 }
 
-bool validHost(const QString& host)
+}  // namespace
+
+bool isValidHost(const QString& host)
 {
     if (QHostAddress address; address.setAddress(host))
         return true;
     static const QRegularExpression name(QStringLiteral(R"(^[\p{L}\p{N}]([\p{L}\p{N}-]*[\p{L}\p{N}])?(\.[\p{L}\p{N}]([\p{L}\p{N}-]*[\p{L}\p{N}])?)*\.?$)"));
     return host.size() <= 253 && name.match(host).hasMatch() && !QUrl::toAce(host).isEmpty();
 }
+
+namespace {
 
 QByteArray serverUrl(const MailServer& server, int port)
 {
@@ -162,7 +166,7 @@ SendResult sendOverSmtp(const MailServer& server, const QString& envelopeFrom, c
     if (host.isEmpty())
         return {SendFailure::NoServer, 0, QString()};
     const int port = server.port == 0 ? defaultPort(server.security) : server.port;
-    if (!validHost(host) || port < 1 || port > 65535)
+    if (!isValidHost(host) || port < 1 || port > 65535)
         return {SendFailure::BadServer, 0, host};
     if (server.security == Security::None && !isLoopbackHost(host))
         return {SendFailure::Insecure, 0, host};

@@ -61,6 +61,10 @@ struct SendResult {
     bool ok() const { return failure == SendFailure::None; }
 };
 
+// Whether the text is a host name or an IP address (no scheme, user, path or
+// blanks), as the server setting must be.
+bool isValidHost(const QString& host);
+
 // Whether the host names this machine, the only place plain SMTP may go.
 bool isLoopbackHost(const QString& host);
 

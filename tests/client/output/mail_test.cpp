@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{mail::SendFailure::Refused, mailtext::Refused, "550 no such user", true},
                     FailureCase{mail::SendFailure::Timeout, mailtext::Timeout, "timed out", true},
                     FailureCase{mail::SendFailure::Cancelled, mailtext::Stopped, "aborted", false},
-                    FailureCase{mail::SendFailure::Other, mailtext::NotSent, "weird", true}));
+                    FailureCase{mail::SendFailure::Other, mailtext::NotSent, "weird", true}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return "Text" + std::to_string(info.param.text); });
 
 TEST(MailTexts, AddressListsAndMessagesSayWhatIsWrong)
 {
