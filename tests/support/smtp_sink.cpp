@@ -44,7 +44,6 @@ bool SmtpSink::start(Security security, const QString& user, const QString& pass
     }
     // The first lines tell the port and the certificate; a sink that dies
     // first leaves its error on stderr.
-    QByteArray out;
     const bool wantCert = security != Security::None;
     while (m_port == 0 || (wantCert && m_cert.isEmpty())) {
         if (!m_process->canReadLine() && !m_process->waitForReadyRead(60000)) {

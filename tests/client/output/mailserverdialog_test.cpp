@@ -4,6 +4,7 @@
 // look in every language.
 #include "output_fixture.h"
 
+#include "client/output/mailservercommand.h"
 #include "client/output/mailserverdialog.h"
 #include "client/output/mailtexts.h"
 #include "components/mail/passwordbox.h"
@@ -271,6 +272,23 @@ TEST_P(MailServerTest, SendsATestMailToTheSender)
     // The test sends what the fields hold without saving them.
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(option("SMTP").isEmpty());
+}
+
+TEST_P(MailServerTest, TheToolsMenuCommandOpensItForTheLoggedOnUser)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_admin->QELConnect()->WriteOption(m_admin->UserID(), QStringLiteral("Mailing"), QStringLiteral("SMTP"),
+                                       Variant(QStringLiteral("smtp.firma.ee")));
+    installMailServerCommand();
+    outputtest::whileShown(
+        [] { QELCommands::instance().Execute(QString::fromLatin1(kMailServerCommand)); },
+        [](QWidget& d) {
+            EXPECT_TRUE(qobject_cast<MailServerDialog*>(&d));
+            EXPECT_EQ(dialogChild<QLineEdit>(d, "txtHost")->text(), QStringLiteral("smtp.firma.ee"));
+            press(d, "cmdCancel");
+            EXPECT_FALSE(d.isVisible());
+        });
 }
 
 QEL_DATA_BACKENDS(MailServerTest);
