@@ -93,7 +93,10 @@ bool QELMail::fail(MessageProblem problem, const QString& offending)
 {
     m_problem = problem;
     m_offending = offending;
-    Q_EMIT SendFailed(m_result.ok() ? explanationOf(problem, offending) : m_result.detail);
+    QString explanation = m_result.ok() ? explanationOf(problem, offending) : m_result.detail;
+    if (explanation.isEmpty())
+        explanation = QStringLiteral("The mail was not sent (no mail server given)");
+    Q_EMIT SendFailed(explanation);
     return false;
 }
 

@@ -233,6 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageProblemCase{"sales@firma.ee", "a@b.ee", "", "oops", MessageProblem::BadRecipients,
                                        "oops"}));
 
+TEST_F(SmtpTest, NoServerIsTold)
+{
+    mail.From = QStringLiteral("sales@firma.ee");
+    mail.To = QStringLiteral("jaan@tamm.ee");
+    EXPECT_FALSE(send());
+    EXPECT_EQ(mail.lastResult().failure, SendFailure::NoServer);
+}
+
 TEST(SmtpServer, WrongServerSettingsAreToldWithoutConnecting)
 {
     const QStringList to{QStringLiteral("a@b.ee")};
