@@ -37,20 +37,9 @@ W* dialogChild(QWidget& d, const char* name)
     EXPECT_TRUE(w) << name;
     return w;
 }
-// Types into a field as a user does: click, select all, type.
 void typeInto(QWidget& d, const char* name, const QString& text)
 {
-    auto* edit = dialogChild<QLineEdit>(d, name);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    // Letters beyond ASCII have no key code: they come as the key's text.
-    for (QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(edit, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    outputtest::typeInto(dialogChild<QLineEdit>(d, name), text);
 }
 void pickSecurity(QWidget& d, mail::Security security)
 {
