@@ -4,12 +4,15 @@
 // and its look in every language.
 #include "output_fixture.h"
 
+#include "client/output/mailmessages.h"
 #include "client/output/mailoptionsdialog.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
 
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -273,5 +276,43 @@ TEST_P(MailOptionsLook, TheDialog)
 }
 
 QEL_LOOK_TEST_SUITE(MailOptionsLook);
+
+TEST_F(MailOptionsTest, TheSendingErrorsWindowShowsTheLogAndTheLines)
+{
+    const QString entries = QStringLiteral("P001(Õunapuu OÜ): blank e-mail.\r\nP002(SIA Bērziņš): Failed to send.\r\n");
+    const QString text = sendingErrorsText(QStringLiteral("/home/u/.local/share/QEL60DB/DemoMailErrors_15.12.2026_101500.txt"),
+                                           entries);
+    EXPECT_EQ(text, UIStrings::GetUIString(mailmessages::LogIntro)
+                        + QStringLiteral("/home/u/.local/share/QEL60DB/DemoMailErrors_15.12.2026_101500.txt\r\n\r\n")
+                        + entries);
+    outputtest::whileShown([&] { showSendingErrors(QStringLiteral("/log.txt"), entries); },
+                           [&](QWidget& w) {
+                               auto* window = qobject_cast<ImpMessages*>(&w);
+                               ASSERT_TRUE(window);
+                               EXPECT_EQ(window->windowTitle(), UIStrings::GetUIString(mailmessages::Caption));
+                               auto* lines = window->findChild<QPlainTextEdit*>(QStringLiteral("txtMessages"));
+                               ASSERT_TRUE(lines);
+                               EXPECT_TRUE(lines->isReadOnly());
+                               EXPECT_EQ(lines->document()->blockCount(), 5);
+                               EXPECT_EQ(lines->document()->findBlockByNumber(2).text(),
+                                         QStringLiteral("P001(Õunapuu OÜ): blank e-mail."));
+                               QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")),
+                                                 Qt::LeftButton);
+                               EXPECT_FALSE(window->isVisible());
+                           });
+}
+
+class SendingErrorsLook : public qeltest::look::LookTest {};
+
+TEST_P(SendingErrorsLook, TheWindow)
+{
+    ImpMessages window;
+    window.setWindowTitle(UIStrings::GetUIString(mailmessages::Caption));
+    window.setMessages(sendingErrorsText(QStringLiteral("/home/u/.local/share/QEL60DB/DemoMailErrors.txt"),
+                                         QStringLiteral("P001(Õunapuu OÜ): blank e-mail.\r\n")));
+    look(&window, "sending-errors");
+}
+
+QEL_LOOK_TEST_SUITE(SendingErrorsLook);
 
 }  // namespace
