@@ -1,7 +1,13 @@
 #include "client/output/mailsettings.h"
 
 #include "components/dataserver/server/connection.h"
+#include "client/output/mailserverdialog.h"
+#include "client/output/mailtexts.h"
+#include "components/dataserver/server/params.h"
 #include "components/mail/passwordbox.h"
+#include "shared/inputbox.h"
+#include "shared/msgbox.h"
+#include "shared/uistrings.h"
 #include "shared/settings.h"
 
 #include <QtCore/QFileInfo>
@@ -91,6 +97,24 @@ MailPassword::State MailPassword::load(QString* password) const
         return State::Unreadable;
     *password = *opened;
     return State::Opened;
+}
+
+std::optional<QString> passwordForSending(QELSettings& settings, const QString& keyFile)
+{
+    MailPassword stored(settings, keyFile);
+    QString password;
+    if (stored.load(&password) != MailPassword::State::Unreadable)
+        return password;
+    const QString key = UIStrings::GetUIString(mailtext::PasswordUnreadable);
+    const ds::ParamsPtr ask = ds::IQELParamsImpl::create();
+    ask->setItem(key, Variant(QString()));
+    ask->setItem(key, QStringLiteral("Password"), Variant(true));
+    ask->setItem(key, QStringLiteral("Label"), Variant(key));
+    if (!showInputBox(ask, msgstyle::OKCancel, UIStrings::GetUIString(mailserver::Caption)))
+        return std::nullopt;
+    password = ask->text(key);
+    stored.store(password);
+    return password;
 }
 
 void applyMailServer(mail::QELMail& sender, const MailServerSettings& s, const QString& password)

@@ -64,6 +64,12 @@ private:
     QString m_keyFile;
 };
 
+// The password for a send: the stored one; when its box does not open, the
+// user is asked for it (an input box with hidden characters under the note
+// 1663) and the answer is sealed anew. Empty when none is stored; nothing
+// when the user cancels.
+std::optional<QString> passwordForSending(QELSettings& settings, const QString& keyFile = QString());
+
 // Puts the server, the sender's address and name and the password on a
 // sender.
 void applyMailServer(mail::QELMail& sender, const MailServerSettings& settings, const QString& password);

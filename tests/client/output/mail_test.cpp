@@ -12,6 +12,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,41 @@ TEST_P(MailSettingsTest, APasswordThatDoesNotOpenIsAskedAgain)
     EXPECT_EQ(password, QStringLiteral("again"));
     ASSERT_TRUE(stored.store(QString()));
     EXPECT_EQ(stored.load(&password), MailPassword::State::None);
+}
+
+TEST_P(MailSettingsTest, ASendAsksForAPasswordThatDoesNotOpen)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QELSettings settings;
+    settings.setUser(QStringLiteral("Clerk"));
+    const QString key = m_dir.filePath(QStringLiteral("qelmail.key"));
+    EXPECT_EQ(passwordForSending(settings, key), QString()) << "none stored: none asked for";
+    ASSERT_TRUE(MailPassword(settings, key).store(QStringLiteral("secret")));
+    EXPECT_EQ(passwordForSending(settings, key), QStringLiteral("secret"));
+
+    // Another installation's key: the box does not open, the user is asked
+    // and the answer is sealed anew.
+    ASSERT_TRUE(QFile::remove(key));
+    std::optional<QString> answer;
+    outputtest::whileShown([&] { answer = passwordForSending(settings, key); },
+                           [](QWidget& box) {
+                               auto* edit = box.findChild<QLineEdit*>();
+                               ASSERT_TRUE(edit);
+                               EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+                               outputtest::typeInto(edit, QStringLiteral("new-secret"));
+                               QTest::keyClick(edit, Qt::Key_Return);
+                           });
+    EXPECT_EQ(answer, QStringLiteral("new-secret"));
+    QString stored;
+    EXPECT_EQ(MailPassword(settings, key).load(&stored), MailPassword::State::Opened);
+    EXPECT_EQ(stored, QStringLiteral("new-secret"));
+
+    // Cancelled: nothing.
+    ASSERT_TRUE(QFile::remove(key));
+    outputtest::whileShown([&] { answer = passwordForSending(settings, key); },
+                           [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_EQ(answer, std::nullopt);
 }
 
 QEL_DATA_BACKENDS(MailSettingsTest);
