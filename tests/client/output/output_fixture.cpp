@@ -9,6 +9,8 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtTest/QTest>
 
 namespace outputtest {
 
@@ -100,6 +102,19 @@ void whileShown(const std::function<void()>& start, const std::function<void(QWi
     if (before && !QApplication::activeWindow())
         QApplication::setActiveWindow(before);
     EXPECT_TRUE(driven) << "the dialog was not shown";
+}
+
+void typeInto(QLineEdit* box, const QString& text)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    for (QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(box, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 }  // namespace outputtest

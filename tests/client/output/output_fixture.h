@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QLineEdit;
+
 namespace outputtest {
 
 template <class Base>
@@ -47,5 +49,9 @@ protected:
 // is the active modal window, drive on it; a dialog drive left open is
 // cancelled. Fails when no such dialog was shown.
 void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive);
+
+// Replaces a line box's text as a user does: a click, Ctrl+A, Delete, then
+// the keys (letters beyond ASCII come as the key's text, having no key code).
+void typeInto(QLineEdit* box, const QString& text);
 
 }  // namespace outputtest

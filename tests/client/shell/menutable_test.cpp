@@ -103,8 +103,8 @@ TEST_F(MenuTableTest, EveryCommandHasItsItemOrIsMenuLess)
             EXPECT_TRUE(menus.menuLess().contains(row.command));
         }
     }
-    EXPECT_EQ(seen, 102);
-    EXPECT_EQ(commands.Count(), 102);
+    EXPECT_EQ(seen, 103);
+    EXPECT_EQ(commands.Count(), 103);
     EXPECT_EQ(commands.Item(QStringLiteral("cmdFileImport"))->LCategory, QStringLiteral("Menu.File"));
     // The menu bar's groups in order; the Programs menu waits for its scripts.
     QStringList titles;
