@@ -3,6 +3,7 @@
 #include "client/data/datahooks.h"
 #include "client/document/dochooks.h"
 #include "client/output/documentreports.h"
+#include "client/output/formexport.h"
 #include "client/output/listchooser.h"
 #include "client/output/reportmanager.h"
 #include "client/windows/commands/defaultdata_choosers.h"
@@ -45,6 +46,11 @@ void installReports()
     };
     documentHooks().newReports = [](QELDocObject& doc) -> std::shared_ptr<DocumentReports> {
         return std::make_shared<DocumentReportList>(doc);
+    };
+    documentHooks().formFiles = [](QELDocObject& doc, DocumentHooks::FormFiles run) {
+        // The import of form definitions is not offered yet (its command has no handler).
+        if (run == DocumentHooks::FormFiles::Export)
+            formexport::exportForms(doc);
     };
 }
 

@@ -12,4 +12,5 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_aggregate_test.cpp
   wincmd_views_test.cpp
   wincmd_rows_test.cpp
+  wincmd_export_test.cpp
 )

@@ -22,5 +22,6 @@ set(QEL_WINCMD_SOURCES
   commands/defaultdata_choosers.cpp commands/defaultdata_choosers.h
   commands/rows_find.cpp commands/rows_find.h
   commands/row_filter.cpp commands/row_filter.h
+  commands/file_export.cpp commands/file_export.h
 )
 

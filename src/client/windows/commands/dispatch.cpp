@@ -78,6 +78,7 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdEditFindNextLocal", kSheets, Command::EditFindNextLocal},
     {"cmdRowFilterBySel", kSheets, Command::RowFilterBySel},
     {"cmdExRowFilterBySel", kSheets, Command::ExRowFilterBySel},
+    {"cmdFileExport", kAll, Command::FileExport},
 };
 
 using DispatchMap = QHash<QString, Command>;

@@ -2,6 +2,7 @@
 #include "client/grid/qelgrid.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
+#include "client/windows/commands/file_export.h"
 #include "client/windows/commands/filter_order.h"
 #include "client/windows/commands/find.h"
 #include "client/windows/commands/handlers.h"
@@ -146,6 +147,8 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::RowFilterBySel:
     case Command::ExRowFilterBySel:
         return runRowFilter(window, *c);
+    case Command::FileExport:
+        return runFileExport(window);
     }
     return false;
 }
