@@ -7,6 +7,7 @@
 #include "client/document/forminfo.h"
 #include "client/windows/datawindow.h"
 #include "shared/commands.h"
+#include "shared/uistrings.h"
 
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridview.h"
