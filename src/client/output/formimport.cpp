@@ -1,10 +1,12 @@
 #include "client/output/formimport.h"
 
 #include "client/data/dataglobals.h"
+#include "client/shell/forms/formsave.h"
 #include "components/basic/engine.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "platform/error.h"
 #include "platform/object.h"
+#include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QFile>
@@ -327,6 +329,45 @@ std::optional<StagedForm> stageFormFile(QELDataGlobals& session, const QString& 
             staged.hasScript = true;
     }
     return staged;
+}
+
+std::optional<int32_t> writeStagedForm(QELDataGlobals& session, const StagedForm& staged, const formsave::Host& host)
+{
+    constexpr int32_t kVerifyChange = 2;
+    constexpr int32_t kVerifyShowRefusal = 0x1000;
+    const auto index = staged.values.find(QStringLiteral("QELIndex"));
+    const QString newIndex = index == staged.values.end() ? QString() : index->second.toText();
+    if (!formsave::mayWriteForm(session, newIndex, host))
+        return std::nullopt;
+    ds::CachePtr row;
+    if (staged.targetId) {
+        row = session.GetIQELObject(QStringLiteral("QELForms"), QString(),
+                                    QStringLiteral("ID=") + QString::number(*staged.targetId));
+        if (!row || row->RecordCount() != 1)
+            return std::nullopt;
+        row->MoveFirst();
+        if (!formsave::mayWriteForm(session, row->Field(QStringLiteral("QELIndex")).toText(), host) ||
+            !session.Verify(kVerifyChange | kVerifyShowRefusal, row))
+            return std::nullopt;
+    } else {
+        row = session.GetIQELObject(QStringLiteral("QELForms"), QString(), QStringLiteral("ID=0"));
+        if (!row)
+            return std::nullopt;
+        row->AddNew();
+    }
+    try {
+        for (const auto& [column, value] : staged.values)
+            row->setField(column, value);
+        row->Update();
+    } catch (const Error& e) {
+        row->CancelUpdate();
+        if (host.msgBox)
+            host.msgBox(e.description(), msgstyle::Exclamation, QStringLiteral("QEL"));
+        else
+            QELMsgBox(e.description(), msgstyle::Exclamation, QStringLiteral("QEL"));
+        return std::nullopt;
+    }
+    return row->Field(QStringLiteral("ID")).toLongOr(0);
 }
 
 }  // namespace qel::output::formimport

@@ -22,6 +22,10 @@ namespace qel {
 
 class QELDataGlobals;
 
+namespace formsave {
+struct Host;
+}
+
 namespace output::formimport {
 
 namespace textid {
@@ -63,6 +67,13 @@ struct Run {
 // error with its line, a refusal of the staging object, the time budget).
 std::optional<StagedForm> stageFormFile(QELDataGlobals& session, const QString& text, const Run& run,
                                         QString* message);
+
+// Writes the staged row with the user's rights: the form it replaces (only
+// that row) or a new one, never a system form unless the server allows
+// changing system objects, only with the right to save form definitions;
+// one save of one row. The row's ID, or nullopt when refused or failed (the
+// reason shown through the host).
+std::optional<int32_t> writeStagedForm(QELDataGlobals& session, const StagedForm& staged, const formsave::Host& host);
 
 }  // namespace output::formimport
 

@@ -7,7 +7,9 @@
 
 #include "client/document/formfile.h"
 #include "client/output/formimport.h"
+#include "client/shell/forms/formsave.h"
 #include "components/dataserver/cache/record_cache.h"
+#include "shared/msgbox.h"
 #include "shared/uistrings.h"
 #include "support/qstring_print.h"
 
@@ -198,6 +200,52 @@ TEST_P(FormImportTest, FilesAreReadAsUtf8ElseAsBalticWindowsText)
     QString message;
     EXPECT_FALSE(fi::readFormFile(big, fi::Encoding::Automatic, &message));
     EXPECT_EQ(message, UIStrings::GetUIString(fi::textid::TooLarge, {Variant(QLatin1Char('"') + big + QLatin1Char('"'))}));
+}
+
+TEST_P(FormImportTest, TheStagedRowIsWrittenWithTheUsersRights)
+{
+    QStringList told;
+    int32_t rights = 1;
+    formsave::Host host;
+    host.msgBox = [&](const QString& prompt, int32_t, const QString&) {
+        told << prompt;
+        return int32_t(answer::OK);
+    };
+    host.toolRights = [&] { return rights; };
+    const QString count = rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM QELForms"));
+
+    // Without the right to save form definitions: refused, nothing written.
+    QString message;
+    std::optional<fi::StagedForm> staged = stage(fileOf(m_invoice, formfile::Style::LineList, QStringLiteral("XNEW")), &message);
+    ASSERT_TRUE(staged) << message.toStdString();
+    rights = 0;
+    EXPECT_FALSE(fi::writeStagedForm(*m_admin, *staged, host));
+    EXPECT_EQ(told, QStringList{UIStrings::GetUIString(1111)});
+    EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), count);
+
+    // With it: a new row with every column of the file.
+    rights = 1;
+    const std::optional<int32_t> id = fi::writeStagedForm(*m_admin, *staged, host);
+    ASSERT_TRUE(id);
+    const auto column = [&](const char* name) {
+        return rawValue(m_db, QStringLiteral("SELECT %1 FROM QELForms WHERE ID = %2").arg(QLatin1String(name)).arg(*id));
+    };
+    EXPECT_EQ(column("QELIndex"), QStringLiteral("XNEW"));
+    EXPECT_EQ(column("Name"), QStringLiteral("Caption"));
+    EXPECT_EQ(column("Width"), QStringLiteral("9000"));
+    EXPECT_EQ(column("Comments"), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(column("Layout"),
+              QStringLiteral("With DS\r\n\t.IDLinkForm = %1\r\n\t.lIDQELForms = 0\r\nEnd With\r\n").arg(m_first));
+
+    // A second import finds the row and changes nothing else.
+    staged = stage(fileOf(m_invoice, formfile::Style::LineList, QStringLiteral("XNEW")), &message);
+    ASSERT_TRUE(staged) << message.toStdString();
+    EXPECT_EQ(staged->targetId, id);
+    EXPECT_EQ(fi::writeStagedForm(*m_admin, *staged, host), id);
+    EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM QELForms")).toInt(), count.toInt() + 1);
+    EXPECT_EQ(column("Width"), QStringLiteral("9000"));
+
+    // (The rule for system forms is formsave::mayWriteForm's, tested with it.)
 }
 
 QEL_DATA_BACKENDS(FormImportTest);
