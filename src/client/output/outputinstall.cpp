@@ -4,6 +4,7 @@
 #include "client/document/dochooks.h"
 #include "client/output/documentreports.h"
 #include "client/output/formexport.h"
+#include "client/output/formimportrun.h"
 #include "client/output/listchooser.h"
 #include "client/output/reportmanager.h"
 #include "client/windows/commands/defaultdata_choosers.h"
@@ -48,9 +49,10 @@ void installReports()
         return std::make_shared<DocumentReportList>(doc);
     };
     documentHooks().formFiles = [](QELDocObject& doc, DocumentHooks::FormFiles run) {
-        // The import of form definitions is not offered yet (its command has no handler).
         if (run == DocumentHooks::FormFiles::Export)
             formexport::exportForms(doc);
+        else
+            formimport::importForms(doc);
     };
 }
 

@@ -1,7 +1,8 @@
-// "cmdFileExport" of a list window over the forms table, opened as the main
-// window opens it on a copy of the demo database: the rows the user selected
-// (in the list's order), else the current one, reach the document's export; a
-// type with export plug-ins and a list of another type are not exported here.
+// "cmdFileExport" and "cmdFileImport" of a list window over the forms table,
+// opened as the main window opens it on a copy of the demo database: the rows
+// the user selected (in the list's order), else the current one, reach the
+// document's export; the import runs; a type with plug-ins and a list of
+// another type are left alone.
 #include "client/grid/grid_fixture.h"
 #include "windows_fixture.h"
 
@@ -32,7 +33,7 @@ protected:
         window::hooks().activeForm = [this]() -> QWidget* { return m_active; };
         documentHooks().formFiles = [this](QELDocObject& doc, DocumentHooks::FormFiles run) {
             ++m_runs;
-            EXPECT_EQ(run, DocumentHooks::FormFiles::Export);
+            m_run = run;
             const ds::CachePtr c = doc.DataOB()->Data();
             m_exported.clear();
             if (doc.prnSelBookmarks) {
@@ -111,6 +112,7 @@ protected:
     std::unique_ptr<QMdiArea> m_area;
     QWidget* m_active = nullptr;
     int m_runs = 0;
+    DocumentHooks::FormFiles m_run = DocumentHooks::FormFiles::Export;
     std::vector<int32_t> m_exported;
 };
 
@@ -127,6 +129,7 @@ TEST_F(ListWindowExport, TheSelectedRowsElseTheCurrentOne)
     select(*w, {list, a});
     EXPECT_TRUE(command(*w, QStringLiteral("cmdFileExport")));
     EXPECT_EQ(m_runs, 1);
+    EXPECT_EQ(m_run, DocumentHooks::FormFiles::Export);
     EXPECT_EQ(m_exported, (std::vector<int32_t>{a, list}));
 
     // One row clicked: that row.
@@ -146,6 +149,15 @@ TEST_F(ListWindowExport, TheSelectedRowsElseTheCurrentOne)
     EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
     EXPECT_EQ(asked, QStringLiteral("QELForms/3"));
     EXPECT_EQ(m_runs, 2);
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileImport")));
+    EXPECT_EQ(asked, QStringLiteral("QELForms/4"));
+    EXPECT_EQ(m_runs, 2);
+
+    // Without plug-ins the import of form definitions runs.
+    documentHooks().plugInCheck = nullptr;
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdFileImport")));
+    EXPECT_EQ(m_runs, 3);
+    EXPECT_EQ(m_run, DocumentHooks::FormFiles::Import);
 }
 
 TEST_F(ListWindowExport, ListsOfOtherTypesExportNothing)
@@ -154,6 +166,7 @@ TEST_F(ListWindowExport, ListsOfOtherTypesExportNothing)
     DataWindow* w = open(form, QStringLiteral("GRCompany"));
     ASSERT_TRUE(w && w->grid());
     EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileImport")));
     EXPECT_EQ(m_runs, 0);
 }
 

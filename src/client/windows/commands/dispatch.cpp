@@ -79,6 +79,7 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdRowFilterBySel", kSheets, Command::RowFilterBySel},
     {"cmdExRowFilterBySel", kSheets, Command::ExRowFilterBySel},
     {"cmdFileExport", kAll, Command::FileExport},
+    {"cmdFileImport", kAll, Command::FileImport},
 };
 
 using DispatchMap = QHash<QString, Command>;

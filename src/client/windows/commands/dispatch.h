@@ -44,8 +44,8 @@ enum class Command {
     EditFind, EditFindNext, FindRowByID,
     // the rows of a document (rows_find.cpp, row_filter.cpp)
     EditFindLocal, EditFindNextLocal, RowFilterBySel, ExRowFilterBySel,
-    // the export of records (file_export.cpp)
-    FileExport,
+    // the export and import of records (file_export.cpp)
+    FileExport, FileImport,
 };
 
 // The handler the kind of window runs for the command name (each row of the

@@ -12,8 +12,29 @@ namespace qel::wincmd {
 namespace {
 
 constexpr int kExportPlugIns = 3;   // plugInCheck: plug-ins that export
+constexpr int kImportPlugIns = 4;   // plugInCheck: plug-ins that import
 
 }  // namespace
+
+bool runFileImport(CommandWindow& w)
+{
+    const DocObjectPtr doc = sheetDocOf(w);
+    const SDObjectPtr data = doc ? doc->DataOB() : nullptr;
+    if (!data)
+        return false;
+    const auto& plugIns = documentHooks().plugInCheck;
+    if (plugIns && plugIns(data->OType(), kImportPlugIns)) {
+        // The type's import plug-ins (the plug-in host, not built yet).
+        return false;
+    }
+    if (data->OType().compare(QLatin1String("QELForms"), Qt::CaseInsensitive) != 0)
+        return false;
+    doc->CommonImport();
+    // The list shows the forms as they are now.
+    const ds::CachePtr cache = data->Data();
+    w.refresh(data, cache ? cache->Bookmark() : Variant());
+    return true;
+}
 
 bool runFileExport(CommandWindow& w)
 {

@@ -1,6 +1,7 @@
-// "cmdFileExport" of the data windows: the export plug-ins of the records'
-// type when there are any, else the export of form definitions of a list
-// over the forms table (QELDocObject::CommonExport).
+// "cmdFileExport" and "cmdFileImport" of the data windows: the plug-ins of
+// the records' type when there are any, else the export and import of form
+// definitions of a list over the forms table (QELDocObject::CommonExport,
+// CommonImport).
 #pragma once
 
 #include "client/windows/commands/command_window.h"
@@ -11,5 +12,8 @@ namespace qel::wincmd {
 // the current record of a sheet. True when the export of form definitions
 // ran; false for plug-ins and for other types.
 bool runFileExport(CommandWindow& w);
+// "cmdFileImport": the import plug-ins of the type, else the import of form
+// definitions into a list over the forms table, which then reads its rows again.
+bool runFileImport(CommandWindow& w);
 
 }  // namespace qel::wincmd

@@ -149,6 +149,8 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
         return runRowFilter(window, *c);
     case Command::FileExport:
         return runFileExport(window);
+    case Command::FileImport:
+        return runFileImport(window);
     }
     return false;
 }
