@@ -46,16 +46,13 @@ struct Offer {
     QStringList buttons;   // the buttons shown
 };
 
-class FormExportTest : public outputtest::ReportsTest {
+class FormExportTest : public outputtest::FormFilesTest {
 protected:
     void SetUp() override
     {
-        outputtest::ReportsTest::SetUp();
+        FormFilesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_language = UIStrings::UILanguage();
-        UIStrings::setUILanguage(3);
-        output::installReports();
         documentHooks().msgBox = [this](const QString& prompt, int32_t style, const QString&) {
             m_messages << prompt;
             if ((style & msgstyle::ButtonSet) == msgstyle::YesNo)
@@ -78,7 +75,6 @@ protected:
             ASSERT_FALSE(b->isHidden());
             b->click();
         };
-        ASSERT_TRUE(m_folder.isValid());
         m_invoiceId = addForm("Invoices", "XINV", "DXINV", "SDInvoice", QString());
         m_orderId = addForm("Orders", "XORD", "DXORD", "SDOrder",
                             QStringLiteral("With DS\r\n\t.IDLinkForm = %1\r\nEnd With\r\n").arg(m_invoiceId));
@@ -96,10 +92,8 @@ protected:
     {
         fx::ui() = fx::Ui{};
         documentHooks().msgBox = nullptr;
-        documentHooks().formFiles = nullptr;
         m_doc.reset();
-        UIStrings::setUILanguage(m_language);
-        outputtest::ReportsTest::TearDown();
+        FormFilesTest::TearDown();
     }
 
     int32_t addForm(const char* name, const QString& index, const QString& dxCode, const char* type,
@@ -138,8 +132,7 @@ protected:
     }
     QString finished() const { return UIStrings::GetUIString(fx::textid::ExportFinished); }
 
-    QTemporaryDir m_folder;
-    int m_language = 0;
+    QTemporaryDir& m_folder = m_dir;
     DocObjectPtr m_doc;
     SDObjectPtr m_list;
     int32_t m_invoiceId = 0;

@@ -21,26 +21,18 @@ namespace fi = qel::output::formimport;
 
 namespace {
 
-class FormImportTest : public outputtest::ReportsTest {
+class FormImportTest : public outputtest::FormFilesTest {
 protected:
     void SetUp() override
     {
-        outputtest::ReportsTest::SetUp();
+        FormFilesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_language = UIStrings::UILanguage();
-        UIStrings::setUILanguage(3);
         m_first = addForm("First", "XFIRST", "DXFIRST", QString());
         m_invoice = addForm("Invoices", "XINV", "DXINV",
                             QStringLiteral("With DS\r\n\t.IDLinkForm = %1\r\n\t.lIDQELForms = 99999\r\nEnd With\r\n")
                                 .arg(m_first));
     }
-    void TearDown() override
-    {
-        UIStrings::setUILanguage(m_language);
-        outputtest::ReportsTest::TearDown();
-    }
-
     int32_t addForm(const char* name, const QString& index, const QString& dxCode, const QString& layout)
     {
         exec(m_admin, QStringLiteral("INSERT INTO QELForms (Name, QELIndex, DXCode, QelID, Type, Layout, Comments, "
@@ -85,7 +77,6 @@ protected:
                rawValue(m_db, QStringLiteral("SELECT SUM(Width) FROM QELForms"));
     }
 
-    int m_language = 0;
     int32_t m_first = 0;
     int32_t m_invoice = 0;
 };

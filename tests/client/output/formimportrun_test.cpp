@@ -30,17 +30,13 @@ namespace fi = qel::output::formimport;
 
 namespace {
 
-class FormImportRunTest : public outputtest::ReportsTest {
+class FormImportRunTest : public outputtest::FormFilesTest {
 protected:
     void SetUp() override
     {
-        outputtest::ReportsTest::SetUp();
+        FormFilesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_language = UIStrings::UILanguage();
-        UIStrings::setUILanguage(3);
-        output::installReports();
-        ASSERT_TRUE(m_dir.isValid());
         exec(m_admin, QStringLiteral("INSERT INTO QELForms (Name, QELIndex, DXCode, QelID, Type, Width) "
                                      "VALUES ('Invoices', 'XINV', 'DXINV', 'SDInvoice', 2, 9000)"));
         m_invoice = rawValue(m_db, QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'XINV'")).toInt();
@@ -67,10 +63,8 @@ protected:
     {
         filedialog::chooser() = filedialog::showChooser;
         fi::importUi() = fi::ImportUi{};
-        documentHooks().formFiles = nullptr;
         m_doc.reset();
-        UIStrings::setUILanguage(m_language);
-        outputtest::ReportsTest::TearDown();
+        FormFilesTest::TearDown();
     }
 
     // A file as the export writes it for the invoice form under another index.
@@ -117,8 +111,6 @@ protected:
         return rawValue(m_db, QStringLiteral("SELECT Name FROM QELForms WHERE QELIndex = '%1'").arg(index));
     }
 
-    QTemporaryDir m_dir;
-    int m_language = 0;
     int32_t m_invoice = 0;
     DocObjectPtr m_doc;
     filedialog::Answer m_chosen;

@@ -1,5 +1,7 @@
 #include "output_fixture.h"
 
+#include "client/document/dochooks.h"
+#include "client/output/outputinstall.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
@@ -46,6 +48,25 @@ int32_t ReportsOf<Base>::addSaved(const QString& name, const QString& type, int 
 
 template class ReportsOf<datatest::BackendTest>;
 template class ReportsOf<datatest::DataTest>;
+
+void FormFilesTest::SetUp()
+{
+    ReportsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_language = qel::UIStrings::UILanguage();
+    qel::UIStrings::setUILanguage(3);
+    qel::output::installReports();
+    ASSERT_TRUE(m_dir.isValid());
+}
+
+void FormFilesTest::TearDown()
+{
+    qel::documentHooks().formFiles = nullptr;
+    if (m_language != 0)
+        qel::UIStrings::setUILanguage(m_language);
+    ReportsTest::TearDown();
+}
 
 void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive)
 {

@@ -83,31 +83,8 @@ protected:
         Args params{Variant::missing(), Variant::missing(), Variant::missing()};
         return static_cast<IQELCommands&>(w).Execute(name, params);
     }
-    static int rowOf(DataWindow& w, int32_t id)
-    {
-        grid::GridModel* model = w.grid()->model();
-        const ds::CachePtr c = w.docOB->DataOB()->Data();
-        for (int r = 0; r < model->cacheRows(); ++r) {
-            c->setBookmark(model->bookmarkAt(r));
-            if (c->Field(QStringLiteral("ID")).toLongOr(0) == id)
-                return r;
-        }
-        return -1;
-    }
-    static void select(DataWindow& w, const std::vector<int32_t>& ids)
-    {
-        grid::GridModel* model = w.grid()->model();
-        gridtest::clickCell(*w.grid(), rowOf(w, ids.front()), 0);
-        for (int32_t id : ids) {
-            const int row = rowOf(w, id);
-            ASSERT_GE(row, 0) << id;
-            w.grid()->GridCtrl()->selectionModel()->select(
-                QItemSelection(model->index(row, 0), model->index(row, model->columnCount() - 1)),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-        settle();
-        ASSERT_EQ(w.grid()->SelBookmarks().size(), ids.size());
-    }
+    static int rowOf(DataWindow& w, int32_t id) { return wintest::rowOfRecord(w, id); }
+    static void select(DataWindow& w, const std::vector<int32_t>& ids) { wintest::selectRecords(w, ids); }
 
     std::unique_ptr<QMdiArea> m_area;
     QWidget* m_active = nullptr;
