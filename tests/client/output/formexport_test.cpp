@@ -99,7 +99,7 @@ protected:
     int32_t addForm(const char* name, const QString& index, const QString& dxCode, const char* type,
                     const QString& layout)
     {
-        const auto text = [](const QString& s) {
+        const auto text = [](const QString& s) -> QString {
             return s.isEmpty() ? QStringLiteral("Null") : QLatin1Char('\'') + s + QLatin1Char('\'');
         };
         exec(m_admin, QStringLiteral("INSERT INTO QELForms (Name, QELIndex, DXCode, QelID, Type, Layout, Width) "
