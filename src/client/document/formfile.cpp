@@ -277,10 +277,16 @@ QString formFileText(const FormRow& row, Style style)
     if (hasIndex) {
         out.add(1, QStringLiteral("If Not .Find(") + criterion(QStringLiteral(" QELIndex = "), formIndex) +
                        QStringLiteral(") Then"));
-        out.add(2, QStringLiteral("If Not .Find(") + criterion(QStringLiteral(" DXCode = "), dxCode) +
-                       QStringLiteral(") Then"));
-        out.add(3, QStringLiteral(".AddNew"));
-        out.add(2, QStringLiteral("End If"));
+        if (dxCode.trimmed().isEmpty()) {
+            // No DXCode to fall back on: looking up an empty one would take
+            // over any form without a DXCode.
+            out.add(2, QStringLiteral(".AddNew"));
+        } else {
+            out.add(2, QStringLiteral("If Not .Find(") + criterion(QStringLiteral(" DXCode = "), dxCode) +
+                           QStringLiteral(") Then"));
+            out.add(3, QStringLiteral(".AddNew"));
+            out.add(2, QStringLiteral("End If"));
+        }
         out.add(2, fieldLine(QStringLiteral("QELIndex"), textValue(row, QStringLiteral("QELIndex"))));
         out.add(1, QStringLiteral("End If"));
     } else {

@@ -123,11 +123,12 @@ void Run::one()
     row->MoveFirst();
     const QString caption = textOf(row, QStringLiteral("Name"));
     const QString dxCode = textOf(row, QStringLiteral("DXCode"));
-    if (dxCode.trimmed().isEmpty()) {
+    const QString formIndex = textOf(row, QStringLiteral("QELIndex"));
+    // An import finds the form by its form index, else by its DXCode.
+    if (dxCode.trimmed().isEmpty() && formIndex.trimmed().isEmpty()) {
         ask(UIStrings::GetUIString(textid::NoDXCode, {Variant(caption)}), msgstyle::Exclamation);
         return;
     }
-    const QString formIndex = textOf(row, QStringLiteral("QELIndex"));
     const QString fileName = formfile::fileNameFor(caption, formIndex.trimmed().isEmpty() ? dxCode : formIndex,
                                                    textOf(row, QStringLiteral("QelID")));
     const std::optional<QString> path = askPath(caption, fileName);

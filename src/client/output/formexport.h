@@ -33,7 +33,7 @@ constexpr int ExportTo = 358;           // "Export to"
 constexpr int ErrorSaving = 630;        // "Error saving file"
 constexpr int Overwrite = 558;          // "File %1 already exists. Overwrite?"
 constexpr int ExportFinished = 573;     // "Export finished"
-constexpr int NoDXCode = 1702;          // "%1: the form has no DXCode and is not exported."
+constexpr int NoDXCode = 1702;          // "%1: the form has neither a form index nor a DXCode ..."
 }  // namespace textid
 
 // The user option of the folder last exported to (a category of its own, no name).

@@ -156,7 +156,8 @@ private:
         const QString column = tableColumn(m.captured(1));
         const QString value =
             m.capturedLength(3) > 0 ? m.captured(3) : m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
-        for (std::size_t i = 0; i < m_marks.size(); ++i) {
+        // An empty value names no form (older files look up an empty DXCode).
+        for (std::size_t i = 0; !value.trimmed().isEmpty() && i < m_marks.size(); ++i) {
             m_forms->setBookmark(m_marks[i]);
             if (m_forms->Field(column).toText().compare(value, Qt::CaseInsensitive) == 0) {
                 m_current = int(i);

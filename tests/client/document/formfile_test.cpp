@@ -183,6 +183,24 @@ TEST(FormFileText, IDFirstWithoutItsFormGivesNoLookUp)
     EXPECT_FALSE(formFileText(rowOf(plainRow()), Style::LineList).contains(QLatin1String("IDFirst")));
 }
 
+// A form index without a DXCode: no look-up of an empty DXCode, which would
+// take over any form that has none.
+TEST(FormFileText, NoEmptyDXCodeLookUp)
+{
+    Row row = invoiceRow();
+    row[QStringLiteral("DXCode")] = Variant::null();
+    const QString text = formFileText(rowOf(row), Style::LineList);
+    EXPECT_TRUE(text.contains(QLatin1String("\tIf Not .Find(\" QELIndex = 'O''Brien'\") Then\r\n\t\t.AddNew\r\n"
+                                            "\t\t.Field(\"QELIndex\") = \"O'Brien\"\r\n\tEnd If\r\n")));
+    EXPECT_FALSE(text.contains(QLatin1String("DXCode = ")));
+    // Run into a target with a form without DXCode: that form stays as it was.
+    auto forms = std::make_shared<FormsStandIn>();
+    forms->rows.push_back(Row{{QStringLiteral("ID"), Variant(3)}, {QStringLiteral("DXCode"), Variant("")}});
+    ASSERT_EQ(runFile(text, forms), QString());
+    ASSERT_EQ(forms->rows.size(), 2u);
+    EXPECT_EQ(forms->rows[0].size(), 2u);
+}
+
 TEST(FormFileText, BadValuesRaiseTypeMismatch)
 {
     Row badLayout = invoiceRow();

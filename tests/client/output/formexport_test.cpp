@@ -262,18 +262,20 @@ TEST_P(FormExportTest, PathsSuffixesAndOverwriting)
     EXPECT_TRUE(m_messages[0].startsWith(UIStrings::GetUIString(fx::textid::ErrorSaving))) << m_messages[0].toStdString();
 }
 
-TEST_P(FormExportTest, FormsWithoutDXCodeAreSkippedWithAMessage)
+TEST_P(FormExportTest, FormsWithoutIndexAndDXCodeAreSkippedWithAMessage)
 {
-    const int32_t bare = addForm("Bare~Form", "XBARE", QString(), "GRArticle", QString());
+    const int32_t bare = addForm("Bare~Form", QString(), QString(), "GRArticle", QString());
+    // A form index alone is enough.
+    const int32_t indexOnly = addForm("Indexed", "XIDX", QString(), "GRArticle", QString());
     m_list = SDObject::create();
     m_list->Init(QStringLiteral("QELForms"), m_admin->Server(), 1);
     m_list->Load(QStringLiteral("ID"), QString(), true);
     m_doc->setDataOB(m_list);
-    choose({bare, m_invoiceId});
-    m_replies = {{Pressed::Ok, QString()}};
+    choose({bare, m_invoiceId, indexOnly});
+    m_replies = {{Pressed::Ok, QString()}, {Pressed::Ok, QString()}};
     m_doc->CommonExport();
-    EXPECT_EQ(m_offers.size(), 1u);
-    EXPECT_EQ(filesIn(m_folder.path()), QStringList{kInvoiceFile});
+    EXPECT_EQ(m_offers.size(), 2u);
+    EXPECT_EQ(filesIn(m_folder.path()), (QStringList{QStringLiteral("Indexed~XIDX~GRArticle.qfm"), kInvoiceFile}));
     EXPECT_EQ(m_messages, (QStringList{UIStrings::GetUIString(fx::textid::NoDXCode, {Variant("Bare~Form")}), finished()}));
 }
 
