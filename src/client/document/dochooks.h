@@ -336,6 +336,11 @@ struct DocumentHooks {
     // The reports of a document, made on its first use (the report
     // subsystem); empty: the document has none.
     std::function<std::shared_ptr<DocumentReports>(QELDocObject& doc)> newReports;
+    // The export or import of form-definition files for a list of forms
+    // (QELDocObject::CommonExport, CommonImport; the output library); empty:
+    // nothing happens.
+    enum class FormFiles { Export, Import };
+    std::function<void(QELDocObject& doc, FormFiles run)> formFiles;
 };
 
 DocumentHooks& documentHooks();

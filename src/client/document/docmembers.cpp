@@ -159,6 +159,8 @@ const MemberTable* QELDocObject::memberTable() const
         QEL_DOC_CALL("GetArchiveFilter",
                      Variant(docOf(o).GetArchiveFilter(docArg(a, 0).toText(), docArg(a, 1).toText()))),
         QEL_DOC_CALL("ViewCreditDefaults", Variant(docOf(o).ViewCreditDefaults())),
+        QEL_DOC_DO("CommonExport", docOf(o).CommonExport()),
+        QEL_DOC_DO("CommonImport", docOf(o).CommonImport()),
         QEL_DOC_GET("newCellinfo", Variant(QELDocObject::newCellinfo())),
         QEL_DOC_GET("NewDSInfo", Variant(QELDocObject::NewDSInfo())),
         QEL_DOC_GET("NewSheetInfo", Variant(QELDocObject::NewSheetInfo())),

@@ -360,6 +360,32 @@ QString QELDocObject::DataOrder()
     });
 }
 
+namespace {
+
+void runFormFiles(QELDocObject& doc, QELBug& bug, const char* procedure, DocumentHooks::FormFiles run)
+{
+    Proc p(bug, QString::fromLatin1(procedure));
+    p.run([&] {
+        const SDObjectPtr data = doc.DataOB();
+        const auto& hook = documentHooks().formFiles;
+        if (!hook || !data || data->OType().compare(QLatin1String("QELForms"), Qt::CaseInsensitive) != 0)
+            return;
+        hook(doc, run);
+    });
+}
+
+}  // namespace
+
+void QELDocObject::CommonExport()
+{
+    runFormFiles(*this, m_bug, "QELDocObject.CommonExport", DocumentHooks::FormFiles::Export);
+}
+
+void QELDocObject::CommonImport()
+{
+    runFormFiles(*this, m_bug, "QELDocObject.CommonImport", DocumentHooks::FormFiles::Import);
+}
+
 // --- new layout objects ------------------------------------------------------------------------------------------
 
 ObjectPtr QELDocObject::newCellinfo()

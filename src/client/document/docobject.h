@@ -315,6 +315,10 @@ public:
     {
         m_options.write(category, name, value);
     }
+    // The export and the import of form-definition files: for a list over
+    // the forms table (object type QELForms) only; other documents do nothing.
+    void CommonExport();
+    void CommonImport();
     // New empty layout objects.
     static ObjectPtr newCellinfo();
     static ObjectPtr NewDSInfo();

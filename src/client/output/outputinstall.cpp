@@ -3,6 +3,8 @@
 #include "client/data/datahooks.h"
 #include "client/document/dochooks.h"
 #include "client/output/documentreports.h"
+#include "client/output/formexport.h"
+#include "client/output/formimportrun.h"
 #include "client/output/listchooser.h"
 #include "client/output/mailservercommand.h"
 #include "client/output/reportmanager.h"
@@ -47,6 +49,12 @@ void installReports()
     };
     documentHooks().newReports = [](QELDocObject& doc) -> std::shared_ptr<DocumentReports> {
         return std::make_shared<DocumentReportList>(doc);
+    };
+    documentHooks().formFiles = [](QELDocObject& doc, DocumentHooks::FormFiles run) {
+        if (run == DocumentHooks::FormFiles::Export)
+            formexport::exportForms(doc);
+        else
+            formimport::importForms(doc);
     };
 }
 

@@ -1365,14 +1365,20 @@ void fnBeep(Frame& f, Variant*, int, Variant& out)
     out = Variant();
 }
 
-void fnCreateObject(Frame&, Variant* a, int, Variant& out)
+void fnCreateObject(Frame& f, Variant* a, int, Variant& out)
 {
+    if (f.rt->ownClassesOnly) {
+        out = Variant(f.rt->createClass(text(a[0])));
+        return;
+    }
     out = Variant(createObject(text(a[0])));
 }
 
-void fnGetObject(Frame&, Variant* a, int n, Variant& out)
+void fnGetObject(Frame& f, Variant* a, int n, Variant& out)
 {
     const QString cls = has(a, n, 1) ? text(a[1]) : QString();
+    if (f.rt->ownClassesOnly)
+        raise(err::CannotCreateObject, cls);
     if (!has(a, n, 0) || text(a[0]).isEmpty()) {
         if (!cls.isEmpty()) {
             out = Variant(createObject(cls));

@@ -395,6 +395,11 @@ void Engine::setErrorAlerts(bool on)
     m_rt->errorAlerts = on;
 }
 
+void Engine::setOwnClassesOnly(bool on)
+{
+    m_rt->ownClassesOnly = on;
+}
+
 bool Engine::errorAlerts() const
 {
     return m_rt->errorAlerts;

@@ -223,6 +223,10 @@ public:
     void interrupt();
     std::atomic<bool>& interruptFlag();
     void setPollInterval(int loopTurns);   // 0: no polling (default)
+    // New, CreateObject and GetObject make only Collection and StringArray
+    // (error 429 for anything else): for texts from outside, which may use
+    // only the objects their runner adds as extensions.
+    void setOwnClassesOnly(bool on);
     void setErrorAlerts(bool on);          // raise Host::errorAlert for unhandled errors
     bool errorAlerts() const;
     bool isRunning() const;

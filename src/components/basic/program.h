@@ -468,6 +468,10 @@ public:
     int pollInterval = 0;
     int pollCounter = 0;
     bool errorAlerts = false;
+    // New, CreateObject and GetObject make only the engine's own classes
+    // (Collection, StringArray): a text run with this on reaches nothing
+    // outside the objects its runner gave it.
+    bool ownClassesOnly = false;
     bool designMode = false;
     bool closing = false;
     uint32_t rndSeed = 0x50000u;   // Rnd's state; the number last generated is rndSeed / 2^24

@@ -517,6 +517,8 @@ ObjectPtr Runtime::createClass(const QString& name)
         return std::make_shared<Collection>();
     if (k == QLatin1String("stringarray"))
         return std::make_shared<StringArray>();
+    if (ownClassesOnly)
+        raise(err::CannotCreateObject, name);
     ObjectFactory f;
     {
         Registries& r = registries();

@@ -4,6 +4,8 @@
 #include "components/layout/scriptwriter.h"
 #include "platform/error.h"
 
+#include <QtCore/QRegularExpression>
+
 namespace qel::layout {
 
 namespace {
@@ -85,11 +87,14 @@ int32_t wholeNumber(const QString& text)
     return n;
 }
 
-bool holdsReference(const QString& line, Qt::CaseSensitivity cs, bool withAssign)
+// The one pattern of a form reference, on export and import alike: the
+// member ".IDLinkForm" or ".lIDQELForms" in any case, then "=" with any
+// spacing around it, then the value.
+const QRegularExpression& referencePattern()
 {
-    const QLatin1String a(withAssign ? ".IDLinkForm = " : ".IDLinkForm");
-    const QLatin1String b(withAssign ? ".lIDQELForms = " : ".lIDQELForms");
-    return line.contains(a, cs) || line.contains(b, cs);
+    static const QRegularExpression re(QStringLiteral("^(.*?)\\.(idlinkform|lidqelforms)\\s*=\\s*(.*)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
 }
 
 // Applies f to every line of text and keeps the line breaks as they are.
@@ -219,44 +224,61 @@ LayoutRun layoutRunCode(const QString& text, LayoutWindow window)
     return run;
 }
 
+std::optional<FormReference> formReference(const QString& line)
+{
+    const QRegularExpressionMatch m = referencePattern().match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    FormReference r;
+    r.before = m.captured(1);
+    r.member = m.captured(2).compare(QLatin1String("idlinkform"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral(".IDLinkForm")
+                   : QStringLiteral(".lIDQELForms");
+    r.value = m.captured(3);
+    return r;
+}
+
+QString exportFormReference(const QString& line, const std::function<std::optional<QString>(int32_t id)>& indexOfForm)
+{
+    const std::optional<FormReference> ref = formReference(line);
+    if (!ref)
+        return line;
+    const int32_t id = wholeNumber(ref->value);
+    const std::optional<QString> index = indexOfForm(id);
+    return ref->before + ref->member + QStringLiteral(" = ") +
+           ScriptWriter::textLiteral(index ? *index : QStringLiteral("Unknown form"));
+}
+
 QString exportFormReferences(const QString& text, const std::function<std::optional<QString>(int32_t id)>& indexOfForm)
 {
-    return mapLines(text, [&](const QString& line) -> QString {
-        if (!holdsReference(line, Qt::CaseInsensitive, true))
-            return line;
-        const qsizetype eq = line.indexOf(QLatin1String(" = "));
-        const int32_t id = wholeNumber(line.mid(eq + 3));
-        const std::optional<QString> index = indexOfForm(id);
-        return line.left(eq) + QStringLiteral(" = ") +
-               ScriptWriter::textLiteral(index ? *index : QStringLiteral("Unknown form"));
-    });
+    return mapLines(text, [&](const QString& line) { return exportFormReference(line, indexOfForm); });
 }
 
 QString importFormReferences(const QString& text, const std::function<int32_t(const QString& index)>& idOfForm)
 {
     return mapLines(text, [&](const QString& line) -> QString {
-        if (!holdsReference(line, Qt::CaseInsensitive, false))
+        const std::optional<FormReference> ref = formReference(line);
+        // Only the quoted form export writes is a reference to resolve; a
+        // number is already a local ID.
+        if (!ref || !ref->value.startsWith(u'"'))
             return line;
-        const qsizetype q1 = line.indexOf(u'"');
-        if (q1 < 0)
-            return line;   // already a number
-        // The string literal from the first double quote ("" stands for ").
+        // The string literal ("" stands for ").
         QString index;
-        qsizetype i = q1 + 1;
-        for (; i < line.size(); ++i) {
-            if (line.at(i) == u'"') {
-                if (i + 1 < line.size() && line.at(i + 1) == u'"') {
+        qsizetype i = 1;
+        for (; i < ref->value.size(); ++i) {
+            if (ref->value.at(i) == u'"') {
+                if (i + 1 < ref->value.size() && ref->value.at(i + 1) == u'"') {
                     index += u'"';
                     ++i;
                     continue;
                 }
                 break;
             }
-            index += line.at(i);
+            index += ref->value.at(i);
         }
-        if (i >= line.size())
+        if (i >= ref->value.size())
             return line;   // no closing quote: not a reference written by export
-        return line.left(q1) + QString::number(idOfForm(index));
+        return ref->before + ref->member + QStringLiteral(" = ") + QString::number(idOfForm(index));
     });
 }
 

@@ -70,15 +70,23 @@ LayoutRun layoutRunCode(const QString& text, LayoutWindow window);
 // after it stays. Text after the function keeps a line break in front.
 QString removeFunction(const QString& text, const QString& start);
 
-// Form references in layout lines. A line holding ".IDLinkForm = " or
-// ".lIDQELForms = " (without regard to case) names a form by its local id
-// after the first " = ". Export writes the form index there as a string
-// literal (indexOfForm answers nullopt for an unknown id, which is written as
-// "Unknown form"); import puts back the local id of the index in the string
-// literal that begins at the first double quote (idOfForm answers 0 for an
-// unknown index). Both match the tokens without regard to case. Lines keep
-// their line breaks; export raises error 13 for a reference whose number is
-// not a whole number.
+// Form references in layout lines. A line holding ".IDLinkForm" or
+// ".lIDQELForms" followed by "=" (without regard to case, any spacing around
+// the "=") names a form by its local id after the "=". Export writes the form
+// index there as a string literal (indexOfForm answers nullopt for an unknown
+// id, which is written as "Unknown form"); import puts back the local id of
+// the index in that string literal (idOfForm answers 0 for an unknown index);
+// a value that is no string literal stays. Both write the member in its own
+// spelling with " = " (".IDLinkForm = ..."). Lines keep their line breaks;
+// export raises error 13 for a reference whose number is not a whole number.
+struct FormReference {
+    QString before;   // the text before the member's point
+    QString member;   // ".IDLinkForm" or ".lIDQELForms"
+    QString value;    // the text after "=" and its blanks
+};
+std::optional<FormReference> formReference(const QString& line);
+// One line (without its line break).
+QString exportFormReference(const QString& line, const std::function<std::optional<QString>(int32_t id)>& indexOfForm);
 QString exportFormReferences(const QString& text, const std::function<std::optional<QString>(int32_t id)>& indexOfForm);
 QString importFormReferences(const QString& text, const std::function<int32_t(const QString& index)>& idOfForm);
 

@@ -77,6 +77,25 @@ void ReportHooksTest::TearDown()
     ReportsTest::TearDown();
 }
 
+void FormFilesTest::SetUp()
+{
+    ReportsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_language = qel::UIStrings::UILanguage();
+    qel::UIStrings::setUILanguage(3);
+    qel::output::installReports();
+    ASSERT_TRUE(m_dir.isValid());
+}
+
+void FormFilesTest::TearDown()
+{
+    qel::documentHooks().formFiles = nullptr;
+    if (m_language != 0)
+        qel::UIStrings::setUILanguage(m_language);
+    ReportsTest::TearDown();
+}
+
 void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive)
 {
     QWidget* const before = QApplication::activeWindow();

@@ -7,6 +7,7 @@
 #include "../data/data_fixture.h"
 
 #include <QtCore/QMap>
+#include <QtCore/QTemporaryDir>
 
 #include <functional>
 
@@ -43,6 +44,19 @@ protected:
 
     QStringList m_messages;
     int32_t m_toolRights = 0;
+};
+
+// The tests of form-definition files: the texts in English, the output
+// library's document hooks installed (and taken back), a folder of files.
+class FormFilesTest : public ReportsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QTemporaryDir m_dir;
+
+private:
+    int m_language = 0;
 };
 
 // Runs start (which shows a modal dialog of the class) and, once the dialog

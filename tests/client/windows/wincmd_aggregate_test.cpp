@@ -126,34 +126,8 @@ protected:
         return static_cast<IQELCommands&>(w).Execute(name, params);
     }
     static ds::CachePtr cache(DataWindow& w) { return w.docOB->DataOB()->Data(); }
-    // The row of the list that shows the record.
-    static int rowOf(DataWindow& w, int32_t id)
-    {
-        grid::GridModel* model = w.grid()->model();
-        for (int r = 0; r < model->cacheRows(); ++r) {
-            const ds::CachePtr c = cache(w);
-            c->setBookmark(model->bookmarkAt(r));
-            if (c->Field(QStringLiteral("ID")).toLongOr(0) == id)
-                return r;
-        }
-        return -1;
-    }
-    // Marks the records' rows in this order, after a click on the first
-    // one's code cell (the current cell).
-    static void select(DataWindow& w, const std::vector<int32_t>& ids)
-    {
-        grid::GridModel* model = w.grid()->model();
-        gridtest::clickCell(*w.grid(), rowOf(w, ids.front()), 0);
-        for (int32_t id : ids) {
-            const int row = rowOf(w, id);
-            ASSERT_GE(row, 0) << id;
-            w.grid()->GridCtrl()->selectionModel()->select(
-                QItemSelection(model->index(row, 0), model->index(row, model->columnCount() - 1)),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-        settle();
-        ASSERT_EQ(w.grid()->SelBookmarks().size(), ids.size());
-    }
+    static int rowOf(DataWindow& w, int32_t id) { return wintest::rowOfRecord(w, id); }
+    static void select(DataWindow& w, const std::vector<int32_t>& ids) { wintest::selectRecords(w, ids); }
     // The ID of the record the list shows as current.
     static int32_t currentId(DataWindow& w)
     {

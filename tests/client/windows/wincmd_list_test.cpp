@@ -7,6 +7,7 @@
 #include "client/document/forminfo.h"
 #include "client/windows/datawindow.h"
 #include "shared/commands.h"
+#include "shared/uistrings.h"
 
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridview.h"
@@ -28,7 +29,7 @@ using namespace qel;
 
 namespace {
 
-constexpr int32_t kPriceListForm = 13;   // the demo database's list form of price lists
+using wintest::kPriceListForm;
 
 class ListWindowCommands : public gridtest::GridTest {
 protected:

@@ -54,7 +54,7 @@ public:
     }
 };
 
-constexpr int32_t kPriceListForm = 13;   // the demo database's list form of price lists
+using wintest::kPriceListForm;
 
 class PrintCommands : public gridtest::GridTest {
 protected:

@@ -14,4 +14,5 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_rows_test.cpp
   wincmd_reports_test.cpp
   wincmd_print_test.cpp
+  wincmd_export_test.cpp
 )

@@ -1,11 +1,18 @@
 #include "windows_fixture.h"
 
+#include "client/grid/grid_fixture.h"
+#include "client/grid/gridmodel.h"
+#include "client/grid/gridview.h"
+#include "client/grid/qelgrid.h"
+#include "components/dataserver/cache/record_cache.h"
+
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
 #include "client/shell/forms/formopen.h"
 #include "client/windows/formwindows.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QTimer>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -138,6 +145,33 @@ qel::DataWindow* openListForm(QMdiArea& area, int32_t formId, const QString& typ
     settleAll();
     w->state().activated = true;
     return w;
+}
+
+int rowOfRecord(qel::DataWindow& w, int32_t id)
+{
+    qel::grid::GridModel* model = w.grid()->model();
+    const qel::ds::CachePtr c = w.docOB->DataOB()->Data();
+    for (int r = 0; r < model->cacheRows(); ++r) {
+        c->setBookmark(model->bookmarkAt(r));
+        if (c->Field(QStringLiteral("ID")).toLongOr(0) == id)
+            return r;
+    }
+    return -1;
+}
+
+void selectRecords(qel::DataWindow& w, const std::vector<int32_t>& ids)
+{
+    qel::grid::GridModel* model = w.grid()->model();
+    gridtest::clickCell(*w.grid(), rowOfRecord(w, ids.front()), 0);
+    for (int32_t id : ids) {
+        const int row = rowOfRecord(w, id);
+        ASSERT_GE(row, 0) << id;
+        w.grid()->GridCtrl()->selectionModel()->select(
+            QItemSelection(model->index(row, 0), model->index(row, model->columnCount() - 1)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    settleAll();
+    ASSERT_EQ(w.grid()->SelBookmarks().size(), ids.size());
 }
 
 }  // namespace wintest

@@ -11,8 +11,12 @@ class QMdiArea;
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace wintest {
+
+// The demo database's list form of price lists.
+constexpr int32_t kPriceListForm = 13;
 
 // A document sheet that records its sub-commands and answers from a table.
 class FakeSheet : public qel::DocSheetApi {
@@ -75,6 +79,12 @@ void settleAll();
 // number, and made the active one; a test failure when it does not load.
 qel::DataWindow* openListForm(QMdiArea& area, int32_t formId, const QString& type, int16_t serverId = 1,
                               const QString& order = QStringLiteral("ID"));
+
+// The row of a list window's grid that shows the record with the ID; -1 when none does.
+int rowOfRecord(qel::DataWindow& w, int32_t id);
+// Marks the records' rows in this order, after a click on the first one's
+// first cell (the current cell); a test failure when a record is not shown.
+void selectRecords(qel::DataWindow& w, const std::vector<int32_t>& ids);
 
 // Resets the window hooks and the document hooks a case touches; answers
 // message boxes with `answer` and records the prompts.

@@ -697,3 +697,37 @@ TEST(DesignMode, KeptAndReported)
 }
 
 }  // namespace
+
+namespace {
+
+// With its own classes only, a text makes Collection and StringArray and
+// nothing else: no registered class, no component by ProgID.
+TEST(OwnClassesOnly, NewAndCreateObjectMakeOnlyTheEnginesClasses)
+{
+    qel::registerProgId(QStringLiteral("QELTest.Outside"), [] { return std::make_shared<qel::Object>(); });
+    Engine::registerClass(QStringLiteral("OutsideClass"), [] { return std::make_shared<qel::Object>(); });
+    const struct {
+        const char* statement;
+        int32_t open;      // the error without the option (0: none)
+        int32_t limited;   // with it
+    } cases[] = {
+        {"Set o = New Collection", 0, 0},
+        {"Set o = New StringArray", 0, 0},
+        {"Set o = CreateObject(\"StringArray\")", 429, 0},
+        {"Set o = New OutsideClass", 0, 429},
+        {"Set o = CreateObject(\"QELTest.Outside\")", 0, 429},
+        {"Set o = GetObject(, \"QELTest.Outside\")", 0, 429},
+    };
+    for (bool limited : {false, true}) {
+        for (const auto& c : cases) {
+            std::shared_ptr<Engine> engine = Engine::create();
+            engine->setOwnClassesOnly(limited);
+            const Outcome o = runMain(QStringLiteral("Sub Main\r\nDim o As Object\r\n") + QString::fromLatin1(c.statement) +
+                                          QStringLiteral("\r\nEnd Sub\r\n"),
+                                      nullptr, engine.get());
+            EXPECT_EQ(o.error, limited ? c.limited : c.open) << c.statement << (limited ? " limited" : " open");
+        }
+    }
+}
+
+}  // namespace

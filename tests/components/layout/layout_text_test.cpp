@@ -190,7 +190,7 @@ TEST(LayoutFormReferences, ExportAndImport)
                                        "\t\t\t.IDLinkForm = \"QELArticles\"\r\n"
                                        "\t\tEnd With\n"
                                        "\t.lIDQELForms = \"O'Brien \"\"X\"\"\"\n"
-                                       "\t.idlinkform = \"Unknown form\"\r\n"
+                                       "\t.IDLinkForm = \"Unknown form\"\r\n"
                                        "\t.Valid = \"x.\" & \"IDLinkForm = 1\"\r\n"));
 
     const QHash<QString, int32_t> ids{{QStringLiteral("QELArticles"), 501}, {QStringLiteral("O'Brien \"X\""), 7}};
@@ -199,11 +199,41 @@ TEST(LayoutFormReferences, ExportAndImport)
                                        "\t\t\t.IDLinkForm = 501\r\n"
                                        "\t\tEnd With\n"
                                        "\t.lIDQELForms = 7\n"
-                                       "\t.idlinkform = 0\r\n"
+                                       "\t.IDLinkForm = 0\r\n"
                                        "\t.Valid = \"x.\" & \"IDLinkForm = 1\"\r\n"));
     // A line already holding a number is left as it is.
     EXPECT_EQ(importFormReferences(QStringLiteral(".IDLinkForm = 4"), [](const QString&) { return 1; }),
               QStringLiteral(".IDLinkForm = 4"));
     EXPECT_EQ(errorOf([] { exportFormReferences(QStringLiteral(".IDLinkForm = x"), [](int32_t) { return std::nullopt; }); }),
               qel::err::TypeMismatch);
+}
+
+// Export and import find a reference by one pattern: any case, any spacing
+// around "=", and both write the member's own spelling.
+TEST(LayoutFormReferences, AnySpellingOneOutput)
+{
+    const auto index = [](int32_t id) -> std::optional<QString> {
+        if (id == 5)
+            return QStringLiteral("IDX05");
+        return std::nullopt;
+    };
+    const struct {
+        const char* line;
+        const char* exported;
+    } cases[] = {
+        {"\t.IDLinkForm = 5", "\t.IDLinkForm = \"IDX05\""},
+        {"\t.idlinkform=5", "\t.IDLinkForm = \"IDX05\""},
+        {"  .LIDQELFORMS \t=  5  ", "  .lIDQELForms = \"IDX05\""},
+        {"aCells(2).IdLinkForm =5", "aCells(2).IDLinkForm = \"IDX05\""},
+        {".IDLinkForm = 6", ".IDLinkForm = \"Unknown form\""},
+        {".IDLinkFormX = 5", ".IDLinkFormX = 5"},
+        {"IDLinkForm = 5", "IDLinkForm = 5"},
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(exportFormReference(line, index), QString::fromUtf8(c.exported)) << c.line;
+    }
+    const auto id = [](const QString& i) { return i == QLatin1String("IDX05") ? 12 : 0; };
+    EXPECT_EQ(importFormReferences(QStringLiteral(" .idlinkform=\"IDX05\""), id), QStringLiteral(" .IDLinkForm = 12"));
+    EXPECT_EQ(importFormReferences(QStringLiteral(".lIDQELForms = \"nope\""), id), QStringLiteral(".lIDQELForms = 0"));
 }

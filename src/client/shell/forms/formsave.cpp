@@ -16,11 +16,8 @@
 #include "shared/uistrings.h"
 
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
@@ -412,43 +409,26 @@ bool saveFormAs(const SaveSource& source, const Host& host, QWidget* parent)
 }  // namespace formsave
 
 SaveFormDialog::SaveFormDialog(const QString& formName, const QString& proposed, bool offerShortcut, QWidget* parent)
-    : QDialog(parent), m_offerShortcut(offerShortcut)
+    : SaveAsDialog(saveas::Mode::SaveNewForm, parent), m_offerShortcut(offerShortcut)
 {
-    setObjectName(QStringLiteral("QELSaveAs"));
-    setWindowTitle(UIStrings::GetUIString(formsave::textid::SaveNewForm));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
-    m_old = new QLineEdit(formName, this);
-    m_old->setObjectName(QStringLiteral("oldName"));
-    m_old->setReadOnly(true);
-    m_new = new QLineEdit(proposed, this);
-    m_new->setObjectName(QStringLiteral("newName"));
-    m_new->setMinimumWidth(m_new->fontMetrics().averageCharWidth() * 40);
-    m_new->selectAll();
-    form->addRow(UIStrings::GetUIString(formsave::textid::Form) + QLatin1Char(':'), m_old);
-    form->addRow(UIStrings::GetUIString(formsave::textid::NewFormName) + QLatin1Char(':'), m_new);
-    layout->addLayout(form);
-    m_shortcut = new QCheckBox(UIStrings::GetUIString(formsave::textid::CreateShortcut), this);
-    m_shortcut->setObjectName(QStringLiteral("ChkBoxForFilterSave"));
-    m_shortcut->setVisible(offerShortcut);
-    if (offerShortcut)
-        layout->addWidget(m_shortcut);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    m_new->setFocus();
+    oldLabel()->setText(UIStrings::GetUIString(formsave::textid::Form) + QLatin1Char(':'));
+    newLabel()->setText(UIStrings::GetUIString(formsave::textid::NewFormName) + QLatin1Char(':'));
+    newName()->setText(proposed);
+    oldName()->setText(formName);
+    newName()->selectAll();
+    checkBox()->setText(UIStrings::GetUIString(formsave::textid::CreateShortcut));
+    checkBox()->setVisible(offerShortcut);
+    newName()->setFocus();
 }
 
 QString SaveFormDialog::name() const
 {
-    return m_new->text();
+    return newName()->text();
 }
 
 bool SaveFormDialog::createShortcut() const
 {
-    return m_offerShortcut && m_shortcut->isChecked();
+    return m_offerShortcut && checkBox()->isChecked();
 }
 
 }  // namespace qel

@@ -14,6 +14,7 @@
 
 #include "client/document/docinterfaces.h"
 #include "client/document/forminfo.h"
+#include "shared/saveasdialog.h"
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
@@ -116,24 +117,21 @@ bool writeLayout(QELDataGlobals& session, int32_t formId, const QString& layout,
 
 }  // namespace formsave
 
-// The save dialog of "Save form as": the form saved from (read only), the
-// new name, and the choice to add a shortcut (shown only for a window
-// opened from one).
-class SaveFormDialog : public QDialog {
+// The save dialog of "Save form as": the save-as dialog in its Save New
+// Form mode, with the form saved from (read only), the new name, and the
+// choice to add a shortcut (shown only for a window opened from one).
+class SaveFormDialog : public SaveAsDialog {
     Q_OBJECT
 public:
     SaveFormDialog(const QString& formName, const QString& proposed, bool offerShortcut, QWidget* parent = nullptr);
 
     QString name() const;
     bool createShortcut() const;
-    QLineEdit* nameBox() const { return m_new; }
-    QCheckBox* shortcutBox() const { return m_shortcut; }
+    QLineEdit* nameBox() const { return newName(); }
+    QCheckBox* shortcutBox() const { return checkBox(); }
 
 private:
     bool m_offerShortcut = false;
-    QLineEdit* m_old = nullptr;
-    QLineEdit* m_new = nullptr;
-    QCheckBox* m_shortcut = nullptr;
 };
 
 }  // namespace qel

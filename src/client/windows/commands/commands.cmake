@@ -24,5 +24,6 @@ set(QEL_WINCMD_SOURCES
   commands/row_filter.cpp commands/row_filter.h
   commands/report_commands.cpp
   commands/print.cpp
+  commands/file_export.cpp commands/file_export.h
 )
 

@@ -4,6 +4,7 @@
 #include "client/windows/commands/decisions.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/msgbox.h"
+#include "shared/nameprompt.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -16,21 +17,22 @@ namespace {
 
 constexpr int16_t kTextDefaultData = 410;        // "Default Data", the choosers' title
 constexpr int16_t kTextDeleteDefaultData = 411;  // "Delete Default Data"
+constexpr int16_t kTextSaveDefaultData = 412;    // "Save Default Data...", the name prompt's title
 constexpr int16_t kTextOverwrite = 552;          // "Default data set already exists. Overwrite?"
 constexpr int kTemplateFilterType = 1;           // GRFilter rows of default-data sets
 constexpr int16_t kTextOk = 4;                   // "&OK"
 constexpr int16_t kTextCancel = 5;               // "&Cancel"
 
-// A list to choose from (editable: a new name may be typed), its buttons in
-// the user's language; the text chosen, or nullopt when cancelled.
-std::optional<QString> askItem(const QString& title, const QStringList& entries, bool editable)
+// A list to choose from, its buttons in the user's language; the text
+// chosen, or nullopt when cancelled.
+std::optional<QString> askItem(const QString& title, const QStringList& entries)
 {
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(title);
     dialog.setLabelText(title);
     dialog.setComboBoxItems(entries);
-    dialog.setComboBoxEditable(editable);
-    dialog.setTextValue(editable || entries.isEmpty() ? QString() : entries.front());
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(entries.front());
     dialog.setOkButtonText(UIStrings::GetUIString(kTextOk));
     dialog.setCancelButtonText(UIStrings::GetUIString(kTextCancel));
     if (dialog.exec() != QDialog::Accepted)
@@ -45,12 +47,20 @@ std::optional<QString> chooseFromList(const QString& title, const QStringList& e
 {
     if (entries.isEmpty())
         return std::nullopt;
-    return askItem(title, entries, false);
+    return askItem(title, entries);
 }
 
+// The name prompt; the sets already saved are offered while typing.
 std::optional<QString> askForName(const QString& title, const QStringList& existing)
 {
-    return askItem(title, existing, true);
+    NamePrompt prompt(nameprompt::Kind::Name, QApplication::activeWindow());
+    prompt.setWindowTitle(title);
+    prompt.setKnownNames(existing);
+    prompt.exec();
+    const QString name = prompt.NameToSave().trimmed();
+    if (!prompt.Result() || name.isEmpty())
+        return std::nullopt;
+    return name;
 }
 
 QString objectTypeOf(QELDocObject& doc)
@@ -117,7 +127,7 @@ bool saveDefaultDataSet(QELDocObject& doc, const QString& headerScript, const QS
     if (!session || type.isEmpty())
         return false;
     const std::optional<QString> name =
-        defaultDataUi().askName(UIStrings::GetUIString(kTextDefaultData), defaultDataSets(doc));
+        defaultDataUi().askName(UIStrings::GetUIString(kTextSaveDefaultData), defaultDataSets(doc));
     if (!name)
         return false;
     const QString script = scripting::defaultDataScript(headerScript, rowsScript, type);

@@ -86,6 +86,8 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdFilePreview", kAll, Command::FilePreview},
     {"cmdFilePrintFast", kAll, Command::FilePrintFast},
     {"cmdFilePreviewEx", kAll, Command::FilePreviewEx},
+    {"cmdFileExport", kAll, Command::FileExport},
+    {"cmdFileImport", kAll, Command::FileImport},
 };
 
 using DispatchMap = QHash<QString, Command>;

@@ -48,6 +48,8 @@ enum class Command {
     CalculateReport, ModifyReport, ChangeReport, ImportParameters,
     // print and preview (print.cpp)
     FilePrint, FilePreview, FilePrintFast, FilePreviewEx,
+    // the export and import of records (file_export.cpp)
+    FileExport, FileImport,
 };
 
 // The handler the kind of window runs for the command name (each row of the

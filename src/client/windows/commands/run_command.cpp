@@ -2,6 +2,7 @@
 #include "client/grid/qelgrid.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
+#include "client/windows/commands/file_export.h"
 #include "client/windows/commands/filter_order.h"
 #include "client/windows/commands/find.h"
 #include "client/windows/commands/handlers.h"
@@ -163,6 +164,10 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::FilePrintFast:
     case Command::FilePreviewEx:
         return runPrint(window, *c, params);
+    case Command::FileExport:
+        return runFileExport(window);
+    case Command::FileImport:
+        return runFileImport(window);
     }
     return false;
 }

@@ -1,0 +1,150 @@
+// "cmdFileExport" and "cmdFileImport" of a list window over the forms table,
+// opened as the main window opens it on a copy of the demo database: the rows
+// the user selected (in the list's order), else the current one, reach the
+// document's export; the import runs; a type with plug-ins and a list of
+// another type are left alone.
+#include "client/grid/grid_fixture.h"
+#include "windows_fixture.h"
+
+#include "client/data/sdobject.h"
+#include "client/document/dochooks.h"
+#include "client/document/docobject.h"
+#include "client/grid/gridmodel.h"
+#include "client/grid/gridview.h"
+#include "client/grid/qelgrid.h"
+#include "client/windows/datawindow.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "shared/commands.h"
+
+#include <QtCore/QItemSelectionModel>
+#include <QtWidgets/QMdiArea>
+
+using namespace qel;
+
+namespace {
+
+class ListWindowExport : public gridtest::GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window::hooks().activeForm = [this]() -> QWidget* { return m_active; };
+        documentHooks().formFiles = [this](QELDocObject& doc, DocumentHooks::FormFiles run) {
+            ++m_runs;
+            m_run = run;
+            const ds::CachePtr c = doc.DataOB()->Data();
+            m_exported.clear();
+            if (doc.prnSelBookmarks) {
+                for (const Variant& mark : *doc.prnSelBookmarks) {
+                    c->setBookmark(mark);
+                    m_exported.push_back(c->Field(QStringLiteral("ID")).toLongOr(0));
+                }
+            } else if (!doc.prnBookmark.isNull()) {
+                c->setBookmark(doc.prnBookmark);
+                m_exported.push_back(-c->Field(QStringLiteral("ID")).toLongOr(0));   // negative: the current row
+            }
+        };
+    }
+    void TearDown() override
+    {
+        documentHooks().formFiles = nullptr;
+        documentHooks().plugInCheck = nullptr;
+        m_area.reset();
+        window::hooks() = window::WindowHooks();
+        GridTest::TearDown();
+    }
+
+    DataWindow* open(int32_t formId, const QString& type)
+    {
+        if (!m_area) {
+            m_area = std::make_unique<QMdiArea>();
+            m_area->resize(1000, 700);
+            m_area->show();
+        }
+        DataWindow* w = wintest::openListForm(*m_area, formId, type);
+        m_active = w;
+        return w;
+    }
+    // A list form of the forms table: the code and name of each form.
+    int32_t formsList()
+    {
+        const QString layout = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex = 'QELGRCompanyList'"));
+        return m_admin->QELConnect()->insertRow(
+            QStringLiteral("QELForms"),
+            {QStringLiteral("Name"), QStringLiteral("QELIndex"), QStringLiteral("DXCode"), QStringLiteral("QelID"),
+             QStringLiteral("Type"), QStringLiteral("Layout")},
+            {Variant("Forms"), Variant("XFORMSLIST"), Variant("XFORMSLIST"), Variant("QELForms"), Variant(1),
+             Variant(layout)});
+    }
+    static bool command(DataWindow& w, const QString& name)
+    {
+        Args params{Variant::missing(), Variant::missing(), Variant::missing()};
+        return static_cast<IQELCommands&>(w).Execute(name, params);
+    }
+    static int rowOf(DataWindow& w, int32_t id) { return wintest::rowOfRecord(w, id); }
+    static void select(DataWindow& w, const std::vector<int32_t>& ids) { wintest::selectRecords(w, ids); }
+
+    std::unique_ptr<QMdiArea> m_area;
+    QWidget* m_active = nullptr;
+    int m_runs = 0;
+    DocumentHooks::FormFiles m_run = DocumentHooks::FormFiles::Export;
+    std::vector<int32_t> m_exported;
+};
+
+TEST_F(ListWindowExport, TheSelectedRowsElseTheCurrentOne)
+{
+    const int32_t list = formsList();
+    const int32_t a = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRCompanyList'")).toInt();
+    DataWindow* w = open(list, QStringLiteral("QELForms"));
+    ASSERT_TRUE(w && w->grid());
+    ASSERT_GE(rowOf(*w, a), 0);
+
+    // Selected last to first: exported in the list's order.
+    ASSERT_LT(rowOf(*w, a), rowOf(*w, list));
+    select(*w, {list, a});
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdFileExport")));
+    EXPECT_EQ(m_runs, 1);
+    EXPECT_EQ(m_run, DocumentHooks::FormFiles::Export);
+    EXPECT_EQ(m_exported, (std::vector<int32_t>{a, list}));
+
+    // One row clicked: that row.
+    gridtest::clickCell(*w->grid(), rowOf(*w, a), 0);
+    settle();
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdFileExport")));
+    EXPECT_EQ(m_runs, 2);
+    EXPECT_EQ(m_exported, std::vector<int32_t>{-a});
+
+    // Export plug-ins of the type take the command (their host is not
+    // built): nothing is exported here.
+    QString asked;
+    documentHooks().plugInCheck = [&](const QString& types, int kind) {
+        asked = types + QLatin1Char('/') + QString::number(kind);
+        return true;
+    };
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
+    EXPECT_EQ(asked, QStringLiteral("QELForms/3"));
+    EXPECT_EQ(m_runs, 2);
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileImport")));
+    EXPECT_EQ(asked, QStringLiteral("QELForms/4"));
+    EXPECT_EQ(m_runs, 2);
+
+    // Without plug-ins the import of form definitions runs.
+    documentHooks().plugInCheck = nullptr;
+    EXPECT_TRUE(command(*w, QStringLiteral("cmdFileImport")));
+    EXPECT_EQ(m_runs, 3);
+    EXPECT_EQ(m_run, DocumentHooks::FormFiles::Import);
+}
+
+TEST_F(ListWindowExport, ListsOfOtherTypesExportNothing)
+{
+    const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRCompanyList'")).toInt();
+    DataWindow* w = open(form, QStringLiteral("GRCompany"));
+    ASSERT_TRUE(w && w->grid());
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileImport")));
+    EXPECT_EQ(m_runs, 0);
+}
+
+}  // namespace
