@@ -4,6 +4,7 @@
 #include "client/document/dochooks.h"
 #include "client/output/documentreports.h"
 #include "client/output/listchooser.h"
+#include "client/output/previewwindow.h"
 #include "client/output/reportmanager.h"
 #include "client/windows/commands/defaultdata_choosers.h"
 
@@ -35,6 +36,7 @@ void installOutput()
 {
     wincmd::defaultDataUi().choose = chooseEntry;
     installReports();
+    installPreview();
 }
 
 void installReports()

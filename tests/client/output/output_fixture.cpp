@@ -2,9 +2,6 @@
 
 #include "shared/uistrings.h"
 
-#include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QDialog>
 
 namespace outputtest {
 
@@ -46,32 +43,5 @@ int32_t ReportsOf<Base>::addSaved(const QString& name, const QString& type, int 
 
 template class ReportsOf<datatest::BackendTest>;
 template class ReportsOf<datatest::DataTest>;
-
-void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive)
-{
-    QWidget* const before = QApplication::activeWindow();
-    bool driven = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || driven)
-            return;
-        driven = true;
-        poll.stop();
-        // The window system makes a shown modal dialog the active window.
-        if (QApplication::activeWindow() != d)
-            QApplication::setActiveWindow(d);
-        drive(*d);
-        if (d->isVisible())
-            d->reject();
-    });
-    poll.start();
-    start();
-    poll.stop();
-    if (before && !QApplication::activeWindow())
-        QApplication::setActiveWindow(before);
-    EXPECT_TRUE(driven) << "the dialog was not shown";
-}
 
 }  // namespace outputtest

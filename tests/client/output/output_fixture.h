@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../data/data_fixture.h"
+#include "support/modal_drive.h"
 
 #include <QtCore/QMap>
 
@@ -31,9 +32,8 @@ protected:
 using ReportsTest = ReportsOf<datatest::BackendTest>;
 using ReportsLookBase = ReportsOf<datatest::DataTest>;
 
-// Runs start (which shows a modal dialog of the class) and, once the dialog
-// is the active modal window, drive on it; a dialog drive left open is
-// cancelled. Fails when no such dialog was shown.
-void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive);
+// Runs start (which shows a modal dialog) and, once the dialog is the
+// active modal window, drive on it (support/modal_drive.h).
+using qeltest::whileShown;
 
 }  // namespace outputtest
