@@ -9,6 +9,7 @@
 #include "client/shell/print/printsetup.h"
 #include "components/report/report_viewer.h"
 #include "shared/actionlog.h"
+#include "shared/appicons.h"
 #include "shared/keys.h"
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
@@ -148,6 +149,7 @@ PreviewWindow* PreviewWindow::open(const ReportPtr& report, int copies, QMdiArea
     if (!report || !area)
         return nullptr;
     auto* window = new PreviewWindow;
+    window->m_returnTo = area->activeSubWindow();
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->hide();
@@ -162,12 +164,19 @@ PreviewWindow* PreviewWindow::open(const ReportPtr& report, int copies, QMdiArea
     const PreviewPlace place = previewPlace(readPreviewPlace(), area->viewport()->size(),
                                             area->screen() ? area->screen()->geometry().size() : area->size());
     window->attach(area);
+    const QIcon icon = appicons::window(appicons::Window::Report);
+    window->setWindowIcon(icon);
+    sub->setWindowIcon(icon);
     sub->setGeometry(place.rect);
     if (place.maximised)
         sub->showMaximized();
     else
         sub->show();
     area->setActiveSubWindow(sub);
+    // A page wider than the window is shown at the window's width.
+    report::ReportViewer* viewer = window->viewer();
+    if (viewer->pageCount() > 0 && viewer->pageRect(1).width() > viewer->viewport()->width())
+        viewer->fitWidth();
     window->ShowReport(copies);
     return window;
 }
@@ -436,6 +445,16 @@ void PreviewWindow::closeEvent(QCloseEvent* event)
         }
         event->accept();
         unload();
+        // The area would activate the next window of its own order; the
+        // user comes back to the window the preview was opened from.
+        QMdiSubWindow* sub = subWindow();
+        if (m_returnTo && sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub) {
+            QMdiArea* area = sub->mdiArea();
+            QTimer::singleShot(0, area, [area, back = m_returnTo] {
+                if (back && area->subWindowList().contains(back))
+                    area->setActiveSubWindow(back);
+            });
+        }
     });
 }
 

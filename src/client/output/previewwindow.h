@@ -13,6 +13,7 @@
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 class QMdiArea;
@@ -100,6 +101,9 @@ private:
     bool m_busy = false;
     bool m_unloaded = false;
     QString m_suffix;
+    // The window that was active when the preview opened: active again
+    // when the preview closes.
+    QPointer<QMdiSubWindow> m_returnTo;
 };
 
 // Fills previewHook() and previewCloseHook() with the preview window.

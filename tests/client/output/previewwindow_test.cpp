@@ -1,7 +1,8 @@
 // The preview window of a report on SQLite and PostgreSQL, in a main window
 // of the test's own: where it opens (the placement rules as a table, the
 // place kept when it closes), the page moves by the keys the command table
-// binds, printing through a fake printer setup to a PDF file (all pages, a
+// binds, the window it was opened from active again when it closes,
+// printing through a fake printer setup to a PDF file (all pages, a
 // range, the page shown, cancelled; the print log only after a print),
 // modify handed to the manager once and refused for system reports, the
 // commands enabled only while it is active, a close refused while it
@@ -265,6 +266,11 @@ TEST_P(PreviewTest, OpensInTheAreaWithItsCaptionStatusAndLogAndKeepsItsPlace)
 {
     const ReportPtr r = list().Add(m_reportId);
     ASSERT_TRUE(r);
+    // The window the preview is opened from, after another one.
+    m_area->addSubWindow(new QWidget)->show();
+    QMdiSubWindow* from = m_area->addSubWindow(new QWidget);
+    from->show();
+    m_area->setActiveSubWindow(from);
     ActionLog::clear();
     PreviewWindow* w = preview(r);
     ASSERT_TRUE(w);
@@ -287,6 +293,7 @@ TEST_P(PreviewTest, OpensInTheAreaWithItsCaptionStatusAndLogAndKeepsItsPlace)
     w->subWindow()->setGeometry(QRect(30, 40, 300, 250));
     key(w, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(PreviewWindow::openPreviews().empty());
+    EXPECT_EQ(m_area->activeSubWindow(), from);
     EXPECT_TRUE(ActionLog::lines().join(QLatin1Char('\n')).contains(QStringLiteral("frmClose:") + caption));
     EXPECT_EQ(QELSettings::instance().Value(QStringLiteral("PrevTop")), QStringLiteral("40"));
     EXPECT_EQ(QELSettings::instance().Value(QStringLiteral("PrevWidth")), QStringLiteral("300"));
