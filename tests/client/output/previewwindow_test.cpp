@@ -9,6 +9,7 @@
 // prints, the previews a report and a list close, and a failed report that
 // leaves its list. Its look in every language.
 #include "output_fixture.h"
+#include "report_helpers.h"
 
 #include "client/data/datahooks.h"
 #include "client/document/dochooks.h"
@@ -35,7 +36,6 @@
 #include "support/qstring_print.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtPrintSupport/QPrinter>
 #include <QtTest/QTest>
 #include <QtWidgets/QMainWindow>
@@ -85,16 +85,8 @@ TEST(PreviewPlace, StoredPlacesArePulledIntoTheArea)
 
 // ---------------------------------------------------------------- the window on a database
 
-rep::ReportElement element(rep::ElementKind kind, const QString& text, double x, double width)
-{
-    rep::ReportElement e;
-    e.kind = kind;
-    e.text = text;
-    e.x = x;
-    e.width = width;
-    e.height = 5;
-    return e;
-}
+using outputtest::element;
+using outputtest::FakeDesigner;
 
 // One article a page: "Code Name", and "Page n of m" below.
 rep::ReportDefinition articlePages()
@@ -116,32 +108,12 @@ rep::ReportDefinition articlePages()
 // The pages of a PDF file as pdftotext reads them, each page's lines joined by "|".
 QStringList pdfPages(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext could not read " << path.toStdString();
-        return {};
-    }
     QStringList pages;
-    for (const QString& page : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'))) {
-        QStringList lines;
-        for (const QString& line : page.split(QLatin1Char('\n')))
-            if (!line.simplified().isEmpty())
-                lines << line.simplified();
-        if (!lines.isEmpty())
+    for (const QString& page : outputtest::pdfText(path).split(QLatin1Char('\f')))
+        if (const QStringList lines = outputtest::linesOf(page); !lines.isEmpty())
             pages << lines.join(QLatin1Char('|'));
-    }
     return pages;
 }
-
-struct FakeDesigner : ReportDesigner {
-    int* runs = nullptr;
-    int edit(const QString&) override
-    {
-        ++*runs;
-        return 0;
-    }
-};
 
 template <class Base>
 class PreviewOf : public Base {
@@ -460,7 +432,10 @@ TEST_P(PreviewTest, ModifyHandsTheReportToTheManagerOnceAndRefusesSystemReports)
     int runs = 0;
     reportDesignerHook() = [&] {
         auto d = std::make_unique<FakeDesigner>();
-        d->runs = &runs;
+        d->action = [&runs](const QString&) {
+            ++runs;
+            return 0;
+        };
         return d;
     };
     m_queueing = false;

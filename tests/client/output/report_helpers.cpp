@@ -1,0 +1,42 @@
+#include "report_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+
+namespace outputtest {
+
+qel::report::ReportElement element(qel::report::ElementKind kind, const QString& text, double x, double width)
+{
+    qel::report::ReportElement e;
+    e.kind = kind;
+    e.text = text;
+    e.x = x;
+    e.width = width;
+    e.height = 5;
+    return e;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext could not read " << path.toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList linesOf(const QString& text)
+{
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString l = line.simplified();
+        if (!l.isEmpty())
+            out << l;
+    }
+    return out;
+}
+
+}  // namespace outputtest
