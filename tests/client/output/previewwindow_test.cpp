@@ -569,10 +569,15 @@ TEST_P(PreviewLook, TheMainWindowWithAPreview)
         return;
     const ReportPtr r = list().Add(m_reportId);
     ASSERT_TRUE(r);
+    // Where the user left the last one: narrower than a page.
+    for (const auto& [key, value] : {std::pair{"PrevTop", 20}, {"PrevLeft", 20}, {"PrevWidth", 600}, {"PrevHeight", 450}})
+        QELSettings::instance().setValue(QLatin1String(key), Variant(value));
     PreviewWindow* w = preview(r);
     ASSERT_TRUE(w);
-    w->subWindow()->setGeometry(QRect(20, 20, 600, 450));
-    QApplication::processEvents();
+    EXPECT_EQ(w->subWindow()->geometry(), QRect(20, 20, 600, 450));
+    // The page is shown at the window's width.
+    EXPECT_LE(w->viewer()->pageRect(1).right(), w->viewer()->viewport()->width());
+    QApplication::processEvents();   // the status bar laid out at the look's font
     look(m_main.get(), "preview-window");
 }
 
