@@ -4,7 +4,8 @@
 // binds, the window it was opened from active again when it closes,
 // printing through a fake printer setup to a PDF file (all pages, a
 // range, the page shown, cancelled; the print log only after a print),
-// modify handed to the manager once and refused for system reports, the
+// modify handed to the manager once and refused for system reports, a
+// stored edit reopening the preview it came from (not one the user closed), the
 // commands enabled only while it is active, a close refused while it
 // prints, the previews a report and a list close, and a failed report that
 // leaves its list. Its look in every language.
@@ -450,6 +451,64 @@ TEST_P(PreviewTest, ModifyHandsTheReportToTheManagerOnceAndRefusesSystemReports)
     EXPECT_TRUE(sw->active());
     EXPECT_FALSE(enabled("cmdModifyReport"));
     EXPECT_TRUE(enabled("cmdFilePrint"));
+}
+
+TEST_P(PreviewTest, AStoredEditReopensThePreviewItCameFromButNotOneTheUserClosed)
+{
+    const ReportPtr r = list().Add(m_reportId);
+    ASSERT_TRUE(r);
+    // The designer moves the article's name to the left edge.
+    rep::ReportDefinition moved = articlePages();
+    moved.bands[0].elements[1].x = 0;
+    const QByteArray bytes = rep::writeDefinition(moved);
+    reportDesignerHook() = [&] {
+        auto d = std::make_unique<FakeDesigner>();
+        d->action = [&](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() ? 0 : 9;
+        };
+        return d;
+    };
+    // Where the first page shows the article's name (mm from the page's edge).
+    const auto nameAt = [](const rep::ReportDocument& d) {
+        for (const rep::DisplayItem& item : d.pages.at(0).items)
+            if (item.text == QStringLiteral("Article A1"))
+                return item.rect.left();
+        return -1.0;
+    };
+    PreviewWindow* before = preview(r);
+    ASSERT_TRUE(before && before->viewer()->document());
+    const double oldX = nameAt(*before->viewer()->document());
+    ASSERT_GT(oldX, 0.0);
+    const QPointer<QMdiSubWindow> beforeFrame = before->subWindow();
+    key(before, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_TRUE(before->Execute(QStringLiteral("cmdModifyReport")));
+    QApplication::processEvents();
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+    const std::vector<PreviewWindow*> after = PreviewWindow::openPreviews();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before);   // the old preview closed
+    EXPECT_TRUE(!beforeFrame || beforeFrame->isHidden());
+    EXPECT_TRUE(after[0]->active());
+    const rep::ReportDocument* shown = after[0]->viewer()->document();
+    ASSERT_TRUE(shown);
+    EXPECT_LT(nameAt(*shown), oldX);   // the edited definition is shown
+
+    // Closed by the user, it stays closed after the next edit.
+    key(after[0], Qt::Key_F4, Qt::ControlModifier);
+    moved.bands[0].elements[1].x = 50;
+    const QByteArray again = rep::writeDefinition(moved);
+    reportDesignerHook() = [&] {
+        auto d = std::make_unique<FakeDesigner>();
+        d->action = [&](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(again) == again.size() ? 0 : 9;
+        };
+        return d;
+    };
+    EXPECT_TRUE(list().Manager()->ModifyReport(*r));
+    QApplication::processEvents();
+    EXPECT_TRUE(PreviewWindow::openPreviews().empty());
 }
 
 TEST_P(PreviewTest, OnlyTheActivePreviewTakesTheCommands)
