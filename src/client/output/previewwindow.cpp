@@ -36,17 +36,18 @@ constexpr int kLoadingReport = 705;
 constexpr int kCannotShow = 1560;      // the report %1 cannot be shown
 constexpr int kReportDesignRight = 2;  // bit of the user's tool rights
 
-// The page moves and what they do on the viewer.
-struct PageMove {
-    const char* command;
-    void (report::ReportViewer::*move)();
-};
-constexpr PageMove kPageMoves[] = {
-    {"cmdDataTop", &report::ReportViewer::firstPage},
-    {"cmdDataPrev", &report::ReportViewer::previousPage},
-    {"cmdDataNext", &report::ReportViewer::nextPage},
-    {"cmdDataBottom", &report::ReportViewer::lastPage},
-};
+// The page moves: first, previous, next and last page.
+constexpr const char* kPageMoves[] = {"cmdDataTop", "cmdDataPrev", "cmdDataNext", "cmdDataBottom"};
+
+void movePage(report::ReportViewer& viewer, std::size_t move)
+{
+    switch (move) {
+    case 0: viewer.firstPage(); break;
+    case 1: viewer.previousPage(); break;
+    case 2: viewer.nextPage(); break;
+    default: viewer.lastPage(); break;
+    }
+}
 
 bool same(const QString& a, const char* b)
 {
@@ -306,8 +307,8 @@ void PreviewWindow::showStatus()
 void PreviewWindow::enableCommands()
 {
     QELCommands& registry = QELCommands::instance();
-    for (const PageMove& move : kPageMoves)
-        registry.Enable(QLatin1String(move.command), m_active);
+    for (const char* move : kPageMoves)
+        registry.Enable(QLatin1String(move), m_active);
     registry.Enable(QStringLiteral("cmdFilePrint"), m_active);
     registry.Enable(QStringLiteral("cmdFilePrintFast"), m_active);
     registry.Enable(QStringLiteral("cmdModifyReport"), m_active && mayDesignReports());
@@ -326,9 +327,9 @@ bool PreviewWindow::Execute(const QString& command, Args& /*params*/)
     return p.run(false, [&] {
         if (!m_active || m_unloaded)
             return false;
-        for (const PageMove& move : kPageMoves) {
-            if (same(command, move.command)) {
-                (m_viewer->*move.move)();
+        for (std::size_t move = 0; move < std::size(kPageMoves); ++move) {
+            if (same(command, kPageMoves[move])) {
+                movePage(*m_viewer, move);
                 showStatus();
                 return true;
             }
