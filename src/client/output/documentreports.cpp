@@ -1,6 +1,7 @@
 #include "client/output/documentreports.h"
 
 #include "client/data/dataglobals.h"
+#include "client/data/datamap.h"
 #include "client/data/sdobject.h"
 #include "client/document/docobject.h"
 #include "client/output/changereport.h"
@@ -9,6 +10,8 @@
 #include "client/output/reportid.h"
 #include "client/output/reportvariables.h"
 #include "client/output/reportmanager.h"
+#include "components/basic/classes.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -21,7 +24,10 @@ std::shared_ptr<QELReports> newReportsOf(QELDataGlobals& session, const QString&
     auto list = std::make_shared<QELReports>();
     list->setManager(std::dynamic_pointer_cast<QELCRyManager>(session.CRPE()));
     list->QELType = type;
-    list->QELTypeLocalized = type;
+    // The type's name in the user's language (the preview's caption).
+    const QString localized =
+        QELDataMap::instance().Translate(type, lang::Identifiers, UIStrings::UILanguage(), session.serverID()).toText();
+    list->QELTypeLocalized = localized.isEmpty() ? type : localized;
     return list;
 }
 

@@ -138,7 +138,7 @@ void ListChooser::selected(int index)
             return;
         const int32_t id = m_list->itemData(index).toInt();
         if (m_mode == chooser::Reports)
-            m_defaultReportId = id;
+            m_request.reportId = id;
         else if (m_mode == chooser::DefaultData || m_mode == chooser::DefaultDataNew)
             m_defaultTemplateId = id;
     });
@@ -168,19 +168,19 @@ void ListChooser::fill()
 
 void ListChooser::fillReports()
 {
-    const DataGlobalsPtr session = Sessions::item(m_serverID);
+    const DataGlobalsPtr session = Sessions::item(m_request.serverID);
     if (!session)
         return;
-    ReportQuery query{m_type, m_subType, m_defaultReportId, m_defaultReportIds, NamedReports::UnlessBothEmpty};
-    const std::vector<ReportEntry> reports = readReports(*session, query, m_bqStatement, m_wqStatement);
+    const std::vector<ReportEntry> reports = readReports(*session, m_request.query(NamedReports::UnlessBothEmpty),
+                                                         m_request.bqStatement, m_request.wqStatement);
     std::vector<std::pair<QString, int32_t>> entries;
     for (const ReportEntry& r : reports)
         entries.emplace_back(r.text, r.id);
     putEntries(entries);
     for (const ReportEntry& r : reports) {
         // After a match by name the id is stored, so later rows are matched by id.
-        if (m_defaultReportId != 0 ? r.id == m_defaultReportId
-                                   : r.name.compare(m_defaultReport, Qt::CaseInsensitive) == 0)
+        if (m_request.reportId != 0 ? r.id == m_request.reportId
+                                    : r.name.compare(m_request.reportName, Qt::CaseInsensitive) == 0)
             select(r.text);
     }
     if (m_list->currentText().isEmpty() && !reports.empty())
@@ -192,12 +192,12 @@ void ListChooser::fillReports()
 
 void ListChooser::fillSaved(int filterType, const QString& preselect)
 {
-    const DataGlobalsPtr session = Sessions::item(m_serverID);
+    const DataGlobalsPtr session = Sessions::item(m_request.serverID);
     if (!session)
         return;
     const ds::CachePtr rows = session->GetIQELObject(
         QStringLiteral("GRFilter"), QStringLiteral("ID"),
-        QStringLiteral("Qeltype = ") + text::SQLQuote(m_type) + QStringLiteral(" And Filtertype = ")
+        QStringLiteral("Qeltype = ") + text::SQLQuote(m_request.type) + QStringLiteral(" And Filtertype = ")
             + QString::number(filterType),
         QStringLiteral("ID, Name"));
     std::vector<std::pair<QString, int32_t>> entries;
@@ -219,16 +219,16 @@ void ListChooser::fillSaved(int filterType, const QString& preselect)
 
 void ListChooser::fillReportNames()
 {
-    const DataGlobalsPtr session = Sessions::item(m_serverID);
+    const DataGlobalsPtr session = Sessions::item(m_request.serverID);
     if (!session)
         return;
-    const QStringList names = reportNames(*session, m_type);
+    const QStringList names = reportNames(*session, m_request.type);
     std::vector<std::pair<QString, int32_t>> entries;
     for (const QString& name : names)
         entries.emplace_back(name, 0);
     putEntries(entries);
     for (const QString& name : names)
-        if (name.compare(m_defaultReport, Qt::CaseInsensitive) == 0)
+        if (name.compare(m_request.reportName, Qt::CaseInsensitive) == 0)
             select(name);
     if (m_list->currentText().isEmpty() && !names.isEmpty())
         select(names.front());
@@ -239,15 +239,15 @@ void ListChooser::fillDefaultData()
     std::vector<std::pair<QString, int32_t>> entries;
     if (m_mode == chooser::DefaultDataNew) {
         entries.emplace_back(QString(), 0);
-        for (int id : copyEntriesOf(m_type))
+        for (int id : copyEntriesOf(m_request.type))
             entries.emplace_back(UIStrings::GetUIString(id), 0);
     }
     if (m_mode == chooser::DefaultData && m_removing)
         entries.emplace_back(QString(), 0);
-    if (const DataGlobalsPtr session = Sessions::item(m_serverID)) {
+    if (const DataGlobalsPtr session = Sessions::item(m_request.serverID)) {
         const ds::CachePtr rows = session->GetIQELObject(
             QStringLiteral("GRFilter"), QStringLiteral("ID"),
-            QStringLiteral("Qeltype = ") + text::SQLQuote(m_type) + QStringLiteral(" And Filtertype = ")
+            QStringLiteral("Qeltype = ") + text::SQLQuote(m_request.type) + QStringLiteral(" And Filtertype = ")
                 + QString::number(kDefaultSets),
             QStringLiteral("ID, Name"));
         if (rows && rows->RecordCount() > 0)

@@ -13,6 +13,7 @@
 // the list then holds those, sorted, and DefaultData reads the choice.
 #pragma once
 
+#include "client/output/reportchoice.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QStringList>
@@ -42,19 +43,19 @@ public:
     explicit ListChooser(QWidget* parent = nullptr);
     ~ListChooser() override;
 
-    void setQELType(const QString& type) { m_type = type; }
-    void setserverID(int16_t id) { m_serverID = id; }
-    QString SubType() const { return m_subType; }
-    void setSubType(const QString& subType) { m_subType = subType; }
+    void setQELType(const QString& type) { m_request.type = type; }
+    void setserverID(int16_t id) { m_request.serverID = id; }
+    QString SubType() const { return m_request.subType; }
+    void setSubType(const QString& subType) { m_request.subType = subType; }
     void setPropertiesType(int32_t mode) { m_mode = mode; }
-    QString DefaultReport() const { return output(m_defaultReport); }
-    void setDefaultReport(const QString& name) { m_defaultReport = name; }
-    int32_t DefaultReportID() const { return m_defaultReportId; }
-    void setDefaultReportID(int32_t id) { m_defaultReportId = id; }
-    QString DefaultReportIDs() const { return m_defaultReportIds; }
-    void setDefaultReportIDs(const QString& ids) { m_defaultReportIds = ids; }
-    void setIDBQStatement(int32_t id) { m_bqStatement = id; }
-    void setIDWQStatement(int32_t id) { m_wqStatement = id; }
+    QString DefaultReport() const { return output(m_request.reportName); }
+    void setDefaultReport(const QString& name) { m_request.reportName = name; }
+    int32_t DefaultReportID() const { return m_request.reportId; }
+    void setDefaultReportID(int32_t id) { m_request.reportId = id; }
+    QString DefaultReportIDs() const { return m_request.reportIds; }
+    void setDefaultReportIDs(const QString& ids) { m_request.reportIds = ids; }
+    void setIDBQStatement(int32_t id) { m_request.bqStatement = id; }
+    void setIDWQStatement(int32_t id) { m_request.wqStatement = id; }
     QString DefaultFilter() const { return output(m_defaultFilter); }
     void setDefaultFilter(const QString& name) { m_defaultFilter = name; }
     QString DefaultData() const { return output(m_defaultData); }
@@ -101,15 +102,8 @@ private:
     QLabel* m_label = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
-    QString m_type;
-    int16_t m_serverID = 0;
-    QString m_subType;
+    ReportChoiceRequest m_request;
     int32_t m_mode = chooser::Reports;
-    QString m_defaultReport;
-    int32_t m_defaultReportId = 0;
-    QString m_defaultReportIds;
-    int32_t m_bqStatement = 0;
-    int32_t m_wqStatement = 0;
     QString m_defaultFilter;
     QString m_defaultData;
     int32_t m_defaultTemplateId = 0;

@@ -104,14 +104,14 @@ QRadioButton* PrintAllDialog::option(int16_t selectionType) const
 int32_t PrintAllDialog::DefaultReportID() const
 {
     if (!m_loaded)
-        return m_defaultReportId;
+        return m_request.reportId;
     const int at = m_reports->currentIndex();
     return at < 0 ? 0 : m_reports->itemData(at).toInt();
 }
 
 QString PrintAllDialog::DefaultReport() const
 {
-    return m_loaded ? m_reports->currentText() : m_defaultReport;
+    return m_loaded ? m_reports->currentText() : m_request.reportName;
 }
 
 int16_t PrintAllDialog::SelectionType() const
@@ -169,11 +169,11 @@ void PrintAllDialog::fillReports()
     const QSignalBlocker quiet(m_reports);
     m_reports->clear();
     m_reports->setCurrentIndex(-1);
-    const DataGlobalsPtr session = Sessions::item(m_serverID);
+    const DataGlobalsPtr session = Sessions::item(m_request.serverID);
     if (!session)
         return;
-    ReportQuery query{m_type, m_subType, m_defaultReportId, m_defaultReportIds, NamedReports::WhenBothGiven};
-    const std::vector<ReportEntry> reports = readReports(*session, query, m_bqStatement, m_wqStatement);
+    const std::vector<ReportEntry> reports = readReports(*session, m_request.query(NamedReports::WhenBothGiven),
+                                                         m_request.bqStatement, m_request.wqStatement);
     std::vector<ReportEntry> sorted = reports;
     std::stable_sort(sorted.begin(), sorted.end(), [](const ReportEntry& a, const ReportEntry& b) {
         return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
@@ -184,8 +184,8 @@ void PrintAllDialog::fillReports()
     // Every row is tested; the last one in load order that matches stays selected.
     QString chosen;
     for (const ReportEntry& r : reports)
-        if (r.id == m_defaultReportId
-            || (!m_defaultReport.isEmpty() && r.name.compare(m_defaultReport, Qt::CaseInsensitive) == 0))
+        if (r.id == m_request.reportId
+            || (!m_request.reportName.isEmpty() && r.name.compare(m_request.reportName, Qt::CaseInsensitive) == 0))
             chosen = r.text;
     if (chosen.isEmpty() && !reports.empty())
         chosen = reports.front().text;

@@ -7,6 +7,7 @@
 // OK, Cancel, Ctrl+F4 and the close box only hide the dialog.
 #pragma once
 
+#include "client/output/reportchoice.h"
 #include "shared/qelbug.h"
 
 #include <QtWidgets/QDialog>
@@ -42,24 +43,24 @@ public:
     explicit PrintAllDialog(QWidget* parent = nullptr);
     ~PrintAllDialog() override;
 
-    QString QELType() const { return m_type; }
-    void setQELType(const QString& type) { m_type = type; }
-    QString SubType() const { return m_subType; }
-    void setSubType(const QString& subType) { m_subType = subType; }
-    int16_t serverID() const { return m_serverID; }
-    void setserverID(int16_t id) { m_serverID = id; }
+    QString QELType() const { return m_request.type; }
+    void setQELType(const QString& type) { m_request.type = type; }
+    QString SubType() const { return m_request.subType; }
+    void setSubType(const QString& subType) { m_request.subType = subType; }
+    int16_t serverID() const { return m_request.serverID; }
+    void setserverID(int16_t id) { m_request.serverID = id; }
     // The selected entry's report ID once loaded (0 when none is selected).
     int32_t DefaultReportID() const;
-    void setDefaultReportID(int32_t id) { m_defaultReportId = id; }
+    void setDefaultReportID(int32_t id) { m_request.reportId = id; }
     // The list's text once loaded.
     QString DefaultReport() const;
-    void setDefaultReport(const QString& name) { m_defaultReport = name; }
-    QString DefaultReportIDs() const { return m_defaultReportIds; }
-    void setDefaultReportIDs(const QString& ids) { m_defaultReportIds = ids; }
-    int32_t IDBQStatement() const { return m_bqStatement; }
-    void setIDBQStatement(int32_t id) { m_bqStatement = id; }
-    int32_t IDWQStatement() const { return m_wqStatement; }
-    void setIDWQStatement(int32_t id) { m_wqStatement = id; }
+    void setDefaultReport(const QString& name) { m_request.reportName = name; }
+    QString DefaultReportIDs() const { return m_request.reportIds; }
+    void setDefaultReportIDs(const QString& ids) { m_request.reportIds = ids; }
+    int32_t IDBQStatement() const { return m_request.bqStatement; }
+    void setIDBQStatement(int32_t id) { m_request.bqStatement = id; }
+    int32_t IDWQStatement() const { return m_request.wqStatement; }
+    void setIDWQStatement(int32_t id) { m_request.wqStatement = id; }
     int16_t Availables() const { return m_availables; }
     void setAvailables(int16_t bits) { m_availables = bits; }
     // The choice that is on (the one set when none is).
@@ -104,14 +105,7 @@ private:
     QComboBox* m_filters = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
-    QString m_type;
-    QString m_subType;
-    int16_t m_serverID = 0;
-    int32_t m_defaultReportId = 0;
-    QString m_defaultReport;
-    QString m_defaultReportIds;
-    int32_t m_bqStatement = 0;
-    int32_t m_wqStatement = 0;
+    ReportChoiceRequest m_request;
     int16_t m_availables = 0;
     int16_t m_selectionType = 0;
     QString m_defaultFilter;

@@ -56,6 +56,12 @@ std::function<void(const ReportPtr& report, int copies)>& previewHook()
     return hook;
 }
 
+std::function<bool(const QELReport& report)>& previewCloseHook()
+{
+    static std::function<bool(const QELReport&)> hook;
+    return hook;
+}
+
 // --- QELReport -------------------------------------------------------------
 
 QELReport::~QELReport()
@@ -324,7 +330,19 @@ void QELReport::AfterEdit()
 
 bool QELReport::CloseReport()
 {
-    return true;
+    const auto& hook = previewCloseHook();
+    if (!hook)
+        return true;
+    m_closingPreviews = true;
+    const bool closed = hook(*this);
+    m_closingPreviews = false;
+    return closed;
+}
+
+void QELReport::Preview_Unloaded()
+{
+    if (!m_closingPreviews)
+        m_previewed = false;
 }
 
 // --- QELReports ------------------------------------------------------------
@@ -387,9 +405,14 @@ void QELReports::Remove(int32_t id)
 
 void QELReports::Clear()
 {
-    for (const ReportPtr& r : m_items)
-        r->setList(nullptr);
+    // The list is emptied first: a preview that closes sees no list to
+    // leave. Each report stays alive until its previews are closed.
+    const std::vector<ReportPtr> items = std::move(m_items);
     m_items.clear();
+    for (const ReportPtr& r : items) {
+        r->setList(nullptr);
+        r->CloseReport();
+    }
 }
 
 ReportPtr QELReports::SelectedItem() const

@@ -119,7 +119,12 @@ public:
     bool ReplaceEdited(const QString& editedFile);
     // After a stored edit: a preview open before it opens again.
     void AfterEdit();
+    // Closes the report's previews (previewCloseHook()); false when one
+    // refused to close.
     bool CloseReport();
+    // A preview of the report closed: the user's close ends the reopening
+    // after an edit; CloseReport's does not.
+    void Preview_Unloaded();
 
 private:
     QELDataGlobals* session() const;
@@ -128,6 +133,7 @@ private:
     bool m_selected = false;
     bool m_default = false;
     bool m_previewed = false;
+    bool m_closingPreviews = false;
     QString m_selection;
     QString m_special;
     std::optional<std::vector<int32_t>> m_ids;
@@ -163,6 +169,7 @@ public:
     const std::vector<ReportPtr>& items() const { return m_items; }
     // Removes the item; throws qel::Error 5 when there is none.
     void Remove(int32_t id);
+    // Closes the previews of the items and empties the list.
     void Clear();
     ReportPtr SelectedItem() const;
     ReportPtr DefaultItem() const;
@@ -182,5 +189,8 @@ private:
 // The preview window of a report (report, copies); empty: no preview. The
 // preview window puts itself here.
 std::function<void(const ReportPtr& report, int copies)>& previewHook();
+// Closes the previews of a report; false when one refused. Empty: no
+// previews to close. The preview window puts itself here.
+std::function<bool(const QELReport& report)>& previewCloseHook();
 
 }  // namespace qel::output

@@ -31,6 +31,23 @@ struct ReportQuery {
     NamedReports named = NamedReports::UnlessBothEmpty;
 };
 
+// What a report chooser is asked for, as its caller sets the properties:
+// the data type and sub-type on a session, the report proposed (by id, else
+// by name), the reports named by id and the statement of the statement
+// types. Both choosers hold one.
+struct ReportChoiceRequest {
+    QString type;              // QELType
+    QString subType;           // SubType
+    int16_t serverID = 0;
+    int32_t reportId = 0;      // DefaultReportID
+    QString reportName;        // DefaultReport
+    QString reportIds;         // DefaultReportIDs
+    int32_t bqStatement = 0;   // IDBQStatement
+    int32_t wqStatement = 0;   // IDWQStatement
+
+    ReportQuery query(NamedReports named) const { return {type, subType, reportId, reportIds, named}; }
+};
+
 // One report as the chooser lists it.
 struct ReportEntry {
     int32_t id = 0;

@@ -6,6 +6,7 @@
 #include "client/output/report.h"
 #include "client/output/reportdesigner.h"
 #include "client/output/reporttexts.h"
+#include "client/output/waitmessage.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
@@ -17,20 +18,6 @@
 namespace qel::output {
 
 namespace {
-
-// Shows a wait message while it lives.
-class WaitMessage {
-public:
-    explicit WaitMessage(int textId) { show(textId); }
-    ~WaitMessage() { show(0); }
-    WaitMessage(const WaitMessage&) = delete;
-    WaitMessage& operator=(const WaitMessage&) = delete;
-    void show(int textId)
-    {
-        if (const auto& hook = dataHooks().waitMessage)
-            hook(textId ? UIStrings::GetUIString(textId) : QString(), textId ? 11 : 0);
-    }
-};
 
 QByteArray fileBytes(const QString& path, bool* ok = nullptr)
 {

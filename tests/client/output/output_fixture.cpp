@@ -6,9 +6,6 @@
 #include "client/output/reportdesigner.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtTest/QTest>
 
@@ -94,33 +91,6 @@ void FormFilesTest::TearDown()
     if (m_language != 0)
         qel::UIStrings::setUILanguage(m_language);
     ReportsTest::TearDown();
-}
-
-void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive)
-{
-    QWidget* const before = QApplication::activeWindow();
-    bool driven = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || driven)
-            return;
-        driven = true;
-        poll.stop();
-        // The window system makes a shown modal dialog the active window.
-        if (QApplication::activeWindow() != d)
-            QApplication::setActiveWindow(d);
-        drive(*d);
-        if (d->isVisible())
-            d->reject();
-    });
-    poll.start();
-    start();
-    poll.stop();
-    if (before && !QApplication::activeWindow())
-        QApplication::setActiveWindow(before);
-    EXPECT_TRUE(driven) << "the dialog was not shown";
 }
 
 void typeInto(QLineEdit* box, const QString& text)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../data/data_fixture.h"
+#include "support/modal_drive.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
@@ -59,10 +60,9 @@ private:
     int m_language = 0;
 };
 
-// Runs start (which shows a modal dialog of the class) and, once the dialog
-// is the active modal window, drive on it; a dialog drive left open is
-// cancelled. Fails when no such dialog was shown.
-void whileShown(const std::function<void()>& start, const std::function<void(QWidget&)>& drive);
+// Runs start (which shows a modal dialog) and, once the dialog is the
+// active modal window, drive on it (support/modal_drive.h).
+using qeltest::whileShown;
 
 // Replaces a line box's text as a user does: a click, Ctrl+A, Delete, then
 // the keys (letters beyond ASCII come as the key's text, having no key code).

@@ -5,6 +5,7 @@
 // print log written only after a print that succeeded. On SQLite and
 // PostgreSQL.
 #include "output_fixture.h"
+#include "report_helpers.h"
 
 #include "client/data/datahooks.h"
 #include "client/document/dochooks.h"
@@ -21,13 +22,11 @@
 #include "components/report/definition_json.h"
 #include "shared/commands.h"
 
-#include "support/pdf_text.h"
 #include "support/qstring_print.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtPrintSupport/QPrinter>
 
@@ -35,20 +34,12 @@ namespace rep = qel::report;
 using namespace qel;
 using namespace qel::output;
 
-using qeltest::pdfText;
-
 namespace {
 
-rep::ReportElement element(rep::ElementKind kind, const QString& text, double x, double width)
-{
-    rep::ReportElement e;
-    e.kind = kind;
-    e.text = text;
-    e.x = x;
-    e.width = width;
-    e.height = 5;
-    return e;
-}
+using outputtest::element;
+using outputtest::FakeDesigner;
+using outputtest::linesOf;
+using outputtest::pdfText;
 
 // The articles by code: code and name per line, their count at the end,
 // page n of m below; the parameter Title in the page header.
@@ -73,30 +64,6 @@ rep::ReportDefinition articleList()
     };
     return d;
 }
-
-// The lines of a text without blanks around them, empty ones left out.
-QStringList linesOf(const QString& text)
-{
-    QStringList out;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString l = line.simplified();
-        if (!l.isEmpty())
-            out << l;
-    }
-    return out;
-}
-
-// What the fake designer does to the working file.
-struct FakeDesigner : ReportDesigner {
-    std::function<int(const QString&)> action;
-    QStringList* seen = nullptr;
-    int edit(const QString& file) override
-    {
-        if (seen)
-            *seen << file;
-        return action ? action(file) : 0;
-    }
-};
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // (type 7) hands the typed text to the cell's Valid script with the link
 // emptied (key 0), the cell showing the text.
 #include "../grid/grid_fixture.h"
-#include "modal_drive.h"
+#include "support/modal_drive.h"
 
 #include "client/document/cellvalue.h"
 #include "client/header/headerview.h"
@@ -27,7 +27,7 @@ using search::QuickFindDialog;
 
 void whileShown(const std::function<void()>& start, const std::function<void(QuickFindDialog&)>& drive)
 {
-    searchtest::whileShown<QuickFindDialog>(start, drive);
+    qeltest::whileShown<QuickFindDialog>(start, drive);
 }
 
 // The user clicks into the search box (which selects its text), types a new

@@ -4,7 +4,7 @@
 // keys and clicks (type, Return, Down, Select, New, Esc, Ctrl+F4), its kept
 // instance, its place, and its look.
 #include "../grid/grid_fixture.h"
-#include "modal_drive.h"
+#include "support/modal_drive.h"
 
 #include "client/document/cellvalue.h"
 #include "client/search/hitsview.h"
@@ -238,7 +238,7 @@ class QuickFindDialogTest : public QuickFindFixture {
 protected:
     static void whileShown(const std::function<void()>& start, const std::function<void(QuickFindDialog&)>& drive)
     {
-        searchtest::whileShown<QuickFindDialog>(start, drive);
+        qeltest::whileShown<QuickFindDialog>(start, drive);
     }
     grid::QuickFindRequest request(const ds::CachePtr& rows)
     {

@@ -1,6 +1,7 @@
 // Sends to the local SMTP sink: STARTTLS and SMTPS with AUTH, the refusals a
 // server gives (wrong login, 4xx, 5xx, untrusted certificate, no STARTTLS), a
 // time-out and a cancel, and the message as a mail program reads it.
+#include "support/pdf_text.h"
 #include "components/mail/qelmail.h"
 #include "support/qstring_print.h"
 #include "support/smtp_sink.h"
@@ -257,15 +258,6 @@ TEST(SmtpServer, WrongServerSettingsAreToldWithoutConnecting)
     EXPECT_EQ(sendOverSmtp(server, QStringLiteral("s@f.ee"), {}, "x").failure, SendFailure::NoRecipients);
 }
 
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString header(const QJsonObject& mailRead, const char* name)
 {
     const QJsonArray values = mailRead.value(QStringLiteral("headers")).toObject().value(QString::fromLatin1(name)).toArray();
@@ -326,7 +318,7 @@ TEST_F(SmtpTest, AMailProgramReadsHeadersBodyAndAttachments)
     const QJsonObject first = attachments.at(0).toObject();
     EXPECT_EQ(first.value(QStringLiteral("filename")).toString(), QStringLiteral("Arve Õunapuu 17.pdf"));
     EXPECT_EQ(first.value(QStringLiteral("content_type")).toString(), QStringLiteral("application/pdf"));
-    EXPECT_TRUE(pdfText(first.value(QStringLiteral("file")).toString()).contains(QStringLiteral("Arve 17 Õunapuu ķirbis")));
+    EXPECT_TRUE(qeltest::pdfText(first.value(QStringLiteral("file")).toString(), false).contains(QStringLiteral("Arve 17 Õunapuu ķirbis")));
     const QJsonObject second = attachments.at(1).toObject();
     EXPECT_EQ(second.value(QStringLiteral("filename")).toString(), QStringLiteral("notes.txt"));
     QFile saved(second.value(QStringLiteral("file")).toString());

@@ -1,4 +1,5 @@
 #include "report_fixture.h"
+#include "support/pdf_text.h"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,7 @@ QString run(const QString& program, const QStringList& args)
 
 QString pdfText(const QString& path, bool layout)
 {
-    QStringList args;
-    if (layout)
-        args << QStringLiteral("-layout");
-    args << path << QStringLiteral("-");
-    return run(QStringLiteral("pdftotext"), args);
+    return qeltest::pdfText(path, layout);
 }
 
 QString pdfPageText(const QString& path, int page)

@@ -13,7 +13,6 @@ namespace qel::printing {
 
 namespace {
 
-
 SetupDialog& dialogRef()
 {
     static SetupDialog dialog;
@@ -40,6 +39,33 @@ void copyChoice(const QPrinter& from, QPrinter& to)
     to.setPaperSource(from.paperSource());
 }
 
+PageChoice& pageChoiceRef()
+{
+    static PageChoice choice;
+    return choice;
+}
+
+PageChoice pagesOf(const QPrinter& printer)
+{
+    PageChoice c;
+    switch (printer.printRange()) {
+    case QPrinter::Selection:
+        c.range = PageChoice::Selection;
+        break;
+    case QPrinter::CurrentPage:
+        c.range = PageChoice::Current;
+        break;
+    case QPrinter::PageRange:
+        c.range = PageChoice::Pages;
+        c.fromPage = printer.fromPage();
+        c.toPage = printer.toPage();
+        break;
+    case QPrinter::AllPages:
+        break;
+    }
+    return c;
+}
+
 }  // namespace
 
 std::unique_ptr<QPrintDialog> makeSetupDialog(QPrinter& printer, int flags, QWidget* parent)
@@ -50,6 +76,8 @@ std::unique_ptr<QPrintDialog> makeSetupDialog(QPrinter& printer, int flags, QWid
                                                        | QAbstractPrintDialog::PrintToFile;
     if (flags & setupflag::PageRange)
         options |= QAbstractPrintDialog::PrintPageRange;
+    if (flags & setupflag::CurrentPage)
+        options |= QAbstractPrintDialog::PrintCurrentPage;
     dialog->setOptions(options);
     // The dialog chooses the printer; it prints nothing.
     if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
@@ -69,18 +97,27 @@ void setSetupDialog(SetupDialog dialog)
     dialogRef() = std::move(dialog);
 }
 
-bool ShowPSetupDlg(QWidget* parent, int copies, int flags)
+bool ShowPSetupDlg(QWidget* parent, int copies, int flags, int pageCount)
 {
     QPrinter& current = currentPrinter();
     // The dialog works on a copy, so that a cancelled one changes nothing.
     QPrinter choice;
     copyChoice(current, choice);
     choice.setCopyCount(copies > 0 ? copies : 1);
+    if (pageCount > 0)
+        choice.setFromTo(1, pageCount);
     const SetupDialog& dialog = dialogRef();
     const bool confirmed = dialog ? dialog(choice, flags, parent) : systemDialog(choice, flags, parent);
-    if (confirmed)
+    if (confirmed) {
         copyChoice(choice, current);
+        pageChoiceRef() = pagesOf(choice);
+    }
     return confirmed;
+}
+
+const PageChoice& lastPageChoice()
+{
+    return pageChoiceRef();
 }
 
 }  // namespace qel::printing

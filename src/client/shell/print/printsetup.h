@@ -16,7 +16,16 @@ namespace qel::printing {
 namespace setupflag {
 constexpr int None = 0;
 constexpr int PageRange = 1;   // a range of pages to print
+constexpr int CurrentPage = 2; // the page shown (a preview's current page)
 }  // namespace setupflag
+
+// The pages a confirmed setup dialog asked for.
+struct PageChoice {
+    enum Range { All, Selection, Pages, Current };
+    Range range = All;
+    int fromPage = 0;   // with Pages: the range, 1-based
+    int toPage = 0;
+};
 
 // The current printer, the system's default until the user chooses another.
 QPrinter& currentPrinter();
@@ -32,8 +41,12 @@ using SetupDialog = std::function<bool(QPrinter& printer, int flags, QWidget* pa
 void setSetupDialog(SetupDialog dialog);
 
 // QELPSetup.ShowPSetupDlg: the setup dialog over a copy of the current
-// printer with the copies given; when confirmed the choice becomes the
-// current printer. True when confirmed.
-bool ShowPSetupDlg(QWidget* parent, int copies, int flags);
+// printer with the copies given (and the document's page count, 0 when not
+// known); when confirmed the choice becomes the current printer and the
+// pages asked for lastPageChoice(). True when confirmed.
+bool ShowPSetupDlg(QWidget* parent, int copies, int flags, int pageCount = 0);
+
+// The pages of the last confirmed setup dialog.
+const PageChoice& lastPageChoice();
 
 }  // namespace qel::printing

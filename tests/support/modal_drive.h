@@ -3,6 +3,7 @@
 // window, and a dialog that drive left open is cancelled so that the test
 // goes on. The window that was active before is active again afterwards, as
 // the window manager makes it. The test fails when no such dialog was shown.
+// Dialog is the class looked for (any QDialog when not named).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 #include <QtWidgets/QDialog>
 
 #include <functional>
+#include <type_traits>
 
-namespace searchtest {
+namespace qeltest {
 
-template <class Dialog>
-void whileShown(const std::function<void()>& start, const std::function<void(Dialog&)>& drive)
+template <class Dialog = QDialog>
+void whileShown(const std::function<void()>& start,
+                const std::type_identity_t<std::function<void(Dialog&)>>& drive)
 {
     QWidget* const before = QApplication::activeWindow();
     bool driven = false;
@@ -44,4 +47,4 @@ void whileShown(const std::function<void()>& start, const std::function<void(Dia
     EXPECT_TRUE(driven) << "the dialog was not shown";
 }
 
-}  // namespace searchtest
+}  // namespace qeltest
