@@ -25,24 +25,29 @@ namespace {
 const QString kFormat = QStringLiteral("qel-report");
 
 // The names of an enumeration in the stored form, in the enumeration's order.
-template <typename E, std::size_t N>
+template <typename E>
 struct Names {
-    std::array<const char*, N> names;
+    const char* const* names;
+    std::size_t count;
     QString of(E value) const { return QString::fromLatin1(names[std::size_t(value)]); }
     std::optional<E> find(const QString& name) const
     {
-        for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t i = 0; i < count; ++i)
             if (name.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
                 return E(i);
         return std::nullopt;
     }
 };
 
-const Names<BandKind, 7> kBands{{"reportHeader", "pageHeader", "groupHeader", "detail", "groupFooter", "pageFooter",
-                                 "reportFooter"}};
-const Names<ElementKind, 7> kElements{{"text", "field", "formula", "pageNofM", "line", "box", "picture"}};
-const Names<ParameterType, 5> kParamTypes{{"text", "number", "currency", "date", "boolean"}};
-const Names<Align, 3> kAligns{{"left", "center", "right"}};
+constexpr const char* kBandNames[] = {"reportHeader", "pageHeader", "groupHeader", "detail",
+                                      "groupFooter",  "pageFooter", "reportFooter"};
+constexpr const char* kElementNames[] = {"text", "field", "formula", "pageNofM", "line", "box", "picture"};
+constexpr const char* kParamTypeNames[] = {"text", "number", "currency", "date", "boolean"};
+constexpr const char* kAlignNames[] = {"left", "center", "right"};
+const Names<BandKind> kBands{kBandNames, std::size(kBandNames)};
+const Names<ElementKind> kElements{kElementNames, std::size(kElementNames)};
+const Names<ParameterType> kParamTypes{kParamTypeNames, std::size(kParamTypeNames)};
+const Names<Align> kAligns{kAlignNames, std::size(kAlignNames)};
 
 // Reads the members of one JSON object, naming the object's place in errors.
 class Reader {
@@ -101,8 +106,8 @@ public:
             wrong(key, "a list");
         return v.toArray();
     }
-    template <typename E, std::size_t N>
-    E choice(const char* key, const Names<E, N>& names, E fallback) const
+    template <typename E>
+    E choice(const char* key, const Names<E>& names, E fallback) const
     {
         const QString t = text(key);
         if (t.isEmpty())
