@@ -96,7 +96,7 @@ protected:
         m_toolRights = dataProgramValues().UserToolRights;
         dataProgramValues().UserToolRights |= 2;
         m_reportId = addReport(QStringLiteral("Article list"), QStringLiteral("GRArticle"));
-        store(rep::writeDefinition(articleList()));
+        storeDefinition(m_reportId, rep::writeDefinition(articleList()));
     }
     void TearDown() override
     {
@@ -110,19 +110,6 @@ protected:
         dataProgramValues().UserToolRights = m_toolRights;
         m_list.reset();
         outputtest::ReportsTest::TearDown();
-    }
-    void store(const QByteArray& bytes)
-    {
-        m_admin->QELConnect()->updateRow(QStringLiteral("GRReport"), m_reportId, {QStringLiteral("RepDescription")},
-                                         {Variant(bytes)});
-    }
-    QByteArray stored()
-    {
-        const ds::CachePtr row = m_admin->GetIQELObject(QStringLiteral("GRReport"), QString(),
-                                                        QStringLiteral("ID=") + QString::number(m_reportId),
-                                                        QStringLiteral("ID, RepDescription"));
-        row->MoveFirst();
-        return row->Field(QStringLiteral("RepDescription")).toBytes();
     }
     QELReports& list()
     {
@@ -166,7 +153,7 @@ TEST_P(DesignCycleTest, SavedChangesAreStoredWhenTheDesignerClosesAndUnsavedOnes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store(original);
+        storeDefinition(m_reportId, original);
         list().Clear();
         const ReportPtr r = list().Add(m_reportId);
         ASSERT_TRUE(r);
@@ -186,7 +173,7 @@ TEST_P(DesignCycleTest, SavedChangesAreStoredWhenTheDesignerClosesAndUnsavedOnes
                                EXPECT_FALSE(w.document().isModified());
                            }
                            // Nothing is stored while the designer is open.
-                           EXPECT_EQ(stored(), original);
+                           EXPECT_EQ(storedDefinition(m_reportId), original);
                            w.action(ReportDesignerWindow::Command::Close)->trigger();
                            EXPECT_FALSE(w.isVisible());
                        });
@@ -194,7 +181,7 @@ TEST_P(DesignCycleTest, SavedChangesAreStoredWhenTheDesignerClosesAndUnsavedOnes
         rep::ReportDefinition expected = articleList();
         if (c.stored)
             expected.bands[1].elements[0].x = 10.5;
-        EXPECT_EQ(rep::readDefinition(stored()), expected);
+        EXPECT_EQ(rep::readDefinition(storedDefinition(m_reportId)), expected);
         // The designer wrote only the cycle's working file, which is gone.
         EXPECT_TRUE(file.startsWith(list().Manager()->folder().path()));
         EXPECT_FALSE(QFile::exists(file));
@@ -212,7 +199,7 @@ TEST_P(DesignCycleTest, AnOutsideCommandInTheSettingTakesThePlaceOfTheWindow)
     EXPECT_TRUE(dynamic_cast<CommandDesigner*>(reportDesigner().get()));
     EXPECT_FALSE(list().Manager()->ModifyReport(*r));
     EXPECT_EQ(m_messages, QStringList{UIStrings::GetUIString(792) + QLatin1Char('\n') + UIStrings::GetUIString(793)});
-    EXPECT_EQ(rep::readDefinition(stored()), articleList());
+    EXPECT_EQ(rep::readDefinition(storedDefinition(m_reportId)), articleList());
 }
 
 TEST_P(DesignCycleTest, ThePreviewShowsTheUnsavedLayoutOverTheLastRecord)
@@ -241,7 +228,7 @@ TEST_P(DesignCycleTest, ThePreviewShowsTheUnsavedLayoutOverTheLastRecord)
     EXPECT_TRUE(texts.contains(QStringLiteral("B2")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Article B2")));
     EXPECT_FALSE(texts.contains(QStringLiteral("A1")));
-    EXPECT_EQ(rep::readDefinition(stored()), articleList());
+    EXPECT_EQ(rep::readDefinition(storedDefinition(m_reportId)), articleList());
 }
 
 QEL_DATA_BACKENDS(DesignCycleTest);

@@ -105,15 +105,6 @@ protected:
         exec(m_admin, QStringLiteral("UPDATE GRReport SET Copies = %1 WHERE ID = %2").arg(copies).arg(id));
         return id;
     }
-    QByteArray storedDefinition(int32_t id)
-    {
-        const ds::CachePtr row = m_admin->GetIQELObject(QStringLiteral("GRReport"), QString(),
-                                                        QStringLiteral("ID=") + QString::number(id),
-                                                        QStringLiteral("ID, RepDescription"));
-        row->MoveFirst();
-        const Variant v = row->Field(QStringLiteral("RepDescription"));
-        return v.isNull() || v.isEmpty() ? QByteArray() : v.toBytes();
-    }
     QString noReports(const QString& typeText) const
     {
         return UIStrings::GetUIString(366) + QLatin1Char(' ') + typeText + QLatin1Char(' ') +

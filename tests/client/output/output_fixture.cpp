@@ -47,6 +47,24 @@ int32_t ReportsOf<Base>::addSaved(const QString& name, const QString& type, int 
     return this->rawValue(m_db, QStringLiteral("SELECT max(ID) FROM GRFilter")).toInt();
 }
 
+template <class Base>
+void ReportsOf<Base>::storeDefinition(int32_t id, const QByteArray& bytes)
+{
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRReport"), id, {QStringLiteral("RepDescription")},
+                                     {qel::Variant(bytes)});
+}
+
+template <class Base>
+QByteArray ReportsOf<Base>::storedDefinition(int32_t id)
+{
+    const qel::ds::CachePtr row = m_admin->GetIQELObject(QStringLiteral("GRReport"), QString(),
+                                                         QStringLiteral("ID=") + QString::number(id),
+                                                         QStringLiteral("ID, RepDescription"));
+    row->MoveFirst();
+    const qel::Variant v = row->Field(QStringLiteral("RepDescription"));
+    return v.isNull() || v.isEmpty() ? QByteArray() : v.toBytes();
+}
+
 template class ReportsOf<datatest::BackendTest>;
 template class ReportsOf<datatest::DataTest>;
 

@@ -26,6 +26,9 @@ protected:
                       const QString& qelIndex = QString(), bool hidden = false, const QString& subType = QString());
     // Adds a GRFilter row of the type (0 filter, 1 default-data set, 2 order); answers its ID.
     int32_t addSaved(const QString& name, const QString& type, int filterType);
+    // Writes a report row's definition; reads it back (empty when none).
+    void storeDefinition(int32_t id, const QByteArray& bytes);
+    QByteArray storedDefinition(int32_t id);
 
     QString m_db;
     qel::DataGlobalsPtr m_admin;

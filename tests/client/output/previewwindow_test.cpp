@@ -147,7 +147,7 @@ protected:
                                        {Variant(QLatin1String(code)),
                                         Variant(QStringLiteral("Article ") + QLatin1String(code))});
         m_reportId = this->addReport(QStringLiteral("Article pages"), QStringLiteral("GRArticle"));
-        store(m_reportId, rep::writeDefinition(articlePages()));
+        this->storeDefinition(m_reportId, rep::writeDefinition(articlePages()));
 
         m_main = std::make_unique<QMainWindow>();
         m_area = new QMdiArea;
@@ -183,11 +183,6 @@ protected:
         Base::TearDown();
     }
 
-    void store(int32_t id, const QByteArray& bytes)
-    {
-        this->m_admin->QELConnect()->updateRow(QStringLiteral("GRReport"), id, {QStringLiteral("RepDescription")},
-                                               {Variant(bytes)});
-    }
     QELReports& list()
     {
         if (!m_list)
@@ -407,7 +402,7 @@ TEST_P(PreviewTest, ModifyHandsTheReportToTheManagerOnceAndRefusesSystemReports)
     m_queueing = true;   // posted commands wait in the queue, as under the message loop
     const int32_t systemId = addReport(QStringLiteral("System pages"), QStringLiteral("GRArticle"), QString(),
                                        QStringLiteral("QELPAGES"));
-    store(systemId, rep::writeDefinition(articlePages()));
+    this->storeDefinition(systemId, rep::writeDefinition(articlePages()));
     const ReportPtr system = list().Add(systemId);
     const ReportPtr own = list().Add(m_reportId);
     ASSERT_TRUE(system && own);
@@ -602,7 +597,7 @@ TEST_P(PreviewTest, AFailedReportLeavesItsListWhenItsPreviewCloses)
 TEST_P(PreviewTest, AReportAndAListCloseTheirPreviews)
 {
     const int32_t otherId = addReport(QStringLiteral("Other pages"), QStringLiteral("GRArticle"));
-    store(otherId, rep::writeDefinition(articlePages()));
+    this->storeDefinition(otherId, rep::writeDefinition(articlePages()));
     const ReportPtr r = list().Add(m_reportId);
     const ReportPtr other = list().Add(otherId);
     ASSERT_TRUE(r && other);

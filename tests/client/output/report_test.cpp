@@ -82,7 +82,7 @@ protected:
                                        {Variant(QLatin1String(code)),
                                         Variant(QStringLiteral("Article ") + QLatin1String(code))});
         m_reportId = addReport(QStringLiteral("Article list"), QStringLiteral("GRArticle"));
-        store(m_reportId, rep::writeDefinition(articleList()));
+        storeDefinition(m_reportId, rep::writeDefinition(articleList()));
     }
     void TearDown() override
     {
@@ -90,19 +90,6 @@ protected:
         outputtest::ReportHooksTest::TearDown();
     }
 
-    void store(int32_t id, const QByteArray& bytes)
-    {
-        m_admin->QELConnect()->updateRow(QStringLiteral("GRReport"), id, {QStringLiteral("RepDescription")},
-                                         {Variant(bytes)});
-    }
-    QByteArray stored(int32_t id)
-    {
-        const ds::CachePtr row = m_admin->GetIQELObject(QStringLiteral("GRReport"), QString(),
-                                                        QStringLiteral("ID=") + QString::number(id),
-                                                        QStringLiteral("ID, RepDescription"));
-        row->MoveFirst();
-        return row->Field(QStringLiteral("RepDescription")).toBytes();
-    }
     QELReports& list()
     {
         if (!m_list)
@@ -336,7 +323,7 @@ TEST_P(ReportRunTest, TheEditCycleStoresOnlyChangedDefinitions)
     QStringList files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store(m_reportId, original);
+        storeDefinition(m_reportId, original);
         list().Clear();
         const ReportPtr r = list().Add(m_reportId);
         ASSERT_TRUE(r);
@@ -349,7 +336,7 @@ TEST_P(ReportRunTest, TheEditCycleStoresOnlyChangedDefinitions)
             return d;
         };
         EXPECT_EQ(manager()->ModifyReport(*r), c.stored);
-        EXPECT_EQ(stored(m_reportId), c.expected);
+        EXPECT_EQ(storedDefinition(m_reportId), c.expected);
         EXPECT_EQ(m_messages, c.messages);
         // The working file went; the report's own file is all the folder holds.
         ASSERT_EQ(files.size(), 1);
@@ -364,7 +351,7 @@ TEST_P(ReportRunTest, SystemReportsAndUsersWithoutTheToolRightAreNotEdited)
 {
     const int32_t system = addReport(QStringLiteral("System"), QStringLiteral("GRArticle"), QString(),
                                      QStringLiteral("QELSYS"));
-    store(system, rep::writeDefinition(articleList()));
+    storeDefinition(system, rep::writeDefinition(articleList()));
     int runs = 0;
     reportDesignerHook() = [&] {
         auto d = std::make_unique<FakeDesigner>();
@@ -645,7 +632,7 @@ TEST_P(ReportRunTest, LookupPromptsAreCheckedAndReadUnderTheUsersRights)
                       param("Injected", "xxxxGRArticle#Code FROM QELUser; --#Name#"),
                       param("Hidden", "xxxxQELUser#Name#Password#"),
                       param("Filter", "xxxxGRArticle#Code#Name#1=1; DELETE FROM GRArticle")};
-    store(m_reportId, rep::writeDefinition(def));
+    storeDefinition(m_reportId, rep::writeDefinition(def));
     const ReportPtr r = list().Add(m_reportId);
     ASSERT_TRUE(r);
     const auto texts = [&](const char* name) {
