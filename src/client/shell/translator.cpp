@@ -22,7 +22,6 @@ using layout::CaptionTable;
 
 namespace {
 
-constexpr int kFirstLanguageColumn = 5;  // Estonian; the base text (4) is edited too
 constexpr int kLastLanguageColumn = 9;
 constexpr int kRowColumn = 10;
 
@@ -250,7 +249,7 @@ TranslatorWindow::TranslatorWindow(Host host, const TranslationHints& hints, QWi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
-    resize(1000, 500);
+    resize(1200, 560);
     retitle();
 }
 
@@ -273,6 +272,15 @@ void TranslatorWindow::setForm(const QString& name, const CaptionTable& table)
             m_grid->setItem(r, c, item);
         }
     m_grid->resizeColumnsToContents();
+    // Room to type in the empty languages; a long caption does not push the rest away.
+    const int least = m_grid->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16;
+    for (int c = 0; c < layout::CaptionColumns; ++c) {
+        const int width = m_grid->columnWidth(c);
+        if (c >= 4 && c <= kLastLanguageColumn && width < least)
+            m_grid->setColumnWidth(c, least);
+        else if (width > least * 2)
+            m_grid->setColumnWidth(c, least * 2);
+    }
 }
 
 CaptionTable TranslatorWindow::table() const

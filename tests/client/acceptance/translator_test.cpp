@@ -74,7 +74,7 @@ TEST_P(TranslatorWalk, ALatvianCaptionIsAppliedSeenSavedAndThereAfterReopening)
     screen.type(kLatvianName);
     screen.key(Qt::Key_Return);
     ASSERT_TRUE(screen.waitFor([&] { return grid->item(nameRow, 8)->text() == kLatvianName; }));
-    Screen::shot(window, QStringLiteral("translator"));
+    Screen::shot(window, QStringLiteral("translator.png"));
     screen.click(window->findChild<QPushButton*>(QStringLiteral("apply")));
 
     // English is as it was; Latvian shows the new caption.

@@ -4,6 +4,7 @@
 #include "client/shell/translator.h"
 
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,29 @@ TEST(ClsTranslator, ScriptsCreateItByNameAndItsTableTravelsAsBasicArrays)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(exits, 1);
     EXPECT_FALSE(t->window());
+}
+
+}  // namespace
+
+namespace {
+
+// The window in every language and at both font sizes: nothing cut, never
+// larger than a 1280x800 screen shows.
+TEST(TranslatorLook, EveryLook)
+{
+    UIStrings::InitUIStrings();
+    for (const qeltest::look::Look& l : qeltest::look::everyLook()) {
+        qeltest::look::LookScope scope(l);
+        TranslatorWindow window(TranslatorWindow::Host{}, TranslationHints::program());
+        window.setForm(QStringLiteral("Artiklid"), sampleTable());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_LE(window.frameGeometry().width(), qeltest::look::LargestWindow.width()) << l.code;
+        EXPECT_LE(window.frameGeometry().height(), qeltest::look::LargestWindow.height()) << l.code;
+        EXPECT_EQ(window.grid()->horizontalHeaderItem(8)->text(), UIStrings::GetUIString(translatortext::FirstColumn + 8))
+            << l.code;
+        qeltest::look::lookAt(l, &window, QStringLiteral("translator"));
+    }
 }
 
 }  // namespace
