@@ -8,6 +8,7 @@
 #include "client/document/dochooks.h"
 #include "client/shell/mainwin/status.h"
 #include "client/shell/shelltexts.h"
+#include "client/shell/translator.h"
 #include "shared/commands.h"
 #include "shared/inputbox.h"
 #include "shared/msgbox.h"
@@ -184,6 +185,8 @@ void installShellServices()
     ShellHooks& hooks = UIGlobal::hooks();
     hooks.clearStatus = [] { QELStatus::instance().ClearStatus(); };
     hooks.endWaitMessage = [] { QELStatus::instance().WaitMsg(QString(), QELStatus::Hourglass); };
+    // Scripts create the translator by name.
+    registerTranslator();
 }
 
 }  // namespace qel

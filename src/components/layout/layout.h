@@ -6,6 +6,7 @@
 #include "components/layout/cellinfo.h"
 #include "components/layout/displayarray.h"
 #include "components/layout/layoutobject.h"
+#include "components/layout/layoutstrings.h"
 #include "components/layout/layouttext.h"
 #include "components/layout/linkinfo.h"
 #include "components/layout/scriptwriter.h"

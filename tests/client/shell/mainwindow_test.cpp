@@ -457,7 +457,7 @@ TEST_F(MainWindowTest, EveryOwnCommandAnswersAsTheTableSays)
 }
 
 // The window is the target of its commands as the start-up state allows:
-// help only with help pages, never the translator (no such component).
+// help only with help pages, the translator only with the design right.
 TEST_F(MainWindowTest, HelpAndTranslatorTargetsFollowTheStartUpState)
 {
     QELCommands& commands = QELCommands::instance();
@@ -476,7 +476,7 @@ TEST_F(MainWindowTest, HelpAndTranslatorTargetsFollowTheStartUpState)
             c.translator = translator;
             const QStringList own = QELMDIMain::ownCommands(c, false);
             EXPECT_EQ(own.contains(QStringLiteral("cmdHelpHelp")), help);
-            EXPECT_FALSE(own.contains(QStringLiteral("cmdToolsTranslate")));
+            EXPECT_EQ(own.contains(QStringLiteral("cmdToolsTranslate")), translator);
         }
 
     // Without help pages the item stays, greyed and without its key; without

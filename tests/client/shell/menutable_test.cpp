@@ -170,7 +170,8 @@ TEST_F(MenuTableTest, ConditionalRows)
 
 // The conditions after the logon come from what the session read: the
 // NoAutoEdit setting, the right to save form definitions (bit 1 of the tool
-// rights, whatever the other bits), the -t s switch.
+// rights, whatever the other bits, which also brings the translator), the
+// -t s switch.
 TEST(MenuConditionsTest, AfterLogonFollowsTheSession)
 {
     struct Case {
@@ -182,9 +183,9 @@ TEST(MenuConditionsTest, AfterLogonFollowsTheSession)
     const std::vector<Case> cases{
         {false, 0, false, {false, false, false, false, false}},
         {true, 0, false, {true, false, false, false, false}},
-        {false, 1, false, {false, true, false, false, false}},
+        {false, 1, false, {false, true, true, false, false}},
         {false, 2 | 4, false, {false, false, false, false, false}},
-        {false, -1, true, {false, true, false, true, false}},
+        {false, -1, true, {false, true, true, true, false}},
     };
     DataProgramValues& values = dataProgramValues();
     const DataProgramValues before = values;

@@ -7,6 +7,7 @@
 #include "client/document/prophandler.h"
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
+#include "client/shell/mainwin/formtranslation.h"
 #include "client/shell/mainwin/mainlook.h"
 #include "client/shell/mainwin/traceswitch.h"
 #include "client/shell/print/printsetup.h"
@@ -74,6 +75,7 @@ const QString kSaveForm = QStringLiteral("cmdToolsSaveForm");
 const QString kSaveFormAs = QStringLiteral("cmdToolsSaveFormAs");
 const QString kAllFields = QStringLiteral("cmdViewAllFields");
 const QString kDesign = QStringLiteral("cmdToolsDesign");
+const QString kTranslate = QStringLiteral("cmdToolsTranslate");
 const QString kAlternatingRows = QStringLiteral("cmdViewAlternatingRowStyle");
 const QString kPrintSetup = QStringLiteral("cmdFilePrintSetup");
 const QString kOptions = QStringLiteral("cmdToolsOptions");
@@ -130,8 +132,7 @@ bool canUndo(const QWidget* w)
 
 }  // namespace
 
-// The translator tool is an outside component this program does not have,
-// so "cmdToolsTranslate" never has this window as its target.
+// "cmdToolsTranslate" comes with the design right (MenuConditions::translator).
 QStringList QELMDIMain::ownCommands(const MenuConditions& conditions, bool navigator)
 {
     QStringList commands;
@@ -143,6 +144,8 @@ QStringList QELMDIMain::ownCommands(const MenuConditions& conditions, bool navig
     commands << kPrintSetup << kOptions;
     if (conditions.helpFile)
         commands << kHelp;
+    if (conditions.translator)
+        commands << kTranslate;
     return commands;
 }
 
@@ -500,6 +503,8 @@ bool QELMDIMain::Execute(const QString& command, Args&)
             toggleAllFields();
         } else if (is(command, kDesign)) {
             startDesigner();
+        } else if (is(command, kTranslate)) {
+            return translation().start();
         } else if (is(command, kSaveForm)) {
             return formsave::saveForm(saveSource(), saveHost());
         } else if (is(command, kSaveFormAs)) {
@@ -1054,6 +1059,17 @@ IQELDoc* QELMDIMain::activeDataWindow() const
     // program has the focus.
     QMdiSubWindow* active = m_area ? m_area->currentSubWindow() : nullptr;
     return active ? dynamic_cast<IQELDoc*>(active->widget()) : nullptr;
+}
+
+FormTranslation& QELMDIMain::translation()
+{
+    if (!m_translation) {
+        FormTranslation::Host host;
+        host.message = [this](const QString& text) { message(text, kInformation); };
+        host.saveForm = [] { return QELCommands::instance().Execute(kSaveForm); };
+        m_translation = std::make_unique<FormTranslation>(*m_area, std::move(host));
+    }
+    return *m_translation;
 }
 
 formsave::SaveSource QELMDIMain::saveSource() const

@@ -31,6 +31,7 @@ class QMdiArea;
 namespace qel {
 
 class QELSettings;
+class FormTranslation;
 
 // What the main window asks of the program; each may be left empty.
 struct MainWindowHost {
@@ -213,6 +214,8 @@ private:
     // not a data window (the navigator).
     IQELDoc* activeDataWindow() const;
     formsave::SaveSource saveSource() const;
+    // Tools > Translate over the active window, made at first use.
+    FormTranslation& translation();
     formsave::Host saveHost();
     void toggleAllFields();
     void startDesigner();
@@ -246,6 +249,7 @@ private:
     bool m_designFlag = false;
     bool m_allFieldsFlag = false;
     bool m_layoutTranslation = true;
+    std::unique_ptr<FormTranslation> m_translation;
 };
 
 // The dynamic menu items of the program's main window, for the functions

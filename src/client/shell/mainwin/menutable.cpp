@@ -57,6 +57,8 @@ MenuConditions MenuConditions::afterLogon()
     c.noAutoEdit = values.NoAutoEdit;
     // Screen design is the right to save form definitions.
     c.designRight = (values.UserToolRights & doc::toolright::SaveForms) != 0;
+    // The translator is the program's own: it comes with the design right.
+    c.translator = c.designRight;
     c.testScripts = shellValues().testScriptsMenu;
     c.administrator = shellValues().administrator;
     c.helpFile = FindHelpFile();

@@ -52,8 +52,7 @@ struct MenuConditions {
     // The state after the logon: the user's NoAutoEdit setting and tool
     // rights as the session read them, whether the logon found the user an
     // administrator, the -t s switch, the help pages
-    // beside the program. This program has no translator component: that
-    // one stays off.
+    // beside the program; the translator with the design right.
     static MenuConditions afterLogon();
 };
 
