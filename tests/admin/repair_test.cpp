@@ -1,0 +1,138 @@
+// The repair of the database page on both kinds: the options a kind offers,
+// the dialog's check marks stored by OK and not by Cancel (driven by keys
+// and clicks), and the Repair button running the repair to its message.
+#include "admin_fixture.h"
+
+#include "admin/database/database_page.h"
+#include "admin/database/repair_dialog.h"
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/connection.h"
+#include "shared/msgbox.h"
+#include "qstring_print.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+
+using namespace qel;
+using namespace qel::admin;
+using dstest::rawValue;
+
+namespace admintest {
+
+class RepairTest : public AdminPageTest<DatabasePage> {
+protected:
+    QString option(const QString& name) const
+    {
+        return rawValue(db, QStringLiteral("SELECT OptValue FROM QELOption WHERE IDQELUser = 0 AND "
+                                           "Category = 'Repair_Database' AND Name = '%1'")
+                                .arg(name))
+            .toString();
+    }
+    void store(const QString& name, bool value)
+    {
+        admin->Connection()->WriteOption(0, QStringLiteral("Repair_Database"), name, Variant(value));
+    }
+    // Ticks or clears a row as a user does: the row clicked, Space pressed.
+    static void toggle(RepairDialog& d, int row)
+    {
+        QListWidget* list = d.optionList();
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::keyClick(list, Qt::Key_Space);
+    }
+};
+
+}  // namespace admintest
+using namespace admintest;
+
+TEST(RepairOptions, EachKindOffersItsRowsInOrder)
+{
+    struct Case {
+        int kind;
+        bool hide;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {ds::dbkind::SQLite, false,
+         {"UpdateOnRepair", "FixID", "Backup", "Compact", "EnableTableAccess", "DeleteReportContents"}},
+        {ds::dbkind::SQLite, true, {"FixID", "Backup", "Compact", "EnableTableAccess", "DeleteReportContents"}},
+        {ds::dbkind::PostgreSQL, false,
+         {"UpdateOnRepair", "FixID", "UpdateStoreBalance", "UpdateStatistics", "DeleteReportContents"}},
+        {ds::dbkind::PostgreSQL, true, {"FixID", "UpdateStoreBalance", "UpdateStatistics", "DeleteReportContents"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.hide);
+        EXPECT_EQ(repair::optionsFor(c.kind, c.hide), c.rows);
+    }
+}
+
+// The dialog shows the stored choices; OK stores every row's mark (a row
+// cleared is stored false), Cancel stores nothing.
+TEST_P(RepairTest, TheDialogShowsAndStoresTheChoices)
+{
+    store(QStringLiteral("FixID"), true);
+    {
+        RepairDialog d(AdminDatabase::instance().server(), false, page.get());
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_EQ(d.optionNames(), repair::optionsFor(kind(), false));
+        QListWidget* list = d.optionList();
+        ASSERT_EQ(list->item(1)->data(Qt::UserRole).toString(), QStringLiteral("FixID"));
+        EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+        EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+        toggle(d, 1);
+        toggle(d, 0);
+        QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(option(QStringLiteral("FixID")), QStringLiteral("True"));
+    EXPECT_EQ(option(QStringLiteral("UpdateOnRepair")), QString());
+    {
+        RepairDialog d(AdminDatabase::instance().server(), false, page.get());
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        toggle(d, 1);
+        toggle(d, d.optionList()->count() - 1);
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(option(QStringLiteral("FixID")), QStringLiteral("False"));
+    EXPECT_EQ(option(QStringLiteral("DeleteReportContents")), QStringLiteral("True"));
+    EXPECT_EQ(option(QStringLiteral("UpdateOnRepair")), QStringLiteral("False"));
+}
+
+// The Repair button: the dialog confirmed, the repair with the stored
+// steps, then 378; a Cancel repairs nothing and tells nothing.
+TEST_P(RepairTest, TheRepairButtonRepairsAfterTheDialog)
+{
+    store(QStringLiteral("FixID"), true);
+    store(QStringLiteral("UpdateOnRepair"), true);
+    ASSERT_TRUE(page->repairButton()->isEnabled());
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        ScriptedAnswers answers;
+        if (confirm)
+            answers.answer({answer::OK});
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<RepairDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            seen = true;
+            QTest::mouseClick(confirm ? d->okButton() : d->cancelButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(page->repairButton(), Qt::LeftButton);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(answers.asked(), confirm ? QStringList{adminText(admintext::Repaired)} : QStringList());
+        EXPECT_EQ(answers.left(), 0u);
+        EXPECT_TRUE(AdminDatabase::instance().isOpen());
+    }
+}
+
+DS_ON_BOTH_BACKENDS(RepairTest);
