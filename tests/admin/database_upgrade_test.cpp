@@ -249,19 +249,9 @@ TEST_P(DatabaseUpgrade, AFailingStepLeavesTheDatabaseAtItsVersion)
 {
     const int now = current();
     makeOlder(now);
-    if (onServer()) {
+    if (onServer())
         recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
-        rawExec(db, QStringLiteral("CREATE FUNCTION refuse_stamp() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                   "IF NEW.name = 'LastStrucChange' THEN RAISE EXCEPTION 'stamp refused'; END IF; "
-                                   "RETURN NEW; END $$"));
-        rawExec(db, QStringLiteral("CREATE TRIGGER refuse_stamp BEFORE INSERT OR UPDATE ON QELOption FOR EACH ROW "
-                                   "EXECUTE FUNCTION refuse_stamp()"));
-    } else {
-        for (const char* event : {"INSERT", "UPDATE"})
-            rawExec(db, QStringLiteral("CREATE TRIGGER refuse_stamp_%1 BEFORE %1 ON QELOption "
-                                       "WHEN NEW.Name = 'LastStrucChange' BEGIN SELECT RAISE(ABORT, 'stamp refused'); END")
-                            .arg(QLatin1String(event)));
-    }
+    refuseStructureStamp(db, onServer(), true);
     ScriptedAnswers answers;
     answers.answer({answer::Yes, answer::OK});
     const OpenOutcome o = openAsAdmin();
@@ -281,12 +271,7 @@ TEST_P(DatabaseUpgrade, AFailingStepLeavesTheDatabaseAtItsVersion)
         EXPECT_FALSE(option(QStringLiteral("Backup"), QStringLiteral("LastBackupFile")).isEmpty());
     }
 
-    if (onServer()) {
-        rawExec(db, QStringLiteral("DROP TRIGGER refuse_stamp ON QELOption"));
-    } else {
-        rawExec(db, QStringLiteral("DROP TRIGGER refuse_stamp_INSERT"));
-        rawExec(db, QStringLiteral("DROP TRIGGER refuse_stamp_UPDATE"));
-    }
+    refuseStructureStamp(db, onServer(), false);
     answers.answer({answer::Yes});
     EXPECT_TRUE(openAsAdmin().opened);
     EXPECT_EQ(storedVersion(db), now);

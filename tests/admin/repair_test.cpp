@@ -107,15 +107,26 @@ TEST_P(RepairTest, TheDialogShowsAndStoresTheChoices)
     EXPECT_EQ(option(QStringLiteral("UpdateOnRepair")), QStringLiteral("False"));
 }
 
-// The Repair button: the dialog confirmed, the repair with the stored
-// steps, then 378; a Cancel repairs nothing and tells nothing.
+// The Repair button: the dialog confirmed, the upgrade (UpdateOnRepair)
+// and the repair with the stored steps, then 378; a Cancel repairs nothing
+// and tells nothing; a failing upgrade ends the repair with its reason and
+// without 378.
 TEST_P(RepairTest, TheRepairButtonRepairsAfterTheDialog)
 {
     store(QStringLiteral("FixID"), true);
     store(QStringLiteral("UpdateOnRepair"), true);
     ASSERT_TRUE(page->repairButton()->isEnabled());
-    for (const bool confirm : {false, true}) {
-        SCOPED_TRACE(confirm);
+    struct Case {
+        const char* name;
+        bool confirm;
+        bool upgradeFails;
+    };
+    const Case cases[] = {{"cancelled", false, false}, {"repaired", true, false}, {"upgrade fails", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool confirm = c.confirm;
+        if (c.upgradeFails)
+            refuseStructureStamp(db, onServer(), true);
         ScriptedAnswers answers;
         if (confirm)
             answers.answer({answer::OK});
@@ -129,7 +140,14 @@ TEST_P(RepairTest, TheRepairButtonRepairsAfterTheDialog)
         });
         QTest::mouseClick(page->repairButton(), Qt::LeftButton);
         EXPECT_TRUE(seen);
-        EXPECT_EQ(answers.asked(), confirm ? QStringList{adminText(admintext::Repaired)} : QStringList());
+        if (c.upgradeFails) {
+            ASSERT_EQ(answers.asked().size(), 1);
+            EXPECT_TRUE(answers.asked()[0].startsWith(adminText(admintext::UpgradeFailed))) << answers.asked()[0].toStdString();
+            EXPECT_TRUE(answers.asked()[0].contains(QStringLiteral("stamp refused"))) << answers.asked()[0].toStdString();
+            refuseStructureStamp(db, onServer(), false);
+        } else {
+            EXPECT_EQ(answers.asked(), confirm ? QStringList{adminText(admintext::Repaired)} : QStringList());
+        }
         EXPECT_EQ(answers.left(), 0u);
         EXPECT_TRUE(AdminDatabase::instance().isOpen());
     }
