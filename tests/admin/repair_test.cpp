@@ -12,6 +12,7 @@
 #include "shared/msgbox.h"
 #include "qstring_print.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -151,6 +152,35 @@ TEST_P(RepairTest, TheRepairButtonRepairsAfterTheDialog)
         EXPECT_EQ(answers.left(), 0u);
         EXPECT_TRUE(AdminDatabase::instance().isOpen());
     }
+}
+
+// The later repair steps: Backup copies a database file beside itself and
+// records the copy; DeleteReportContents takes the report rows of users who
+// no longer exist and keeps those of users who do.
+TEST_P(RepairTest, BackupAndReportContentsAreRepairSteps)
+{
+    if (onServer())
+        GTEST_SKIP() << "the report rows of other users are out of an administrator's reach on a database server";
+    for (const char* name : {"Backup", "DeleteReportContents"})
+        store(QString::fromLatin1(name), true);
+    const int32_t gone = 999999;
+    dstest::rawExec(db, QStringLiteral("INSERT INTO BPStatement (IDQELUser) VALUES (%1)").arg(gone));
+    dstest::rawExec(db, QStringLiteral("INSERT INTO BPStatement (IDQELUser) VALUES (%1)").arg(clerkId));
+    const auto c = AdminDatabase::instance().server()->Connection();
+    EXPECT_EQ(c->RunFunction(QStringLiteral("RepairDatabase"), AdminDatabase::instance().server()->NewParams()).toText(),
+              QStringLiteral("OK"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM BPStatement WHERE IDQELUser = %1").arg(gone)).toInt(), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM BPStatement WHERE IDQELUser = %1").arg(clerkId)).toInt(),
+              1);
+    const QString copy = rawValue(db, QStringLiteral("SELECT OptValue FROM QELOption WHERE Category = 'Backup' AND "
+                                                     "Name = 'LastBackupFile'"))
+                             .toString();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_TRUE(QFileInfo(copy).fileName().contains(QStringLiteral("-before-repair-"))) << copy.toStdString();
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(db).absolutePath());
+    // The copy holds the rows as they were before the repair.
+    EXPECT_EQ(rawValue(copy, QStringLiteral("SELECT COUNT(*) FROM BPStatement WHERE IDQELUser = %1").arg(gone)).toInt(),
+              1);
 }
 
 DS_ON_BOTH_BACKENDS(RepairTest);

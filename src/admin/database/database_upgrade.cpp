@@ -1,25 +1,18 @@
 #include "admin/database/database_upgrade.h"
 
 #include "admin/shell/admin_texts.h"
+#include "components/dataserver/schema/structure.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "platform/error.h"
 #include "shared/textutil.h"
 
-#include <QtCore/QFileInfo>
 
 namespace qel::admin::upgrade {
 
 QString safetyCopyPath(const QString& databaseFile, const QDateTime& at)
 {
-    const QFileInfo fi(databaseFile);
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
-    const QString stem = fi.absolutePath() + QStringLiteral("/") + fi.completeBaseName() + QStringLiteral("-before-upgrade-")
-                         + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = stem + suffix;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = stem + QStringLiteral("-%1").arg(n) + suffix;
-    return path;
+    return ds::structure::safetyCopyPath(databaseFile, QStringLiteral("before-upgrade"), at);
 }
 
 QDateTime parseBackupTime(const QString& text)

@@ -1,4 +1,5 @@
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/schema/structure.h"
 
 #include "components/dataserver/server/user_object.h"
 
@@ -648,6 +649,22 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
         pg::syncRights(s);
         tx.commit();
     }
+    step("Backup", [&] {
+        if (s.dialect().kind() == dbkind::SQLite)
+            structure::safetyCopy(s, structure::safetyCopyPath(s.location, QStringLiteral("before-repair"),
+                                                                  QDateTime::currentDateTime()));
+    });
+    step("DeleteReportContents", [&] {
+        // The rows of the report tables kept for users who no longer exist.
+        TxLevel tx(s);
+        for (const Table& t : s.schema->tables()) {
+            if (!t.has(tableflag::Report) || !t.column(QStringLiteral("IDQELUser")) || !s.liveTable(t.name))
+                continue;
+            s.exec(QStringLiteral("DELETE FROM ") + s.q(t.name) + QStringLiteral(" WHERE IDQELUser IS NOT NULL AND "
+                                                                                   "IDQELUser NOT IN (SELECT ID FROM QELUser)"));
+        }
+        tx.commit();
+    });
     step("Compact", [&] { s.backend->compact(); });
     step("UpdateStatistics", [&] { s.backend->analyze(); });
     const QStringList problems = s.backend->integrityCheck();

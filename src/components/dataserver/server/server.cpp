@@ -585,24 +585,8 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
     if (structure::storedVersion(*s) == 0)
         fail(err::StructureOutOfDate, QStringLiteral("a database without a structure is made by CreateDatabase"));
     const QString copy = p ? p->text(QStringLiteral("SafetyCopy")) : QString();
-    if (!copy.isEmpty()) {
-        if (s->dialect().kind() != dbkind::SQLite)
-            fail(err::NotSupported, QStringLiteral("a safety copy is made of a database file only"));
-        if (QFileInfo::exists(copy))
-            fail(err::BadArgument, QStringLiteral("the safety copy %1 exists already").arg(copy));
-        s->backend->exec(QStringLiteral("VACUUM INTO ?"), {QVariant(copy)});
-        const QString finished = QDateTime::currentDateTime().toString(Qt::ISODate);
-        for (const auto& [name, value] : {std::pair{QStringLiteral("LastBackupTime"), finished},
-                                          std::pair{QStringLiteral("LastBackupFile"), copy}}) {
-            const Binds key{QVariant(QStringLiteral("Backup")), QVariant(name)};
-            if (s->exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
-                                       "AND Category = ? AND Name = ?"),
-                        {QVariant(value), key[0], key[1]})
-                == 0)
-                s->exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
-                        {key[0], key[1], QVariant(value)});
-        }
-    }
+    if (!copy.isEmpty())
+        structure::safetyCopy(*s, copy);
     const QString version = p ? p->text(QStringLiteral("VersionNumber")) : QString();
     const int versionBefore = s->structureVersion;
     const bool limitedBefore = s->limited;
