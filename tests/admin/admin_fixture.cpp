@@ -70,6 +70,27 @@ void AdminDbTest::openPastTheLogon(const QString& user, const QString& password)
     qel::QELCommands::instance().Execute(qel::admin::adminevent::OpenDatabase);
 }
 
+void refuseStructureStamp(const QString& db, bool onServer, bool on)
+{
+    if (onServer && on) {
+        dstest::rawExec(db, QStringLiteral("CREATE FUNCTION refuse_stamp() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                           "IF NEW.name = 'LastStrucChange' THEN RAISE EXCEPTION 'stamp refused'; END IF; "
+                                           "RETURN NEW; END $$"));
+        dstest::rawExec(db, QStringLiteral("CREATE TRIGGER refuse_stamp BEFORE INSERT OR UPDATE ON QELOption FOR EACH ROW "
+                                           "EXECUTE FUNCTION refuse_stamp()"));
+    } else if (onServer) {
+        dstest::rawExec(db, QStringLiteral("DROP TRIGGER refuse_stamp ON QELOption"));
+        dstest::rawExec(db, QStringLiteral("DROP FUNCTION refuse_stamp()"));
+    } else {
+        for (const char* event : {"INSERT", "UPDATE"})
+            dstest::rawExec(db, on ? QStringLiteral("CREATE TRIGGER refuse_stamp_%1 BEFORE %1 ON QELOption WHEN "
+                                                    "NEW.Name = 'LastStrucChange' BEGIN SELECT RAISE(ABORT, 'stamp "
+                                                    "refused'); END")
+                                         .arg(QLatin1String(event))
+                                   : QStringLiteral("DROP TRIGGER refuse_stamp_%1").arg(QLatin1String(event)));
+    }
+}
+
 void chooseUser(QTreeWidget* list, const QString& name)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i)

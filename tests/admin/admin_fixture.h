@@ -55,6 +55,12 @@ protected:
     int32_t clerkId = 0;
 };
 
+// Makes the database refuse the structure's stamp (the option
+// Database/LastStrucChange that the upgrade's second step writes), so an
+// upgrade fails after its first step; on: true sets the refusal, false
+// takes it away.
+void refuseStructureStamp(const QString& db, bool onServer, bool on);
+
 // Clicks the row of the name in a list of users where the user sees it;
 // fails the test when there is none or it does not become current.
 void chooseUser(QTreeWidget* list, const QString& name);

@@ -16,6 +16,7 @@
 #include "shared/settings.h"
 #include "qstring_print.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 
 #include <functional>
@@ -36,6 +37,11 @@ protected:
     void setVersion(int version)
     {
         rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '%1' WHERE Name = 'StructureVersion'").arg(version));
+    }
+    void recordBackupToday()
+    {
+        admin->Connection()->WriteOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"),
+                                         Variant(QDateTime::currentDateTime().toString(Qt::ISODate)));
     }
     void lockByAdmin()
     {
@@ -89,7 +95,9 @@ TEST_P(DatabaseLogon, EveryOutcomeOfTheLogon)
          {upgradeQuestion, text(admintext::OpenWithoutUpgrade), text(admintext::OpenedLimited)}, true, true, false},
         {"older, not opened", [&] { setVersion(current - 1); }, admin_, secret, false, {answer::No, answer::No},
          {upgradeQuestion, text(admintext::OpenWithoutUpgrade)}, false, false, false},
-        {"older, upgrade chosen", [&] { setVersion(current - 1); }, admin_, secret, false, {answer::Yes, answer::OK},
+        // With no upgrade step in place (past the backup rule: a backup recorded today).
+        {"older, upgrade chosen, no upgrade step", [&] { setVersion(current - 1); recordBackupToday(); }, admin_, secret,
+         false, {answer::Yes, answer::OK},
          {upgradeQuestion, text(admintext::UpgradeFailed) + QStringLiteral("\r\n") + text(admintext::UpgradeNotHere)},
          false, false, false},
         {"older, without updates", [&] { setVersion(current - 1); }, admin_, secret, true, {answer::OK},
@@ -97,6 +105,7 @@ TEST_P(DatabaseLogon, EveryOutcomeOfTheLogon)
         {"older, not an administrator", [&] { setVersion(current - 1); }, clerk, pw, false, {answer::OK},
          {text(admintext::NotAdministrator, {clerk})}, false, false, false},
     };
+    const UpgradeStep step = setUpgradeStep(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setVersion(current);
@@ -130,6 +139,7 @@ TEST_P(DatabaseLogon, EveryOutcomeOfTheLogon)
         EXPECT_EQ(storedVersion(), before);
         d.close();
     }
+    setUpgradeStep(step);
     setVersion(current);
 }
 

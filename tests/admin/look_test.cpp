@@ -7,6 +7,7 @@
 
 #include "admin/database/database_logon.h"
 #include "admin/database/database_page.h"
+#include "admin/database/repair_dialog.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/rights/rights_page.h"
@@ -105,6 +106,9 @@ TEST_P(AdminLook, EveryPage)
         page->sqlWindow()->run();
         look(page->sqlWindow(), "admin-sql");
         page->sqlWindow()->close();
+        RepairDialog repairDialog(AdminDatabase::instance().server(), false, window.get());
+        repairDialog.show();
+        look(&repairDialog, "admin-repair");
     }
     window->chooseTab(admintab::Users);
     look(window.get(), "admin-users");

@@ -1,6 +1,7 @@
 #include "admin/database/database_logon.h"
 
 #include "admin/database/database_settings.h"
+#include "admin/database/database_upgrade.h"
 #include "admin/database/logon_outcome.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
@@ -8,6 +9,7 @@
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/backends/db_entry.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
@@ -28,7 +30,7 @@ constexpr int32_t kTold = msgstyle::OKOnly | msgstyle::Exclamation;
 
 UpgradeStep& upgradeStep()
 {
-    static UpgradeStep step;
+    static UpgradeStep step = &upgrade::run;
     return step;
 }
 
@@ -36,8 +38,9 @@ UpgradeStep& upgradeStep()
 // outcome dispatched; refusals told.
 class Logon {
 public:
-    Logon(const OpenRequest& request, int kind, QString source, QString entry)
-        : m_request(request), m_kind(kind), m_source(std::move(source)), m_entry(std::move(entry))
+    Logon(const OpenRequest& request, int kind, QString source, QString entry, QString file)
+        : m_request(request), m_kind(kind), m_source(std::move(source)), m_entry(std::move(entry)),
+          m_file(std::move(file))
     {
     }
 
@@ -51,7 +54,9 @@ private:
     int32_t connect(bool openOutOfDate);
     bool loggedOn(const logon::Outcome& o);
     bool guard();
+    bool backupRule();
     bool refuse(const QString& text);
+    bool refuse(const logon::Outcome& o);
     bool isAdministrator();
     bool lockInfo();
 
@@ -59,6 +64,7 @@ private:
     int m_kind;
     QString m_source;
     QString m_entry;
+    QString m_file;   // the file of a file database, else empty
     ds::ServerPtr m_server;
     QString m_description;
     bool m_limited = false;
@@ -84,6 +90,13 @@ bool Logon::refuse(const QString& text)
     m_told = text;
     ask(text, kTold);
     return false;
+}
+
+bool Logon::refuse(const logon::Outcome& o)
+{
+    if (o.text != 0)
+        return refuse(adminText(o.text));
+    return refuse(o.namesDatabase ? m_entry + QStringLiteral(": ") + m_description : m_description);
 }
 
 bool Logon::isAdministrator()
@@ -144,12 +157,47 @@ bool Logon::guard()
         m_limited = true;
         return true;
     }
-    const QString failed = upgradeStep() ? upgradeStep()(m_server, m_request) : adminText(admintext::UpgradeNotHere);
+    if (!backupRule())
+        return false;
+    if (m_limited)
+        return true;
+    // The upgrade works on a connection in upgrade mode; a reconnect that
+    // does not log on is told as the logon's outcome.
+    m_server->Disconnect();
+    const int32_t again = connect(true);
+    if (again != 0 && again != ds::err::DuplicateUsers && again != ds::err::StructureOutOfDate)
+        return refuse(logon::outcomeOf(again));
+    const QString failed = upgradeStep() ? upgradeStep()(m_server, m_file) : adminText(admintext::UpgradeNotHere);
     if (!failed.isEmpty())
         return refuse(adminText(admintext::UpgradeFailed) + QStringLiteral("\r\n") + failed);
     // Upgraded: a normal logon of the new structure; another report of an
     // older structure leads to the guard once more.
     return true;
+}
+
+// An upgrade needs a backup from today. A file database gets its safety
+// copy from the upgrade itself; a database server needs one recorded today,
+// else the database opens with limited access (67) or, with the
+// administrator's override, the upgrade goes on after question 69.
+bool Logon::backupRule()
+{
+    if (!m_file.isEmpty())
+        return true;
+    const QDateTime last = upgrade::lastBackup(m_server);
+    if (last.isValid() && last.date() >= QDate::currentDate())
+        return true;
+    const int32_t noFirst = msgstyle::YesNo | msgstyle::Question | msgstyle::Default2;
+    if (m_request.backupOverride) {
+        if (ask(adminText(admintext::NoBackupUpgradeAnyway), noFirst) == answer::Yes)
+            return true;
+        return refuse(adminText(admintext::NoBackupCannotUpgrade));
+    }
+    if (ask(adminText(admintext::NoBackupNoUpgrade), noFirst) == answer::Yes) {
+        ask(adminText(admintext::OpenedLimited), kTold);
+        m_limited = true;
+        return true;
+    }
+    return refuse(adminText(admintext::NoBackupCannotUpgrade));
 }
 
 bool Logon::run()
@@ -170,9 +218,7 @@ bool Logon::run()
         case logon::Step::LoggedOn:
             return loggedOn(o);
         case logon::Step::Refused:
-            if (o.text != 0)
-                return refuse(adminText(o.text));
-            return refuse(o.namesDatabase ? m_entry + QStringLiteral(": ") + m_description : m_description);
+            return refuse(o);
         case logon::Step::Guard:
             // An upgrade that leaves the structure older is a failed one.
             if (!m_server->isConnected() || upgraded)
@@ -236,7 +282,8 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
         AdminDatabase& db;
         ~Done() { db.setOpening(false); }
     } done{db};
-    Logon logon(request, e.kind, ds::entry::sourceOf(e), out.entry);
+    Logon logon(request, e.kind, ds::entry::sourceOf(e), out.entry,
+                e.kind == ds::dbkind::SQLite ? e.database : QString());
     if (!logon.run()) {
         out.told = logon.told();
         if (logon.server())

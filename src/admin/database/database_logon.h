@@ -27,11 +27,13 @@ struct OpenOutcome {
     QString told;        // what was told when it failed; "" when nothing was (an empty entry)
 };
 
-// What a Yes to the upgrade question runs, with the server connected to
-// the older structure: "" when the database was upgraded (the logon then
-// connects again), else why not (the database stays at its version).
-// Without a step the upgrade is refused with text 1043.
-using UpgradeStep = std::function<QString(const ds::ServerPtr& server, const OpenRequest& request)>;
+// What a Yes to the upgrade question runs once the backup rule passed, with
+// the server connected in upgrade mode to the older structure; databaseFile
+// is the file of a file database, empty for a database server. "" when the
+// database was upgraded (the logon then connects again), else why not.
+// The program's step is upgrade::run (database_upgrade.h); tests put in
+// their own; with none the upgrade is refused with text 1043.
+using UpgradeStep = std::function<QString(const ds::ServerPtr& server, const QString& databaseFile)>;
 UpgradeStep setUpgradeStep(UpgradeStep step);
 
 // Opens the request's entry. kindChosen is the kind the page's list shows

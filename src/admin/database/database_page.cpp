@@ -2,6 +2,7 @@
 
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
+#include "admin/database/repair_dialog.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
@@ -20,6 +21,7 @@
 #include "shared/msgbox.h"
 #include "shared/templatebuild.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -129,6 +131,7 @@ void DatabasePage::build()
     connect(m_open, &QPushButton::clicked, this, [this] { openChosen(); });
     connect(m_browse, &QToolButton::clicked, this, [this] { browse(); });
     connect(m_lock, &QPushButton::clicked, this, [this] { toggleLock(); });
+    connect(m_repair, &QPushButton::clicked, this, [this] { repair::run(m_db, m_withoutUpdates, this); });
     connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_open->isEnabled())
@@ -153,7 +156,7 @@ void DatabasePage::setLanguage()
     m_repair->setText(adminText(admintext::Repair));
     m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
     const QString later = adminText(admintext::NotYetHere);
-    for (QPushButton* b : {m_new, m_import, m_backup, m_restore, m_repair})
+    for (QPushButton* b : {m_new, m_import, m_backup, m_restore})
         b->setToolTip(later);
 
     const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
@@ -208,6 +211,9 @@ bool DatabasePage::openChosen()
     r.user = m_user->text().trimmed();
     r.password = m_password->text();
     r.withoutUpdates = m_withoutUpdates;
+    // Ctrl and Shift held at Open: the administrator's override of the backup rule.
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    r.backupOverride = (QGuiApplication::keyboardModifiers() & both) == both;
     r.language = AdminUIStrings::UILanguage();
     const OpenOutcome o = openEntry(m_db, r, kind());
     m_busy = false;
@@ -250,8 +256,9 @@ void DatabasePage::showState()
         w->setEnabled(!open);
     // Once a database server is open, Browse saves a connection file for it.
     m_browse->setEnabled(!open || m_db.onServer());
-    for (QPushButton* b : {m_new, m_import, m_backup, m_restore, m_repair})
+    for (QPushButton* b : {m_new, m_import, m_backup, m_restore})
         b->setEnabled(false);
+    m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.
     m_openSql->setEnabled(open);
     m_lock->setEnabled(open);

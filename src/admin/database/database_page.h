@@ -49,6 +49,7 @@ public:
     QPushButton* openButton() const { return m_open; }
     QPushButton* lockButton() const { return m_lock; }
     QPushButton* backupButton() const { return m_backup; }
+    QPushButton* repairButton() const { return m_repair; }
     QPushButton* openSqlButton() const { return m_openSql; }
     // The SQL window while it is open.
     SqlWindow* sqlWindow() const { return m_sqlWindow; }

@@ -124,6 +124,13 @@ constexpr int SqlStatement = 1048;
 constexpr int SqlRun = 1049;
 constexpr int SqlRowsChanged = 1050;
 constexpr int SqlRowsShown = 1051;
+constexpr int UpgradeUndone = 1052;
+constexpr int RepairTitle = 376;
+constexpr int Repaired = 378;
+constexpr int RepairFailed = 379;
+constexpr int NoBackupNoUpgrade = 67;
+constexpr int NoBackupCannotUpgrade = 68;
+constexpr int NoBackupUpgradeAnyway = 69;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.

@@ -17,6 +17,7 @@ struct OpenRequest {
     QString user;
     QString password;
     bool withoutUpdates = false;   // -l u: an older structure opens with limited access, no question
+    bool backupOverride = false;   // Ctrl+Shift at Open: an upgrade may go on without a backup from today (69)
     int language = 4;
 };
 

@@ -103,7 +103,8 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(CreateQELDatabase)         \
     X(CreateQELSystem)           \
     X(CreateQELQueries)          \
-    X(InitPlugins)
+    X(InitPlugins)               \
+    X(UpgradeStructure)
 
 #define QEL_CONNECTION_FUNCTIONS(X) \
     X(Version)                      \

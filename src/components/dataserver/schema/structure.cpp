@@ -1,10 +1,12 @@
 #include "components/dataserver/schema/structure.h"
 
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/access_hooks.h"
 #include "components/dataserver/core/session.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
 
 namespace qel::ds::structure {
@@ -155,6 +157,41 @@ void createQueries(Session& s)
     s.loadStructure();
     s.rightsChanged();
     tx.commit();
+}
+
+void safetyCopy(Session& s, const QString& path)
+{
+    s.requireOpen();
+    if (s.dialect().kind() != dbkind::SQLite)
+        fail(err::NotSupported, QStringLiteral("a safety copy is made of a database file only"));
+    if (s.depth() > 0)
+        fail(err::TransactionState, QStringLiteral("a safety copy cannot be made inside a transaction"));
+    if (QFileInfo::exists(path))
+        fail(err::BadArgument, QStringLiteral("the safety copy %1 exists already").arg(path));
+    s.backend->exec(QStringLiteral("VACUUM INTO ?"), {QVariant(path)});
+    const QString finished = QDateTime::currentDateTime().toString(Qt::ISODate);
+    for (const auto& [name, value] : {std::pair{QStringLiteral("LastBackupTime"), finished},
+                                      std::pair{QStringLiteral("LastBackupFile"), path}}) {
+        const Binds key{QVariant(QStringLiteral("Backup")), QVariant(name)};
+        if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
+                                  "AND Category = ? AND Name = ?"),
+                   {QVariant(value), key[0], key[1]})
+            == 0)
+            s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
+                   {key[0], key[1], QVariant(value)});
+    }
+}
+
+QString safetyCopyPath(const QString& databaseFile, const QString& what, const QDateTime& at)
+{
+    const QFileInfo fi(databaseFile);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
+    const QString stem = fi.absolutePath() + QStringLiteral("/") + fi.completeBaseName() + QStringLiteral("-") + what
+                         + QStringLiteral("-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = stem + suffix;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return path;
 }
 
 }  // namespace qel::ds::structure

@@ -3,6 +3,7 @@
 // CreateQELQueries.
 #pragma once
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 namespace qel::ds {
@@ -27,6 +28,16 @@ void createQueries(Session& s);
 
 // The database's structure version (0 when it has none).
 int storedVersion(Session& s);
+
+// A consistent copy of a database file at path (VACUUM INTO, while it is
+// open; never over an existing file), recorded as the database's last
+// backup: Backup/LastBackupTime (ISO 8601) and Backup/LastBackupFile. Not
+// inside a transaction; a database server has none (NotSupported).
+void safetyCopy(Session& s, const QString& path);
+
+// Where the safety copy of a database file made at a time goes: its folder,
+// "<name>-<what>-<yyyyMMdd-HHmmss>.<suffix>", "-2", "-3", ... while taken.
+QString safetyCopyPath(const QString& databaseFile, const QString& what, const QDateTime& at);
 
 }  // namespace structure
 }  // namespace qel::ds

@@ -1,4 +1,5 @@
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/schema/structure.h"
 
 #include "components/dataserver/server/user_object.h"
 
@@ -13,6 +14,8 @@
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/access/pg_owner_functions.h"
 #include "components/dataserver/access/pg_rights.h"
+
+#include <functional>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -618,7 +621,17 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
     auto option = [&](const char* name) {
         return c.ReadOption(0, QStringLiteral("Repair_Database"), QLatin1String(name), Variant(false)).isTrue();
     };
-    if (option("FixID")) {
+    // A step that fails ends the repair with its reason, named by the step.
+    auto step = [&](const char* name, const std::function<void()>& work) {
+        if (!option(name))
+            return;
+        try {
+            work();
+        } catch (const Error& e) {
+            fail(e.number(), QStringLiteral("%1: %2").arg(QLatin1String(name), e.description()));
+        }
+    };
+    step("FixID", [&] {
         // Key counters that fell behind the keys in use (a copied or restored
         // table) are set to the highest key, so new IDs are never reused.
         TxLevel tx(s);
@@ -628,7 +641,7 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
         else
             s.backend->fixKeyCounters([&s](const QString& table) { return s.liveTable(table) != nullptr; });
         tx.commit();
-    }
+    });
     // A database server's copy of the rights is made again from the suite's
     // (rights changed past the server, logins changed by hand).
     if (s.serverHoldsRights) {
@@ -636,10 +649,24 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
         pg::syncRights(s);
         tx.commit();
     }
-    if (option("Compact"))
-        s.backend->compact();
-    if (option("UpdateStatistics"))
-        s.backend->analyze();
+    step("Backup", [&] {
+        if (s.dialect().kind() == dbkind::SQLite)
+            structure::safetyCopy(s, structure::safetyCopyPath(s.location, QStringLiteral("before-repair"),
+                                                                  QDateTime::currentDateTime()));
+    });
+    step("DeleteReportContents", [&] {
+        // The rows of the report tables kept for users who no longer exist.
+        TxLevel tx(s);
+        for (const Table& t : s.schema->tables()) {
+            if (!t.has(tableflag::Report) || !t.column(QStringLiteral("IDQELUser")) || !s.liveTable(t.name))
+                continue;
+            s.exec(QStringLiteral("DELETE FROM ") + s.q(t.name) + QStringLiteral(" WHERE IDQELUser IS NOT NULL AND "
+                                                                                   "IDQELUser NOT IN (SELECT ID FROM QELUser)"));
+        }
+        tx.commit();
+    });
+    step("Compact", [&] { s.backend->compact(); });
+    step("UpdateStatistics", [&] { s.backend->analyze(); });
     const QStringList problems = s.backend->integrityCheck();
     return problems.isEmpty() ? QStringLiteral("OK") : problems.join(QLatin1Char('\n'));
 }

@@ -181,6 +181,10 @@ const std::vector<OperationInfo>& operationRegistry()
          "logon (option 2), administration upgrade and user fields"},
         {T::Server, "procedure", "InitPlugins", S::Built, "plug-ins of the server start; there are none: True",
          "logon"},
+        {T::Server, "procedure", "UpgradeStructure", S::Built,
+         "upgrades an older database in one transaction (structure, system rows, stored queries, VersionNumber); "
+         "SafetyCopy: a file database is copied there first and the copy recorded under Backup; answers OK",
+         "administration upgrade"},
 
         // Named functions of the connection (RunFunction, and Execute with a function name)
         {T::Connection, "function", "Version", S::Built, "version text of the database engine", "problem report"},

@@ -571,6 +571,50 @@ Variant procCreateQELQueries(QELServ& server, const ParamsPtr&)
     return QStringLiteral("OK");
 }
 
+// Upgrades an older database in one transaction: the structure, the system
+// rows and the stored queries, and the option Database/VersionNumber when the
+// item VersionNumber is given. A failing step undoes them all, so the database
+// stays at its version. SafetyCopy (a file database only): before the work the
+// database is copied there (VACUUM INTO, a consistent copy while it is open)
+// and the copy recorded as Backup/LastBackupTime (ISO 8601) and
+// Backup/LastBackupFile; the copy and its record stay when the upgrade fails.
+Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
+{
+    auto s = needSession(server);
+    requireMayBuild(*s);
+    if (structure::storedVersion(*s) == 0)
+        fail(err::StructureOutOfDate, QStringLiteral("a database without a structure is made by CreateDatabase"));
+    const QString copy = p ? p->text(QStringLiteral("SafetyCopy")) : QString();
+    if (!copy.isEmpty())
+        structure::safetyCopy(*s, copy);
+    const QString version = p ? p->text(QStringLiteral("VersionNumber")) : QString();
+    const int versionBefore = s->structureVersion;
+    const bool limitedBefore = s->limited;
+    try {
+        asOwner(server, *s, true, [&] {
+            TxLevel tx(*s);
+            structure::createOrUpgrade(*s);
+            structure::createSystemRows(*s);
+            structure::createQueries(*s);
+            if (!version.isEmpty())
+                server.Connection()->WriteOption(0, QStringLiteral("Database"), QStringLiteral("VersionNumber"),
+                                                 Variant(version));
+            tx.commit();
+        });
+    } catch (...) {
+        // Rolled back: the session knows the structure as it is again.
+        s->structureVersion = versionBefore;
+        s->limited = limitedBefore;
+        try {
+            s->loadStructure();
+        } catch (...) {
+            qel::reportIgnoredError();
+        }
+        throw;
+    }
+    return QStringLiteral("OK");
+}
+
 Variant procInitPlugins(QELServ&, const ParamsPtr&)
 {
     return true;
@@ -638,6 +682,7 @@ const ProcEntry kProcedures[] = {
     {"CreateQELDatabase", procCreateQELDatabase},
     {"CreateQELSystem", procCreateQELSystem},
     {"CreateQELQueries", procCreateQELQueries},
+    {"UpgradeStructure", procUpgradeStructure},
     {"InitPlugins", procInitPlugins},
 };
 

@@ -1,0 +1,62 @@
+#include "admin/database/database_upgrade.h"
+
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/schema/structure.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "platform/error.h"
+#include "shared/textutil.h"
+
+
+namespace qel::admin::upgrade {
+
+QString safetyCopyPath(const QString& databaseFile, const QDateTime& at)
+{
+    return ds::structure::safetyCopyPath(databaseFile, QStringLiteral("before-upgrade"), at);
+}
+
+QDateTime parseBackupTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDateTime at = QDateTime::fromString(t, Qt::ISODate);
+    if (!at.isValid())
+        at = QDateTime::fromString(t, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    if (!at.isValid()) {
+        const QDate day = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+        if (day.isValid())
+            at = QDateTime(day, QTime(0, 0));
+    }
+    return at.isValid() ? at.toLocalTime() : QDateTime();
+}
+
+QDateTime lastBackup(const ds::ServerPtr& server)
+{
+    try {
+        const auto c = server->Connection();
+        if (!c)
+            return QDateTime();
+        return parseBackupTime(
+            c->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"), Variant(QString())).toText());
+    } catch (const Error&) {
+        return QDateTime();
+    }
+}
+
+QString run(const ds::ServerPtr& server, const QString& databaseFile)
+{
+    ds::ParamsPtr p = server->NewParams();
+    p->setItem(QStringLiteral("VersionNumber"), text::VersionText());
+    if (!databaseFile.isEmpty())
+        p->setItem(QStringLiteral("SafetyCopy"), safetyCopyPath(databaseFile, QDateTime::currentDateTime()));
+    Variant answer;
+    try {
+        answer = server->RunProcedure(QStringLiteral("UpgradeStructure"), p);
+    } catch (const Error& e) {
+        return e.description() + QStringLiteral("\r\n") + adminText(admintext::UpgradeUndone);
+    }
+    if (answer.toText().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0)
+        return answer.toText();
+    return QString();
+}
+
+}  // namespace qel::admin::upgrade

@@ -1,0 +1,282 @@
+// The upgrade of an older database in the administration program on both
+// kinds: the guard before it as a table of states (the answers, the backup
+// recorded, the administrator's override, -l u) with scripted answers, a
+// real upgrade of an older database (the safety copy of a file beside it),
+// and a failing step that leaves the database at its version.
+#include "admin_fixture.h"
+
+#include "admin/database/database_logon.h"
+#include "admin/database/database_upgrade.h"
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/server/connection.h"
+#include "shared/msgbox.h"
+#include "shared/textutil.h"
+#include "qstring_print.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+using namespace qel;
+using namespace qel::admin;
+using dstest::rawExec;
+using dstest::rawValue;
+
+namespace admintest {
+
+class DatabaseUpgrade : public AdminDbTest {
+protected:
+    int storedVersion(const QString& database) const
+    {
+        return rawValue(database, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt();
+    }
+    void setVersion(int version)
+    {
+        rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '%1' WHERE Name = 'StructureVersion'").arg(version));
+    }
+    QString option(const QString& category, const QString& name) const
+    {
+        return rawValue(db, QStringLiteral("SELECT OptValue FROM QELOption WHERE IDQELUser = 0 AND Category = '%1' "
+                                           "AND Name = '%2'")
+                                .arg(category, name))
+            .toString();
+    }
+    void recordBackup(const QString& when)
+    {
+        admin->Connection()->WriteOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"), Variant(when));
+    }
+    bool hasTable(const QString& database, const QString& name) const
+    {
+        const QString sql = onServer()
+                                ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE lower(table_name) = '%1'")
+                                : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = '%1'");
+        return rawValue(database, sql.arg(name.toLower())).toInt() > 0;
+    }
+    // An older database: a structure version behind, a table of the
+    // structure missing and no version of the program stored.
+    void makeOlder(int current)
+    {
+        setVersion(current - 1);
+        rawExec(db, QStringLiteral("DROP TABLE WPStatement"));
+        rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Database' AND Name = 'VersionNumber'"));
+    }
+    OpenOutcome openAsAdmin(bool withoutUpdates = false, bool backupOverride = false)
+    {
+        OpenRequest r;
+        r.source = db;
+        r.user = QStringLiteral("Admin");
+        r.password = QStringLiteral("secret");
+        r.withoutUpdates = withoutUpdates;
+        r.backupOverride = backupOverride;
+        r.language = lang::English;
+        return openEntry(AdminDatabase::instance(), r, ds::dbkind::SQLite);
+    }
+    QStringList safetyCopies() const
+    {
+        const QFileInfo fi(db);
+        return QDir(fi.absolutePath())
+            .entryList({fi.completeBaseName() + QStringLiteral("-before-upgrade-*")}, QDir::Files, QDir::Name);
+    }
+    int current() const { return storedVersion(db); }
+};
+
+}  // namespace admintest
+using namespace admintest;
+
+TEST(UpgradeParts, TheSafetyCopyIsNamedBesideTheFileAndTheBackupTimeReadInEveryForm)
+{
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    EXPECT_EQ(upgrade::safetyCopyPath(QStringLiteral("/nowhere/data/My Books.sqlite"), at),
+              QStringLiteral("/nowhere/data/My Books-before-upgrade-20260304-050607.sqlite"));
+    EXPECT_EQ(upgrade::safetyCopyPath(QStringLiteral("/nowhere/plain"), at),
+              QStringLiteral("/nowhere/plain-before-upgrade-20260304-050607"));
+    struct Case {
+        const char* text;
+        QDateTime at;
+    };
+    const Case cases[] = {
+        {"2026-03-04T05:06:07", at},
+        {"04.03.2026 05:06:07", at},
+        {"04.03.2026", QDateTime(QDate(2026, 3, 4), QTime(0, 0))},
+        {"", QDateTime()},
+        {"yesterday", QDateTime()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(upgrade::parseBackupTime(QString::fromUtf8(c.text)), c.at);
+    }
+}
+
+// The guard once the administrator chose to upgrade. A database server needs
+// a backup recorded today, or the override and question 69; a file gets its
+// safety copy from the upgrade and is never asked. -l u asks nothing.
+TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
+{
+    const int now = current();
+    const QString question = adminText(admintext::StructureOutOfDate) + QStringLiteral(". ") + adminText(admintext::Upgrade);
+    enum class Backup { None, Yesterday, Today, TodayOldForm };
+    struct Case {
+        const char* name;
+        Backup backup;
+        bool override_;
+        bool withoutUpdates;
+        std::vector<int32_t> answers;   // on a database server
+        QStringList told;               // on a database server
+        bool opened;
+        bool limited;
+        bool upgraded;
+    };
+    const QString q67 = adminText(admintext::NoBackupNoUpgrade), q68 = adminText(admintext::NoBackupCannotUpgrade),
+                  q69 = adminText(admintext::NoBackupUpgradeAnyway), t65 = adminText(admintext::OpenedLimited);
+    const Case cases[] = {
+        {"backup today", Backup::Today, false, false, {answer::Yes}, {question}, true, false, true},
+        {"backup today, older form", Backup::TodayOldForm, false, false, {answer::Yes}, {question}, true, false, true},
+        {"no backup, opened limited", Backup::None, false, false, {answer::Yes, answer::Yes, answer::OK},
+         {question, q67, t65}, true, true, false},
+        {"no backup, refused", Backup::None, false, false, {answer::Yes, answer::No, answer::OK}, {question, q67, q68},
+         false, false, false},
+        {"backup yesterday, refused", Backup::Yesterday, false, false, {answer::Yes, answer::No, answer::OK},
+         {question, q67, q68}, false, false, false},
+        {"override, upgraded anyway", Backup::None, true, false, {answer::Yes, answer::Yes}, {question, q69}, true,
+         false, true},
+        {"override, refused", Backup::Yesterday, true, false, {answer::Yes, answer::No, answer::OK},
+         {question, q69, q68}, false, false, false},
+        {"override with a backup today", Backup::Today, true, false, {answer::Yes}, {question}, true, false, true},
+        {"without updates", Backup::None, true, true, {answer::OK}, {adminText(admintext::OpenedWithoutUpdates)}, true, true,
+         false},
+    };
+    int steps = 0;
+    QString fileSeen;
+    const UpgradeStep before = setUpgradeStep([&](const ds::ServerPtr& server, const QString& file) {
+        ++steps;
+        fileSeen = file;
+        EXPECT_TRUE(server->isConnected());
+        setVersion(now);
+        return QString();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setVersion(now - 1);
+        const QDateTime yesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 59));
+        switch (c.backup) {
+        case Backup::None:
+            rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Backup'"));
+            break;
+        case Backup::Yesterday:
+            recordBackup(yesterday.toString(Qt::ISODate));
+            break;
+        case Backup::Today:
+            recordBackup(QDateTime(QDate::currentDate(), QTime(0, 0, 1)).toString(Qt::ISODate));
+            break;
+        case Backup::TodayOldForm:
+            recordBackup(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" 00:00:01"));
+            break;
+        }
+        // A file is never asked for a backup: it is copied by the upgrade.
+        const bool asFile = !onServer() && !c.withoutUpdates;
+        ScriptedAnswers answers;
+        if (asFile)
+            answers.answer({answer::Yes});
+        else
+            for (int32_t a : c.answers)
+                answers.answer({a});
+        steps = 0;
+        fileSeen = QStringLiteral("?");
+        const OpenOutcome o = openAsAdmin(c.withoutUpdates, c.override_);
+        EXPECT_EQ(answers.asked(), asFile ? QStringList{question} : c.told);
+        EXPECT_EQ(answers.left(), 0u);
+        EXPECT_EQ(o.opened, asFile || c.opened);
+        AdminDatabase& d = AdminDatabase::instance();
+        EXPECT_EQ(d.isOpen(), asFile || c.opened);
+        if (d.isOpen()) {
+            EXPECT_EQ(d.limitedAccess(), !asFile && c.limited);
+        }
+        const bool upgraded = asFile || c.upgraded;
+        EXPECT_EQ(steps, upgraded ? 1 : 0);
+        if (upgraded) {
+            EXPECT_EQ(fileSeen, onServer() ? QString() : QFileInfo(db).absoluteFilePath());
+        }
+        EXPECT_EQ(storedVersion(db), upgraded ? now : now - 1);
+        d.close();
+    }
+    setUpgradeStep(before);
+    setVersion(now);
+}
+
+// A Yes to the upgrade brings an older database up to date in one go and
+// opens it: the missing table made, the program's version stored; a file is
+// first copied beside itself, and the copy recorded as today's backup.
+TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
+{
+    const int now = current();
+    makeOlder(now);
+    if (onServer())
+        recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
+    ScriptedAnswers answers;
+    answers.answer({answer::Yes});
+    const OpenOutcome o = openAsAdmin();
+    EXPECT_TRUE(o.opened) << o.told.toStdString();
+    EXPECT_EQ(answers.left(), 0u);
+    EXPECT_FALSE(AdminDatabase::instance().limitedAccess());
+    EXPECT_EQ(storedVersion(db), now);
+    EXPECT_TRUE(hasTable(db, QStringLiteral("WPStatement")));
+    EXPECT_EQ(option(QStringLiteral("Database"), QStringLiteral("VersionNumber")), qel::text::VersionText());
+    // The upgraded database serves the new table.
+    const auto c = AdminDatabase::instance().server()->Connection();
+    EXPECT_EQ(c->readSql(QStringLiteral("SELECT COUNT(*) FROM WPStatement")).rows.size(), 1u);
+    AdminDatabase::instance().close();
+
+    if (onServer()) {
+        EXPECT_EQ(safetyCopies(), QStringList());
+        return;
+    }
+    const QStringList copies = safetyCopies();
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = QFileInfo(db).absolutePath() + QStringLiteral("/") + copies[0];
+    EXPECT_EQ(option(QStringLiteral("Backup"), QStringLiteral("LastBackupFile")), copy);
+    EXPECT_EQ(upgrade::parseBackupTime(option(QStringLiteral("Backup"), QStringLiteral("LastBackupTime"))).date(),
+              QDate::currentDate());
+    // The copy is the database as it was before.
+    EXPECT_EQ(storedVersion(copy), now - 1);
+    EXPECT_FALSE(hasTable(copy, QStringLiteral("WPStatement")));
+}
+
+// A step that fails undoes the whole upgrade: the table the first step made
+// is gone again, the version and the stored program version stay, and the
+// administrator is told that nothing changed. Once the cause is gone the
+// upgrade succeeds.
+TEST_P(DatabaseUpgrade, AFailingStepLeavesTheDatabaseAtItsVersion)
+{
+    const int now = current();
+    makeOlder(now);
+    if (onServer())
+        recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
+    refuseStructureStamp(db, onServer(), true);
+    ScriptedAnswers answers;
+    answers.answer({answer::Yes, answer::OK});
+    const OpenOutcome o = openAsAdmin();
+    EXPECT_FALSE(o.opened);
+    EXPECT_FALSE(AdminDatabase::instance().isOpen());
+    ASSERT_EQ(answers.asked().size(), 2);
+    const QString told = answers.asked()[1];
+    EXPECT_TRUE(told.startsWith(adminText(admintext::UpgradeFailed) + QStringLiteral("\r\n"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("stamp refused"))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(adminText(admintext::UpgradeUndone))) << told.toStdString();
+    EXPECT_EQ(storedVersion(db), now - 1);
+    EXPECT_FALSE(hasTable(db, QStringLiteral("WPStatement")));
+    EXPECT_EQ(option(QStringLiteral("Database"), QStringLiteral("VersionNumber")), QString());
+    // A file's safety copy stays with its record: it was made before.
+    if (!onServer()) {
+        EXPECT_EQ(safetyCopies().size(), 1);
+        EXPECT_FALSE(option(QStringLiteral("Backup"), QStringLiteral("LastBackupFile")).isEmpty());
+    }
+
+    refuseStructureStamp(db, onServer(), false);
+    answers.answer({answer::Yes});
+    EXPECT_TRUE(openAsAdmin().opened);
+    EXPECT_EQ(storedVersion(db), now);
+    EXPECT_TRUE(hasTable(db, QStringLiteral("WPStatement")));
+    AdminDatabase::instance().close();
+}
+
+DS_ON_BOTH_BACKENDS(DatabaseUpgrade);
