@@ -315,4 +315,16 @@ TEST_P(FormImportPreviewLook, ASeriesWithEveryLine)
 
 QEL_LOOK_TEST_SUITE(FormImportPreviewLook);
 
+class FormImportProgressLook : public qeltest::look::LookTest {};
+
+TEST_P(FormImportProgressLook, ALongFileName)
+{
+    fi::FormImportProgress progress;
+    progress.start(QStringLiteral("Purchase invoices with rows~QELPDInvoiceDoc~PDInvoice.qfm"));
+    progress.show();
+    look(&progress, "form_import_progress");
+}
+
+QEL_LOOK_TEST_SUITE(FormImportProgressLook);
+
 }  // namespace
