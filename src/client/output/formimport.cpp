@@ -235,6 +235,30 @@ private:
     std::thread m_thread;
 };
 
+// Asks the run's cancel question while the file runs, and stops the engine
+// when it answers yes; everything else a host offers keeps its harmless default.
+class CancelPoll : public basic::Host {
+public:
+    CancelPoll(basic::Engine& engine, const std::function<bool()>& cancelled) : m_engine(engine), m_ask(cancelled) {}
+    void doEvents() override
+    {
+        if (!m_cancelled && m_ask && m_ask()) {
+            m_cancelled = true;
+            m_engine.interrupt();
+        }
+    }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    basic::Engine& m_engine;
+    const std::function<bool()>& m_ask;
+    bool m_cancelled = false;
+};
+
+// Loop turns between two cancel questions: often enough for a prompt
+// Cancel, seldom enough to cost nothing.
+constexpr int kCancelPollTurns = 2000;
+
 }  // namespace
 
 QString decodeFormFile(const QByteArray& bytes, Encoding encoding)
@@ -289,6 +313,11 @@ std::optional<StagedForm> stageFormFile(QELDataGlobals& session, const QString& 
     engine->addExtension(QStringLiteral("-FormsOB."), stage);
     engine->addExtension(QStringLiteral("-ImportParam."), std::make_shared<ImportParameters>(run));
     engine->setCode(text + QStringLiteral("\r\nSub Main\r\nExportForm\r\nEnd Sub\r\n"));
+    CancelPoll poll(*engine, run.cancelled);
+    if (run.cancelled) {
+        engine->setHost(&poll);
+        engine->setPollInterval(kCancelPollTurns);
+    }
     bool ran = false;
     bool timedOut = false;
     {
@@ -299,9 +328,12 @@ std::optional<StagedForm> stageFormFile(QELDataGlobals& session, const QString& 
     }
     const basic::ScriptError error = engine->lastError();
     engine->close();
+    engine->setHost(nullptr);
     if (!ran) {
         if (!stage->refusal.isEmpty())
             *message = stage->refusal;
+        else if (poll.cancelled())
+            *message = UIStrings::GetUIString(textid::Cancelled);
         else if (timedOut)
             *message = UIStrings::GetUIString(textid::TooLong);
         else

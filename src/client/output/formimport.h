@@ -15,6 +15,7 @@
 #include <QtCore/QStringList>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -37,6 +38,7 @@ constexpr int TooLong = 1706;           // "The file ran too long and was stoppe
 constexpr int BadCriterion = 1707;      // "The file looks forms up by a condition that is not allowed: %1"
 constexpr int NoRow = 1708;             // "The file writes no form."
 constexpr int Unreadable = 1709;        // "The file %1 cannot be read."
+constexpr int Cancelled = 1717;         // "The import was cancelled."
 }  // namespace textid
 
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
@@ -61,10 +63,14 @@ struct Run {
     QString caption;      // ImportParam.sCaption
     QString objectType;   // ImportParam.sExpr
     std::chrono::milliseconds budget{10000};
+    // Asked on the calling thread every few thousand steps of the file's
+    // run (a window's Cancel button); true stops the run (text 1717).
+    std::function<bool()> cancelled;
 };
 
 // Runs the text; the staged row, or nullopt with the message (the engine's
-// error with its line, a refusal of the staging object, the time budget).
+// error with its line, a refusal of the staging object, the time budget,
+// the caller's cancel).
 std::optional<StagedForm> stageFormFile(QELDataGlobals& session, const QString& text, const Run& run,
                                         QString* message);
 

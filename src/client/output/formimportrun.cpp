@@ -1,5 +1,7 @@
 #include "client/output/formimportrun.h"
 
+#include "client/output/formimportprogress.h"
+
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
 #include "client/document/dochooks.h"
@@ -17,12 +19,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <memory>
 
 namespace qel::output::formimport {
 
@@ -82,6 +87,8 @@ private:
     DataGlobalsPtr m_session;
     bool m_all = false;
     bool m_several = false;
+    Encoding m_encoding = Encoding::Automatic;
+    std::unique_ptr<FormImportProgress> m_progress;
     int m_imported = 0;
     int m_notImported = 0;
 };
@@ -108,6 +115,8 @@ void ImportRun::run()
     }
     dialog.setNameToSave(QDir::toNativeSeparators(QDir(folder).filePath(proposed)));
     dialog.setCmdBrowseVisible(true);
+    dialog.checkBox()->setText(UIStrings::GetUIString(textid::Western));
+    dialog.checkBox()->show();
     if (importUi().choose)
         importUi().choose(dialog);
     else
@@ -116,6 +125,7 @@ void ImportRun::run()
         return;
     m_several = dialog.MultipleSelect();
     m_all = dialog.PressWhatButton() == Pressed::OkAll;
+    m_encoding = dialog.checkBox()->isChecked() ? Encoding::Windows1252 : Encoding::Automatic;
     const QString chosenFolder =
         m_several ? dialog.chosenFolder() : QFileInfo(QDir::fromNativeSeparators(dialog.oldName()->text())).absolutePath();
     {
@@ -167,11 +177,18 @@ bool ImportRun::one(const QString& path, const QString& caption)
     }
     QString message;
     std::optional<StagedForm> staged;
-    if (const std::optional<QString> text = readFormFile(path, Encoding::Automatic, &message)) {
+    if (const std::optional<QString> text = readFormFile(path, m_encoding, &message)) {
         Run run;
         run.caption = caption;
         run.objectType = parts.objectType;
+        if (!m_progress)
+            m_progress = std::make_unique<FormImportProgress>(QApplication::activeWindow());
+        m_progress->start(fileName);
+        run.cancelled = [this] { return m_progress->poll(); };
         staged = stageFormFile(*m_session, *text, run, &message);
+        m_progress->hide();
+        if (m_progress->cancelled())
+            return false;
     }
     if (!staged) {
         ask(fileName + QStringLiteral("\r\n") + message, msgstyle::Exclamation);

@@ -7,6 +7,9 @@
 // it drops, a script it carries) with OK, OK All (the rest without
 // previews), Skip and Cancel; a confirmed file writes its one row with the
 // user's rights. The folder is remembered (user option FORMIMPORTDIRECTORY).
+// A check box of the dialog reads files that are not UTF-8 as windows-1252
+// instead of windows-1257. A file that runs long shows its progress window,
+// whose Cancel stops it and ends the run.
 #pragma once
 
 #include "client/output/formimport.h"
@@ -44,6 +47,7 @@ constexpr int Unknown = 1713;         // "Forms this database does not have (the
 constexpr int Dropped = 1714;         // "Values that are not imported: %1"
 constexpr int Script = 1715;          // "The form carries a script, which runs when the form is opened."
 constexpr int Unchanged = 1716;       // "Nothing changes."
+constexpr int Western = 1719;         // check box: "Western European text (windows-1252)"
 }  // namespace textid
 
 // The user option of the folder last imported from (a category of its own, no name).
@@ -73,10 +77,13 @@ private:
     QPushButton* m_buttons[5] = {};
 };
 
+class FormImportProgress;
+
 // What a run asks of the user; tests replace it.
 struct ImportUi {
     std::function<void(SaveAsDialog&)> choose;          // empty: exec()
     std::function<void(FormImportPreview&)> preview;    // empty: exec()
+    std::function<void(FormImportProgress&)> running;   // the progress window just showed (empty: nothing)
     std::function<int32_t(const QString& prompt, int32_t style)> msgBox;   // empty: the documents' box
 };
 ImportUi& importUi();

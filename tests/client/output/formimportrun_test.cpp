@@ -7,6 +7,7 @@
 #include "client/data/sdobject.h"
 #include "client/document/docobject.h"
 #include "client/document/formfile.h"
+#include "client/output/formimportprogress.h"
 #include "client/output/formimportrun.h"
 #include "client/output/outputinstall.h"
 #include "components/dataserver/cache/record_cache.h"
@@ -18,11 +19,16 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+
+#include <functional>
 
 using namespace qel;
 using saveas::Pressed;
@@ -68,7 +74,8 @@ protected:
     }
 
     // A file as the export writes it for the invoice form under another index.
-    QString writeFile(const QString& fileName, const QString& index, int width = 9000)
+    QString writeFile(const QString& fileName, const QString& index, int width = 9000, const QString& comments = QString(),
+                      const char* encoding = nullptr)
     {
         formfile::FormRow row;
         row.field = [&](const QString& c) -> std::optional<Variant> {
@@ -78,6 +85,8 @@ protected:
                 return Variant(width);
             if (c == QLatin1String("Type"))
                 return Variant(2);
+            if (c == QLatin1String("Comments") && !comments.isEmpty())
+                return Variant(comments);
             // The numbers a form always has.
             for (const char* number : {"HelpID", "sys_flags", "xLeft", "xTop", "Height"})
                 if (c == QLatin1String(number))
@@ -88,14 +97,24 @@ protected:
         const QString path = m_dir.filePath(fileName);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(formfile::formFileText(row, formfile::Style::LineList).toUtf8());
+        const QString text = formfile::formFileText(row, formfile::Style::LineList);
+        if (encoding) {
+            QStringEncoder encoder(encoding);
+            EXPECT_TRUE(encoder.isValid()) << encoding;
+            f.write(encoder.encode(text));
+        } else {
+            f.write(text.toUtf8());
+        }
         return path;
     }
     // The dialog answered: files chosen by browsing, then the button.
-    void chooseFiles(const QStringList& paths, Pressed button, const QString& typedName = QString())
+    void chooseFiles(const QStringList& paths, Pressed button, const QString& typedName = QString(), bool western = false)
     {
         m_chosen.paths = paths;
-        fi::importUi().choose = [this, button, typedName](SaveAsDialog& d) {
+        fi::importUi().choose = [this, button, typedName, western](SaveAsDialog& d) {
+            EXPECT_EQ(d.checkBox()->text(), UIStrings::GetUIString(fi::textid::Western));
+            if (western)
+                d.checkBox()->click();
             d.browse();
             if (!typedName.isEmpty())
                 d.newName()->setText(typedName);
@@ -191,6 +210,63 @@ TEST_P(FormImportRunTest, SeveralFilesWithSkipOkAllAndAFileThatFails)
     EXPECT_EQ(m_messages, QStringList{UIStrings::GetUIString(fi::textid::Finished)});
 }
 
+TEST_P(FormImportRunTest, CancelInTheProgressWindowStopsAFileThatRunsLongAndEndsTheRun)
+{
+    const struct {
+        const char* how;
+        std::function<void(fi::FormImportProgress&)> cancel;
+    } ways[] = {
+        {"the Cancel button", [](fi::FormImportProgress& p) { QTest::mouseClick(p.cancelButton(), Qt::LeftButton); }},
+        {"Escape", [](fi::FormImportProgress& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+    };
+    const QString loop = m_dir.filePath(QStringLiteral("Loop~XLOOP~SDInvoice.qfm"));
+    {
+        QFile f(loop);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Function ExportForm() As Boolean\r\nDo\r\nLoop\r\nEnd Function\r\n");
+    }
+    const QString after = writeFile(QStringLiteral("After~XAFTER~SDInvoice.qfm"), QStringLiteral("XAFTER"));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QStringList shown;
+        fi::importUi().running = [&](fi::FormImportProgress& p) {
+            shown << p.label()->text();
+            EXPECT_TRUE(p.isVisible());
+            way.cancel(p);
+        };
+        m_messages.clear();
+        m_previews.clear();
+        chooseFiles({loop, after}, Pressed::Ok);
+        m_doc->CommonImport();
+        // Stopped by the user, not by the time budget; the file after it
+        // never runs; the summary names nothing as refused.
+        EXPECT_EQ(shown, QStringList{UIStrings::GetUIString(fi::textid::Running, {Variant("Loop~XLOOP~SDInvoice.qfm")})});
+        EXPECT_TRUE(m_previews.isEmpty());
+        EXPECT_EQ(m_messages, QStringList{UIStrings::GetUIString(fi::textid::Finished)});
+        EXPECT_EQ(nameOf(QStringLiteral("XAFTER")), QString());
+        EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE QELIndex = 'XLOOP'")),
+                  QStringLiteral("0"));
+    }
+}
+
+TEST_P(FormImportRunTest, TheDialogsCheckBoxReadsAFileAsWesternEuropeanText)
+{
+    // "æ" is 0xE6 in windows-1252 and stands for "ę" in windows-1257.
+    const QString path = writeFile(QStringLiteral("W~XWEST~SDInvoice.qfm"), QStringLiteral("XWEST"), 9000,
+                                   QStringLiteral("Kæde"), "windows-1252");
+    const struct {
+        bool western;
+        QString comments;
+    } cases[] = {{false, QStringLiteral("Kęde")}, {true, QStringLiteral("Kæde")}};
+    for (const auto& c : cases) {
+        chooseFiles({path}, Pressed::Ok, QStringLiteral("W~XWEST"), c.western);
+        m_answers = {Pressed::Ok};
+        m_doc->CommonImport();
+        EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT Comments FROM QELForms WHERE QELIndex = 'XWEST'")), c.comments)
+            << c.western;
+    }
+}
+
 QEL_DATA_BACKENDS(FormImportRunTest);
 
 TEST(FormImportPreviewText, WhatEachFileWouldDo)
@@ -238,5 +314,17 @@ TEST_P(FormImportPreviewLook, ASeriesWithEveryLine)
 }
 
 QEL_LOOK_TEST_SUITE(FormImportPreviewLook);
+
+class FormImportProgressLook : public qeltest::look::LookTest {};
+
+TEST_P(FormImportProgressLook, ALongFileName)
+{
+    fi::FormImportProgress progress;
+    progress.start(QStringLiteral("Purchase invoices with rows~QELPDInvoiceDoc~PDInvoice.qfm"));
+    progress.show();
+    look(&progress, "form_import_progress");
+}
+
+QEL_LOOK_TEST_SUITE(FormImportProgressLook);
 
 }  // namespace

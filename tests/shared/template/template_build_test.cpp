@@ -79,8 +79,9 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
               count(QStringLiteral("GDocument")) / 2);
 
     // Forms, navigator, options, numbering.
-    // A list and a document form of 27 registers and documents, and 6 information views.
-    EXPECT_EQ(count(QStringLiteral("QELForms")), 60);
+    // A list and a document form of 27 registers and documents, 6 information
+    // views and the list of the forms.
+    EXPECT_EQ(count(QStringLiteral("QELForms")), 61);
     EXPECT_EQ(count(QStringLiteral("QELForms WHERE Layout NOT LIKE '%Public Function%_Layout() As Boolean%'")), 0);
     EXPECT_EQ(count(QStringLiteral("QELTree")), 7);
     EXPECT_EQ(count(QStringLiteral("QELShortcut WHERE IDQELForms IS NULL OR IDQELTree IS NULL")), 0);
@@ -304,7 +305,7 @@ TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
 {
     const QString db = newSource(QStringLiteral("fresh"));
     createDatabaseFromTemplate(db, kind(), QStringLiteral("Admin"), QStringLiteral("demo"));
-    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("60"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("61"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELForms IS NULL")), QStringLiteral("0"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM QELUser")), QStringLiteral("Admin"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle")), QStringLiteral("0"));

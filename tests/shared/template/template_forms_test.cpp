@@ -131,6 +131,14 @@ const QSet<QString>& informationViews()
     return views;
 }
 
+// Lists whose rows open no document form: the forms themselves are changed
+// in the designer and moved by form-definition files, not as records.
+const QSet<QString>& listsOpeningNothing()
+{
+    static const QSet<QString> lists = {QStringLiteral("QELFormsList")};
+    return lists;
+}
+
 // Whether a cell array (one or two dimensions) holds a cell the user may edit.
 bool anyEditable(const Variant& cells)
 {
@@ -179,6 +187,9 @@ TEST(TemplateForms, EveryLayoutRunsNamesSchemaFieldsAndWritesBackTheSameText)
             EXPECT_TRUE(ds->text(DSInfo::LinkQELIndex).isEmpty()) << index.toStdString();
             EXPECT_TRUE(ds->text(DSInfo::OnAddNew).isEmpty()) << index.toStdString();
             EXPECT_TRUE(row.value(QStringLiteral("Script")).isEmpty()) << index.toStdString();
+        } else if (list && listsOpeningNothing().contains(index)) {
+            EXPECT_TRUE(ds->locked()) << index.toStdString();
+            EXPECT_TRUE(ds->text(DSInfo::LinkQELIndex).isEmpty()) << index.toStdString();
         } else if (list) {
             EXPECT_TRUE(documentForms.contains(ds->text(DSInfo::LinkQELIndex)))
                 << index.toStdString() << " opens " << ds->text(DSInfo::LinkQELIndex).toStdString();
