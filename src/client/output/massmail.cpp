@@ -9,6 +9,7 @@
 #include "client/output/mailoptionsdialog.h"
 #include "client/output/mailrecipients.h"
 #include "client/output/mailsettings.h"
+#include "client/output/mailtemplate.h"
 #include "client/output/mailtexts.h"
 #include "client/output/report.h"
 #include "client/output/reportfiles.h"
@@ -254,6 +255,16 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
     // writes field names into them.
     const QString quoted = QLatin1Char('\'') + QString(dispName).replace(QLatin1Char('\''), QStringLiteral("''")) +
                            QLatin1Char('\'');
+    MailTemplate texts{quoted, quoted, QString()};
+    if (const std::optional<MailTemplate> stored = readMailTemplate(m_server, m_type, m_report.ID)) {
+        // A section left blank keeps its default.
+        if (!stored->subject.trimmed().isEmpty())
+            texts.subject = stored->subject;
+        if (!stored->attachment.trimmed().isEmpty())
+            texts.attachment = stored->attachment;
+        if (!stored->message.trimmed().isEmpty())
+            texts.message = stored->message;
+    }
 
     // One recipient for all the records: the dialog shows that address.
     QStringList distinct;
@@ -275,8 +286,9 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
     dialog.setParams(std::make_shared<ds::IQELParamsImpl>());
     dialog.mAttachment = dispName;
     dialog.mQELMailAttachment = quoted;
-    dialog.txtSubject->setText(quoted);
-    dialog.txtAttachment->setText(quoted);
+    dialog.txtSubject->setText(texts.subject);
+    dialog.txtAttachment->setText(texts.attachment);
+    dialog.txtMessage->setPlainText(texts.message);
     dialog.txtFrom->setText(server.fromMail);
     dialog.txtFromName->setText(server.fromName);
     dialog.txtCC->setText(options.cc);
@@ -305,6 +317,8 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
     if (!m_choice.checkRun) {
         m_choice.testMode = dialog.chkSendAll2One->isChecked();
         m_choice.dontSendReport = dialog.chkIgnoreReport->isChecked();
+        storeMailTemplate(m_server, m_type, m_report.ID,
+                          MailTemplate{m_choice.subject, m_choice.attachment, m_choice.message});
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "client/output/mailoptionsdialog.h"
 #include "client/output/mailrecipients.h"
 #include "client/output/mailsettings.h"
+#include "client/output/mailtemplate.h"
 #include "client/output/massmail.h"
 #include "client/output/outputinstall.h"
 #include "client/output/dataprint.h"
@@ -151,6 +152,8 @@ protected:
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         m_dialogTo = dialog.txtTo->text();
+        m_dialogSubject = dialog.txtSubject->text();
+        m_dialogMessage = dialog.txtMessage->toPlainText();
         if (!m_subject.isEmpty())
             outputtest::typeInto(dialog.txtSubject, m_subject);
         if (!m_to.isEmpty())
@@ -193,6 +196,8 @@ protected:
     QString m_subject;
     QString m_to;
     QString m_dialogTo;
+    QString m_dialogSubject;
+    QString m_dialogMessage;
     bool m_checkRun = false;
     QList<int32_t> m_partners;
     QList<int32_t> m_invoices;
@@ -360,5 +365,54 @@ TEST_P(MassMailTest, AScriptsMailWithoutDialogGoesByItsParameters)
         const QJsonObject mail = qeltest::readMail(received.last().data, m_sink.folder());
         // A script that no user sees attaches no file of the disk.
         EXPECT_TRUE(mail.value(QStringLiteral("attachments")).toArray().isEmpty());
+    }
+}
+
+TEST_P(MassMailTest, TheTextsOfARunAreOfferedNextTimeButACheckRunKeepsNone)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString count = QStringLiteral("SELECT count(*) FROM QELMOption WHERE Category = 'Mailing.SDInvoice.%1'")
+                              .arg(m_reportId);
+    m_checkRun = true;
+    m_subject = QStringLiteral("'Kontroll'");
+    ASSERT_TRUE(mailInvoices({0}));
+    EXPECT_EQ(rawValue(m_db, count).toInt(), 0);
+    EXPECT_EQ(m_dialogSubject, QStringLiteral("'Invoice'"));
+
+    m_checkRun = false;
+    m_subject = QStringLiteral("'Arve ' + DocNo");
+    ASSERT_TRUE(mailInvoices({0}));
+    EXPECT_EQ(rawValue(m_db, count).toInt(), 1);
+    m_subject.clear();
+    ASSERT_TRUE(mailInvoices({1}));
+    EXPECT_EQ(m_dialogSubject, QStringLiteral("'Arve ' + DocNo"));
+    EXPECT_EQ(rawValue(m_db, count).toInt(), 1);
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(qeltest::readMail(received.last().data, m_sink.folder())
+                  .value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray().first().toString(),
+              QStringLiteral("Arve INV-2"));
+}
+
+TEST(MailTemplateText, SectionsAreReadByTheirHeadersAndWrittenBack)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        MailTemplate expected;
+    };
+    const Case cases[] = {
+        {"all three", QStringLiteral("[QELMailSubject]\r\nArve\r\n[QELMailAttachment]\r\nA1\r\n[QELMailMessage]\r\nTere\r\nMari"),
+         {QStringLiteral("Arve"), QStringLiteral("A1"), QStringLiteral("Tere\r\nMari")}},
+        {"any order, any case, lines before a header dropped",
+         QStringLiteral("stray\n[qelmailmessage]\nRida\n[QELMAILSUBJECT]\nTeema"),
+         {QStringLiteral("Teema"), QString(), QStringLiteral("Rida")}},
+        {"empty", QString(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseMailTemplate(c.text), c.expected);
+        EXPECT_EQ(parseMailTemplate(mailTemplateText(c.expected)), c.expected);
     }
 }
