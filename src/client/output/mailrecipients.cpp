@@ -1,6 +1,7 @@
 #include "client/output/mailrecipients.h"
 
 #include "client/scripting/explanation.h"
+#include "components/dataserver/server/connection.h"
 #include "components/mail/mailaddress.h"
 #include "shared/uistrings.h"
 
@@ -77,6 +78,37 @@ MailRecipient recipientOf(const ds::ServerPtr& server, const QString& type, int3
         r.forbidden = recipientField(row, QStringLiteral("GRCompany.NotMailDocuments")).isTrue();
     }
     return r;
+}
+
+MailServerSettings senderSettings(const ds::ServerPtr& server, ds::QELConnect& connection, int32_t user)
+{
+    MailServerSettings s = readMailServer(connection, user);
+    try {
+        if (!connection.ReadOption(user, QStringLiteral("Mailing"), QStringLiteral("UseOwnerCompanyMail"), Variant(false))
+                 .isTrue())
+            return s;
+        bool whole = false;
+        const int32_t owner = connection.ReadOption(user, QStringLiteral("Owner"), QStringLiteral("GRCompany"),
+                                                    Variant(QString()))
+                                  .toText()
+                                  .trimmed()
+                                  .toInt(&whole);
+        if (!whole || owner <= 0 || !server)
+            return s;
+        const ds::CachePtr row = ds::cacheOf(Variant(server->OpenRecords(
+            QStringLiteral("GRCompany"), QString(), QStringLiteral("ID=") + QString::number(owner), QString(),
+            kRecipientReadOnly)));
+        if (!row || row->RecordCount() == 0)
+            return s;
+        row->MoveFirst();
+        const QString address = recipientText(row, QStringLiteral("E_Mail"));
+        if (address.isEmpty())
+            return s;
+        s.fromMail = address;
+        s.fromName = recipientText(row, QStringLiteral("Name"));
+    } catch (const Error&) {
+    }
+    return s;
 }
 
 QString cleanRecipients(const QString& list)

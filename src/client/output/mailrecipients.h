@@ -7,6 +7,7 @@
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"
+#include "client/output/mailsettings.h"
 #include "components/dataserver/server/server.h"
 
 #include <QtCore/QMap>
@@ -42,6 +43,11 @@ MailRecipient recipientOf(const ds::ServerPtr& server, const QString& type, int3
 // The addresses of a list by the one address rule, joined by ";"; "" when the
 // list is blank or holds anything that is not an address.
 QString cleanRecipients(const QString& list);
+
+// The user's mail server settings; with the option "UseOwnerCompanyMail" and
+// an address on the owner company (option "Owner"/"GRCompany", read as a
+// whole number), that company's address and name are the sender.
+MailServerSettings senderSettings(const ds::ServerPtr& server, ds::QELConnect& connection, int32_t user);
 
 // The counters of one run and its problem list (one line per recipient code,
 // the first problem of a code kept, in the order found).

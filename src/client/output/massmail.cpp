@@ -88,7 +88,7 @@ MailServerOfRun serverOfRun(QELDataGlobals& session)
     const std::shared_ptr<ds::QELConnect> connection = session.QELConnect();
     if (!connection)
         return run;
-    run.settings = readMailServer(*connection, session.UserID());
+    run.settings = senderSettings(session.Server(), *connection, session.UserID());
     if (run.settings.host.isEmpty()) {
         massMailMessage(UIStrings::GetUIString(mailtext::NoServer), kMassMailWarning);
         return run;
@@ -224,7 +224,7 @@ bool MassMailRun::run()
     if (!connection)
         return false;
     const MailOptions options = readMailOptions(*connection, m_session->UserID());
-    const MailServerSettings server = readMailServer(*connection, m_session->UserID());
+    const MailServerSettings server = senderSettings(m_server, *connection, m_session->UserID());
 
     for (int32_t id : m_ids)
         m_recipients.push_back(recipientOf(m_server, m_type, id, options.toContactPerson));

@@ -46,7 +46,7 @@ bool sendDocumentMail(QELDocObject& doc, const ObjectPtr& params)
     if (!connection)
         return false;
     const int32_t user = session->UserID();
-    const MailServerSettings server = readMailServer(*connection, user);
+    const MailServerSettings server = senderSettings(session->Server(), *connection, user);
     if (server.host.isEmpty()) {
         sendMailWarn(mailtext::NoServer);
         return false;

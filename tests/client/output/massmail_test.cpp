@@ -416,3 +416,29 @@ TEST(MailTemplateText, SectionsAreReadByTheirHeadersAndWrittenBack)
         EXPECT_EQ(parseMailTemplate(mailTemplateText(c.expected)), c.expected);
     }
 }
+
+TEST_P(MassMailTest, TheOwnerCompanysAddressIsTheSenderWhenTheUserAsks)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto c = m_admin->QELConnect();
+    c->WriteOption(m_admin->UserID(), QStringLiteral("Owner"), QStringLiteral("GRCompany"),
+                   Variant(QString::number(m_partners[1])));
+    // Asked for only by the option.
+    ASSERT_TRUE(mailInvoices({0}));
+    c->WriteOption(m_admin->UserID(), QStringLiteral("Mailing"), QStringLiteral("UseOwnerCompanyMail"), Variant(true));
+    ASSERT_TRUE(mailInvoices({0}));
+    // An owner without an address leaves the configured sender.
+    c->WriteOption(m_admin->UserID(), QStringLiteral("Owner"), QStringLiteral("GRCompany"),
+                   Variant(QString::number(m_partners[2])));
+    ASSERT_TRUE(mailInvoices({0}));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 3);
+    const QString from[] = {QStringLiteral("sales@firma.ee"), QStringLiteral("rekini@berzins.lv"),
+                            QStringLiteral("sales@firma.ee")};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(received[i].envelope.value(QStringLiteral("mail_from")).toString(), from[i]) << i;
+    const QJsonObject mail = qeltest::readMail(received[1].data, m_sink.folder());
+    EXPECT_TRUE(mail.value(QStringLiteral("headers")).toObject().value(QStringLiteral("from")).toArray().first().toString()
+                    .contains(QStringLiteral("Bērziņš SIA")));
+}
