@@ -341,6 +341,9 @@ struct DocumentHooks {
     // nothing happens.
     enum class FormFiles { Export, Import };
     std::function<void(QELDocObject& doc, FormFiles run)> formFiles;
+    // A script's mail from the document (Doc.SendMail with a parameters
+    // object; the output library); true when sent. Empty: False.
+    std::function<bool(QELDocObject& doc, const ObjectPtr& params)> sendMail;
 };
 
 DocumentHooks& documentHooks();

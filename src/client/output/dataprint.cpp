@@ -169,6 +169,9 @@ public:
 private:
     bool interactive() const { return m_r.mode == reportmode::Print || m_r.mode == reportmode::PreviewChoice; }
     bool preview() const { return m_r.mode == reportmode::Preview || m_r.mode == reportmode::PreviewChoice; }
+    bool mailMode() const { return m_r.mode == reportmode::MassMail || m_r.mode == reportmode::SendMail; }
+    // The records a mail goes out for: the selected IDs, else the record the window stood on.
+    std::vector<int32_t> mailIds();
     void takeSelectionArgument();
     bool workOutSelection();
     std::vector<int32_t> idsOfBookmarks(const std::vector<Variant>& bookmarks);
@@ -259,6 +262,12 @@ bool PrintRun::run()
 
     handOver(*report, values);
     runReportScript("Rpt_Print");
+    if (mailMode()) {
+        const bool sent = mailOutput()(m_doc, *report, m_type, mailIds(), m_r);
+        if (report->ErrorOccured)
+            dropFailed(*report);
+        return sent;
+    }
     output(*report, printerCopies);
     if (report->ErrorOccured)
         dropFailed(*report);
@@ -479,6 +488,20 @@ bool PrintRun::choose(int32_t& reportId)
     return true;
 }
 
+std::vector<int32_t> PrintRun::mailIds()
+{
+    if (m_selection.kind == Selection::Kind::Ids)
+        return m_selection.ids;
+    std::vector<int32_t> ids;
+    skipping([&] {
+        const int32_t id = m_startBookmark.isNull() || m_startBookmark.isMissing() ? m_recordId
+                                                                                     : idAt(m_cache, m_startBookmark);
+        if (id != 0)
+            ids.push_back(id);
+    });
+    return ids;
+}
+
 void PrintRun::selectAll()
 {
     const QString extra = m_cache->GetProp(ds::cacheprop::ExtraCondition).toText();
@@ -596,10 +619,8 @@ MailOutput& mailOutput()
 
 bool dataPrint(QELDocObject& doc, QELReports& reports, const ReportPrintRequest& request)
 {
-    if (request.mode == reportmode::MassMail || request.mode == reportmode::SendMail) {
-        const MailOutput& mail = mailOutput();
-        return mail ? mail(doc, request) : false;
-    }
+    if ((request.mode == reportmode::MassMail || request.mode == reportmode::SendMail) && !mailOutput())
+        return false;
     try {
         return PrintRun(doc, reports, request).run();
     } catch (const Error&) {

@@ -46,9 +46,12 @@ public:
 // pointer set puts the real one back).
 std::shared_ptr<PrintTarget>& printTarget();
 
-// The mail output of modes 4 and 5 (the mail component fills it): true when
-// sent. Empty: mail modes answer False and do nothing.
-using MailOutput = std::function<bool(QELDocObject& doc, const ReportPrintRequest& request)>;
+// The mail output of modes 4 and 5 (installMail fills it): the report is
+// prepared and selected as a print's would be; the records are those of the
+// selection (the selected rows, the record ID, else the current record).
+// True when it got to sending. Empty: mail modes answer False and do nothing.
+using MailOutput = std::function<bool(QELDocObject& doc, QELReport& report, const QString& type,
+                                      const std::vector<int32_t>& ids, const ReportPrintRequest& request)>;
 MailOutput& mailOutput();
 
 // At most this many records go to one print as an ID list; more are refused

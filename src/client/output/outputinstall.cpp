@@ -7,6 +7,7 @@
 #include "client/output/formimportrun.h"
 #include "client/output/listchooser.h"
 #include "client/output/mailservercommand.h"
+#include "client/output/massmail.h"
 #include "client/output/previewwindow.h"
 #include "client/output/reportmanager.h"
 #include "client/windows/commands/defaultdata_choosers.h"
@@ -40,6 +41,7 @@ void installOutput()
     wincmd::defaultDataUi().choose = chooseEntry;
     installReports();
     installMailServerCommand();
+    installMail();
     installPreview();
 }
 

@@ -201,6 +201,16 @@ Variant printReport(Object& o, Args& a, int32_t mode)
     return Variant(reports->DataPrint(request));
 }
 
+// SendMail(parameters): the mail of the document, True when sent.
+Variant sendMail(Object& o, Args& a)
+{
+    const auto doc = liveDoc(o);
+    const auto& hook = documentHooks().sendMail;
+    if (!hook)
+        return Variant(false);
+    return Variant(hook(*doc, arg(a, 0).isObject() ? arg(a, 0).toObject() : nullptr));
+}
+
 // ExportReport(report, selection, file [, parameters]): the report engine's answer.
 Variant exportReport(Object& o, Args& a)
 {
@@ -523,6 +533,7 @@ const MemberTable* DocProxy::memberTable() const
         {QStringLiteral("SendReport"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant { return printReport(o, a, reportmode::SendMail); }},
         {QStringLiteral("ExportReport"), nullptr, nullptr, &exportReport},
+        {QStringLiteral("SendMail"), nullptr, nullptr, &sendMail},
         {QStringLiteral("AddMenuItem"), nullptr, nullptr, &addMenuItem},
         {QStringLiteral("AddCmdTarget"), nullptr, nullptr, &addCmdTarget},
         {QStringLiteral("QELExecuteCB"), nullptr, nullptr, &execute},

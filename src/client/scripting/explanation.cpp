@@ -79,8 +79,8 @@ const ds::FieldDef* fieldDef(const ds::CachePtr& cache, const QString& name)
     return nullptr;
 }
 
-// The linked record of "Link" in "Link.Field": the link field of that name,
-// or the one whose reference column it is (IDGRCompany -> GRCompany).
+}  // namespace
+
 ds::CachePtr linkedRecord(const ds::CachePtr& row, const QString& link)
 {
     for (const ds::FieldDef& def : row->fieldDefs()) {
@@ -99,7 +99,6 @@ ds::CachePtr linkedRecord(const ds::CachePtr& row, const QString& link)
     }
     return nullptr;
 }
-}  // namespace
 
 QStringList explanationParts(const QString& templateText)
 {

@@ -13,6 +13,11 @@
 
 namespace qel::scripting {
 
+// The linked record of "Link" in "Link.Field" on its first row: the link
+// field of that name, or the one whose reference column it is (IDGRCompany ->
+// GRCompany); nullptr when the row has no such link.
+ds::CachePtr linkedRecord(const ds::CachePtr& row, const QString& link);
+
 // The parts of a template: split at "+" outside literals, each trimmed,
 // empty parts dropped.
 QStringList explanationParts(const QString& templateText);

@@ -14,6 +14,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/document/dochooks.h"
+#include "client/output/documentreports.h"
 #include "client/output/outputinstall.h"
 #include "client/output/previewplace.h"
 #include "client/output/previewwindow.h"

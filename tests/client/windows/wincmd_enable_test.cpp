@@ -68,14 +68,14 @@ TEST(WindowCommandEnabling, NoEnabledCommandWithoutAHandler)
 
 TEST(WindowCommandEnabling, CommandsWithoutTheirWorkStayGrey)
 {
-    // Form properties, mail and the automatic view have no handler in any
-    // window; save, refresh, print, import, export and the information views have.
+    // Form properties and the automatic view have no handler in any window;
+    // save, refresh, print, mass mail, import, export and the information views have.
     const struct {
         const char* name;
         bool on;
     } cases[] = {
         {"cmdViewFormProps", false}, {"cmdFileImport", true},   {"cmdFileExport", true},
-        {"cmdFileMassMail", false},  {"cmdViewAuto", false},    {"cmdCalculateReport", false},
+        {"cmdFileMassMail", true},   {"cmdViewAuto", false},    {"cmdCalculateReport", false},
         {"cmdDataSave", true},       {"cmdViewRefresh", true},  {"cmdViewLog", true},
         {"cmdFilePrint", true},      {"cmdFilePrintFast", true}, {"cmdFilePreview", true},
         {"cmdFilePreviewEx", true},

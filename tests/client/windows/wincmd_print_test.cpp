@@ -108,6 +108,7 @@ TEST_F(PrintCommands, TheListPrintsItsCurrentAndSelectedRowsAndFastPrintTakesIts
         {"CMDFILEPRINTFAST", Variant(17), reportmode::PrintNow, 17},
         {"cmdFilePrintFast", Variant(QStringLiteral("17")), reportmode::PrintNow, 17},
         {"cmdFilePrintFast", Variant(QStringLiteral("x")), reportmode::PrintNow, 0},
+        {"cmdFileMassMail", Variant::missing(), reportmode::MassMail, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

@@ -88,6 +88,7 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdFilePreviewEx", kAll, Command::FilePreviewEx},
     {"cmdFileExport", kAll, Command::FileExport},
     {"cmdFileImport", kAll, Command::FileImport},
+    {"cmdFileMassMail", kAll, Command::FileMassMail},
 };
 
 using DispatchMap = QHash<QString, Command>;

@@ -50,6 +50,8 @@ enum class Command {
     FilePrint, FilePreview, FilePrintFast, FilePreviewEx,
     // the export and import of records (file_export.cpp)
     FileExport, FileImport,
+    // the mail of the records' report, one message each (print.cpp)
+    FileMassMail,
 };
 
 // The handler the kind of window runs for the command name (each row of the

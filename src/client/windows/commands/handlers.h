@@ -41,7 +41,7 @@ bool runAggregate(CommandWindow& w);
 bool runInfoViews(CommandWindow& w, Command command);
 // "cmdCalculateReport", "cmdModifyReport", "cmdChangeReport", "cmdImportParameters" (report_commands.cpp).
 bool runReportCommands(CommandWindow& w, Command command);
-// "cmdFilePrint", "cmdFilePreview", "cmdFilePrintFast", "cmdFilePreviewEx" (print.cpp).
+// "cmdFilePrint", "cmdFilePreview", "cmdFilePrintFast", "cmdFilePreviewEx", "cmdFileMassMail" (print.cpp).
 bool runPrint(CommandWindow& w, Command command, Args& params);
 
 }  // namespace qel::wincmd

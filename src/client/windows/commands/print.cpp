@@ -1,6 +1,6 @@
 // The print family of the data windows: print (with the report choice and
-// the printer setup), preview, fast print and preview with the report
-// choice. The window tells the document which records to print (the grid's
+// the printer setup), preview, fast print, preview with the report choice
+// and the mass mail of the records' report. The window tells the document which records to print (the grid's
 // current and selected rows in the list window, the record shown in the
 // document windows) and hands the rest to the document's reports.
 #include "client/grid/qelgrid.h"
@@ -20,6 +20,8 @@ int32_t modeOf(Command command)
         return reportmode::PrintNow;
     case Command::FilePreviewEx:
         return reportmode::PreviewChoice;
+    case Command::FileMassMail:
+        return reportmode::MassMail;
     default:
         return reportmode::Print;
     }

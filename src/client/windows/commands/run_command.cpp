@@ -163,6 +163,7 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::FilePreview:
     case Command::FilePrintFast:
     case Command::FilePreviewEx:
+    case Command::FileMassMail:
         return runPrint(window, *c, params);
     case Command::FileExport:
         return runFileExport(window);

@@ -1,0 +1,512 @@
+#include "client/output/massmail.h"
+
+#include "client/data/dataglobals.h"
+#include "client/data/sdobject.h"
+#include "client/data/uiglobaldata.h"
+#include "client/document/docobject.h"
+#include "client/output/dataprint.h"
+#include "client/output/mailmessages.h"
+#include "client/output/mailoptionsdialog.h"
+#include "client/output/mailrecipients.h"
+#include "client/output/mailsettings.h"
+#include "client/output/mailtemplate.h"
+#include "client/output/mailtexts.h"
+#include "client/output/report.h"
+#include "client/output/reportfiles.h"
+#include "client/output/sendmail.h"
+#include "client/scripting/explanation.h"
+#include "components/dataserver/server/connection.h"
+#include "shared/progress.h"
+#include "shared/settings.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+
+namespace qel::output {
+
+namespace {
+
+constexpr int kMassMailWarning = 48;
+constexpr int kMassMailInformation = 64;
+constexpr int kSendingCaption = 667;   // "Sending e-mails"
+const char* const kMassMailCategory = "Mailing";
+
+int32_t massMailMessage(const QString& text, int32_t style)
+{
+    const auto& box = documentHooks().msgBox;
+    return box ? box(text, style, QString()) : 0;
+}
+
+// The "Mailing" options a run reads besides the server's.
+struct MailOptions {
+    QString cc;
+    QString bcc;
+    bool testMode = false;
+    bool readReceipt = false;
+    bool dontSendReport = false;
+    bool toContactPerson = false;
+};
+
+MailOptions readMailOptions(ds::QELConnect& connection, int32_t user)
+{
+    auto text = [&](const char* name) {
+        return connection.ReadOption(user, QLatin1String(kMassMailCategory), QLatin1String(name), Variant(QString()))
+            .toText()
+            .trimmed();
+    };
+    auto flag = [&](const char* name) {
+        return connection.ReadOption(user, QLatin1String(kMassMailCategory), QLatin1String(name), Variant(false)).isTrue();
+    };
+    MailOptions o;
+    o.cc = text("CarbonCopy");
+    o.bcc = text("BlindCarbonCopy");
+    o.testMode = flag("TestMode");
+    o.readReceipt = flag("ReadReceipt");
+    o.dontSendReport = flag("DontSendReport");
+    o.toContactPerson = flag("MailToContactPerson");
+    return o;
+}
+
+// The user's server, the sender and the password of one run.
+struct MailServerOfRun {
+    MailServerSettings settings;
+    QString password;
+    bool usable = false;
+};
+
+// Told and false when there is no server or the password is not given.
+MailServerOfRun serverOfRun(QELDataGlobals& session)
+{
+    MailServerOfRun run;
+    const std::shared_ptr<ds::QELConnect> connection = session.QELConnect();
+    if (!connection)
+        return run;
+    run.settings = senderSettings(session.Server(), *connection, session.UserID());
+    if (run.settings.host.isEmpty()) {
+        massMailMessage(UIStrings::GetUIString(mailtext::NoServer), kMassMailWarning);
+        return run;
+    }
+    if (!run.settings.user.isEmpty()) {
+        const std::optional<QString> password = passwordForSending(QELSettings::instance());
+        if (!password)
+            return run;
+        run.password = *password;
+    }
+    run.usable = true;
+    return run;
+}
+
+// A text filled for the record (its explanation); a blank result keeps the text.
+QString filled(const QString& text, int32_t id, const ds::CachePtr& record, const ds::ServerPtr& server)
+{
+    if (text.trimmed().isEmpty() || !record || !server)
+        return text;
+    try {
+        const Variant v = scripting::buildExplanation(text, id, record, server, false);
+        const QString out = v.isEmpty() || v.isNull() ? QString() : v.toText();
+        return out.trimmed().isEmpty() ? text : out;
+    } catch (const Error&) {
+        return text;
+    }
+}
+
+bool looksLikeHtml(const QString& text)
+{
+    return text.contains(QLatin1String("<html"), Qt::CaseInsensitive);
+}
+
+// A failed send goes to the database's send error log; its own failure is ignored.
+void logSendFailure(const QString& explanation)
+{
+    try {
+        UIGlobalData::WriteDatabaseLog(explanation, QStringLiteral("senderrors.txt"));
+    } catch (const Error&) {
+    }
+}
+
+// The report of one record as a PDF in the run's private folder, deleted with it.
+class PdfFolder {
+public:
+    bool ok() const { return m_dir.isValid(); }
+    // The file for the attachment name; an old file of that name goes first.
+    QString fileFor(const QString& attachmentName) const
+    {
+        QString name = cleanReportFileName(attachmentName.trimmed());
+        if (name.isEmpty())
+            name = QStringLiteral("report");
+        const QString path = QDir(m_dir.path()).filePath(name + QStringLiteral(".pdf"));
+        QFile::remove(path);
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Holds the default progress: the function processor's window and Stop button.
+class ProcessorProgress : public MailProgress {
+public:
+    explicit ProcessorProgress(QelIProcessor& processor) : m_processor(processor) {}
+    void phase(const QString& text, int steps) override
+    {
+        m_processor.Notify(0, notifycode::SetMax, text, Variant(int32_t(steps)));
+        m_processor.Notify(0, notifycode::SetValue, QString(), Variant(int32_t(0)));
+    }
+    bool step() override { return m_processor.Notify(0, notifycode::AddValue, QString(), Variant()); }
+
+private:
+    QelIProcessor& m_processor;
+};
+
+// What the user chose in the dialog.
+struct RunChoice {
+    QString from, fromName, to, cc, bcc, subject, attachment, files, message;
+    bool readReceipt = false;
+    bool testMode = false;
+    bool dontSendReport = false;
+    bool checkRun = false;
+};
+
+QString stripQuotes(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('\'')) && t.endsWith(QLatin1Char('\'')))
+        return t.mid(1, t.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return t;
+}
+
+// One mass mailing.
+class MassMailRun {
+public:
+    MassMailRun(QELDocObject& doc, QELReport& report, QString type, std::vector<int32_t> ids)
+        : m_doc(doc), m_report(report), m_type(std::move(type)), m_ids(std::move(ids))
+    {
+    }
+    bool run();
+
+private:
+    bool choose(const MailOptions& options, const MailServerSettings& server);
+    void loop(MailProgress& progress);
+    void mailOne(int32_t id, const MailRecipient& recipient);
+    void finish();
+
+    QELDocObject& m_doc;
+    QELReport& m_report;
+    QString m_type;
+    std::vector<int32_t> m_ids;
+    std::vector<MailRecipient> m_recipients;
+    std::shared_ptr<QELDataGlobals> m_session;
+    ds::ServerPtr m_server;
+    ds::CachePtr m_cache;
+    MailServerOfRun m_mailServer;
+    RunChoice m_choice;
+    bool m_singleRecipient = false;
+    PdfFolder m_folder;
+    MailTally m_tally;
+};
+
+bool MassMailRun::run()
+{
+    m_session = m_doc.GData();
+    const SDObjectPtr data = m_doc.DataOB();
+    m_cache = data ? data->Data() : nullptr;
+    if (!m_session || m_ids.empty())
+        return false;
+    m_server = m_session->Server();
+    const std::shared_ptr<ds::QELConnect> connection = m_session->QELConnect();
+    if (!connection)
+        return false;
+    const MailOptions options = readMailOptions(*connection, m_session->UserID());
+    const MailServerSettings server = senderSettings(m_server, *connection, m_session->UserID());
+
+    for (int32_t id : m_ids)
+        m_recipients.push_back(recipientOf(m_server, m_type, id, options.toContactPerson));
+    if (!choose(options, server))
+        return false;
+    if (!m_choice.checkRun) {
+        m_mailServer = serverOfRun(*m_session);
+        if (!m_mailServer.usable)
+            return false;
+        if (!mail::QELMail::IsValidAddress(m_mailServer.settings.fromMail)) {
+            massMailMessage(UIStrings::GetUIString(mailtext::BadSender), kMassMailWarning);
+            return false;
+        }
+    }
+    m_tally.selected = int(m_ids.size());
+    const auto& under = massMailUi().underProgress;
+    const QString caption = UIStrings::GetUIString(kSendingCaption);
+    if (under)
+        under(caption, [this](MailProgress& p) { loop(p); });
+    finish();
+    return true;
+}
+
+bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& server)
+{
+    const QString dispName = m_report.DispName;
+    // Subject and attachment name are explanation literals until the user
+    // writes field names into them.
+    const QString quoted = QLatin1Char('\'') + QString(dispName).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                           QLatin1Char('\'');
+    MailTemplate texts{quoted, quoted, QString()};
+    if (const std::optional<MailTemplate> stored = readMailTemplate(m_server, m_type, m_report.ID)) {
+        // A section left blank keeps its default.
+        if (!stored->subject.trimmed().isEmpty())
+            texts.subject = stored->subject;
+        if (!stored->attachment.trimmed().isEmpty())
+            texts.attachment = stored->attachment;
+        if (!stored->message.trimmed().isEmpty())
+            texts.message = stored->message;
+    }
+
+    // One recipient for all the records: the dialog shows that address.
+    QStringList distinct;
+    for (const MailRecipient& r : m_recipients) {
+        const QString key = r.code.isEmpty() ? r.address.toLower() : r.code.toUpper();
+        if (!distinct.contains(key))
+            distinct << key;
+    }
+    QString to;
+    if (distinct.size() >= 2) {
+        if (!options.testMode)
+            to = UIStrings::GetUIString(mailoptions::MultipleRecipients);
+    } else {
+        to = m_recipients.front().address;
+        m_singleRecipient = true;
+    }
+
+    QELMailOptions dialog;
+    dialog.setParams(std::make_shared<ds::IQELParamsImpl>());
+    dialog.mAttachment = dispName;
+    dialog.mQELMailAttachment = quoted;
+    dialog.txtSubject->setText(texts.subject);
+    dialog.txtAttachment->setText(texts.attachment);
+    dialog.txtMessage->setPlainText(texts.message);
+    dialog.txtFrom->setText(server.fromMail);
+    dialog.txtFromName->setText(server.fromName);
+    dialog.txtCC->setText(options.cc);
+    dialog.txtBCC->setText(options.bcc);
+    dialog.txtTo->setText(to);
+    dialog.chkReadReceipt->setChecked(options.readReceipt);
+    dialog.chkSendAll2One->setChecked(options.testMode);
+    dialog.chkIgnoreReport->setChecked(options.dontSendReport);
+    dialog.MultipleRecipients = m_ids.size() > 1 && !m_singleRecipient;
+    const auto& show = massMailUi().showOptions;
+    if (show)
+        show(dialog);
+    if (!dialog.Result())
+        return false;
+    m_choice.checkRun = dialog.bTestMode;
+    m_choice.from = dialog.txtFrom->text().trimmed();
+    m_choice.fromName = dialog.txtFromName->text().trimmed();
+    m_choice.to = dialog.txtTo->text().trimmed();
+    m_choice.cc = dialog.txtCC->text().trimmed();
+    m_choice.bcc = dialog.txtBCC->text().trimmed();
+    m_choice.subject = dialog.txtSubject->text();
+    m_choice.attachment = dialog.txtAttachment->text();
+    m_choice.files = dialog.GetAttachedFiles();
+    m_choice.message = dialog.txtMessage->toPlainText();
+    m_choice.readReceipt = dialog.chkReadReceipt->isChecked();
+    if (!m_choice.checkRun) {
+        m_choice.testMode = dialog.chkSendAll2One->isChecked();
+        m_choice.dontSendReport = dialog.chkIgnoreReport->isChecked();
+        storeMailTemplate(m_server, m_type, m_report.ID,
+                          MailTemplate{m_choice.subject, m_choice.attachment, m_choice.message});
+    }
+    return true;
+}
+
+void MassMailRun::loop(MailProgress& progress)
+{
+    progress.phase(UIStrings::GetUIString(m_choice.checkRun ? massmailtext::Testing : massmailtext::Sending),
+                   int(m_ids.size()));
+    for (std::size_t i = 0; i < m_ids.size(); ++i) {
+        if (!progress.step())
+            break;
+        mailOne(m_ids[i], m_recipients[i]);
+    }
+}
+
+void MassMailRun::mailOne(int32_t id, const MailRecipient& recipient)
+{
+    const bool checkRun = m_choice.checkRun;
+    const bool testMode = m_choice.testMode;
+    const QString multiple = UIStrings::GetUIString(mailoptions::MultipleRecipients);
+    const bool dialogRecipient = !m_choice.to.isEmpty() && m_choice.to != multiple;
+    const QString code = recipient.code.isEmpty() ? recipient.address : recipient.code;
+
+    if (recipient.forbidden && !testMode) {
+        ++m_tally.forbidden;
+        m_tally.addProblem(code, recipient.name, UIStrings::GetUIString(massmailtext::Forbidden));
+        return;
+    }
+    QString address = recipient.address;
+    if (!checkRun && m_singleRecipient && dialogRecipient)
+        address = m_choice.to;
+    const QString cleaned = cleanRecipients(address);
+    bool valid = !cleaned.isEmpty();
+    if (!checkRun && testMode && dialogRecipient && !cleanRecipients(m_choice.to).isEmpty())
+        valid = true;
+
+    bool failed = false;
+    bool reportError = false;
+    QString failure;
+    if (!checkRun && (valid || testMode)) {
+        const QString subject = stripQuotes(filled(m_choice.subject, id, m_cache, m_server));
+        const QString attachment = stripQuotes(filled(m_choice.attachment, id, m_cache, m_server));
+        const QString body = m_choice.message.trimmed().isEmpty() ? m_choice.message
+                                                                  : filled(m_choice.message, id, m_cache, m_server);
+        mail::QELMail sender;
+        applyMailServer(sender, m_mailServer.settings, m_mailServer.password);
+        sender.CC = m_choice.cc;
+        sender.BCC = m_choice.bcc;
+        sender.ReadReceipt = m_choice.readReceipt;
+        sender.ReplyTo = m_mailServer.settings.replyTo.isEmpty() ? sender.From : m_mailServer.settings.replyTo;
+        if (!testMode) {
+            sender.To = valid ? cleaned : QString();
+            if (!sender.To.contains(QLatin1Char(';')))
+                sender.ToName = recipient.name;
+        } else if (dialogRecipient) {
+            sender.To = cleanRecipients(m_choice.to);
+        }
+        sender.Subject = subject;
+        sender.Message = body;
+        sender.AsHTML = looksLikeHtml(body);
+        QString pdf;
+        if (!m_choice.dontSendReport) {
+            pdf = m_folder.fileFor(attachment);
+            m_report.setSelection(QString());
+            m_report.setSelectionIds(std::vector<int32_t>{id});
+            reportError = !m_folder.ok() || !m_report.SaveAsPDF(pdf, false);
+            sender.Attachments = pdf;
+            sender.AttachmentNames = QFileInfo(pdf).fileName();
+            if (!m_choice.files.isEmpty()) {
+                sender.Attachments += QLatin1Char(';') + m_choice.files;
+                sender.AttachmentNames += QLatin1Char(';');
+            }
+        } else {
+            sender.Attachments = m_choice.files;
+        }
+        if (!reportError) {
+            failed = !sender.Send();
+            if (failed) {
+                failure = sendProblem(sender);
+                logSendFailure(failure);
+            }
+        }
+        if (!pdf.isEmpty())
+            QFile::remove(pdf);
+    }
+
+    if (recipient.forbidden) {
+        ++m_tally.forbidden;
+        m_tally.addProblem(code, recipient.name, UIStrings::GetUIString(massmailtext::Forbidden));
+    } else if (valid && (reportError || failed)) {
+        ++m_tally.sendErrors;
+        QString reason = UIStrings::GetUIString(massmailtext::SendFailed);
+        if (!failure.isEmpty())
+            reason += QLatin1Char(' ') + failure;
+        m_tally.addProblem(code, recipient.name, reason);
+    } else if (!valid && (checkRun || !testMode || reportError || failed)) {
+        if (address.trimmed().isEmpty()) {
+            ++m_tally.blank;
+            m_tally.addProblem(code, recipient.name, UIStrings::GetUIString(massmailtext::Blank));
+        } else {
+            ++m_tally.invalid;
+            m_tally.addProblem(code, recipient.name, UIStrings::GetUIString(massmailtext::Invalid) + address);
+        }
+    } else {
+        ++m_tally.sent;
+    }
+}
+
+void MassMailRun::finish()
+{
+    massMailMessage(m_tally.summary(m_choice.checkRun, m_choice.testMode), kMassMailInformation);
+    if (m_choice.testMode || m_tally.problemCodes.isEmpty())
+        return;
+    const QString entries = m_tally.problemText();
+    QString path;
+    try {
+        UIGlobalData::WriteDatabaseLog(
+            entries, QStringLiteral("MailErrors_") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy_HHmmss")) +
+                         QStringLiteral(".txt"),
+            &path);
+    } catch (const Error&) {
+    }
+    if (const auto& show = massMailUi().showProblems)
+        show(path, entries);
+}
+
+}  // namespace
+
+MailProgress::~MailProgress() = default;
+
+MassMailUi& massMailUi()
+{
+    static MassMailUi ui = [] {
+        MassMailUi u;
+        u.showOptions = [](QELMailOptions& dialog) { dialog.exec(); };
+        u.underProgress = [](const QString& caption, const std::function<void(MailProgress&)>& job) {
+            QelIProcessor processor;
+            processor.runJob(caption, [&] {
+                ProcessorProgress progress(processor);
+                job(progress);
+            });
+        };
+        u.showProblems = [](const QString& logPath, const QString& entries) { showSendingErrors(logPath, entries); };
+        return u;
+    }();
+    return ui;
+}
+
+bool massMail(QELDocObject& doc, QELReport& report, const QString& type, const std::vector<int32_t>& ids)
+{
+    return MassMailRun(doc, report, type, ids).run();
+}
+
+bool sendReportMail(QELDocObject& doc, QELReport& report, const QString& address)
+{
+    const std::shared_ptr<QELDataGlobals> session = doc.GData();
+    const QString to = cleanRecipients(address);
+    if (!session || to.isEmpty())
+        return false;
+    const MailServerOfRun server = serverOfRun(*session);
+    if (!server.usable)
+        return false;
+    PdfFolder folder;
+    const QString pdf = folder.fileFor(report.DispName);
+    if (!folder.ok() || !report.SaveAsPDF(pdf, false))
+        return false;
+    mail::QELMail sender;
+    applyMailServer(sender, server.settings, server.password);
+    sender.ReplyTo = server.settings.replyTo.isEmpty() ? sender.From : server.settings.replyTo;
+    sender.To = to;
+    sender.Subject = report.DispName;
+    sender.Attachments = pdf;
+    const bool sent = sender.Send();
+    if (!sent)
+        logSendFailure(sendProblem(sender));
+    QFile::remove(pdf);
+    return sent;
+}
+
+void installMail()
+{
+    documentHooks().sendMail = [](QELDocObject& doc, const ObjectPtr& params) { return sendDocumentMail(doc, params); };
+    mailOutput() = [](QELDocObject& doc, QELReport& report, const QString& type, const std::vector<int32_t>& ids,
+                      const ReportPrintRequest& request) {
+        if (request.mode == reportmode::SendMail)
+            return sendReportMail(doc, report, request.address);
+        return massMail(doc, report, type, ids);
+    };
+}
+
+}  // namespace qel::output

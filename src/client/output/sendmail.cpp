@@ -1,0 +1,135 @@
+#include "client/output/sendmail.h"
+
+#include "client/data/dataglobals.h"
+#include "client/data/uiglobaldata.h"
+#include "client/document/dochooks.h"
+#include "client/document/docobject.h"
+#include "client/output/mailoptionsdialog.h"
+#include "client/output/mailrecipients.h"
+#include "client/output/mailsettings.h"
+#include "client/output/mailtexts.h"
+#include "client/output/massmail.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "shared/settings.h"
+#include "shared/uistrings.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+namespace qel::output {
+
+namespace {
+
+constexpr int kSendMailWarning = 48;
+
+void sendMailWarn(int text)
+{
+    if (const auto& box = documentHooks().msgBox)
+        box(UIStrings::GetUIString(text), kSendMailWarning, QString());
+}
+
+struct ScriptMail {
+    QString to, cc, bcc, subject, message, files;
+    bool readReceipt = false;
+    bool testMode = false;
+};
+
+}  // namespace
+
+bool sendDocumentMail(QELDocObject& doc, const ObjectPtr& params)
+{
+    const std::shared_ptr<QELDataGlobals> session = doc.GData();
+    const std::shared_ptr<ds::QELConnect> connection = session ? session->QELConnect() : nullptr;
+    if (!connection)
+        return false;
+    const int32_t user = session->UserID();
+    const MailServerSettings server = senderSettings(session->Server(), *connection, user);
+    if (server.host.isEmpty()) {
+        sendMailWarn(mailtext::NoServer);
+        return false;
+    }
+    const auto option = [&](const char* name) {
+        return connection->ReadOption(user, QStringLiteral("Mailing"), QLatin1String(name), Variant(QString())).toText().trimmed();
+    };
+    const auto flag = [&](const char* name) {
+        return connection->ReadOption(user, QStringLiteral("Mailing"), QLatin1String(name), Variant(false)).isTrue();
+    };
+    auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(params);
+    if (!bag)
+        bag = ds::IQELParamsImpl::create();
+    QString replyTo = server.replyTo.isEmpty() ? server.fromMail : server.replyTo;
+    if (!bag->text(QStringLiteral("ReplyTo")).trimmed().isEmpty())
+        replyTo = bag->text(QStringLiteral("ReplyTo")).trimmed();
+
+    ScriptMail m;
+    if (bag->flag(QStringLiteral("HideDialog"))) {
+        m.to = bag->text(QStringLiteral("To"));
+        m.cc = bag->text(QStringLiteral("CC"), option("CarbonCopy"));
+        m.bcc = bag->text(QStringLiteral("BCC"), option("BlindCarbonCopy"));
+        m.subject = bag->text(QStringLiteral("Subject"));
+        m.message = bag->text(QStringLiteral("Message"));
+        m.readReceipt = bag->flag(QStringLiteral("ReadReceipt"), flag("ReadReceipt"));
+        m.testMode = bag->flag(QStringLiteral("TestMode"), flag("TestMode"));
+    } else {
+        QELMailOptions dialog;
+        dialog.setParams(bag);
+        dialog.txtFrom->setText(server.fromMail);
+        dialog.txtFromName->setText(server.fromName);
+        dialog.txtCC->setText(option("CarbonCopy"));
+        dialog.txtBCC->setText(option("BlindCarbonCopy"));
+        dialog.chkReadReceipt->setChecked(flag("ReadReceipt"));
+        dialog.chkSendAll2One->setChecked(flag("TestMode"));
+        dialog.chkIgnoreReport->setChecked(flag("DontSendReport"));
+        dialog.cmdTest->setVisible(false);
+        if (const auto& show = massMailUi().showOptions)
+            show(dialog);
+        if (!dialog.Result())
+            return false;
+        m.to = dialog.txtTo->text();
+        m.cc = dialog.txtCC->text();
+        m.bcc = dialog.txtBCC->text();
+        m.subject = dialog.txtSubject->text();
+        m.message = dialog.txtMessage->toPlainText();
+        m.files = dialog.GetAttachedFiles();
+        m.readReceipt = dialog.chkReadReceipt->isChecked();
+        m.testMode = dialog.chkSendAll2One->isChecked();
+    }
+    if (!mail::QELMail::IsValidAddress(server.fromMail)) {
+        sendMailWarn(mailtext::BadSender);
+        return false;
+    }
+    const QString to = cleanRecipients(m.to);
+    if (to.isEmpty())
+        return false;
+    QString password;
+    if (!server.user.isEmpty()) {
+        const std::optional<QString> given = passwordForSending(QELSettings::instance());
+        if (!given)
+            return false;
+        password = *given;
+    }
+    mail::QELMail sender;
+    applyMailServer(sender, server, password);
+    sender.ReplyTo = replyTo;
+    sender.CC = m.cc.trimmed();
+    sender.BCC = m.bcc.trimmed();
+    sender.ReadReceipt = m.readReceipt;
+    if (!m.testMode)
+        sender.To = to;
+    sender.Subject = m.subject;
+    sender.Message = m.message;
+    sender.Attachments = m.files;
+    const bool sent = sender.Send();
+    if (!sent) {
+        try {
+            UIGlobalData::WriteDatabaseLog(sendProblem(sender), QStringLiteral("senderrors.txt"));
+        } catch (const Error&) {
+        }
+    }
+    return sent;
+}
+
+}  // namespace qel::output

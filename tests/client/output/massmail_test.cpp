@@ -1,0 +1,444 @@
+// Mass mail of a list's invoices at the local SMTP sink: one message per
+// invoice to its partner with that invoice's report as a PDF (read back with
+// pdftotext) and the subject filled per invoice; a check run sends nothing;
+// Stop ends the run after the first message; blank and bad addresses are
+// counted as such; the summary and the problem list. On SQLite and PostgreSQL.
+#include "output_fixture.h"
+
+#include "client/data/sdobject.h"
+#include "client/document/docobject.h"
+#include "client/document/forminfo.h"
+#include "client/output/mailoptionsdialog.h"
+#include "client/output/mailrecipients.h"
+#include "client/output/mailsettings.h"
+#include "client/output/mailtemplate.h"
+#include "client/output/massmail.h"
+#include "client/output/outputinstall.h"
+#include "client/output/dataprint.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "components/report/definition_json.h"
+#include "shared/uistrings.h"
+
+#include "support/pdf_text.h"
+#include "support/qstring_print.h"
+#include "support/smtp_sink.h"
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+namespace rep = qel::report;
+using namespace qel;
+using namespace qel::output;
+
+namespace {
+
+// One line per invoice: its number.
+QByteArray invoiceReport()
+{
+    rep::ReportDefinition d;
+    d.title = QStringLiteral("Invoice");
+    d.source.type = QStringLiteral("SDInvoice");
+    d.source.order = QStringLiteral("DocNo");
+    rep::ReportElement e;
+    e.kind = rep::ElementKind::Field;
+    e.text = QStringLiteral("DocNo");
+    e.width = 60;
+    e.height = 6;
+    d.bands = {{rep::BandKind::Detail, 0, 8, {e}}};
+    return rep::writeDefinition(d);
+}
+
+}  // namespace
+
+namespace massmailtest {
+
+// Stops when the step count passes the limit.
+class FakeProgress : public MailProgress {
+public:
+    int stopAfter = -1;
+    int steps = 0;
+    QStringList phases;
+    void phase(const QString& text, int) override { phases << text; }
+    bool step() override { return stopAfter < 0 || steps++ < stopAfter; }
+};
+
+}  // namespace massmailtest
+
+using massmailtest::FakeProgress;
+
+class MassMailTest : public outputtest::ReportsTest {
+protected:
+    void SetUp() override
+    {
+        outputtest::ReportsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        installReports();
+        installMail();
+        m_savedUi = massMailUi();
+        documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
+            m_messages << prompt;
+            return 1;
+        };
+        massMailUi().underProgress = [this](const QString&, const std::function<void(MailProgress&)>& job) {
+            job(m_progress);
+        };
+        massMailUi().showProblems = [this](const QString& path, const QString& entries) {
+            m_problemLog = path;
+            m_problems = entries;
+        };
+        massMailUi().showOptions = [this](QELMailOptions& dialog) { answer(dialog); };
+
+        ASSERT_TRUE(m_sink.start(qeltest::SmtpSink::Security::None)) << m_sink.error().toStdString();
+        auto c = m_admin->QELConnect();
+        MailServerSettings server;
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = QString::number(m_sink.port());
+        server.security = mail::Security::None;
+        server.fromMail = QStringLiteral("sales@firma.ee");
+        server.fromName = QStringLiteral("Firma");
+        writeMailServer(*c, m_admin->UserID(), server);
+
+        const QStringList company{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("E_Mail")};
+        m_partners << c->insertRow(QStringLiteral("GRCompany"), company,
+                                   {Variant(QStringLiteral("P1")), Variant(QStringLiteral("Põld OÜ")),
+                                    Variant(QStringLiteral("arved@pold.ee"))});
+        m_partners << c->insertRow(QStringLiteral("GRCompany"), company,
+                                   {Variant(QStringLiteral("P2")), Variant(QStringLiteral("Bērziņš SIA")),
+                                    Variant(QStringLiteral("rekini@berzins.lv"))});
+        m_partners << c->insertRow(QStringLiteral("GRCompany"), company,
+                                   {Variant(QStringLiteral("P3")), Variant(QStringLiteral("Blank Oy")), Variant(QString())});
+        m_partners << c->insertRow(QStringLiteral("GRCompany"), company,
+                                   {Variant(QStringLiteral("P4")), Variant(QStringLiteral("Bad Oy")),
+                                    Variant(QStringLiteral("not an address"))});
+        const QStringList invoice{QStringLiteral("DocNo"), QStringLiteral("IDPartner")};
+        const int partnerOf[] = {0, 0, 1, 2, 3};
+        for (int i = 0; i < 5; ++i)
+            m_invoices << c->insertRow(QStringLiteral("SDInvoice"), invoice,
+                                       {Variant(QStringLiteral("INV-%1").arg(i + 1)), Variant(m_partners[partnerOf[i]])});
+        m_reportId = addReport(QStringLiteral("Invoice"), QStringLiteral("SDInvoice"));
+        c->updateRow(QStringLiteral("GRReport"), m_reportId, {QStringLiteral("RepDescription")}, {Variant(invoiceReport())});
+
+        m_doc = QELDocObject::create();
+        m_doc->setServerID(m_server);
+        SDObjectPtr data = SDObject::create();
+        data->Init(QStringLiteral("SDInvoice"), m_admin->Server(), m_server);
+        data->Load(QStringLiteral("DocNo"), QString(), true);
+        m_doc->setDataOB(data);
+        m_doc->setFInfo(FormInfo::create());
+    }
+    void TearDown() override
+    {
+        massMailUi() = m_savedUi;
+        mailOutput() = nullptr;
+        documentHooks().msgBox = nullptr;
+        documentHooks().newReports = nullptr;
+        dataHooks().newReportManager = nullptr;
+        dataHooks().newReportList = nullptr;
+        if (m_doc)
+            m_doc->Cleanup();
+        m_doc.reset();
+        m_sink.stop();
+        outputtest::ReportsTest::TearDown();
+    }
+
+    // The dialog as the user fills it: the subject typed, then OK or Check receivers.
+    void answer(QELMailOptions& dialog)
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        m_dialogTo = dialog.txtTo->text();
+        m_dialogSubject = dialog.txtSubject->text();
+        m_dialogMessage = dialog.txtMessage->toPlainText();
+        if (!m_subject.isEmpty())
+            outputtest::typeInto(dialog.txtSubject, m_subject);
+        if (!m_to.isEmpty())
+            outputtest::typeInto(dialog.txtTo, m_to);
+        QTest::mouseClick(m_checkRun ? dialog.cmdTest : dialog.cmdOK, Qt::LeftButton);
+    }
+
+    // Mails the invoices (indexes into m_invoices) as the list's selected rows.
+    bool mailInvoices(const QList<int>& which)
+    {
+        const ds::CachePtr cache = m_doc->DataOB()->Data();
+        std::vector<Variant> rows;
+        for (int i : which) {
+            EXPECT_TRUE(cache->Find(QStringLiteral("ID=") + QString::number(m_invoices[i]), 0));
+            rows.push_back(cache->Bookmark());
+        }
+        m_doc->prnBookmark = rows.front();
+        m_doc->prnSelBookmarks = rows;
+        ReportPrintRequest request;
+        request.mode = reportmode::MassMail;
+        request.fromBrowser = true;
+        request.reportId = m_reportId;
+        return m_doc->reports()->DataPrint(request);
+    }
+
+    static QString summary(int id, const QList<int>& values)
+    {
+        QStringList args;
+        for (int v : values)
+            args << QString::number(v);
+        return UIStrings::GetUIString(id, args);
+    }
+
+    qeltest::SmtpSink m_sink;
+    MassMailUi m_savedUi;
+    FakeProgress m_progress;
+    QStringList m_messages;
+    QString m_problems;
+    QString m_problemLog;
+    QString m_subject;
+    QString m_to;
+    QString m_dialogTo;
+    QString m_dialogSubject;
+    QString m_dialogMessage;
+    bool m_checkRun = false;
+    QList<int32_t> m_partners;
+    QList<int32_t> m_invoices;
+    int32_t m_reportId = 0;
+    DocObjectPtr m_doc;
+};
+
+TEST_P(MassMailTest, EachInvoiceGoesToItsPartnerWithItsOwnReportAndSubject)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_subject = QStringLiteral("'Arve ' + DocNo");
+    ASSERT_TRUE(mailInvoices({0, 1, 2}));
+    EXPECT_EQ(m_dialogTo, UIStrings::GetUIString(mailoptions::MultipleRecipients));
+
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 3);
+    const QStringList to{QStringLiteral("arved@pold.ee"), QStringLiteral("arved@pold.ee"),
+                         QStringLiteral("rekini@berzins.lv")};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString number = QStringLiteral("INV-%1").arg(i + 1);
+        EXPECT_EQ(received[i].envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+                  QVariantList({to[i]}));
+        EXPECT_EQ(received[i].envelope.value(QStringLiteral("mail_from")).toString(), QStringLiteral("sales@firma.ee"));
+        const QJsonObject mail = qeltest::readMail(received[i].data, m_sink.folder());
+        EXPECT_EQ(mail.value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray().first().toString(),
+                  QStringLiteral("Arve ") + number);
+        const QJsonArray files = mail.value(QStringLiteral("attachments")).toArray();
+        ASSERT_EQ(files.size(), 1);
+        const QJsonObject pdf = files.first().toObject();
+        EXPECT_EQ(pdf.value(QStringLiteral("filename")).toString(), QStringLiteral("Invoice.pdf"));
+        const QString text = qeltest::pdfText(pdf.value(QStringLiteral("file")).toString());
+        EXPECT_TRUE(text.contains(number)) << text.toStdString();
+        for (int other = 1; other <= 5; ++other) {
+            if (other != i + 1) {
+                EXPECT_FALSE(text.contains(QStringLiteral("INV-%1").arg(other))) << text.toStdString();
+            }
+        }
+    }
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {3, 0, 3, 0, 0}));
+    EXPECT_TRUE(m_problems.isEmpty());
+}
+
+TEST_P(MassMailTest, ACheckRunSendsNothingAndCountsTheAddresses)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_checkRun = true;
+    ASSERT_TRUE(mailInvoices({0, 2, 3, 4}));
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryCheck, {4, 2, 2, 0}));
+    EXPECT_EQ(m_progress.phases, QStringList{UIStrings::GetUIString(massmailtext::Testing)});
+}
+
+TEST_P(MassMailTest, BlankAndBadAddressesAreCountedAndListedNeverSent)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(mailInvoices({3, 0, 4}));
+    ASSERT_EQ(m_sink.messages().size(), 1);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {3, 2, 1, 0, 0}));
+    EXPECT_EQ(m_problems, QStringLiteral("P3(Blank Oy): ") + UIStrings::GetUIString(massmailtext::Blank) +
+                              QStringLiteral("\r\nP4(Bad Oy): ") + UIStrings::GetUIString(massmailtext::Invalid) +
+                              QStringLiteral("not an address\r\n"));
+}
+
+TEST_P(MassMailTest, StopEndsTheRunAfterTheFirstMessage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_progress.stopAfter = 1;
+    ASSERT_TRUE(mailInvoices({0, 1, 2}));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+              QVariantList({QStringLiteral("arved@pold.ee")}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {3, 0, 1, 0, 0}));
+}
+
+TEST_P(MassMailTest, OnePartnersInvoicesGoToTheAddressTypedInTheDialog)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_to = QStringLiteral("raamatupidamine@pold.ee");
+    ASSERT_TRUE(mailInvoices({0, 1}));
+    EXPECT_EQ(m_dialogTo, QStringLiteral("arved@pold.ee"));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 2);
+    for (const auto& r : received)
+        EXPECT_EQ(r.envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+                  QVariantList({QStringLiteral("raamatupidamine@pold.ee")}));
+}
+
+QEL_DATA_BACKENDS(MassMailTest);
+
+TEST_P(MassMailTest, SendReportMailsTheRecordsReportToTheGivenAddress)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportPrintRequest request;
+    request.mode = reportmode::SendMail;
+    request.reportId = m_reportId;
+    request.selection = Variant(m_invoices[1]);
+    request.address = QStringLiteral("Jaan Tamm <jaan@pold.ee>");
+    ASSERT_TRUE(m_doc->reports()->DataPrint(request));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+              QVariantList({QStringLiteral("jaan@pold.ee")}));
+    const QJsonObject mail = qeltest::readMail(received.first().data, m_sink.folder());
+    const QJsonArray files = mail.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(files.size(), 1);
+    const QString text = qeltest::pdfText(files.first().toObject().value(QStringLiteral("file")).toString());
+    EXPECT_TRUE(text.contains(QStringLiteral("INV-2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("INV-1"))) << text.toStdString();
+
+    // A list that is not all addresses sends nothing.
+    request.address = QStringLiteral("jaan@pold.ee; nobody");
+    EXPECT_FALSE(m_doc->reports()->DataPrint(request));
+    EXPECT_EQ(m_sink.messages().size(), 1);
+}
+
+TEST_P(MassMailTest, AScriptsMailWithoutDialogGoesByItsParameters)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* name;
+        const char* to;
+        const char* cc;
+        bool testMode;
+        bool sent;
+        QVariantList envelope;
+    };
+    const Case cases[] = {
+        {"one receiver", "mari@pold.ee", "", false, true, {QStringLiteral("mari@pold.ee")}},
+        {"a list with a copy", "Mari <mari@pold.ee>; jaan@pold.ee", "boss@firma.ee", false, true,
+         {QStringLiteral("mari@pold.ee"), QStringLiteral("jaan@pold.ee"), QStringLiteral("boss@firma.ee")}},
+        {"test mode: the copy only", "mari@pold.ee", "boss@firma.ee", true, true, {QStringLiteral("boss@firma.ee")}},
+        {"a bad part", "mari@pold.ee; mari", "", false, false, {}},
+        {"no receiver", "", "", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = m_sink.messages().size();
+        auto params = ds::IQELParamsImpl::create();
+        params->setItem(QStringLiteral("HideDialog"), Variant(true));
+        params->setItem(QStringLiteral("To"), Variant(QString::fromUtf8(c.to)));
+        params->setItem(QStringLiteral("CC"), Variant(QString::fromUtf8(c.cc)));
+        params->setItem(QStringLiteral("Subject"), Variant(QStringLiteral("Tervitus")));
+        params->setItem(QStringLiteral("TestMode"), Variant(c.testMode));
+        params->setItem(QStringLiteral("Files"), Variant(QStringLiteral("/etc/passwd")));
+        ASSERT_TRUE(documentHooks().sendMail);
+        EXPECT_EQ(documentHooks().sendMail(*m_doc, params), c.sent);
+        const auto received = m_sink.messages();
+        ASSERT_EQ(received.size(), before + (c.sent ? 1 : 0));
+        if (!c.sent)
+            continue;
+        EXPECT_EQ(received.last().envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(), c.envelope);
+        const QJsonObject mail = qeltest::readMail(received.last().data, m_sink.folder());
+        // A script that no user sees attaches no file of the disk.
+        EXPECT_TRUE(mail.value(QStringLiteral("attachments")).toArray().isEmpty());
+    }
+}
+
+TEST_P(MassMailTest, TheTextsOfARunAreOfferedNextTimeButACheckRunKeepsNone)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString count = QStringLiteral("SELECT count(*) FROM QELMOption WHERE Category = 'Mailing.SDInvoice.%1'")
+                              .arg(m_reportId);
+    m_checkRun = true;
+    m_subject = QStringLiteral("'Kontroll'");
+    ASSERT_TRUE(mailInvoices({0}));
+    EXPECT_EQ(rawValue(m_db, count).toInt(), 0);
+    EXPECT_EQ(m_dialogSubject, QStringLiteral("'Invoice'"));
+
+    m_checkRun = false;
+    m_subject = QStringLiteral("'Arve ' + DocNo");
+    ASSERT_TRUE(mailInvoices({0}));
+    EXPECT_EQ(rawValue(m_db, count).toInt(), 1);
+    m_subject.clear();
+    ASSERT_TRUE(mailInvoices({1}));
+    EXPECT_EQ(m_dialogSubject, QStringLiteral("'Arve ' + DocNo"));
+    EXPECT_EQ(rawValue(m_db, count).toInt(), 1);
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(qeltest::readMail(received.last().data, m_sink.folder())
+                  .value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray().first().toString(),
+              QStringLiteral("Arve INV-2"));
+}
+
+TEST(MailTemplateText, SectionsAreReadByTheirHeadersAndWrittenBack)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        MailTemplate expected;
+    };
+    const Case cases[] = {
+        {"all three", QStringLiteral("[QELMailSubject]\r\nArve\r\n[QELMailAttachment]\r\nA1\r\n[QELMailMessage]\r\nTere\r\nMari"),
+         {QStringLiteral("Arve"), QStringLiteral("A1"), QStringLiteral("Tere\r\nMari")}},
+        {"any order, any case, lines before a header dropped",
+         QStringLiteral("stray\n[qelmailmessage]\nRida\n[QELMAILSUBJECT]\nTeema"),
+         {QStringLiteral("Teema"), QString(), QStringLiteral("Rida")}},
+        {"empty", QString(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseMailTemplate(c.text), c.expected);
+        EXPECT_EQ(parseMailTemplate(mailTemplateText(c.expected)), c.expected);
+    }
+}
+
+TEST_P(MassMailTest, TheOwnerCompanysAddressIsTheSenderWhenTheUserAsks)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto c = m_admin->QELConnect();
+    c->WriteOption(m_admin->UserID(), QStringLiteral("Owner"), QStringLiteral("GRCompany"),
+                   Variant(QString::number(m_partners[1])));
+    // Asked for only by the option.
+    ASSERT_TRUE(mailInvoices({0}));
+    c->WriteOption(m_admin->UserID(), QStringLiteral("Mailing"), QStringLiteral("UseOwnerCompanyMail"), Variant(true));
+    ASSERT_TRUE(mailInvoices({0}));
+    // An owner without an address leaves the configured sender.
+    c->WriteOption(m_admin->UserID(), QStringLiteral("Owner"), QStringLiteral("GRCompany"),
+                   Variant(QString::number(m_partners[2])));
+    ASSERT_TRUE(mailInvoices({0}));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 3);
+    const QString from[] = {QStringLiteral("sales@firma.ee"), QStringLiteral("rekini@berzins.lv"),
+                            QStringLiteral("sales@firma.ee")};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(received[i].envelope.value(QStringLiteral("mail_from")).toString(), from[i]) << i;
+    const QJsonObject mail = qeltest::readMail(received[1].data, m_sink.folder());
+    EXPECT_TRUE(mail.value(QStringLiteral("headers")).toObject().value(QStringLiteral("from")).toArray().first().toString()
+                    .contains(QStringLiteral("Bērziņš SIA")));
+}
