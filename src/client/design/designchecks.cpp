@@ -2,11 +2,33 @@
 
 #include "components/report/definition_json.h"
 #include "components/report/formula.h"
+#include "components/report/path_joins.h"
+#include "components/report/selection.h"
 #include "platform/error.h"
 
 #include <QtCore/QRegularExpression>
 
 namespace qel::design {
+
+namespace {
+
+// The engine's words for a fault, with the place it names ("at character n: what").
+FormulaCheck faultOf(const Error& e)
+{
+    FormulaCheck c;
+    c.ok = false;
+    c.message = e.description();
+    static const QRegularExpression place(QStringLiteral("at character (\\d+): (.*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = place.match(c.message);
+    if (m.hasMatch()) {
+        c.position = m.captured(1).toInt();
+        c.message = m.captured(2);
+    }
+    return c;
+}
+
+}  // namespace
 
 FormulaCheck checkFormula(const QString& text)
 {
@@ -14,18 +36,24 @@ FormulaCheck checkFormula(const QString& text)
         rep::Formula::parse(text);
         return {};
     } catch (const Error& e) {
-        FormulaCheck c;
-        c.ok = false;
-        c.message = e.description();
-        // The parser names the place as "at character n: what".
-        static const QRegularExpression place(QStringLiteral("at character (\\d+): (.*)$"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch m = place.match(c.message);
-        if (m.hasMatch()) {
-            c.position = m.captured(1).toInt();
-            c.message = m.captured(2);
-        }
-        return c;
+        return faultOf(e);
+    }
+}
+
+FormulaCheck checkSelection(const QString& text, const rep::TypeCatalog& catalog, const QString& type,
+                            const std::vector<rep::ReportParameter>& parameters)
+{
+    // Every parameter of the report stands for a value (Null), so only
+    // names the report does not have are faults.
+    rep::ParameterValues values;
+    for (const rep::ReportParameter& p : parameters)
+        values.insert(p.name.toLower(), Variant());
+    try {
+        rep::PathJoins joins(catalog, type, QStringLiteral("M"));
+        rep::selectionCondition(text, joins, values);
+        return {};
+    } catch (const Error& e) {
+        return faultOf(e);
     }
 }
 

@@ -3,6 +3,7 @@
 // and at Save every formula of the report and the definition's read-back.
 #pragma once
 
+#include "components/report/catalog.h"
 #include "components/report/definition.h"
 
 #include <QtCore/QByteArray>
@@ -22,6 +23,12 @@ struct FormulaCheck {
 
 // The engine's verdict on a formula text.
 FormulaCheck checkFormula(const QString& text);
+
+// The engine's verdict on a record selection of a report of the type: its
+// words and fields as the selection parser reads them, the fields looked up
+// in the catalogue, parameters known by the report's list.
+FormulaCheck checkSelection(const QString& text, const rep::TypeCatalog& catalog, const QString& type,
+                            const std::vector<rep::ReportParameter>& parameters);
 
 // A formula of the report that does not parse: a group key (band -1,
 // element the group's index) or an element's formula.

@@ -2,7 +2,9 @@
 
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
+#include "client/design/designchecks.h"
 #include "client/design/reportdesignerwindow.h"
+#include "components/report/database_source.h"
 #include "components/report/definition_json.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -51,8 +53,16 @@ int InProcessDesigner::edit(const QString& file)
         };
     }
     ReportDesignerWindow window(definition, file, m_context.reportName, levels, translate);
-    if (session && session->QELConnect())
+    if (session && session->QELConnect()) {
         window.setPreview(connectionPreview(session->QELConnect()));
+        // The selection's fields are looked up as the report engine does.
+        auto catalog = std::make_shared<rep::ConnectionCatalog>(session->QELConnect());
+        const QString type = definition.source.type;
+        window.setSelectionCheck([catalog, type](const QString& selection,
+                                                 const std::vector<rep::ReportParameter>& parameters) {
+            return checkSelection(selection, *catalog, type, parameters);
+        });
+    }
     QEventLoop loop;
     QObject::connect(&window, &ReportDesignerWindow::closed, &loop, &QEventLoop::quit);
     window.show();

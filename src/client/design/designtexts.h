@@ -46,6 +46,28 @@ constexpr int BandHeight = 1646;
 constexpr int FormulaError = 1647;   // "Error at character %1: %2"
 constexpr int NotSaved = 1648;       // the formulas that do not parse
 constexpr int SaveChanges = 1649;    // "Save the changes to %1?"
+// The report settings dialog.
+constexpr int SettingsMenu = 1770;
+constexpr int SettingsTitle = 1771;   // "Report Settings - %1"
+constexpr int PageTab = 1772;
+constexpr int Paper = 1773;
+constexpr int Orientation = 1774;
+constexpr int Portrait = 1775;
+constexpr int Landscape = 1776;
+constexpr int MarginLeft = 1777;   // left, top, right, bottom
+constexpr int GroupsTab = 1781;
+constexpr int KeyFormula = 1782;
+constexpr int NewPage = 1783;
+constexpr int KeepTogether = 1784;
+constexpr int TopN = 1785;
+constexpr int ParameterName = 1786;   // the parameters' columns in their order, to LookupFilter
+constexpr int LookupFilter = 1793;
+constexpr int SelectionTab = 1794;
+constexpr int AddRow = 1795;
+constexpr int RemoveRow = 1796;
+constexpr int GroupFault = 1797;           // "Group %1: %2"
+constexpr int ParameterNameFault = 1798;
+constexpr int ParameterTypes = 1799;       // the five types, separated by ";"
 
 // The client's own texts.
 constexpr int Save = 6;

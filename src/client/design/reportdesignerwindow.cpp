@@ -84,6 +84,8 @@ void ReportDesignerWindow::buildMenus()
     file->addAction(add(Command::Save, t(text::Save), QKeySequence::Save));
     file->addAction(add(Command::Preview, t(text::Preview)));
     connect(action(Command::Preview), &QAction::triggered, this, [this] { preview(); });
+    file->addAction(add(Command::Settings, t(text::SettingsMenu)));
+    connect(action(Command::Settings), &QAction::triggered, this, &ReportDesignerWindow::editSettings);
     file->addSeparator();
     file->addAction(add(Command::Close, t(text::Close)));
     connect(action(Command::Save), &QAction::triggered, this, [this] { save(); });
@@ -274,6 +276,16 @@ bool ReportDesignerWindow::preview()
                          this);
     dialog.exec();
     return true;
+}
+
+void ReportDesignerWindow::editSettings()
+{
+    ReportSettingsDialog dialog(m_doc.definition(), m_selectionCheck, m_name, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const rep::ReportDefinition edited = dialog.edited();
+    if (!(edited == m_doc.definition()))
+        m_doc.changeReport(edited, UIStrings::GetUIString(text::SettingsMenu).remove(QLatin1Char('&')));
 }
 
 bool ReportDesignerWindow::save()

@@ -13,6 +13,7 @@
 #include "client/design/designpreview.h"
 #include "client/design/propertiespanel.h"
 #include "client/design/reportfieldtree.h"
+#include "client/design/reportsettingsdialog.h"
 
 #include <QtWidgets/QMainWindow>
 
@@ -29,7 +30,7 @@ public:
     enum class Command {
         Save, Preview, Close, Undo, Redo, Copy, Paste, Delete, AlignLeft, AlignRight, AlignTop, AlignBottom, SameSize, Snap,
         ZoomIn, ZoomOut, InsertText, InsertFormula, InsertLine, InsertBox, InsertPicture, RemoveBand, AddGroup,
-        RemoveGroup
+        RemoveGroup, Settings
     };
 
     // A designer over the definition, saving to file; reportName titles it.
@@ -52,6 +53,10 @@ public:
     // The unsaved definition's pages in a viewer; false (with the reason
     // shown) when the formulas do not parse or the run fails.
     bool preview();
+    // How the settings dialog checks the record selection (none: unchecked).
+    void setSelectionCheck(ReportSettingsDialog::SelectionCheck check) { m_selectionCheck = std::move(check); }
+    // The report's settings dialog; its changes are one undo step.
+    void editSettings();
 
 Q_SIGNALS:
     // The window closed (after its question, when there was one).
@@ -78,6 +83,7 @@ private:
     PropertiesPanel* m_properties = nullptr;
     std::map<Command, QAction*> m_actions;
     PreviewRun m_preview;
+    ReportSettingsDialog::SelectionCheck m_selectionCheck;
 };
 
 }  // namespace qel::design
