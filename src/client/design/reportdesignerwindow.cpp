@@ -59,12 +59,23 @@ ReportDesignerWindow::ReportDesignerWindow(const rep::ReportDefinition& definiti
     connect(&m_doc.undoStack(), &QUndoStack::indexChanged, this, [this] { updateEnabled(); });
     updateEnabled();
     resize(1200, 740);
-    // The page gets the room the tree and the panel do not need.
+    // The page gets the room the tree and the panel do not need; the panel
+    // and the tree never get narrower than their content, whatever size the
+    // window manager gives the window.
     const int side = fontMetrics().averageCharWidth() * 28;
+    m_properties->setMinimumWidth(m_properties->sizeHint().width());
+    m_tree->setMinimumWidth(side / 2);
+    m_canvas->setMinimumWidth(fontMetrics().averageCharWidth() * 30);
     splitter->setSizes({side, width() - side - m_properties->sizeHint().width(), m_properties->sizeHint().width()});
 }
 
-ReportDesignerWindow::~ReportDesignerWindow() = default;
+ReportDesignerWindow::~ReportDesignerWindow()
+{
+    // The document (and its undo stack) goes before the QObject part of this
+    // window would drop the connections: the stack's last signals must not
+    // reach the window's members then.
+    QObject::disconnect(&m_doc.undoStack(), nullptr, this, nullptr);
+}
 
 QAction* ReportDesignerWindow::add(Command command, const QString& caption, const QKeySequence& keys)
 {

@@ -299,6 +299,10 @@ TEST_F(DocumentFlow, EveryDemoListOpensItsRowsDocument)
     int opened = 0;
     for (const QString& index : shortcuts) {
         SCOPED_TRACE(index.toStdString());
+        // The forms list's rows open nothing: forms change in the designer
+        // and move by form-definition files.
+        if (index == QLatin1String("QELSCQELForms"))
+            continue;
         ListWindow* list = openShortcut(index);
         ASSERT_TRUE(list);
         QELGrid* grid = list->grid();

@@ -183,7 +183,10 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
             EXPECT_GT(count, 0) << what << ": the demo database has rows of every form's type";
         }
         if (auto* list = qobject_cast<ListWindow*>(window)) {
-            ++lists;
+            // The forms list has no document form of its own (forms move by
+            // form-definition files); every other list pairs with one.
+            if (f.index != QLatin1String("QELFormsList"))
+                ++lists;
             EXPECT_EQ(f.kind, doc::formkind::List) << what;
             EXPECT_GT(list->grid()->cellCount(), 1) << what;
             EXPECT_GE(list->grid()->model()->rowCount(), count) << what;
