@@ -90,6 +90,8 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
     connect(m_bold, &QCheckBox::toggled, this, &PropertiesPanel::apply);
     connect(m_italic, &QCheckBox::toggled, this, &PropertiesPanel::apply);
     connect(m_align, &QComboBox::activated, this, &PropertiesPanel::apply);
+    // The width with every row in: the widest the panel ever needs.
+    m_fullWidth = sizeHint().width();
     showSelection({}, -1);
 }
 

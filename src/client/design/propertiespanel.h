@@ -27,6 +27,8 @@ public:
 
     // What the panel shows: one element, else the band (-1: nothing).
     void showSelection(const ElementRefs& selection, int band);
+    // The width the panel needs with all its rows shown.
+    int fullWidth() const { return m_fullWidth; }
 
     QLineEdit* contentBox() const { return m_content; }
     QLabel* formulaError() const { return m_error; }
@@ -41,6 +43,7 @@ private:
     DesignDocument& m_doc;
     ElementRef m_ref;
     int m_band = -1;
+    int m_fullWidth = 0;
     bool m_loading = false;
     QFormLayout* m_form = nullptr;
     QDoubleSpinBox* m_x = nullptr;

@@ -60,10 +60,11 @@ ReportDesignerWindow::ReportDesignerWindow(const rep::ReportDefinition& definiti
     updateEnabled();
     resize(1200, 740);
     // The page gets the room the tree and the panel do not need; the panel
-    // and the tree never get narrower than their content, whatever size the
-    // window manager gives the window.
+    // (wide enough for an element's rows, so it never changes width under a
+    // click and moves the page) and the tree keep their width whatever size
+    // the window manager gives the window.
     const int side = fontMetrics().averageCharWidth() * 28;
-    m_properties->setMinimumWidth(m_properties->sizeHint().width());
+    m_properties->setMinimumWidth(std::max(m_properties->fullWidth(), fontMetrics().averageCharWidth() * 36));
     m_tree->setMinimumWidth(side / 2);
     m_canvas->setMinimumWidth(fontMetrics().averageCharWidth() * 30);
     splitter->setSizes({side, width() - side - m_properties->sizeHint().width(), m_properties->sizeHint().width()});
