@@ -74,42 +74,30 @@ void whileDesigning(const std::function<void()>& start, const std::function<void
 
 }  // namespace
 
-class DesignCycleTest : public outputtest::ReportsTest {
+class DesignCycleTest : public outputtest::ReportHooksTest {
 protected:
     void SetUp() override
     {
-        outputtest::ReportsTest::SetUp();
+        outputtest::ReportHooksTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        installReports();
         installReportDesigner();
-        documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
-            m_messages << prompt;
-            return 1;
-        };
         setMsgBoxAnswerer([this](const QString& prompt, int32_t, const QString&) {
             m_messages << prompt;
             return m_answer;
         });
         m_command = QELSettings::instance().Value(QStringLiteral("ReportDesignerCommand"));
         QELSettings::instance().setValue(QStringLiteral("ReportDesignerCommand"), QString());
-        m_toolRights = dataProgramValues().UserToolRights;
         dataProgramValues().UserToolRights |= 2;
         m_reportId = addReport(QStringLiteral("Article list"), QStringLiteral("GRArticle"));
         storeDefinition(m_reportId, rep::writeDefinition(articleList()));
     }
     void TearDown() override
     {
-        documentHooks().msgBox = nullptr;
-        documentHooks().newReports = nullptr;
-        dataHooks().newReportManager = nullptr;
-        dataHooks().newReportList = nullptr;
-        reportDesignerHook() = nullptr;
         setMsgBoxAnswerer(nullptr);
         QELSettings::instance().setValue(QStringLiteral("ReportDesignerCommand"), m_command);
-        dataProgramValues().UserToolRights = m_toolRights;
         m_list.reset();
-        outputtest::ReportsTest::TearDown();
+        outputtest::ReportHooksTest::TearDown();
     }
     QELReports& list()
     {
@@ -131,10 +119,8 @@ protected:
 
     std::shared_ptr<QELReports> m_list;
     int32_t m_reportId = 0;
-    int32_t m_toolRights = 0;
     int32_t m_answer = answer::No;
     QString m_command;
-    QStringList m_messages;
 };
 
 TEST_P(DesignCycleTest, SavedChangesAreStoredWhenTheDesignerClosesAndUnsavedOnesNever)
