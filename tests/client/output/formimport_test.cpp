@@ -140,7 +140,11 @@ TEST_P(FormImportTest, FilesThatDoMoreAreRefusedAndWriteNothing)
     };
     for (const auto& c : cases) {
         QString message;
-        const std::optional<fi::StagedForm> staged = stage(c.text, &message, std::chrono::milliseconds(300));
+        // Only the endless loop runs into the budget; the others keep the
+        // default, so a slow build never mistakes them for one.
+        const bool endless = c.message == UIStrings::GetUIString(fi::textid::TooLong);
+        const std::optional<fi::StagedForm> staged =
+            endless ? stage(c.text, &message, std::chrono::milliseconds(300)) : stage(c.text, &message);
         EXPECT_FALSE(staged) << c.what;
         EXPECT_TRUE(message.contains(c.message)) << c.what << ": " << message.toStdString();
     }
