@@ -37,7 +37,15 @@ bool readClusterEnv(const QString& dir, Cluster& c)
             c.user = value;
         else if (key == QLatin1String("PGDATA"))
             c.data = value;
+        else if (key == QLatin1String("PGSSLMODE"))
+            c.sslMode = value;
+        else if (key == QLatin1String("PGSSLROOTCERT"))
+            c.sslRootCert = value;
+        else if (key == QLatin1String("QEL_PG_SOCKET"))
+            c.socket = value;
     }
+    if (c.socket.isEmpty())
+        c.socket = c.host;
     c.ok = !c.host.isEmpty() && !c.port.isEmpty() && !c.user.isEmpty();
     return c.ok;
 }
@@ -118,7 +126,14 @@ const Cluster& cluster()
         for (const char* v : {"PGPASSWORD", "PGPASSFILE", "PGSERVICE", "PGSERVICEFILE", "PGUSER", "PGDATABASE",
                               "PGOPTIONS"})
             qunsetenv(v);
-        return findCluster();
+        Cluster found = findCluster();
+        // A cluster taking TLS only: every libpq connection of the program,
+        // the data server's included, verifies its certificate.
+        if (!found.sslMode.isEmpty()) {
+            qputenv("PGSSLMODE", found.sslMode.toLocal8Bit());
+            qputenv("PGSSLROOTCERT", found.sslRootCert.toLocal8Bit());
+        }
+        return found;
     }();
     return c;
 }

@@ -12,11 +12,14 @@ namespace pgtest {
 struct Cluster {
     bool ok = false;
     QString why;       // why there is none
-    QString host;      // the socket folder
+    QString host;      // the socket folder ("localhost" for a cluster started with --tls)
     QString port;
     QString user;      // the cluster's superuser (trusted on the socket)
     QString folder;    // the harness's folder (QEL_PG_CLUSTER for child processes)
     QString data;      // the server's data folder (its log is server.log there)
+    QString sslMode;   // "verify-full" on a TLS cluster, else empty
+    QString sslRootCert;
+    QString socket;    // the socket folder, on a TLS cluster too
     // A libpq connection string for a database, as the superuser.
     QString conninfo(const QString& database) const;
 };

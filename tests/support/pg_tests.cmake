@@ -92,3 +92,25 @@ function(qel_pg_required_check program filter)
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|PostgreSQL is required"
     TIMEOUT 120)
 endfunction()
+
+# A second cluster that takes TLS only on 127.0.0.1 (pg-harness --tls, a
+# throw-away certificate authority): a program's PostgreSQL tests run once
+# more against it, every connection verifying the server's certificate, as on
+# an office's server.
+set(QEL_PG_TLS_CLUSTER_DIR ${CMAKE_BINARY_DIR}/pg-tls-cluster)
+add_test(NAME qel_pg_tls_cluster_start
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness start ${QEL_PG_TLS_CLUSTER_DIR} --tls)
+add_test(NAME qel_pg_tls_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness stop ${QEL_PG_TLS_CLUSTER_DIR})
+set_tests_properties(qel_pg_tls_cluster_start PROPERTIES FIXTURES_SETUP qel_pg_tls TIMEOUT 180)
+set_tests_properties(qel_pg_tls_cluster_stop PROPERTIES FIXTURES_CLEANUP qel_pg_tls TIMEOUT 120)
+
+# qel_add_tls_run(<backend test program>): its PostgreSQL tests over TLS.
+function(qel_add_tls_run name)
+  add_test(NAME ${name}.PostgreSQLOverTls COMMAND ${name} --gtest_filter=*/PostgreSQL)
+  set_tests_properties(${name}.PostgreSQLOverTls PROPERTIES
+    ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_TLS_CLUSTER_DIR}"
+    FIXTURES_REQUIRED qel_pg_tls
+    RESOURCE_LOCK qel_pg_tls
+    TIMEOUT 900
+    LABELS ${name})
+endfunction()

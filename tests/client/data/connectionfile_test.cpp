@@ -3,6 +3,7 @@
 #include "data_fixture.h"
 
 #include "pg_cluster.h"
+#include "raw_db.h"
 
 #include "client/data/uiglobaldata.h"
 #include "components/dataserver/server/connection.h"
@@ -353,6 +354,63 @@ TEST_P(ServerEntryTest, ServerEntriesLogOn)
     EXPECT_EQ(s->Logon(c.host + QLatin1Char(':') + c.port + QStringLiteral("\\qeltest_nosuch"), QStringLiteral("Admin"),
                        QStringLiteral("secret"), 2, 0),
               kCfOpenFailed);
+}
+
+// A connection file asking for TLS: over TCP with the server's authority the
+// session is encrypted; a local socket (which libpq would take unencrypted)
+// and a certificate no authority of the file signed are refused.
+TEST_P(ServerEntryTest, AFileAskingForTlsGetsItOrIsRefused)
+{
+    const pgtest::Cluster& c = pgtest::cluster();
+    const bool tlsCluster = !c.sslMode.isEmpty();
+    struct Case {
+        const char* name;
+        QString server;
+        QString rootCert;
+        bool logsOn;
+    };
+    std::vector<Case> cases = {
+        {"local socket", c.socket, c.sslRootCert, false},
+    };
+    if (tlsCluster) {
+        cases.push_back({"the server's authority", QStringLiteral("localhost"), c.sslRootCert, true});
+        cases.push_back({"other authorities", QStringLiteral("localhost"),
+                         QStringLiteral("/etc/ssl/certs/ca-certificates.crt"), false});
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QString text = QStringLiteral("[DataBase]\r\nType=PostgreSQL\r\nServer=%1\r\nPort=%2\r\nPath=%3\r\n"
+                                      "SSLMode=verify-full\r\n")
+                           .arg(k.server, c.port, m_name);
+        if (!k.rootCert.isEmpty())
+            text += QStringLiteral("SSLRootCert=%1\r\n").arg(k.rootCert);
+        const QString file = path(QStringLiteral("tls.qeldb"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.toUtf8());
+        }
+        auto s = QELDataGlobals::create();
+        ASSERT_TRUE(s->LoadDB(file));
+        const int32_t r = s->Logon(file, QStringLiteral("Admin"), QStringLiteral("secret"), 2, logonopt::ReturnResult);
+        if (!k.logsOn) {
+            EXPECT_EQ(r, kCfOpenFailed) << s->ErrorDescription().toStdString();
+            EXPECT_FALSE(s->loggedOn());
+            if (k.server == c.socket) {
+                EXPECT_TRUE(s->ErrorDescription().contains(QStringLiteral("encryption")))
+                    << s->ErrorDescription().toStdString();
+            }
+            continue;
+        }
+        ASSERT_EQ(r, 0) << s->ErrorDescription().toStdString();
+        EXPECT_EQ(companies(s), QStringList{QStringLiteral("MARK")});
+        const std::vector<rawdb::Row> sessions = rawdb::serverQuery(
+            m_name, QStringLiteral("SELECT bool_and(t.ssl) FROM pg_stat_ssl t JOIN pg_stat_activity a ON a.pid = t.pid "
+                                   "WHERE a.datname = current_database() AND a.usename = 'admin'"));
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(rawdb::textOf(sessions[0][0]), QStringLiteral("1"));
+        s->Destroy();
+    }
 }
 
 QEL_DATA_SERVER_ONLY(ServerEntryTest);

@@ -129,7 +129,10 @@ PgTarget parsePgDataSource(const QString& dataSource)
         }
         t.database = db.value(QStringLiteral("path")).trimmed();
         add("dbname", t.database);
-        add("sslmode", db.value(QStringLiteral("sslmode")).trimmed());
+        // TLS: the mode (verify-full checks the server's certificate and
+        // name), the authority that signed it, a client certificate.
+        for (const char* key : {"sslmode", "sslrootcert", "sslcert", "sslkey"})
+            add(key, db.value(QLatin1String(key)).trimmed());
         add("passfile", db.value(QStringLiteral("passfile")).trimmed());
         t.compatPassword = db.value(QStringLiteral("password"));
         if (t.server.isEmpty())
@@ -955,14 +958,42 @@ private:
         // Only a connection string is expanded: a database name from a file
         // or "server\database" stays a name even when it holds "=".
         PGconn* c = PQconnectdbParams(k.data(), v.data(), target.conninfo ? 1 : 0);
-        if (c && PQstatus(c) == CONNECTION_OK)
-            return c;
+        if (c && PQstatus(c) == CONNECTION_OK) {
+            const QString unencrypted = tlsAskedButMissing(c);
+            if (unencrypted.isEmpty())
+                return c;
+            PQfinish(c);
+            message = unencrypted;
+            return nullptr;
+        }
         message = c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("out of memory");
         if (c && database.isEmpty())
             m_lastDbName = QString::fromUtf8(PQdb(c));
         if (c)
             PQfinish(c);
         return nullptr;
+    }
+
+    // libpq ignores sslmode on a Unix socket and connects unencrypted: a
+    // connection asked to be encrypted that is not is refused, so a file
+    // that asks for TLS never ends up on a plain connection.
+    static QString tlsAskedButMissing(PGconn* c)
+    {
+        QString mode;
+        if (PQconninfoOption* options = PQconninfo(c)) {
+            for (PQconninfoOption* o = options; o->keyword; ++o) {
+                if (qstrcmp(o->keyword, "sslmode") == 0 && o->val)
+                    mode = QString::fromUtf8(o->val);
+            }
+            PQconninfoFree(options);
+        }
+        const bool required = mode == QLatin1String("require") || mode == QLatin1String("verify-ca") ||
+                              mode == QLatin1String("verify-full");
+        if (!required || PQsslInUse(c))
+            return QString();
+        return QStringLiteral("The connection asks for encryption (sslmode %1), but the server at %2 was reached "
+                              "without it; give the server's host name instead of a local socket folder.")
+            .arg(mode, QString::fromUtf8(PQhost(c)));
     }
 
     void createDatabase(PGconn* m, const QString& name)
