@@ -186,6 +186,71 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
     EXPECT_FALSE(ReportFieldTree::dropOf(customer));
 }
 
+// An account type with two reference columns: one whose link has a caption
+// of its own, one whose link is known only by its shown name; and a column
+// the translations do not know.
+std::vector<ds::FieldDef> accountFields(const QString& type)
+{
+    if (type != QLatin1String("GRAccount"))
+        return {};
+    ds::FieldDef kind = column("IDBRAccountType");
+    ds::FieldDef term = column("IDGRTermPayment");
+    ds::FieldDef kindLink = link("BRAccountType", "BRAccountType", ds::LinkKind::Reference);
+    kindLink.linkColumn = kind.name;
+    ds::FieldDef termLink = link("GRTermPayment", "GRTermPayment", ds::LinkKind::Reference);
+    termLink.linkColumn = term.name;
+    return {column("ID"), column("Name"), kind, term, column("Remark2"), kindLink, termLink};
+}
+
+// The identifier translations in the user's language.
+QString accountCaption(const QString& name)
+{
+    const bool estonian = UIStrings::UILanguage() == lang::Estonian;
+    if (name == QLatin1String("Name"))
+        return estonian ? QStringLiteral("Nimetus") : QStringLiteral("Name");
+    if (name == QLatin1String("BRAccountType"))
+        return estonian ? QStringLiteral("Konto liik") : QStringLiteral("Account type");
+    if (name == QLatin1String("GRTermPayment.Name"))
+        return estonian ? QStringLiteral("Maksetingimus") : QStringLiteral("Payment term");
+    return name;
+}
+
+TEST(ReportFieldTreeCaptions, AReferenceColumnShowsItsLinksCaptionInTheUsersLanguage)
+{
+    UIStrings::InitUIStrings();
+    struct Case {
+        int language;
+        QStringList shown;   // plain fields by caption, then the link folders
+    };
+    const Case cases[] = {
+        {lang::English,
+         {QStringLiteral("Account type"), QStringLiteral("Name"), QStringLiteral("Payment term"), QStringLiteral("Remark2"),
+          QStringLiteral("Account type"), QStringLiteral("Payment term")}},
+        {lang::Estonian,
+         {QStringLiteral("Konto liik"), QStringLiteral("Maksetingimus"), QStringLiteral("Nimetus"), QStringLiteral("Remark2"),
+          QStringLiteral("Konto liik"), QStringLiteral("Maksetingimus")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        UIStrings::setUILanguage(c.language);
+        ReportFieldTree tree;
+        tree.setLevelSource(accountFields);
+        tree.setTranslate(accountCaption);
+        tree.build(blankDefinition(QStringLiteral("GRAccount")));
+        QTreeWidgetItem* fields = tree.topLevelItem(0);
+        QStringList shown;
+        for (int i = 0; i < fields->childCount(); ++i)
+            shown << fields->child(i)->text(0);
+        EXPECT_EQ(shown, c.shown);
+        // The column's drop carries its own path under the link's caption.
+        QTreeWidgetItem* kind = tree.findPath(QStringLiteral("IDBRAccountType"));
+        ASSERT_TRUE(kind);
+        EXPECT_EQ(ReportFieldTree::dropOf(kind),
+                  (FieldDrop{FieldDrop::Kind::Field, QStringLiteral("IDBRAccountType"), c.shown[0]}));
+    }
+    UIStrings::setUILanguage(lang::English);
+}
+
 TEST_F(DesignerWindowTest, AFieldDroppedOnTheDetailBandMakesTheFieldAndItsCaption)
 {
     auto w = open();
