@@ -246,9 +246,12 @@ TEST_P(ReportDesignerEndToEnd, FromAnInvoicesPreviewTheAdministratorReachesTheDe
     ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Modify Report")}));
     ASSERT_TRUE(screen.waitFor([&] { return !title.isEmpty() && !shownDesigner(); }));
     EXPECT_EQ(title, QStringLiteral("Sales invoice - Report Designer"));
-    // Closed unchanged: nothing stored, nothing told.
+    // Closed unchanged: nothing stored, nothing told, and the status bar no
+    // longer says the report is being edited.
     EXPECT_TRUE(screen.takeBoxes().empty()) << screen.unplanned().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(storedInvoiceReport(), before);
+    EXPECT_FALSE(statusText().contains(QStringLiteral("Editing report"))) << statusText().toStdString();
+    EXPECT_FALSE(statusText().contains(QStringLiteral("Saving report"))) << statusText().toStdString();
 }
 
 TEST_P(ReportDesignerEndToEnd, FromAnInvoicesPreviewTheClerkCannotModifyTheReport)
