@@ -506,7 +506,7 @@ TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
     auto w = open();
     EXPECT_FALSE(w->action(ReportDesignerWindow::Command::Preview)->isEnabled());   // no data to show
     std::vector<rep::ReportDefinition> runs;
-    w->setPreview([&](const rep::ReportDefinition& d) {
+    w->setPreview([&](const rep::ReportDefinition& d, int32_t) {
         runs.push_back(d);
         if (d.bands[1].elements.size() > 2)
             throw Error(0x80043A04, QStringLiteral("report"), QStringLiteral("no such field"));
@@ -545,6 +545,41 @@ TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
     EXPECT_EQ(w->document().isModified(), true);   // a preview saves nothing
 }
 
+TEST_F(DesignerWindowTest, PreviewRecordTellsWhyThereIsNothingToPick)
+{
+    auto w = open();
+    int runs = 0;
+    w->setPreview([&](const rep::ReportDefinition&, int32_t) {
+        ++runs;
+        return std::make_shared<rep::ReportDocument>();
+    });
+    QAction* pick = w->action(ReportDesignerWindow::Command::PreviewRecord);
+    EXPECT_FALSE(pick->isEnabled());   // no list of records
+    struct Case {
+        const char* what;
+        RecordList records;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a type without records", [](const QString&) { return std::vector<PreviewRecord>{}; },
+         UIStrings::GetUIString(text::NoRecords)},
+        {"a list that cannot be read",
+         [](const QString&) -> std::vector<PreviewRecord> {
+             throw Error(0x80043A04, QStringLiteral("report"), QStringLiteral("no such table"));
+         },
+         QStringLiteral("no such table")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_prompts.clear();
+        w->setRecordList(c.records);
+        ASSERT_TRUE(pick->isEnabled());
+        EXPECT_FALSE(w->previewPickedRecord());
+        EXPECT_EQ(m_prompts, QStringList{c.told});
+    }
+    EXPECT_EQ(runs, 0);
+}
+
 TEST_F(DesignerWindowTest, AWorkingFileThatHoldsNoReportIsToldAndNotOpened)
 {
     writeFile("{\"format\":\"something else\"}");
@@ -579,5 +614,10 @@ TEST_P(DesignerLook, TheWindowWithAnElementSelected)
     PreviewDialog preview(pages, QStringLiteral("Invoice"), &w);
     preview.show();
     look(&preview, "report-designer-preview");
+    preview.hide();
+    RecordPickerDialog picker({{7, QStringLiteral("INV-2026-0007 (7)")}, {6, QStringLiteral("INV-2026-0006 (6)")}},
+                              QStringLiteral("Invoice"), &w);
+    picker.show();
+    look(&picker, "report-designer-record-picker");
 }
 QEL_LOOK_TEST_SUITE(DesignerLook);
