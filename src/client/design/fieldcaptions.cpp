@@ -1,7 +1,6 @@
 #include "client/design/fieldcaptions.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QStringList>
 
 namespace qel::design {
 
@@ -18,7 +17,7 @@ QString known(const Translate& translate, const QString& name)
 
 QString linkCaption(const ds::FieldDef& link, const Translate& translate)
 {
-    for (const QString& name : QStringList{link.name, link.name + QStringLiteral(".Name"), link.linkedType})
+    for (const QString& name : {link.name, link.linkedType})
         if (QString t = known(translate, name); !t.isEmpty())
             return t;
     return link.name;

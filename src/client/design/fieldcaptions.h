@@ -2,8 +2,8 @@
 // the rest of the client shows it. A name the translations know is their
 // caption; a link, and the column that holds a reference link's ID
 // ("IDBRAccountType"), show the link's caption (the link's own translation,
-// else that of its shown name "Link.Name", else that of the linked type);
-// anything else keeps its name.
+// else that of the linked type); anything else keeps its name. (A path such
+// as "Link.Name" is no key: the translations take its names one by one.)
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"

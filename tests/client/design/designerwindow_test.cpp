@@ -187,17 +187,17 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
 }
 
 // An account type with two reference columns: one whose link has a caption
-// of its own, one whose link is known only by its shown name; and a column
-// the translations do not know.
+// of its own, one whose link is known only by its linked type's caption; and
+// a column the translations do not know.
 std::vector<ds::FieldDef> accountFields(const QString& type)
 {
     if (type != QLatin1String("GRAccount"))
         return {};
     ds::FieldDef kind = column("IDBRAccountType");
-    ds::FieldDef term = column("IDGRTermPayment");
+    ds::FieldDef term = column("IDTermPayment");
     ds::FieldDef kindLink = link("BRAccountType", "BRAccountType", ds::LinkKind::Reference);
     kindLink.linkColumn = kind.name;
-    ds::FieldDef termLink = link("GRTermPayment", "GRTermPayment", ds::LinkKind::Reference);
+    ds::FieldDef termLink = link("TermPayment", "GRTermPayment", ds::LinkKind::Reference);
     termLink.linkColumn = term.name;
     return {column("ID"), column("Name"), kind, term, column("Remark2"), kindLink, termLink};
 }
@@ -210,7 +210,7 @@ QString accountCaption(const QString& name)
         return estonian ? QStringLiteral("Nimetus") : QStringLiteral("Name");
     if (name == QLatin1String("BRAccountType"))
         return estonian ? QStringLiteral("Konto liik") : QStringLiteral("Account type");
-    if (name == QLatin1String("GRTermPayment.Name"))
+    if (name == QLatin1String("GRTermPayment"))
         return estonian ? QStringLiteral("Maksetingimus") : QStringLiteral("Payment term");
     return name;
 }
