@@ -55,6 +55,7 @@ int InProcessDesigner::edit(const QString& file)
     ReportDesignerWindow window(definition, file, m_context.reportName, levels, translate);
     if (session && session->QELConnect()) {
         window.setPreview(connectionPreview(session->QELConnect()));
+        window.setRecordList(connectionRecords(session->QELConnect()));
         // The selection's fields are looked up as the report engine does.
         auto catalog = std::make_shared<rep::ConnectionCatalog>(session->QELConnect());
         const QString type = definition.source.type;

@@ -96,6 +96,8 @@ void ReportDesignerWindow::buildMenus()
     file->addAction(add(Command::Save, t(text::Save), QKeySequence::Save));
     file->addAction(add(Command::Preview, t(text::Preview)));
     connect(action(Command::Preview), &QAction::triggered, this, [this] { preview(); });
+    file->addAction(add(Command::PreviewRecord, t(text::PreviewRecord)));
+    connect(action(Command::PreviewRecord), &QAction::triggered, this, [this] { previewPickedRecord(); });
     file->addAction(add(Command::Settings, t(text::SettingsMenu)));
     connect(action(Command::Settings), &QAction::triggered, this, &ReportDesignerWindow::editSettings);
     file->addSeparator();
@@ -227,6 +229,7 @@ void ReportDesignerWindow::updateEnabled()
         action(c)->setEnabled(m_canvas->currentBand() >= 0);
     action(Command::RemoveGroup)->setEnabled(groupOfCurrentBand() >= 0);
     action(Command::Preview)->setEnabled(bool(m_preview));
+    action(Command::PreviewRecord)->setEnabled(m_preview && m_records);
 }
 
 void ReportDesignerWindow::insertElement(rep::ElementKind kind)
@@ -271,13 +274,40 @@ void ReportDesignerWindow::setPreview(PreviewRun run)
     updateEnabled();
 }
 
-bool ReportDesignerWindow::preview()
+void ReportDesignerWindow::setRecordList(RecordList records)
+{
+    m_records = std::move(records);
+    updateEnabled();
+}
+
+bool ReportDesignerWindow::previewPickedRecord()
+{
+    if (!m_preview || !m_records || !formulasParse(false))
+        return false;
+    std::vector<PreviewRecord> records;
+    try {
+        records = m_records(m_doc.definition().source.type);
+    } catch (const Error& e) {
+        QELMsgBox(e.description(), msgstyle::Exclamation, m_name);
+        return false;
+    }
+    if (records.empty()) {
+        QELMsgBox(UIStrings::GetUIString(text::NoRecords), msgstyle::Information, m_name);
+        return false;
+    }
+    RecordPickerDialog picker(records, UIStrings::GetUIString(text::PreviewRecord).remove(QLatin1Char('&')).remove(QStringLiteral("...")) + QStringLiteral(" - ") + m_name, this);
+    if (picker.exec() != QDialog::Accepted || picker.chosen() == 0)
+        return false;
+    return preview(picker.chosen());
+}
+
+bool ReportDesignerWindow::preview(int32_t record)
 {
     if (!m_preview || !formulasParse(false))
         return false;
     std::shared_ptr<rep::ReportDocument> pages;
     try {
-        pages = m_preview(m_doc.definition());
+        pages = m_preview(m_doc.definition(), record);
     } catch (const Error& e) {
         QELMsgBox(e.description(), msgstyle::Exclamation, m_name);
         return false;

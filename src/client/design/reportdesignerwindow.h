@@ -30,7 +30,7 @@ public:
     enum class Command {
         Save, Preview, Close, Undo, Redo, Copy, Paste, Delete, AlignLeft, AlignRight, AlignTop, AlignBottom, SameSize, Snap,
         ZoomIn, ZoomOut, InsertText, InsertFormula, InsertLine, InsertBox, InsertPicture, RemoveBand, AddGroup,
-        RemoveGroup, Settings
+        RemoveGroup, Settings, PreviewRecord
     };
 
     // A designer over the definition, saving to file; reportName titles it.
@@ -50,9 +50,15 @@ public:
     bool save();
     // How the preview reads its record (none: no preview).
     void setPreview(PreviewRun run);
-    // The unsaved definition's pages in a viewer; false (with the reason
-    // shown) when the formulas do not parse or the run fails.
-    bool preview();
+    // The unsaved definition's pages in a viewer over the record (0: the
+    // last one); false (with the reason shown) when the formulas do not
+    // parse or the run fails.
+    bool preview(int32_t record = 0);
+    // The records the user picks the preview's one from (none: only the last one).
+    void setRecordList(RecordList records);
+    // The picker of the record, then the preview over the chosen one; false
+    // when nothing was shown.
+    bool previewPickedRecord();
     // How the settings dialog checks the record selection (none: unchecked).
     void setSelectionCheck(ReportSettingsDialog::SelectionCheck check) { m_selectionCheck = std::move(check); }
     // The report's settings dialog; its changes are one undo step.
@@ -83,6 +89,7 @@ private:
     PropertiesPanel* m_properties = nullptr;
     std::map<Command, QAction*> m_actions;
     PreviewRun m_preview;
+    RecordList m_records;
     ReportSettingsDialog::SelectionCheck m_selectionCheck;
 };
 

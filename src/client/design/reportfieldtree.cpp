@@ -1,6 +1,7 @@
 #include "client/design/reportfieldtree.h"
 
 #include "client/design/designtexts.h"
+#include "client/design/fieldcaptions.h"
 #include "client/header/fieldpathtree.h"
 #include "shared/uistrings.h"
 
@@ -86,7 +87,7 @@ void ReportFieldTree::fillLevel(QTreeWidgetItem* parent, const QString& type, co
         return;
     const std::vector<ds::FieldDef> defs = m_levelSource(type);
     for (const header::PathField& f :
-         header::pathLevel(defs, true, false, header::pathflag::LinkKinds, m_translate)) {
+         header::pathLevel(defs, true, false, header::pathflag::LinkKinds, levelCaptions(defs, m_translate))) {
         auto* item = new QTreeWidgetItem(parent, {f.caption});
         item->setToolTip(0, f.caption);   // the whole caption where the pane is narrow
         const QString path = prefix.isEmpty() ? f.name : prefix + QLatin1Char('.') + f.name;

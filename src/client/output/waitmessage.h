@@ -13,15 +13,24 @@ public:
     ~WaitMessage() { show(0); }
     WaitMessage(const WaitMessage&) = delete;
     WaitMessage& operator=(const WaitMessage&) = delete;
-    // Another text while it lives; 0: none.
+    // Another text while it lives; 0: none. The status bar counts the wait
+    // messages shown, so the text shown is ended before the next one, or the
+    // last would outlive this object.
     void show(int textId)
     {
-        if (const auto& hook = dataHooks().waitMessage)
-            hook(textId ? UIStrings::GetUIString(textId) : QString(), textId ? kHourglass : 0);
+        const auto& hook = dataHooks().waitMessage;
+        if (!hook)
+            return;
+        if (m_shown)
+            hook(QString(), 0);
+        m_shown = textId != 0;
+        if (m_shown)
+            hook(UIStrings::GetUIString(textId), kHourglass);
     }
 
 private:
     static constexpr int kHourglass = 11;
+    bool m_shown = false;
 };
 
 }  // namespace qel::output

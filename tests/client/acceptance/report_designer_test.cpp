@@ -3,10 +3,16 @@
 // the sales invoice in the list of reports, moves the partner block on the
 // canvas with the mouse, adds a report footer with a thanking text, saves and
 // closes; the stored report and a printed invoice (a PDF read back with its
-// words' places) show both changes.
+// words' places) show both changes. From an invoice's preview, Tools >
+// Modify Report reaches the designer for the administrator; the Clerk, who
+// may not modify reports, finds it greyed, and a command that reaches the
+// preview anyway is refused with the reason, nothing stored.
 #include "client_fixture.h"
 
 #include "client/design/reportdesignerwindow.h"
+#include "client/output/previewwindow.h"
+#include "client/output/reporttexts.h"
+#include "shared/uistrings.h"
 #include "client/shell/print/printsetup.h"
 #include "components/report/definition_json.h"
 #include "support/pdf_text.h"
@@ -17,6 +23,8 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMdiSubWindow>
 
 namespace acctest {
@@ -24,6 +32,7 @@ namespace {
 
 using qel::design::ElementRef;
 using qel::design::ReportDesignerWindow;
+using qel::output::PreviewWindow;
 namespace rep = qel::report;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
@@ -70,6 +79,36 @@ protected:
     }
     // The user's work in the designer while the edit cycle waits for it.
     void workInDesigner(ReportDesignerWindow* w);
+    // An invoice opened from its list and printed to the preview by Ctrl+E;
+    // the preview window (null when none became active).
+    PreviewWindow* previewOfAnInvoice()
+    {
+        if (!openInvoice(invoiceWithThreeRows()))
+            return nullptr;
+        screen.key(Qt::Key_E, Qt::ControlModifier);
+        PreviewWindow* preview = nullptr;
+        screen.waitFor([&] {
+            QMdiSubWindow* sub = area()->activeSubWindow();
+            preview = sub ? qobject_cast<PreviewWindow*>(sub->widget()) : nullptr;
+            return preview && preview->active();
+        });
+        return preview && preview->active() ? preview : nullptr;
+    }
+    // Whether the Tools menu shows Modify Report enabled (the menu closed again).
+    bool modifyReportEnabled()
+    {
+        QMenu* menu = screen.openMenu(mainWindow(), QStringLiteral("Tools"));
+        bool enabled = false;
+        bool shown = false;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->isVisible() && QString(a->text()).remove(QLatin1Char('&')) == QLatin1String("Modify Report")) {
+                shown = true;
+                enabled = a->isEnabled();
+            }
+        EXPECT_TRUE(shown) << "the Tools menu has no Modify Report";
+        screen.key(Qt::Key_Escape);
+        return enabled;
+    }
 };
 
 // The first word of the page with this text.
@@ -183,6 +222,60 @@ TEST_P(ReportDesignerEndToEnd, TheAdministratorMovesThePartnerBlockAddsAFooterTe
     EXPECT_EQ(partner->page, date->page);
     EXPECT_NEAR(date->xMin - partner->xMin, 105 * kPointsPerMm, 1.0);
     EXPECT_NEAR(partner->yMin - date->yMin, 8 * kPointsPerMm, 1.0);
+}
+
+TEST_P(ReportDesignerEndToEnd, FromAnInvoicesPreviewTheAdministratorReachesTheDesigner)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndLogOn());
+    const QString before = storedInvoiceReport();
+    ASSERT_TRUE(previewOfAnInvoice());
+    EXPECT_TRUE(modifyReportEnabled());
+    QString title;
+    std::function<void()> poll;
+    poll = [&] {
+        ReportDesignerWindow* w = shownDesigner();
+        if (!w) {
+            QTimer::singleShot(20, poll);
+            return;
+        }
+        title = w->windowTitle();
+        if (!screen.chooseMenu(w, {QStringLiteral("File"), QStringLiteral("Close")}))
+            w->close();
+    };
+    QTimer::singleShot(0, poll);
+    ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Modify Report")}));
+    ASSERT_TRUE(screen.waitFor([&] { return !title.isEmpty() && !shownDesigner(); }));
+    EXPECT_EQ(title, QStringLiteral("Sales invoice - Report Designer"));
+    // Closed unchanged: nothing stored, nothing told, and the status bar no
+    // longer says the report is being edited.
+    EXPECT_TRUE(screen.takeBoxes().empty()) << screen.unplanned().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedInvoiceReport(), before);
+    EXPECT_FALSE(statusText().contains(QStringLiteral("Editing report"))) << statusText().toStdString();
+    EXPECT_FALSE(statusText().contains(QStringLiteral("Saving report"))) << statusText().toStdString();
+}
+
+TEST_P(ReportDesignerEndToEnd, FromAnInvoicesPreviewTheClerkCannotModifyTheReport)
+{
+    startClient();
+    logOn(QStringLiteral("Clerk"), QStringLiteral("demo"));
+    const QString before = storedInvoiceReport();
+    ASSERT_FALSE(before.isEmpty());
+    PreviewWindow* preview = previewOfAnInvoice();
+    ASSERT_TRUE(preview);
+    // Greyed in the menu, so the menu cannot choose it.
+    EXPECT_FALSE(modifyReportEnabled());
+    EXPECT_FALSE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Modify Report")}));
+    // The command reaching the preview anyway (a script, a key of its own)
+    // is refused with the reason; no designer opens.
+    screen.answer(QStringLiteral("OK"));
+    qel::Args none;
+    preview->Execute(QStringLiteral("cmdModifyReport"), none);
+    ASSERT_TRUE(screen.waitFor([&] { return !screen.boxes().empty(); }));
+    const std::vector<Box> boxes = screen.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, qel::UIStrings::GetUIString(qel::output::reporttext::NoModifyRight));
+    EXPECT_FALSE(shownDesigner());
+    EXPECT_EQ(storedInvoiceReport(), before);
 }
 
 QEL_DATA_BACKENDS(ReportDesignerEndToEnd);

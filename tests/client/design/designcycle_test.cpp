@@ -5,6 +5,7 @@
 #include "../output/output_fixture.h"
 #include "client/data/datahooks.h"
 #include "client/design/designerinstall.h"
+#include "client/design/designpreview.h"
 #include "client/design/reportdesignerwindow.h"
 #include "client/document/dochooks.h"
 #include "client/output/documentreports.h"
@@ -23,6 +24,7 @@
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
 
 #include <functional>
 
@@ -215,6 +217,45 @@ TEST_P(DesignCycleTest, ThePreviewShowsTheUnsavedLayoutOverTheLastRecord)
     EXPECT_TRUE(texts.contains(QStringLiteral("Article B2")));
     EXPECT_FALSE(texts.contains(QStringLiteral("A1")));
     EXPECT_EQ(rep::readDefinition(storedDefinition(m_reportId)), articleList());
+}
+
+TEST_P(DesignCycleTest, ThePreviewShowsTheRecordTheUserPicks)
+{
+    auto c = m_admin->QELConnect();
+    for (const char* code : {"A1", "B2", "C3"})
+        c->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code"), QStringLiteral("Name")},
+                     {Variant(QLatin1String(code)), Variant(QStringLiteral("Article ") + QLatin1String(code))});
+    const ReportPtr r = list().Add(m_reportId);
+    ASSERT_TRUE(r);
+    QStringList offered;
+    QStringList texts;
+    whileDesigning([&] { list().Manager()->ModifyReport(*r); },
+                   [&](ReportDesignerWindow& w) {
+                       QAction* pick = w.action(ReportDesignerWindow::Command::PreviewRecord);
+                       ASSERT_TRUE(pick->isEnabled());
+                       // The picker lists the articles newest first; the keys choose the second one.
+                       qeltest::whileShown<PreviewDialog>(
+                           [&] {
+                               qeltest::whileShown<RecordPickerDialog>([&] { pick->trigger(); },
+                                                              [&](RecordPickerDialog& d) {
+                                                                  for (int i = 0; i < d.list()->count(); ++i)
+                                                                      offered << d.list()->item(i)->text();
+                                                                  QTest::keyClick(d.list(), Qt::Key_Down);
+                                                                  QTest::keyClick(d.list(), Qt::Key_Return);
+                                                              });
+                           },
+                           [&](PreviewDialog& d) {
+                               ASSERT_TRUE(d.viewer()->document());
+                               texts = d.viewer()->document()->texts(0);
+                           });
+                       w.close();
+                   });
+    ASSERT_GE(offered.size(), 3);
+    EXPECT_TRUE(offered[0].startsWith(QStringLiteral("C3 ("))) << offered.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(offered[1].startsWith(QStringLiteral("B2 ("))) << offered.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("B2"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("C3")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("A1")));
 }
 
 QEL_DATA_BACKENDS(DesignCycleTest);

@@ -186,6 +186,71 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
     EXPECT_FALSE(ReportFieldTree::dropOf(customer));
 }
 
+// An account type with two reference columns: one whose link has a caption
+// of its own, one whose link is known only by its linked type's caption; and
+// a column the translations do not know.
+std::vector<ds::FieldDef> accountFields(const QString& type)
+{
+    if (type != QLatin1String("GRAccount"))
+        return {};
+    ds::FieldDef kind = column("IDBRAccountType");
+    ds::FieldDef term = column("IDTermPayment");
+    ds::FieldDef kindLink = link("BRAccountType", "BRAccountType", ds::LinkKind::Reference);
+    kindLink.linkColumn = kind.name;
+    ds::FieldDef termLink = link("TermPayment", "GRTermPayment", ds::LinkKind::Reference);
+    termLink.linkColumn = term.name;
+    return {column("ID"), column("Name"), kind, term, column("Remark2"), kindLink, termLink};
+}
+
+// The identifier translations in the user's language.
+QString accountCaption(const QString& name)
+{
+    const bool estonian = UIStrings::UILanguage() == lang::Estonian;
+    if (name == QLatin1String("Name"))
+        return estonian ? QStringLiteral("Nimetus") : QStringLiteral("Name");
+    if (name == QLatin1String("BRAccountType"))
+        return estonian ? QStringLiteral("Konto liik") : QStringLiteral("Account type");
+    if (name == QLatin1String("GRTermPayment"))
+        return estonian ? QStringLiteral("Maksetingimus") : QStringLiteral("Payment term");
+    return name;
+}
+
+TEST(ReportFieldTreeCaptions, AReferenceColumnShowsItsLinksCaptionInTheUsersLanguage)
+{
+    UIStrings::InitUIStrings();
+    struct Case {
+        int language;
+        QStringList shown;   // plain fields by caption, then the link folders
+    };
+    const Case cases[] = {
+        {lang::English,
+         {QStringLiteral("Account type"), QStringLiteral("Name"), QStringLiteral("Payment term"), QStringLiteral("Remark2"),
+          QStringLiteral("Account type"), QStringLiteral("Payment term")}},
+        {lang::Estonian,
+         {QStringLiteral("Konto liik"), QStringLiteral("Maksetingimus"), QStringLiteral("Nimetus"), QStringLiteral("Remark2"),
+          QStringLiteral("Konto liik"), QStringLiteral("Maksetingimus")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        UIStrings::setUILanguage(c.language);
+        ReportFieldTree tree;
+        tree.setLevelSource(accountFields);
+        tree.setTranslate(accountCaption);
+        tree.build(blankDefinition(QStringLiteral("GRAccount")));
+        QTreeWidgetItem* fields = tree.topLevelItem(0);
+        QStringList shown;
+        for (int i = 0; i < fields->childCount(); ++i)
+            shown << fields->child(i)->text(0);
+        EXPECT_EQ(shown, c.shown);
+        // The column's drop carries its own path under the link's caption.
+        QTreeWidgetItem* kind = tree.findPath(QStringLiteral("IDBRAccountType"));
+        ASSERT_TRUE(kind);
+        EXPECT_EQ(ReportFieldTree::dropOf(kind),
+                  (FieldDrop{FieldDrop::Kind::Field, QStringLiteral("IDBRAccountType"), c.shown[0]}));
+    }
+    UIStrings::setUILanguage(lang::English);
+}
+
 TEST_F(DesignerWindowTest, AFieldDroppedOnTheDetailBandMakesTheFieldAndItsCaption)
 {
     auto w = open();
@@ -441,7 +506,7 @@ TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
     auto w = open();
     EXPECT_FALSE(w->action(ReportDesignerWindow::Command::Preview)->isEnabled());   // no data to show
     std::vector<rep::ReportDefinition> runs;
-    w->setPreview([&](const rep::ReportDefinition& d) {
+    w->setPreview([&](const rep::ReportDefinition& d, int32_t) {
         runs.push_back(d);
         if (d.bands[1].elements.size() > 2)
             throw Error(0x80043A04, QStringLiteral("report"), QStringLiteral("no such field"));
@@ -480,6 +545,41 @@ TEST_F(DesignerWindowTest, PrintPreviewShowsTheUnsavedLayoutAndTellsWhatStopsIt)
     EXPECT_EQ(w->document().isModified(), true);   // a preview saves nothing
 }
 
+TEST_F(DesignerWindowTest, PreviewRecordTellsWhyThereIsNothingToPick)
+{
+    auto w = open();
+    int runs = 0;
+    w->setPreview([&](const rep::ReportDefinition&, int32_t) {
+        ++runs;
+        return std::make_shared<rep::ReportDocument>();
+    });
+    QAction* pick = w->action(ReportDesignerWindow::Command::PreviewRecord);
+    EXPECT_FALSE(pick->isEnabled());   // no list of records
+    struct Case {
+        const char* what;
+        RecordList records;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a type without records", [](const QString&) { return std::vector<PreviewRecord>{}; },
+         UIStrings::GetUIString(text::NoRecords)},
+        {"a list that cannot be read",
+         [](const QString&) -> std::vector<PreviewRecord> {
+             throw Error(0x80043A04, QStringLiteral("report"), QStringLiteral("no such table"));
+         },
+         QStringLiteral("no such table")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_prompts.clear();
+        w->setRecordList(c.records);
+        ASSERT_TRUE(pick->isEnabled());
+        EXPECT_FALSE(w->previewPickedRecord());
+        EXPECT_EQ(m_prompts, QStringList{c.told});
+    }
+    EXPECT_EQ(runs, 0);
+}
+
 TEST_F(DesignerWindowTest, AWorkingFileThatHoldsNoReportIsToldAndNotOpened)
 {
     writeFile("{\"format\":\"something else\"}");
@@ -514,5 +614,10 @@ TEST_P(DesignerLook, TheWindowWithAnElementSelected)
     PreviewDialog preview(pages, QStringLiteral("Invoice"), &w);
     preview.show();
     look(&preview, "report-designer-preview");
+    preview.hide();
+    RecordPickerDialog picker({{7, QStringLiteral("INV-2026-0007 (7)")}, {6, QStringLiteral("INV-2026-0006 (6)")}},
+                              QStringLiteral("Invoice"), &w);
+    picker.show();
+    look(&picker, "report-designer-record-picker");
 }
 QEL_LOOK_TEST_SUITE(DesignerLook);

@@ -4,6 +4,7 @@
 // pages' look in every language.
 #include "client/design/designchecks.h"
 #include "client/design/designdocument.h"
+#include "client/design/designtexts.h"
 #include "client/design/reportdesignerwindow.h"
 #include "client/design/reportsettingsdialog.h"
 #include "components/report/definition_json.h"
@@ -25,6 +26,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
 
@@ -116,24 +118,6 @@ protected:
     }
     void TearDown() override { setMsgBoxAnswerer(nullptr); }
 
-    // Types into the widget as a user does: everything selected, then the text.
-    static void retype(QWidget* w, const QString& text)
-    {
-        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w, text);
-    }
-    // Opens the cell's editor by a double click and types the text into it.
-    static void typeIntoCell(QTableWidget* table, int row, int column, const QString& text)
-    {
-        table->scrollToItem(table->item(row, column));
-        const QRect r = table->visualRect(table->model()->index(row, column));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, r.center());
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_TRUE(editor && editor != table);
-        retype(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-    }
     static void press(QWidget* dialog, QDialogButtonBox::StandardButton which)
     {
         QDialogButtonBox* box = nullptr;
@@ -186,6 +170,111 @@ TEST_F(ReportSettingsTest, OkRefusesAFaultAndShowsItsPageUntilItIsMended)
         EXPECT_TRUE((d.*c.error)()->isVisibleTo(&d));
         EXPECT_FALSE((d.*c.error)()->text().isEmpty());
     }
+}
+
+// A user's keys in each page's tables and boxes: a cell's editor opened by a
+// double click or by typing over the current cell, Enter taking the cell's
+// text (not the dialog's OK), Tab moving on through the type's list; OK then
+// takes them all. Keys go where the focus is, and the events they cause run
+// between them as in the program.
+TEST_F(ReportSettingsTest, KeysTypedIntoTheTablesAndTheSelectionMakeTheDefinition)
+{
+    ReportSettingsDialog d(grouped(), invoiceCheck(), QStringLiteral("Invoice"));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto keys = [&](const QString& text) {
+        for (const QChar c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            settle();
+        }
+    };
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        settle();
+    };
+    QTabBar* tabs = d.pages()->tabBar();
+    const auto page = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        ASSERT_EQ(d.pages()->currentIndex(), index);
+    };
+    const auto inTable = [](QTableWidget* table) {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == table || table->isAncestorOf(f));
+    };
+
+    // The group's key: the old one typed over, Enter takes it and the dialog stays.
+    page(1);
+    const QRect keyCell = d.groupTable()->visualRect(d.groupTable()->model()->index(0, 0));
+    QTest::mouseDClick(d.groupTable()->viewport(), Qt::LeftButton, {}, keyCell.center());
+    settle();
+    ASSERT_TRUE(inTable(d.groupTable()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("{DocNo} &"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.groupTable()->item(0, 0)->text(), QStringLiteral("{DocNo} &"));
+    EXPECT_TRUE(d.groupError()->isVisibleTo(&d));
+    // F2 opens the cell again (its text selected); the fault mended at its end.
+    ASSERT_TRUE(inTable(d.groupTable()));
+    key(Qt::Key_F2);
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    EXPECT_EQ(d.groupTable()->item(0, 0)->text(), QStringLiteral("{DocNo}"));
+    EXPECT_FALSE(d.groupError()->isVisibleTo(&d));
+
+    // A new parameter: Add opens its name's editor; Tab moves to the prompt,
+    // then to the type's list (Down chooses the next type), then to the default.
+    page(2);
+    QPushButton* add = nullptr;
+    for (QPushButton* b : d.pages()->currentWidget()->findChildren<QPushButton*>())
+        if (b->text() == UIStrings::GetUIString(text::AddRow))
+            add = b;
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(inTable(d.parameterTable()));
+    keys(QStringLiteral("Till"));
+    key(Qt::Key_Tab);
+    keys(QStringLiteral("Date till"));
+    key(Qt::Key_Tab);
+    auto* type = qobject_cast<QComboBox*>(d.parameterTable()->cellWidget(1, ReportSettingsDialog::Type));
+    ASSERT_TRUE(type);
+    ASSERT_EQ(QApplication::focusWidget(), type);
+    const int before = type->currentIndex();
+    key(Qt::Key_Down);
+    EXPECT_EQ(type->currentIndex(), before + 1);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(inTable(d.parameterTable()));
+    EXPECT_EQ(d.parameterTable()->currentColumn(), int(ReportSettingsDialog::Default));
+    keys(QStringLiteral("2026-12-31"));
+    key(Qt::Key_Enter);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.parameterError()->isVisibleTo(&d)) << d.parameterError()->text().toStdString();
+
+    // The selection names the new parameter, typed into its box.
+    page(3);
+    QTest::mouseClick(d.selectionBox()->viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), d.selectionBox());
+    keys(QStringLiteral("{SDInvoice.DocDate} <= {?Till}"));
+    EXPECT_FALSE(d.selectionError()->isVisibleTo(&d)) << d.selectionError()->text().toStdString();
+
+    press(&d, QDialogButtonBox::Ok);
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    const rep::ReportDefinition edited = d.edited();
+    ASSERT_EQ(edited.groups.size(), 1u);
+    EXPECT_EQ(edited.groups[0].key, QStringLiteral("{DocNo}"));
+    ASSERT_EQ(edited.parameters.size(), 2u);
+    EXPECT_EQ(edited.parameters[1].name, QStringLiteral("Till"));
+    EXPECT_EQ(edited.parameters[1].prompt, QStringLiteral("Date till"));
+    EXPECT_EQ(int(edited.parameters[1].type), int(rep::ParameterType::Number));
+    EXPECT_EQ(edited.parameters[1].defaultValue, QStringLiteral("2026-12-31"));
+    EXPECT_EQ(edited.selection, QStringLiteral("{SDInvoice.DocDate} <= {?Till}"));
 }
 
 class ReportSettingsLook : public qeltest::look::LookTest {};
