@@ -111,6 +111,23 @@ TEST_P(FormImportTest, AnExportedFormComesBackAsTheRowItWrites)
     EXPECT_EQ(formsTable(), before);
 }
 
+// A file cannot tell an empty memo from none: the empty Script of a form
+// without one comes back as none, in both styles, so a round trip changes
+// nothing; a memo with text keeps it.
+TEST_P(FormImportTest, AnEmptyMemoComesBackAsNone)
+{
+    ASSERT_EQ(rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE ID = %1 AND Script IS NULL").arg(m_invoice)),
+              QStringLiteral("1"));
+    for (formfile::Style style : {formfile::Style::LineList, formfile::Style::Array}) {
+        QString message;
+        const std::optional<fi::StagedForm> same = stage(fileOf(m_invoice, style), &message);
+        ASSERT_TRUE(same) << message.toStdString();
+        EXPECT_TRUE(same->values.at(QStringLiteral("Script")).isNull());
+        EXPECT_FALSE(same->values.at(QStringLiteral("Comments")).isNull());
+        EXPECT_FALSE(same->values.at(QStringLiteral("Layout")).isNull());
+    }
+}
+
 TEST_P(FormImportTest, FilesThatDoMoreAreRefusedAndWriteNothing)
 {
     const QString before = formsTable();

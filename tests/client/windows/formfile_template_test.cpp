@@ -253,6 +253,10 @@ TEST_P(FormFileTransfer, ThreeFormsThenEveryFormExportedAndImportedIntoAnotherDa
             const QString c = QString::fromLatin1(column);
             EXPECT_EQ(everyRow->Field(c).toText(), sourceRows->Field(c).toText()) << index.toStdString() << " " << column;
         }
+        // A memo without text stays without one (never an empty text).
+        for (const char* memo : {"Script", "Comments"})
+            EXPECT_EQ(everyRow->Field(QLatin1String(memo)).isNull(), sourceRows->Field(QLatin1String(memo)).isNull())
+                << index.toStdString() << " " << memo;
         const QString layout = everyRow->Field(QStringLiteral("Layout")).toText();
         EXPECT_EQ(layout::exportFormReferences(layout, indexIn(targetIndexes)),
                   layout::exportFormReferences(sourceRows->Field(QStringLiteral("Layout")).toText(), indexIn(allIndexes)))
