@@ -700,6 +700,24 @@ TEST_P(TemplateOptionsTest, EveryOptionShowsItsCaptionInEachLanguage)
     EXPECT_GE(shown, 4 * definitions);
 }
 
+// The template's captions fit in every look (the database's side is the
+// same on both kinds).
+TEST_P(TemplateOptionsTest, TheTemplatesPagesInEveryLook)
+{
+    if (IsSkipped() || HasFatalFailure() || onServer())
+        return;
+    for (const qeltest::look::Look& l : qeltest::look::everyLook()) {
+        qeltest::look::LookScope scope(l);
+        const auto d = dialog(m_admin);
+        d->show();
+        for (const Page page : {Page::User, Page::General, Page::Environment}) {
+            d->tabs()->setCurrentIndex(int(page));
+            d->sheet(page)->expandAll();
+            qeltest::look::lookAt(l, d.get(), QStringLiteral("options-template-%1").arg(int(page)));
+        }
+    }
+}
+
 QEL_SERVFUNC_BACKENDS(TemplateOptionsTest);
 
 // The history length and what a shorter one drops from the history.
