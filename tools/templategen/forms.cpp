@@ -522,11 +522,37 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
         r.cells << f.type << c.en << c.et << c.lv << c.fi;
         lang.rows.push_back(r);
     }
+    // The categories and names of the option definitions: the options
+    // dialog shows these, never the names split into words.
+    QSet<QString> named;
+    for (const TableRow& r : lang.rows)
+        named.insert(r.cells.first().toCaseFolded());
+    const QString optionsFile = setupDir + QStringLiteral("/QELOptionList.qeldata");
+    const qel::TableData options = qel::TableData::read(optionsFile);
+    const int categoryColumn = options.columnIndex(QStringLiteral("Category"));
+    const int nameColumn = options.columnIndex(QStringLiteral("Name"));
+    if (categoryColumn < 0 || nameColumn < 0)
+        fail(optionsFile, 0, QStringLiteral("no Category or Name column"));
+    for (const TableRow& option : options.rows)
+        for (const int column : {categoryColumn, nameColumn}) {
+            const QString key = option.cells.value(column).trimmed();
+            if (key.isEmpty() || named.contains(key.toCaseFolded()))
+                continue;
+            named.insert(key.toCaseFolded());
+            const auto caption = captions.constFind(key.toCaseFolded());
+            if (caption == captions.constEnd())
+                fail(sourceDir + QStringLiteral("/captions.tsv"), 0,
+                     QStringLiteral("no caption for the option name %1").arg(key));
+            TableRow r;
+            r.cells << key << caption->en << caption->et << caption->lv << caption->fi;
+            lang.rows.push_back(r);
+        }
     writeText(setupDir + QStringLiteral("/QELLanguage.qeldata"),
               QStringLiteral("# Field names in the user's language, written by tools/templategen from\n"
                              "# data/templates/source/captions.tsv, the captions of the server\n"
-                             "# functions the menus offer, then the object types named as their lists\n"
-                             "# in source/forms.txt.\n")
+                             "# functions the menus offer, the object types named as their lists\n"
+                             "# in source/forms.txt, then the option categories and names of\n"
+                             "# QELOptionList.qeldata.\n")
                   + lang.toText());
 }
 

@@ -356,12 +356,23 @@ std::optional<StagedForm> stageFormFile(QELDataGlobals& session, const QString& 
                 it->second = Variant(it->second.toText().chopped(2));
         }
     }
+    for (auto& [column, value] : staged.values)
+        if (isMemoColumn(column) && !value.isNull() && value.toText().isEmpty())
+            value = Variant::null();
     for (const char* script : {"Script", "UserScript"}) {
         const auto it = staged.values.find(QString::fromLatin1(script));
         if (it != staged.values.end() && !it->second.toText().trimmed().isEmpty())
             staged.hasScript = true;
     }
     return staged;
+}
+
+bool isMemoColumn(const QString& column)
+{
+    for (const char* memo : {"Script", "Comments", "Layout"})
+        if (column.compare(QLatin1String(memo), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 std::optional<int32_t> writeStagedForm(QELDataGlobals& session, const StagedForm& staged, const formsave::Host& host)

@@ -59,6 +59,11 @@ struct StagedForm {
     bool hasScript = false;                   // Script or UserScript not empty
 };
 
+// The memo columns of a form (Script, Comments, Layout): a file cannot tell
+// an empty one from none, so staging gives an empty one as none (Null) and
+// the preview takes the two as the same.
+bool isMemoColumn(const QString& column);
+
 struct Run {
     QString caption;      // ImportParam.sCaption
     QString objectType;   // ImportParam.sExpr

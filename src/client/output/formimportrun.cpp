@@ -237,7 +237,11 @@ PreviewText previewText(const QString& fileName, const StagedForm& staged, const
         QStringList changed;
         for (const auto& [column, value] : staged.values) {
             const auto was = current.find(column);
-            if (was == current.end() || was->second.isNull() != value.isNull() || was->second.toText() != value.toText())
+            if (was == current.end())
+                changed << column;
+            else if (isMemoColumn(column) && was->second.toText().isEmpty() && value.toText().isEmpty())
+                continue;
+            else if (was->second.isNull() != value.isNull() || was->second.toText() != value.toText())
                 changed << column;
         }
         out.lines << (changed.isEmpty() ? UIStrings::GetUIString(textid::Unchanged)

@@ -17,6 +17,7 @@ namespace options {
 
 inline constexpr const char* kHistoryLen = "HistoryLen";
 inline constexpr const char* kSuperseek = "Superseek";
+inline constexpr const char* kDefaultPrinter = "DefaultPrinter";
 
 // Kept for all users of the machine (the colours, the history length).
 bool machineWide(const QString& name);

@@ -74,7 +74,7 @@ TEST_P(OptionsWalk, TheAdministratorsRowColourReachesTheOpenList)
     options([&](qel::QELOptions& dialog) {
         showPage(dialog, Page::Environment);
         qel::PropSheet* env = dialog.sheet(Page::Environment);
-        const qel::PropItem* alt = byCaption(env, QStringLiteral("Alt color"));
+        const qel::PropItem* alt = byCaption(env, QStringLiteral("Colour of every second row"));
         ASSERT_TRUE(alt);
         const QString key = alt->key;
         screen.click(env->viewport(), env->visualRect(env->indexOf(key)).center());

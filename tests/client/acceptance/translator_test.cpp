@@ -59,6 +59,8 @@ TEST_P(TranslatorWalk, ALatvianCaptionIsAppliedSeenSavedAndThereAfterReopening)
     ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Translate")}));
     ASSERT_TRUE(screen.waitFor([] { return translator() != nullptr; }));
     qel::TranslatorWindow* window = translator();
+    // Named as the window it translates, in the user's language.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Translator - Articles"));
     QTableWidget* grid = window->grid();
     int nameRow = -1;
     for (int r = 0; r < grid->rowCount(); ++r)

@@ -123,11 +123,11 @@ void requireLogon(int32_t result, const DataGlobalsPtr& s, const QString& db)
 
 }  // namespace
 
-QString DataTest::newDatabase(const QString& name)
+QString DataTest::newDatabase(const QString& name, const QString& password)
 {
     const QString db = databaseFor(name);
     auto s = QELDataGlobals::create();
-    requireLogon(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(),
+    requireLogon(s->Logon(db, QStringLiteral("Admin"), password, kind(),
                           logonopt::CreateStructure | logonopt::ConnectFlag),
                  s, db);
     s->Destroy();

@@ -61,8 +61,11 @@ protected:
     // made by a logon with the create option; answers its data source. A
     // logon that fails is a fatal failure (so is one of logon() and
     // logonAsProgram()): a SetUp returns on HasFatalFailure(), a test body
-    // that logs on wraps the call in ASSERT_NO_FATAL_FAILURE.
-    QString newDatabase(const QString& name = QStringLiteral("test"));
+    // that logs on wraps the call in ASSERT_NO_FATAL_FAILURE. On PostgreSQL
+    // Admin is one login of the cluster for every database: a second
+    // database beside one whose logins have other passwords (the demo's)
+    // is made with the password the login has now.
+    QString newDatabase(const QString& name = QStringLiteral("test"), const QString& password = QStringLiteral("secret"));
     // What the session's DataBase holds after LoadDB of the data source: the
     // file's path, or the database name the connection file gives.
     QString databaseName(const QString& db) const;

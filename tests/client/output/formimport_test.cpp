@@ -14,6 +14,7 @@
 #include "support/qstring_print.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
 
 using namespace qel;
@@ -110,6 +111,23 @@ TEST_P(FormImportTest, AnExportedFormComesBackAsTheRowItWrites)
     EXPECT_EQ(formsTable(), before);
 }
 
+// A file cannot tell an empty memo from none: the empty Script of a form
+// without one comes back as none, in both styles, so a round trip changes
+// nothing; a memo with text keeps it.
+TEST_P(FormImportTest, AnEmptyMemoComesBackAsNone)
+{
+    ASSERT_EQ(rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE ID = %1 AND Script IS NULL").arg(m_invoice)),
+              QStringLiteral("1"));
+    for (formfile::Style style : {formfile::Style::LineList, formfile::Style::Array}) {
+        QString message;
+        const std::optional<fi::StagedForm> same = stage(fileOf(m_invoice, style), &message);
+        ASSERT_TRUE(same) << message.toStdString();
+        EXPECT_TRUE(same->values.at(QStringLiteral("Script")).isNull());
+        EXPECT_FALSE(same->values.at(QStringLiteral("Comments")).isNull());
+        EXPECT_FALSE(same->values.at(QStringLiteral("Layout")).isNull());
+    }
+}
+
 TEST_P(FormImportTest, FilesThatDoMoreAreRefusedAndWriteNothing)
 {
     const QString before = formsTable();
@@ -195,6 +213,46 @@ TEST_P(FormImportTest, FilesAreReadAsUtf8ElseAsBalticWindowsText)
     QString message;
     EXPECT_FALSE(fi::readFormFile(big, fi::Encoding::Automatic, &message));
     EXPECT_EQ(message, UIStrings::GetUIString(fi::textid::TooLarge, {Variant(QLatin1Char('"') + big + QLatin1Char('"'))}));
+}
+
+// A file of the older kind: the array form in windows-1257, read as the
+// import reads a file, staged and written; the Latvian name and the layout's
+// reference come back.
+TEST_P(FormImportTest, AWindows1257FileInTheArrayFormImports)
+{
+    const QString latvian = QStringLiteral("R\u0113\u0137ins \u0161odien");
+    exec(m_admin, QStringLiteral("UPDATE QELForms SET Name_LAT = '%1' WHERE ID = %2").arg(latvian).arg(m_invoice));
+    QStringEncoder toBaltic("windows-1257");
+    ASSERT_TRUE(toBaltic.isValid());
+    const QByteArray bytes = toBaltic.encode(fileOf(m_invoice, formfile::Style::Array, QStringLiteral("XOLD")));
+    ASSERT_FALSE(toBaltic.hasError());
+    ASSERT_EQ(bytes.indexOf("\xEF\xBB\xBF"), -1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("XOLD.qfm"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    QString message;
+    const std::optional<QString> text = fi::readFormFile(path, fi::Encoding::Automatic, &message);
+    ASSERT_TRUE(text) << message.toStdString();
+    const std::optional<fi::StagedForm> staged = stage(*text, &message);
+    ASSERT_TRUE(staged) << message.toStdString();
+    EXPECT_FALSE(staged->targetId);
+    formsave::Host host;
+    host.msgBox = [](const QString&, int32_t, const QString&) { return int32_t(answer::OK); };
+    host.toolRights = [] { return 1; };
+    const std::optional<int32_t> id = fi::writeStagedForm(*m_admin, *staged, host);
+    ASSERT_TRUE(id);
+    const auto column = [&](const char* name) {
+        return rawValue(m_db, QStringLiteral("SELECT %1 FROM QELForms WHERE ID = %2").arg(QLatin1String(name)).arg(*id));
+    };
+    EXPECT_EQ(column("QELIndex"), QStringLiteral("XOLD"));
+    EXPECT_EQ(column("Name_LAT"), latvian);
+    EXPECT_EQ(column("Width"), QStringLiteral("9000"));
+    EXPECT_EQ(column("Layout"),
+              QStringLiteral("With DS\r\n\t.IDLinkForm = %1\r\n\t.lIDQELForms = 0\r\nEnd With\r\n").arg(m_first));
 }
 
 TEST_P(FormImportTest, TheStagedRowIsWrittenWithTheUsersRights)

@@ -271,6 +271,8 @@ QEL_DATA_BACKENDS(FormImportRunTest);
 
 TEST(FormImportPreviewText, WhatEachFileWouldDo)
 {
+    UIStrings::InitUIStrings();
+    ASSERT_FALSE(UIStrings::GetUIString(fi::textid::Unchanged).isEmpty());
     fi::StagedForm staged;
     staged.values = {{QStringLiteral("Name"), Variant("Invoices")}, {QStringLiteral("Width"), Variant(9000)},
                      {QStringLiteral("Code"), Variant::null()}};
@@ -280,6 +282,15 @@ TEST(FormImportPreviewText, WhatEachFileWouldDo)
                                              {QStringLiteral("Width"), Variant(9000)},
                                              {QStringLiteral("Code"), Variant::null()}};
     EXPECT_EQ(fi::previewText(QStringLiteral("f.qfm"), staged, same).lines,
+              QStringList{UIStrings::GetUIString(fi::textid::Unchanged)});
+    // An empty memo and none are the same: a file cannot tell them apart.
+    fi::StagedForm memos = staged;
+    memos.values[QStringLiteral("Script")] = Variant("");
+    memos.values[QStringLiteral("Comments")] = Variant::null();
+    std::map<QString, Variant> withMemos = same;
+    withMemos[QStringLiteral("Script")] = Variant::null();
+    withMemos[QStringLiteral("Comments")] = Variant("");
+    EXPECT_EQ(fi::previewText(QStringLiteral("f.qfm"), memos, withMemos).lines,
               QStringList{UIStrings::GetUIString(fi::textid::Unchanged)});
     std::map<QString, Variant> other = same;
     other[QStringLiteral("Width")] = Variant(8000);

@@ -11,6 +11,7 @@
 #include "shared/keys.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
+#include "shared/templatebuild.h"
 
 #include "../data/servfunc_fixture.h"
 #include "support/look.h"
@@ -36,11 +37,16 @@ namespace {
 
 class OptionsDialogTest : public sftest::ServFuncTest {
 protected:
-    void prepare() override
+    // Settings of the test's own; the program's cell styles put back after it.
+    void keepSettings()
     {
         settingsStore = std::make_unique<QELSettings>(QStringLiteral("QEL options ") + QUuid::createUuid().toString(QUuid::Id128));
         settingsStore->setUser(QStringLiteral("Admin"));
         styles = cellstyle::CellStyles::program();
+    }
+    void prepare() override
+    {
+        keepSettings();
         raw(QStringLiteral("DELETE FROM QELOptionList"));
         const auto def = [&](const char* name, const char* category, const char* type, const char* level, int csort,
                              int nsort, const char* filter = "", const char* table = "", const char* field = "") {
@@ -629,6 +635,90 @@ TEST_P(OptionsDialogTest, EveryPageInEveryLook)
 }
 
 QEL_SERVFUNC_BACKENDS(OptionsDialogTest);
+
+// A new database made from the template, with its option definitions and
+// identifier translations.
+class TemplateOptionsTest : public OptionsDialogTest {
+protected:
+    void prepare() override
+    {
+        keepSettings();
+        const QString db = databaseFor(QStringLiteral("fromtemplate"));
+        try {
+            createDatabaseFromTemplate(db, kind(), QStringLiteral("Admin"), QStringLiteral("secret"));
+        } catch (const Error& e) {
+            FAIL() << e.description().toStdString();
+        }
+        m_db = db;
+        m_admin = logon(db);
+    }
+};
+
+// Every option and category of a new database shows its caption from the
+// identifier translations in each language, never its name split into words.
+TEST_P(TemplateOptionsTest, EveryOptionShowsItsCaptionInEachLanguage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const struct {
+        int language;
+        const char* column;
+    } languages[] = {{lang::English, "ENG"}, {lang::Estonian, "EST"}, {lang::Latvian, "LAT"}, {lang::Finnish, "FIN"}};
+    const int definitions = rawText(QStringLiteral("SELECT COUNT(*) FROM QELOptionList")).toInt();
+    ASSERT_GE(definitions, 10);
+    const int uiLanguage = UIStrings::UILanguage();
+    int shown = 0;
+    for (const auto& l : languages) {
+        UIStrings::setUILanguage(l.language);
+        const auto captionOf = [&](const QString& name) -> QString {
+            return rawText(QStringLiteral("SELECT %1 FROM QELLanguage WHERE Name = '%2'").arg(QLatin1String(l.column), name));
+        };
+        const auto d = dialog(m_admin);
+        for (const Page page : {Page::User, Page::General, Page::Environment}) {
+            for (const PropItem* item : d->sheet(page)->properties()) {
+                const QString name = rawText(QStringLiteral("SELECT Name FROM QELOptionList WHERE ID = %1").arg(item->tag.toInt()));
+                const QString category =
+                    rawText(QStringLiteral("SELECT Category FROM QELOptionList WHERE ID = %1").arg(item->tag.toInt()));
+                ASSERT_FALSE(name.isEmpty()) << item->key.toStdString();
+                const QString caption = captionOf(name);
+                const QString categoryCaption = captionOf(category);
+                EXPECT_FALSE(caption.isEmpty()) << l.column << " " << name.toStdString();
+                EXPECT_FALSE(categoryCaption.isEmpty()) << l.column << " " << category.toStdString();
+                EXPECT_EQ(item->caption.toCaseFolded(), caption.toCaseFolded()) << l.column << " " << name.toStdString();
+                // The Environment page shows its options without categories.
+                if (page != Page::Environment) {
+                    ASSERT_TRUE(item->parent) << name.toStdString();
+                    EXPECT_EQ(item->parent->caption.toCaseFolded(), categoryCaption.toCaseFolded())
+                        << l.column << " " << category.toStdString();
+                }
+                ++shown;
+            }
+        }
+    }
+    UIStrings::setUILanguage(uiLanguage);
+    // Each definition of the template stands on one page at least.
+    EXPECT_GE(shown, 4 * definitions);
+}
+
+// The template's captions fit in every look (the database's side is the
+// same on both kinds).
+TEST_P(TemplateOptionsTest, TheTemplatesPagesInEveryLook)
+{
+    if (IsSkipped() || HasFatalFailure() || onServer())
+        return;
+    for (const qeltest::look::Look& l : qeltest::look::everyLook()) {
+        qeltest::look::LookScope scope(l);
+        const auto d = dialog(m_admin);
+        d->show();
+        for (const Page page : {Page::User, Page::General, Page::Environment}) {
+            d->tabs()->setCurrentIndex(int(page));
+            d->sheet(page)->expandAll();
+            qeltest::look::lookAt(l, d.get(), QStringLiteral("options-template-%1").arg(int(page)));
+        }
+    }
+}
+
+QEL_SERVFUNC_BACKENDS(TemplateOptionsTest);
 
 // The history length and what a shorter one drops from the history.
 TEST(LocalOptions, HistoryLengthKeepsTheEntriesItCovers)

@@ -1,7 +1,8 @@
 // Every form of the demo database (the template's forms) written as a
 // form-definition file and run, as an import runs it, into a target that
 // knows every form index under other IDs; and the demo administrator's
-// export of three forms imported into a database made without forms.
+// export of three forms, then of every form, imported into a database made
+// without forms, on SQLite and on PostgreSQL.
 #include "client/grid/grid_fixture.h"
 #include "../document/formfile_standin.h"
 
@@ -117,11 +118,15 @@ DocObjectPtr formsListOf(const DataGlobalsPtr& session)
     return doc;
 }
 
-// On SQLite: the target is a second database file beside the demo copy.
-class FormFileTransfer : public gridtest::GridTest {};
+// The target is a second database beside the demo copy: another SQLite
+// file, or another database of the cluster (its administrator the demo's
+// Admin login, which the cluster's databases share).
+class FormFileTransfer : public gridtest::OnBothBackends<gridtest::GridTest> {};
 
-TEST_F(FormFileTransfer, ThreeFormsExportedAndImportedIntoAnotherDatabase)
+TEST_P(FormFileTransfer, ThreeFormsThenEveryFormExportedAndImportedIntoAnotherDatabase)
 {
+    if (IsSkipped() || HasFatalFailure())
+        return;
     namespace fx = qel::output::formexport;
     namespace fi = qel::output::formimport;
     const int language = UIStrings::UILanguage();
@@ -136,6 +141,7 @@ TEST_F(FormFileTransfer, ThreeFormsExportedAndImportedIntoAnotherDatabase)
     fi::importUi().msgBox = told;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    QString exportFolder = folder.path();
 
     // The demo administrator exports three forms: OK All on the first.
     const QStringList indexes = {QStringLiteral("QELGRPriceListList"), QStringLiteral("QELGRPriceListDoc"),
@@ -151,7 +157,7 @@ TEST_F(FormFileTransfer, ThreeFormsExportedAndImportedIntoAnotherDatabase)
     }
     source->prnSelBookmarks = marks;
     fx::ui().show = [&](SaveAsDialog& d) {
-        d.newName()->setText(QDir(folder.path()).filePath(QFileInfo(d.ExportReportPath()).fileName()));
+        d.newName()->setText(QDir(exportFolder).filePath(QFileInfo(d.ExportReportPath()).fileName()));
         d.okAllButton()->click();
     };
     source->CommonExport();
@@ -159,8 +165,8 @@ TEST_F(FormFileTransfer, ThreeFormsExportedAndImportedIntoAnotherDatabase)
     ASSERT_EQ(files.size(), 3) << messages.join(u'|').toStdString();
 
     // Another database, made without forms: the files imported at once.
-    const QString targetDb = newDatabase(QStringLiteral("formstarget"));
-    const DataGlobalsPtr target = logonAsProgram(targetDb);
+    const QString targetDb = newDatabase(QStringLiteral("formstarget"), QStringLiteral("demo"));
+    const DataGlobalsPtr target = logonAsProgram(targetDb, QStringLiteral("Admin"), QStringLiteral("demo"));
     ASSERT_TRUE(target);
     ASSERT_EQ(rawValue(targetDb, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("0"));
     DocObjectPtr imported = formsListOf(target);
@@ -209,6 +215,54 @@ TEST_F(FormFileTransfer, ThreeFormsExportedAndImportedIntoAnotherDatabase)
     imported->CommonImport();
     EXPECT_EQ(rawValue(targetDb, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("3"));
 
+    // Then every form of the demo database: each row equal column by column,
+    // every reference found under the target's IDs (the three's too).
+    QHash<int32_t, QString> allIndexes;
+    std::vector<Variant> all;
+    for (sourceRows->MoveFirst(); !sourceRows->isEOF(); sourceRows->MoveNext()) {
+        allIndexes.insert(sourceRows->Field(QStringLiteral("ID")).toLong(),
+                          sourceRows->Field(QStringLiteral("QELIndex")).toText());
+        all.push_back(sourceRows->Bookmark());
+    }
+    ASSERT_GT(all.size(), 10u);
+    source->prnSelBookmarks = all;
+    QTemporaryDir everyFolder;
+    ASSERT_TRUE(everyFolder.isValid());
+    exportFolder = everyFolder.path();
+    messages.clear();
+    source->CommonExport();
+    files = QDir(exportFolder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), int(all.size())) << messages.join(u'|').toStdString();
+    chosen.paths.clear();
+    for (const QString& f : files)
+        chosen.paths << QDir(exportFolder).filePath(f);
+    messages.clear();
+    imported->CommonImport();
+    EXPECT_EQ(messages, QStringList{UIStrings::GetUIString(fi::textid::Finished)});
+    const ds::CachePtr everyRow = target->GetIQELObject(QStringLiteral("QELForms"), QStringLiteral("ID"), QString());
+    ASSERT_EQ(everyRow->RecordCount(), int32_t(all.size()));
+    targetIndexes.clear();
+    for (everyRow->MoveFirst(); !everyRow->isEOF(); everyRow->MoveNext())
+        targetIndexes.insert(everyRow->Field(QStringLiteral("ID")).toLong(),
+                             everyRow->Field(QStringLiteral("QELIndex")).toText());
+    for (const QString& index : allIndexes) {
+        ASSERT_TRUE(sourceRows->Find(QStringLiteral("QELIndex = '") + index + u'\''));
+        ASSERT_TRUE(everyRow->Find(QStringLiteral("QELIndex = '") + index + u'\'')) << index.toStdString();
+        for (const char* column : {"Name", "Name_ENG", "Name_LAT", "Name_FIN", "QelID", "Type", "Code", "DXCode",
+                                   "Script", "Comments", "Width", "Height", "sys_flags"}) {
+            const QString c = QString::fromLatin1(column);
+            EXPECT_EQ(everyRow->Field(c).toText(), sourceRows->Field(c).toText()) << index.toStdString() << " " << column;
+        }
+        // A memo without text stays without one (never an empty text).
+        for (const char* memo : {"Script", "Comments"})
+            EXPECT_EQ(everyRow->Field(QLatin1String(memo)).isNull(), sourceRows->Field(QLatin1String(memo)).isNull())
+                << index.toStdString() << " " << memo;
+        const QString layout = everyRow->Field(QStringLiteral("Layout")).toText();
+        EXPECT_EQ(layout::exportFormReferences(layout, indexIn(targetIndexes)),
+                  layout::exportFormReferences(sourceRows->Field(QStringLiteral("Layout")).toText(), indexIn(allIndexes)))
+            << index.toStdString();
+    }
+
     filedialog::chooser() = filedialog::showChooser;
     fx::ui() = fx::Ui{};
     fi::importUi() = fi::ImportUi{};
@@ -217,5 +271,7 @@ TEST_F(FormFileTransfer, ThreeFormsExportedAndImportedIntoAnotherDatabase)
     source.reset();
     UIStrings::setUILanguage(language);
 }
+
+QEL_DATA_BACKENDS(FormFileTransfer);
 
 }  // namespace

@@ -39,10 +39,12 @@ struct SourceCopy {
         for (const char* name : {"forms.txt", "captions.tsv"})
             writeAll(dir.path() + QStringLiteral("/source/") + QLatin1String(name),
                      readAll(kTemplates + QStringLiteral("/source/") + QLatin1String(name)));
-        // The reports are named as the document types they print.
+        // The reports are named as the document types they print; the
+        // options are shown under the captions of their names.
         QDir().mkpath(dir.path() + QStringLiteral("/setup"));
-        writeAll(dir.path() + QStringLiteral("/setup/GRDocType.qeldata"),
-                 readAll(kTemplates + QStringLiteral("/setup/GRDocType.qeldata")));
+        for (const char* name : {"GRDocType.qeldata", "QELOptionList.qeldata"})
+            writeAll(dir.path() + QStringLiteral("/setup/") + QLatin1String(name),
+                     readAll(kTemplates + QStringLiteral("/setup/") + QLatin1String(name)));
     }
     // Runs a step of the generator (forms, reports); its exit code, its
     // errors in error.
@@ -149,6 +151,31 @@ TEST(TemplateSource, EveryMenuFunctionHasACaption)
         EXPECT_TRUE(language.contains(QRegularExpression(QStringLiteral("^%1\\t").arg(QLatin1String(function)),
                                                          QRegularExpression::MultilineOption)))
             << function;
+}
+
+// An option category or name without a caption is refused: the options
+// dialog would show it split into words.
+TEST(TemplateSource, EveryOptionNameHasACaption)
+{
+    const struct {
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {"Superseek", "no caption for the option name Superseek"},
+        {"Backup", "no caption for the option name Backup"},
+    };
+    for (const auto& c : cases) {
+        SourceCopy copy;
+        const QString captions = copy.dir.path() + QStringLiteral("/source/captions.tsv");
+        QString text = QString::fromUtf8(readAll(captions));
+        const QRegularExpression row(QStringLiteral("^%1\t[^\n]*\n").arg(QLatin1String(c.key)),
+                                     QRegularExpression::MultilineOption);
+        ASSERT_TRUE(text.contains(row)) << c.key;
+        writeAll(captions, text.remove(row).toUtf8());
+        QString error;
+        EXPECT_EQ(copy.generate(&error), 1) << c.key;
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
+    }
 }
 
 // The template's texts users read (the names of its registers, the option

@@ -3,6 +3,7 @@
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/uistrings.h"
 
@@ -63,7 +64,11 @@ bool FormTranslation::start()
         if (m_host.message)
             m_translator->message = [this](QWidget*, const QString& text) { m_host.message(text); };
     }
-    m_translator->FormName = row->Field(QStringLiteral("Name")).toText();
+    // The window's caption in the user's language; the form's base name
+    // when it has none.
+    const FormInfoPtr info = doc->FInfo();
+    const QString caption = info ? info->Caption() : QString();
+    m_translator->FormName = caption.isEmpty() ? row->Field(QStringLiteral("Name")).toText() : caption;
     m_translator->FormIndex = row->Field(QStringLiteral("QELIndex")).toText();
     m_translator->textTable = layout::exportLayoutStrings(*ds, m_objectType);
     m_formId = formId;

@@ -1,9 +1,12 @@
 #include "client/shell/print/printsetup.h"
 
+#include "client/shell/localoptions.h"
+#include "shared/settings.h"
 #include "shared/uistrings.h"
 
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QPushButton>
 
@@ -37,6 +40,24 @@ void copyChoice(const QPrinter& from, QPrinter& to)
     to.setColorMode(from.colorMode());
     to.setDuplex(from.duplex());
     to.setPaperSource(from.paperSource());
+}
+
+// Whether the user chose the current printer in the setup dialog.
+bool& chosenRef()
+{
+    static bool chosen = false;
+    return chosen;
+}
+
+// The printer the option gives, on a printer that prints on a device.
+void followOption(QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return;
+    const QString option = options::localValue(QELSettings::instance(), QString::fromLatin1(options::kDefaultPrinter));
+    const QString name = startingPrinter(option, QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName());
+    if (!name.isEmpty() && name != printer.printerName())
+        printer.setPrinterName(name);
 }
 
 PageChoice& pageChoiceRef()
@@ -89,7 +110,19 @@ std::unique_ptr<QPrintDialog> makeSetupDialog(QPrinter& printer, int flags, QWid
 QPrinter& currentPrinter()
 {
     static QPrinter printer;
+    if (!chosenRef())
+        followOption(printer);
     return printer;
+}
+
+QString startingPrinter(const QString& option, const QStringList& installed, const QString& systemDefault)
+{
+    const QString wanted = option.trimmed();
+    if (!wanted.isEmpty())
+        for (const QString& name : installed)
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return name;
+    return systemDefault;
 }
 
 void setSetupDialog(SetupDialog dialog)
@@ -111,6 +144,7 @@ bool ShowPSetupDlg(QWidget* parent, int copies, int flags, int pageCount)
     if (confirmed) {
         copyChoice(choice, current);
         pageChoiceRef() = pagesOf(choice);
+        chosenRef() = true;
     }
     return confirmed;
 }

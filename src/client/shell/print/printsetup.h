@@ -3,6 +3,9 @@
 // session; a cancelled dialog leaves it as it was.
 #pragma once
 
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -27,8 +30,16 @@ struct PageChoice {
     int toPage = 0;
 };
 
-// The current printer, the system's default until the user chooses another.
+// The current printer: until the user chooses another in the setup dialog,
+// the installed printer the user's DefaultPrinter option names, else the
+// system's default (read at each call, so a changed option counts at once).
+// A printer set to write a file is left as it is.
 QPrinter& currentPrinter();
+
+// The printer printing starts with: the installed printer the option names
+// (case ignored, spelled as installed), else the system's default ("" when
+// there is none).
+QString startingPrinter(const QString& option, const QStringList& installed, const QString& systemDefault);
 
 // The system's print dialog over a printer, offering the page size and, with
 // PageRange, a range of pages.
