@@ -53,14 +53,17 @@ protected:
         m_admin = logon(m_db, QStringLiteral("Admin"), QStringLiteral("secret"));
         UIStrings::InitUIStrings();
         m_clerkId = addUser(m_admin, QStringLiteral("Clerk"), QStringLiteral("pw"));
-        // A register the clerk may not read: the all-users row grants nothing on it.
+        // Every user reads, changes and adds companies; no other register
+        // (GRTax the one the clerk may not read).
         rawExec(m_db, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted) "
-                                     "VALUES (0, 'REGISTER', 'GRTax', 0)"));
+                                     "VALUES (0, 'REGISTER', 'GRCompany', 142)"));
+        // The companies' form and its shortcut at the top level.
+        rawExec(m_db, QStringLiteral("INSERT INTO QELForms (Name, QelID, Type) VALUES ('Companies', 'GRCompany', 3)"));
+        m_form = rawValue(m_db, QStringLiteral("SELECT MAX(ID) FROM QELForms")).toInt();
+        rawExec(m_db, QStringLiteral("INSERT INTO QELShortcut (Name, Type, IDQELForms, IDQELTree) VALUES ('Companies', 1, %1, 0)")
+                          .arg(m_form));
+        m_shortcut = rawValue(m_db, QStringLiteral("SELECT MAX(ID) FROM QELShortcut")).toInt();
         m_clerk = logon(m_db, QStringLiteral("Clerk"), QStringLiteral("pw"));
-        const QString found = rawValue(m_db, QStringLiteral("SELECT s.ID FROM QELShortcut s INNER JOIN QELForms f ON "
-                                                            "s.IDQELForms = f.ID WHERE f.QelID = 'GRCompany' ORDER BY s.ID"));
-        m_shortcut = found.section(QLatin1Char(','), 0, 0).toInt();
-        m_form = rawValue(m_db, QStringLiteral("SELECT IDQELForms FROM QELShortcut WHERE ID = %1").arg(m_shortcut)).toInt();
         m_answers.clear();
         setMsgBoxAnswerer([this](const QString& prompt, int32_t, const QString&) {
             m_prompts << prompt;
@@ -130,11 +133,10 @@ TEST_P(FormPropsTest, TermsAreCheckedByTheServerAgainstTheTypeWithThePlaceOfTheF
         const QString clerk = store(m_clerk, companies())->checkTerms(QString::fromUtf8(c.terms), c.kind);
         EXPECT_EQ(admin.isEmpty(), c.adminAccepts) << admin.toStdString();
         EXPECT_EQ(clerk.isEmpty(), c.clerkAccepts) << clerk.toStdString();
-        if (!c.clerkAccepts)
+        if (!c.clerkAccepts) {
             EXPECT_TRUE(clerk.contains(QString::fromUtf8(c.fault), Qt::CaseInsensitive)) << clerk.toStdString();
+        }
     }
-    // Nothing was changed by the checks.
-    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany")).toInt() >= 0, true);
 }
 
 TEST_P(FormPropsTest, SavedFiltersAreWrittenByTheirMakerAndTheServerRefusesOthers)
@@ -213,7 +215,10 @@ TEST_P(FormPropsTest, FeatureDefaultsLandWhereTheModeSaysAndAllUsersRowsOnlyWher
         SCOPED_TRACE(c.what);
         const auto clerk = store(m_clerk, companies(), c.mode, c.mode == 2 ? ctx : QString());
         clerk->setUserFeatures(text);
-        const QString sql = QString::fromUtf8(c.where).arg(m_clerkId).arg(m_shortcut).arg(m_form);
+        const QString sql = QString::fromUtf8(c.where)
+                                .replace(QStringLiteral("%1"), QString::number(m_clerkId))
+                                .replace(QStringLiteral("%2"), QString::number(m_shortcut))
+                                .replace(QStringLiteral("%3"), QString::number(m_form));
         EXPECT_EQ(raw(sql), text);
         clerk->setUserFeatures(text);   // again: the same row
         EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM (") + sql + QStringLiteral(") q")), QStringLiteral("1"));

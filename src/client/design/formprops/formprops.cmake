@@ -7,5 +7,6 @@ target_sources(qel_design PRIVATE
   formprops/reportpage.cpp formprops/reportpage.h
   formprops/formpropsstore.cpp formprops/formpropsstore.h
   formprops/formpropsdialog.cpp formprops/formpropsdialog.h
+  formprops/shortcutpropsdialog.cpp formprops/shortcutpropsdialog.h
 )
-target_link_libraries(qel_design PRIVATE qel_windows qel_document qel_layout Qt6::PrintSupport)
+target_link_libraries(qel_design PRIVATE qel_windows qel_navigator qel_document qel_layout Qt6::PrintSupport)

@@ -3,6 +3,10 @@
 #include "client/design/formprops/featurespage.h"
 #include "client/design/formprops/filterpage.h"
 #include "client/design/formprops/reportpage.h"
+#include "client/design/formprops/shortcutpropsdialog.h"
+#include "client/data/sessions.h"
+#include "client/navigator/navigatorwindow.h"
+#include "components/dataserver/server/server.h"
 #include "client/windows/commands/form_props.h"
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
@@ -201,6 +205,11 @@ void FormPropsDialog::connectFilterPage(FilterPage* page, FormPropsStore::Kind k
 
 bool FormPropsDialog::create(int mode, const QString& context)
 {
+    if (mode < 0 || mode > 5)
+        return false;
+    // The pages are filled when first shown, in the mode now set.
+    const QSignalBlocker quiet(m_tabs);
+    m_mode = mode == 5 ? 1 : mode;
     m_context.clear();
     const QString filterTab = tx(161), orderTab = tx(162), featuresTab = tx(166), reportTab = tx(164);
     switch (mode) {
@@ -213,10 +222,8 @@ bool FormPropsDialog::create(int mode, const QString& context)
         m_tabs->addTab(m_order, orderTab);
         m_tabs->addTab(m_features, featuresTab);
         m_tabs->addTab(m_report, reportTab);
-        if (mode == 5) {
+        if (mode == 5)
             m_tabs->setCurrentWidget(m_features);
-            mode = 1;
-        }
         break;
     case 2:
     case 3:
@@ -225,9 +232,10 @@ bool FormPropsDialog::create(int mode, const QString& context)
         m_context = context;
         break;
     default:
-        return false;
+        break;
     }
-    m_mode = mode;
+    if (isVisible())
+        fillPage(m_tabs->currentWidget());
     return true;
 }
 
@@ -374,6 +382,22 @@ void FormPropsDialog::keyPressEvent(QKeyEvent* event)
 
 void installFormProps()
 {
+    nav::shortcutEditor() = [](int16_t serverId, int32_t folderId, int32_t shortcutId, bool isNew, bool locked) {
+        const DataGlobalsPtr session = Sessions::item(serverId);
+        const ds::ServerPtr server = session ? session->Server() : nullptr;
+        ShortcutPropsDialog::Request request;
+        request.connection = server ? server->Connection() : nullptr;
+        request.folderId = folderId;
+        request.shortcutId = shortcutId;
+        request.isNew = isNew;
+        request.locked = locked;
+        request.translate = [session](const QString& type) {
+            return session ? session->Translate(type, 2, UIStrings::UILanguage()) : type;
+        };
+        ShortcutPropsDialog dialog(request, QApplication::activeWindow());
+        dialog.loadObjects();
+        return dialog.exec() == QDialog::Accepted && dialog.saveShortcut();
+    };
     wincmd::formPropsDialog() = [](const wincmd::FormPropsRequest& request) {
         auto store = std::make_shared<FormPropsStore>(request.session, request.info, request.mode, request.context);
         FormPropsDialog dialog(store, request.cell, QApplication::activeWindow());

@@ -72,7 +72,8 @@ private:
     int32_t m_flags = 0;
 };
 
-// Puts the dialog behind the data windows' "cmdViewFormProps".
+// Puts the dialog behind the data windows' "cmdViewFormProps", and the
+// shortcut properties dialog behind the navigator's (nav::shortcutEditor).
 void installFormProps();
 
 }  // namespace qel::design
