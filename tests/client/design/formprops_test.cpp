@@ -11,6 +11,8 @@
 #include "client/design/formprops/formpropsdialog.h"
 #include "client/design/formprops/formpropsstore.h"
 #include "client/design/formprops/reportpage.h"
+#include "client/design/formprops/shortcutpropsdialog.h"
+#include "components/dataserver/server/server.h"
 #include "client/document/forminfo.h"
 #include "client/windows/commands/form_props.h"
 #include "shared/msgbox.h"
@@ -41,6 +43,7 @@ protected:
     using Base::logon;
     using Base::rawExec;
     using Base::rawValue;
+    using Base::exec;
 
     void SetUp() override
     {
@@ -55,8 +58,8 @@ protected:
         m_clerkId = addUser(m_admin, QStringLiteral("Clerk"), QStringLiteral("pw"));
         // Every user reads, changes and adds companies; no other register
         // (GRTax the one the clerk may not read).
-        rawExec(m_db, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted) "
-                                     "VALUES (0, 'REGISTER', 'GRCompany', 142)"));
+        this->exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted) "
+                                           "VALUES (0, 'REGISTER', 'GRCompany', 142)"));
         // The companies' form and its shortcut at the top level.
         rawExec(m_db, QStringLiteral("INSERT INTO QELForms (Name, QelID, Type) VALUES ('Companies', 'GRCompany', 3)"));
         m_form = rawValue(m_db, QStringLiteral("SELECT MAX(ID) FROM QELForms")).toInt();
@@ -375,6 +378,98 @@ TEST_P(FormPropsTest, SavingFromThePageAsksBeforeOverwritingAndTellsARefusal)
     EXPECT_NE(filter->id(), 0);
     EXPECT_EQ(raw(QStringLiteral("SELECT IDQELUser FROM GRFilter WHERE Name = 'Mine'")).toInt(), m_clerkId);
     EXPECT_GE(filter->savedList()->findText(QStringLiteral("Mine")), 0);
+}
+
+// --- the shortcut properties dialog ----------------------------------------------------------------
+
+design::ShortcutPropsDialog::Request shortcutRequest(const DataGlobalsPtr& session, int32_t shortcut, bool isNew,
+                                                     bool locked = false)
+{
+    design::ShortcutPropsDialog::Request r;
+    r.connection = session->Server()->Connection();
+    r.shortcutId = shortcut;
+    r.isNew = isNew;
+    r.locked = locked;
+    return r;
+}
+
+QStringList itemTexts(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+TEST_P(FormPropsTest, ANewShortcutTakesItsFormsTypesAndTheSavedEntriesOfTheFormsType)
+{
+    ASSERT_NE(m_shortcut, 0);
+    UIStrings::setUILanguage(3);
+    const int32_t filter = store(m_admin, companies())->save(QStringLiteral("A only"), QStringLiteral("Code = 'A'"), Kind::Filter, 0);
+    rawExec(m_db, QStringLiteral("INSERT INTO QELForms (Name, QelID, Type, QELIndex) VALUES ('Invoices', 'SDInvoice', 6, 'QELINVOICE')"));
+    design::ShortcutPropsDialog d(shortcutRequest(m_admin, m_shortcut, true));
+    d.loadObjects();
+    EXPECT_TRUE(m_prompts.isEmpty()) << m_prompts.join(QLatin1Char('|')).toStdString();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    // The model's form and type; the name waits for one of the user's.
+    EXPECT_EQ(d.nameBox()->text(), QStringLiteral("(New)"));
+    EXPECT_FALSE(d.okButton()->isEnabled());
+    EXPECT_EQ(itemTexts(d.forms()), (QStringList{QStringLiteral("COMPANIES"), QStringLiteral("Invoices")}));
+    EXPECT_EQ(d.forms()->currentText(), QStringLiteral("COMPANIES"));
+    EXPECT_EQ(itemTexts(d.types()), (QStringList{QStringLiteral("List"), QStringLiteral("Document")}));
+    EXPECT_EQ(itemTexts(d.filters()), (QStringList{QString(), QStringLiteral("A only")}));
+    d.nameBox()->selectAll();
+    QTest::keyClicks(d.nameBox(), QStringLiteral("My companies"));
+    EXPECT_TRUE(d.okButton()->isEnabled());
+    d.filters()->setCurrentIndex(1);
+    ASSERT_TRUE(d.saveShortcut());
+    EXPECT_EQ(raw(QStringLiteral("SELECT IDGRFilter FROM QELShortcut WHERE Name = 'My companies'")).toInt(), filter);
+    EXPECT_EQ(raw(QStringLiteral("SELECT Type FROM QELShortcut WHERE Name = 'My companies'")).toInt(), 1);
+
+    // A form that allows only documents moves the type on and offers the default data.
+    d.forms()->setCurrentIndex(d.forms()->findText(QStringLiteral("Invoices")));
+    d.forms()->setCurrentIndex(d.forms()->findText(QStringLiteral("Invoices")));
+    Q_EMIT d.forms()->activated(d.forms()->currentIndex());
+    EXPECT_EQ(itemTexts(d.types()), (QStringList{QStringLiteral("Document"), QStringLiteral("Multipage Document")}));
+    EXPECT_EQ(d.types()->currentText(), QStringLiteral("Document"));
+    EXPECT_TRUE(d.defaultData()->isEnabled());
+    EXPECT_EQ(itemTexts(d.filters()), QStringList{QString()});
+}
+
+TEST_P(FormPropsTest, ViewingAShortcutWritesNothingAndSavingFollowsTheFolderRights)
+{
+    ASSERT_NE(m_shortcut, 0);
+    UIStrings::setUILanguage(3);
+    // A reference to a filter nobody can list (another type's).
+    const int32_t other = store(m_admin, companies())->save(QStringLiteral("Elsewhere"), QStringLiteral("1=1"), Kind::Filter, 0);
+    rawExec(m_db, QStringLiteral("UPDATE GRFilter SET QELType = 'SDInvoice' WHERE ID = %1").arg(other));
+    rawExec(m_db, QStringLiteral("UPDATE QELShortcut SET IDGRFilter = %1 WHERE ID = %2").arg(other).arg(m_shortcut));
+    {
+        design::ShortcutPropsDialog view(shortcutRequest(m_clerk, m_shortcut, false, true));
+        view.loadObjects();
+        EXPECT_EQ(view.filters()->currentText(), QStringLiteral("(not visible)"));
+        EXPECT_FALSE(view.okButton()->isEnabled());
+        EXPECT_FALSE(view.filters()->isEnabled());
+        EXPECT_FALSE(view.saveShortcut());
+    }
+    EXPECT_EQ(raw(QStringLiteral("SELECT IDGRFilter FROM QELShortcut WHERE ID = %1").arg(m_shortcut)).toInt(), other);
+    // The clerk has no rights in the folder: the server refuses, he is told, nothing changes.
+    design::ShortcutPropsDialog edit(shortcutRequest(m_clerk, m_shortcut, false));
+    edit.loadObjects();
+    edit.filters()->setCurrentIndex(0);
+    m_prompts.clear();
+    EXPECT_FALSE(edit.saveShortcut());
+    EXPECT_EQ(m_prompts.size(), 1);
+    EXPECT_EQ(raw(QStringLiteral("SELECT IDGRFilter FROM QELShortcut WHERE ID = %1").arg(m_shortcut)).toInt(), other);
+    // With the properties right in the folder he may.
+    exec(m_admin, QStringLiteral("INSERT INTO QELUTrees (IDQELUser, IDQELTree, SetPrperty) VALUES (%1, 0, True)").arg(m_clerkId));
+    DataGlobalsPtr again = logon(m_db, QStringLiteral("Clerk"), QStringLiteral("pw"));
+    design::ShortcutPropsDialog allowed(shortcutRequest(again, m_shortcut, false));
+    allowed.loadObjects();
+    allowed.filters()->setCurrentIndex(0);
+    EXPECT_TRUE(allowed.saveShortcut());
+    EXPECT_EQ(raw(QStringLiteral("SELECT IDGRFilter FROM QELShortcut WHERE ID = %1").arg(m_shortcut)).toInt(), 0);
 }
 
 QEL_DATA_BACKENDS(FormPropsTest);

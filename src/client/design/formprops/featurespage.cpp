@@ -151,7 +151,7 @@ void FeaturesPage::setItems(const SectionTreePtr& items, const QString& cellFeat
         const QString name = s.node->Key();
         auto* group = new QTreeWidgetItem(m_tree, {s.caption});
         group->setData(0, kSectionRole, name);
-        QString own = s.node->EffectiveValue().toString();
+        QString own = s.node->EffectiveValue().toText();
         if (own.isEmpty())
             own = m_isDocument && name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive) ? QStringLiteral("H")
                                                                                          : QStringLiteral("V");
@@ -162,7 +162,7 @@ void FeaturesPage::setItems(const SectionTreePtr& items, const QString& cellFeat
                     continue;
                 const QString key = name + QLatin1Char('.') + e->Key();
                 const QString caption = shown(e->Key());
-                QString value = e->EffectiveValue().toString();
+                QString value = e->EffectiveValue().toText();
                 switch (kindOf(*e)) {
                 case RowKind::Filter:
                     addRow(group, key, caption, {{QString(), 0}}, value.toInt());

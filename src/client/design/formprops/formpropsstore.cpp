@@ -104,7 +104,7 @@ std::vector<FormPropsStore::Saved> FormPropsStore::saved(Kind kind) const
     r.order = QStringLiteral("Name");
     std::vector<Saved> out;
     for (const auto& row : connection()->readRows(r).rows)
-        out.push_back({row[0].toString(), row[1].toLongOr(0)});
+        out.push_back({row[0].toText(), row[1].toLongOr(0)});
     return out;
 }
 
@@ -117,7 +117,7 @@ std::vector<FormPropsStore::Saved> FormPropsStore::reports() const
     r.order = QStringLiteral("Name");
     std::vector<Saved> out;
     for (const auto& row : connection()->readRows(r).rows)
-        out.push_back({row[0].toString(), row[1].toLongOr(0)});
+        out.push_back({row[0].toText(), row[1].toLongOr(0)});
     return out;
 }
 
@@ -130,7 +130,7 @@ QString FormPropsStore::terms(int32_t id, Kind kind) const
     r.fields = {QStringLiteral("Terms")};
     r.filter = QStringLiteral("ID=") + num(id);
     const ds::RowSet rows = connection()->readRows(r);
-    return rows.rows.empty() ? QString() : rows.rows.front().front().toString();
+    return rows.rows.empty() ? QString() : rows.rows.front().front().toText();
 }
 
 int32_t FormPropsStore::findSaved(const QString& name, Kind kind) const
@@ -386,7 +386,7 @@ std::vector<FormPropsStore::Saved> FormPropsStore::filtersForPath(const QString&
     r.order = QStringLiteral("Name");
     std::vector<Saved> out;
     for (const auto& row : connection()->readRows(r).rows)
-        out.push_back({row[0].toString(), row[1].toLongOr(0)});
+        out.push_back({row[0].toText(), row[1].toLongOr(0)});
     return out;
 }
 

@@ -124,8 +124,8 @@ void ShortcutPropsDialog::loadObjects()
                                         QString());
         m_formRows.clear();
         for (const auto& r : forms.rows)
-            m_formRows.push_back({r[0].toLongOr(0), shownName(r[1].toString(), r[4].toString()), r[2].toString(),
-                                  r[3].toLongOr(0), r[4].toString().startsWith(QLatin1String("QEL"), Qt::CaseInsensitive)});
+            m_formRows.push_back({r[0].toLongOr(0), shownName(r[1].toText(), r[4].toText()), r[2].toText(),
+                                  r[3].toLongOr(0), r[4].toText().startsWith(QLatin1String("QEL"), Qt::CaseInsensitive)});
         std::sort(m_formRows.begin(), m_formRows.end(),
                   [](const FormRow& a, const FormRow& b) { return QString::localeAwareCompare(a.name, b.name) < 0; });
         m_forms->clear();
@@ -147,14 +147,14 @@ void ShortcutPropsDialog::loadObjects()
             } else {
                 const auto& r = sc.rows.front();
                 if (!m_request.isNew)
-                    m_name->setText(r[0].toString());
+                    m_name->setText(r[0].toText());
                 m_type = r[1].toLongOr(1);
                 m_forms->setCurrentIndex(m_forms->findData(r[2].toLongOr(0)));
                 filter = r[3].toLongOr(0);
                 order = r[4].toLongOr(0);
                 report = r[5].toLongOr(0);
                 indata = r[6].toLongOr(0);
-                systemShortcut = !m_request.isNew && r[7].toString().startsWith(QLatin1String("QEL"), Qt::CaseInsensitive);
+                systemShortcut = !m_request.isNew && r[7].toText().startsWith(QLatin1String("QEL"), Qt::CaseInsensitive);
             }
         }
         formChosen();
@@ -223,7 +223,7 @@ void ShortcutPropsDialog::fillSaved(QComboBox* box, int filterType, int32_t keep
                                            + QStringLiteral(" AND FilterType=") + QString::number(filterType),
                                        QStringLiteral("Name"));
         for (const auto& r : rows.rows)
-            box->addItem(r[0].toString(), r[1].toLongOr(0));
+            box->addItem(r[0].toText(), r[1].toLongOr(0));
     }
     if (keep == 0)
         return;
@@ -242,8 +242,8 @@ void ShortcutPropsDialog::fillReports(int32_t keep)
                                         QStringLiteral("QELIndex")},
                                        QStringLiteral("QELType=") + qel::text::SQLQuote(m_typeName), QStringLiteral("Name"));
         for (const auto& r : rows.rows) {
-            QString name = shownName(r[0].toString(), r[3].toString());
-            const QString description = r[2].toString().trimmed();
+            QString name = shownName(r[0].toText(), r[3].toText());
+            const QString description = r[2].toText().trimmed();
             if (!description.isEmpty())
                 name += QStringLiteral(" (") + description + QLatin1Char(')');
             m_reports->addItem(name, r[1].toLongOr(0));
