@@ -7,6 +7,7 @@
 #include "client/data/sessions.h"
 #include "client/navigator/navigatorwindow.h"
 #include "components/dataserver/server/server.h"
+#include "client/document/dochooks.h"
 #include "client/windows/commands/form_props.h"
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
@@ -34,6 +35,13 @@ constexpr int kNotStored = 2100;   // "The change was not stored: %1"
 QString tx(int id)
 {
     return UIStrings::GetUIString(id);
+}
+
+// The navigator reads its shortcuts' descriptors again (saved filters,
+// defaults), so the next window opened from it starts with them.
+void refreshNavigator()
+{
+    commandRegistry().Post(QStringLiteral("cmdRefreshNavigatorNode"));
 }
 
 bool yes(int text)
@@ -87,6 +95,8 @@ FormPropsDialog::FormPropsDialog(std::shared_ptr<FormPropsStore> store, ObjectPt
             });
     connect(m_features, &FeaturesPage::setDefault, this, [this](const QString& source, bool& cancel) {
         cancel = !run([&] { m_store->setUserFeatures(source); });
+        if (!cancel)
+            refreshNavigator();
     });
     connect(m_features, &FeaturesPage::setSCDefault, this, [this](const QString& source, bool& cancel) {
         cancel = true;
@@ -95,18 +105,24 @@ FormPropsDialog::FormPropsDialog(std::shared_ptr<FormPropsStore> store, ObjectPt
         if (!yes(shortcutLevel ? 194 : 197))
             return;
         cancel = !run([&] { m_store->setAllUsersFeatures(source); });
+        if (!cancel)
+            refreshNavigator();
     });
     connect(m_features, &FeaturesPage::restoreDefault, this, [this] {
-        if (run([&] { m_store->restoreUserFeatures(); }))
+        if (run([&] { m_store->restoreUserFeatures(); })) {
             m_features->setItems(m_store->info()->RTFeatures);
+            refreshNavigator();
+        }
     });
     connect(m_features, &FeaturesPage::restoreSCDefault, this, [this] {
         const bool shortcutLevel = m_store->mode() != 2 && m_store->mode() != 3 && m_store->mode() != 4
                                    && m_store->info()->SCID() != 0;
         if (!yes(shortcutLevel ? 194 : 197))
             return;
-        if (run([&] { m_store->restoreAllUsersFeatures(); }) && m_store->mode() != 2)
+        if (run([&] { m_store->restoreAllUsersFeatures(); }) && m_store->mode() != 2) {
             m_features->setItems(m_store->info()->RTFeatures);
+            refreshNavigator();
+        }
     });
 
     connect(m_report, &ReportPage::queryDescription, this, [this](int32_t id, QString& description) {
@@ -196,9 +212,12 @@ void FormPropsDialog::connectFilterPage(FilterPage* page, FormPropsStore::Kind k
             return;
         }
         id = stored;
+        refreshNavigator();
     });
-    connect(page, &FilterPage::setDefault, this, [this, kind](int32_t id, bool& cancel) {
+    connect(page, &FilterPage::setDefault, this, [this, kind, filter](int32_t id, bool& cancel) {
         cancel = !run([&] { m_store->setDefault(id, kind); });
+        if (!cancel && filter)
+            refreshNavigator();
     });
     connect(page, &FilterPage::stateChanged, this, [this](bool) { updateOk(); });
 }

@@ -377,10 +377,12 @@ void applyFormFilterOrder(CommandWindow& w, bool filter, bool order)
         docMsgBox(e.description(), kExclamation);
     }
     returnTo(doc, id);
-    if (filter)
+    if (filter) {
+        refreshOn(w, doc);
         afterFilter(w);
-    else
+    } else {
         afterOrder(w, true);
+    }
     QELStatus::instance().WaitMsg(QString());
 }
 
