@@ -9,6 +9,7 @@
 #include "client/design/formprops/filterpage.h"
 #include "client/design/formprops/formpropsdialog.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractItemView>
 
@@ -53,7 +54,7 @@ protected:
 TEST_P(FormProps, TheAdministratorsDefaultFilterAppliesWhenTheListOpensAgain)
 {
     ASSERT_NO_FATAL_FAILURE(startAndLogOn());
-    QMdiSubWindow* list = openList();
+    QPointer<QMdiSubWindow> list = openList();
     ASSERT_TRUE(list);
     ASSERT_GT(shownRows(), 1);
     const QString terms = QStringLiteral("DocNo = 'SI-00002'");
