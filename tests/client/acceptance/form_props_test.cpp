@@ -73,7 +73,7 @@ TEST_P(FormProps, TheAdministratorsDefaultFilterAppliesWhenTheListOpensAgain)
         EXPECT_EQ(page->savedList()->currentText(), QStringLiteral("Second invoice"));
         screen.click(page->defaultButton());
         EXPECT_EQ(page->defaultBox()->text(), QStringLiteral("Second invoice"));
-        Screen::shot(dialog, QStringLiteral("formprops-admin-filter"));
+        Screen::shot(dialog, QStringLiteral("formprops-admin-filter.png"));
         screen.click(dialog->okButton());
     });
     ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("View"), QStringLiteral("Properties")}));

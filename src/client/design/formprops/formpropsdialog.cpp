@@ -30,7 +30,8 @@ namespace {
 constexpr int32_t kYesNoQuestion = 36;
 constexpr int32_t kExclamation = 48;
 constexpr int32_t kYes = 6;
-constexpr int kNotStored = 2100;   // "The change was not stored: %1"
+constexpr int kNotStored = 2100;     // "The change was not stored: %1"
+constexpr int kRefusedTerms = 2102;  // "These terms cannot be used: %1"
 
 QString tx(int id)
 {
@@ -173,7 +174,7 @@ void FormPropsDialog::connectFilterPage(FilterPage* page, FormPropsStore::Kind k
     connect(page, &FilterPage::checkDescription, this, [this, page, kind](QString& terms, bool& cancel) {
         const QString fault = m_store->checkTerms(terms, kind);
         cancel = !fault.isEmpty();
-        page->showFault(fault);
+        page->showFault(cancel ? UIStrings::GetUIString(kRefusedTerms, {Variant(fault)}) : QString());
     });
     connect(page, &FilterPage::queryDescription, this, [this, kind](int32_t id, QString& terms) {
         try {
