@@ -506,6 +506,19 @@ TEST_P(FormPropsLook, EveryPageOfTheDialog)
         look(&d, names[page]);
     }
 }
+
+TEST_P(FormPropsLook, TheShortcutProperties)
+{
+    ASSERT_NE(m_shortcut, 0);
+    design::ShortcutPropsDialog::Request r;
+    r.connection = m_admin->Server()->Connection();
+    r.shortcutId = m_shortcut;
+    design::ShortcutPropsDialog d(r);
+    d.loadObjects();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    look(&d, "shortcut-properties");
+}
 QEL_LOOK_TEST_SUITE(FormPropsLook);
 
 }  // namespace

@@ -82,6 +82,9 @@ ShortcutPropsDialog::ShortcutPropsDialog(Request request, QWidget* parent)
     okButton()->setText(scText(12));
     m_buttons->button(QDialogButtonBox::Cancel)->setText(scText(13));
     m_dataType->setEnabled(false);
+    // Wide enough for the names of forms and saved entries.
+    for (QComboBox* box : {m_forms, m_dataType, m_types, m_filters, m_orders, m_reports, m_defaultData})
+        box->setMinimumWidth(260);
     m_name->setEnabled(m_request.isNew);
     if (m_request.isNew)
         m_name->setText(scText(kNewName));
