@@ -380,6 +380,67 @@ TEST_P(FormPropsTest, SavingFromThePageAsksBeforeOverwritingAndTellsARefusal)
     EXPECT_GE(filter->savedList()->findText(QStringLiteral("Mine")), 0);
 }
 
+// --- the features page ---------------------------------------------------------------------------------
+
+// Sections Head and U_Extra in use (an entry of each kind in Head), one
+// section not in use.
+SectionTreePtr features()
+{
+    SectionTreePtr t = SectionTree::create();
+    t->AddText(QStringLiteral("[Head]\r\nCode=E\r\nIDGRCountry.Code (filter)=7\r\nComments (memo)=\r\nName=\r\n"
+                              "[U_Extra]\r\nU_Colour=\r\n[Unused]\r\n*=H\r\n"),
+               true);
+    for (const SectionNodePtr& s : t->nodes()) {
+        s->setUsed(s->Key() != QLatin1String("Unused"));
+        for (const SectionNodePtr& e : s->Children()->nodes()) {
+            e->setUsed(true);
+            if (e->Key().endsWith(QLatin1String("(filter)")))
+                e->setKind(QStringLiteral("filter"));
+            else if (e->Key().endsWith(QLatin1String("(memo)")))
+                e->setKind(QStringLiteral("memo"));
+        }
+    }
+    return t;
+}
+
+TEST(FeaturesPage, RowsDefaultsTextAndApply)
+{
+    UIStrings::InitUIStrings();
+    for (const bool document : {false, true}) {
+        SCOPED_TRACE(document ? "document form" : "list form");
+        design::FeaturesPage page;
+        page.setDocument(document);
+        QStringList asked;
+        QObject::connect(&page, &design::FeaturesPage::getFilterList,
+                         [&](const QString& expr, std::vector<std::pair<QString, int32_t>>& filters) {
+                             asked << expr;
+                             filters = {{QStringLiteral("Estonia"), 7}, {QStringLiteral("Finland"), 8}};
+                         });
+        const SectionTreePtr items = features();
+        page.setItems(items, QStringLiteral("Head"));
+        // The cell's section is opened with its filter lists; the unused one is not shown.
+        EXPECT_EQ(page.tree()->topLevelItemCount(), 2);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("IDGRCountry.Code")});
+        EXPECT_EQ(page.valueBox(QStringLiteral("Head.IDGRCountry.Code (filter)"))->currentText(), QStringLiteral("Estonia"));
+        EXPECT_EQ(page.valueBox(QStringLiteral("Head.Name"))->currentData().toString(), QStringLiteral("V"));
+        EXPECT_EQ(page.valueBox(QStringLiteral("Head.Comments (memo)"))->currentData().toString(), QString());
+        EXPECT_EQ(page.valueBox(QStringLiteral("U_Extra.*"))->currentData().toString(),
+                  document ? QStringLiteral("H") : QStringLiteral("V"));
+        EXPECT_EQ(page.valueBox(QStringLiteral("Head.*"))->currentData().toString(), QStringLiteral("V"));
+        EXPECT_FALSE(page.changed());
+        QComboBox* code = page.valueBox(QStringLiteral("Head.Code"));
+        code->setCurrentIndex(code->findData(QStringLiteral("RS")));
+        EXPECT_TRUE(page.changed());
+        const QString text = page.source();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("[Head]\r\n*=V\r\nCode=RS\r\nIDGRCountry.Code (filter)=7\r\nName=V\r\n")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Comments (memo)")));
+        page.apply();
+        EXPECT_EQ(items->find(QStringLiteral("Head"))->Children()->find(QStringLiteral("Code"))->Value().toText(),
+                  QStringLiteral("RS"));
+    }
+}
+
 // --- the shortcut properties dialog ----------------------------------------------------------------
 
 design::ShortcutPropsDialog::Request shortcutRequest(const DataGlobalsPtr& session, int32_t shortcut, bool isNew,
