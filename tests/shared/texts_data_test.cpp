@@ -265,7 +265,7 @@ const TableFile kTableFiles[] = {
     {"servfunc-texts.tsv", 1, 23, Placeholders::Ordered, true, false},
     // Further fixed texts of the client (and the code it shares) and of the
     // administration program, each with the placeholders of its program.
-    {"client-extra-texts.tsv", 1001, 1999, Placeholders::Numbered, false, true},
+    {"client-extra-texts.tsv", 1001, 2999, Placeholders::Numbered, false, true},
     {"admin-extra-texts.tsv", 1001, 1999, Placeholders::Ordered, false, true},
 };
 

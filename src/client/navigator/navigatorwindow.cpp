@@ -40,6 +40,18 @@ void LogonHubHost::openForm(const FormObjectPtr& what, bool furtherInstance)
     UIGlobal::PostMessage(furtherInstance ? msg::OpenObjectAgain : msg::OpenObject);
 }
 
+ShortcutEditor& shortcutEditor()
+{
+    static ShortcutEditor editor;
+    return editor;
+}
+
+bool LogonHubHost::editShortcut(int16_t serverId, int32_t folderId, int32_t shortcutId, bool isNew, bool locked)
+{
+    const ShortcutEditor& editor = shortcutEditor();
+    return editor && editor(serverId, folderId, shortcutId, isNew, locked);
+}
+
 void LogonHubHost::addToLinkBar(const QString& caption, const QString& imageKey, const QString& parameter)
 {
     if (linkBar)

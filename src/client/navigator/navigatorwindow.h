@@ -23,11 +23,19 @@ namespace qel::nav {
 // window's object to show and message 1048 (1049 for a further instance)
 // goes to it, so the main window opens it after the navigator's event has
 // ended. The link bar is the main window's (linkBar, when it sets one).
+// The shortcut property dialog of the program (it lives above the
+// navigator): server, folder, shortcut (the model of a new one), new,
+// read-only; true when it saved.
+using ShortcutEditor = std::function<bool(int16_t serverId, int32_t folderId, int32_t shortcutId, bool isNew, bool locked)>;
+ShortcutEditor& shortcutEditor();
+
 class LogonHubHost : public NavigatorHost {
 public:
     explicit LogonHubHost(QELLogon& logon) : m_logon(logon) {}
     void openForm(const FormObjectPtr& what, bool furtherInstance) override;
     void addToLinkBar(const QString& caption, const QString& imageKey, const QString& parameter) override;
+    // The shortcut property dialog the program installs (shortcutEditor()); false without one.
+    bool editShortcut(int16_t serverId, int32_t folderId, int32_t shortcutId, bool isNew, bool locked) override;
 
     std::function<void(const QString& caption, const QString& imageKey, const QString& parameter)> linkBar;
 

@@ -4,6 +4,7 @@
 #include "client/header/fieldpathpicker.h"
 #include "client/navigator/navigatorwindow.h"
 #include "client/design/designerinstall.h"
+#include "client/design/formprops/formpropsdialog.h"
 #include "client/output/outputinstall.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
@@ -59,6 +60,7 @@ ClientProgram::ClientProgram()
     output::installOutput();
     // Modify Report opens the program's own designer unless the user names an outside one.
     design::installReportDesigner();
+    design::installFormProps();
     ProblemReport::OfferLastRunCrashReport();
 }
 

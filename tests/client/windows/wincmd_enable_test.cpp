@@ -68,13 +68,13 @@ TEST(WindowCommandEnabling, NoEnabledCommandWithoutAHandler)
 
 TEST(WindowCommandEnabling, CommandsWithoutTheirWorkStayGrey)
 {
-    // Form properties and the automatic view have no handler in any window;
+    // The automatic view has no handler in any window; form properties,
     // save, refresh, print, mass mail, import, export and the information views have.
     const struct {
         const char* name;
         bool on;
     } cases[] = {
-        {"cmdViewFormProps", false}, {"cmdFileImport", true},   {"cmdFileExport", true},
+        {"cmdViewFormProps", true}, {"cmdFileImport", true},   {"cmdFileExport", true},
         {"cmdFileMassMail", true},   {"cmdViewAuto", false},    {"cmdCalculateReport", false},
         {"cmdDataSave", true},       {"cmdViewRefresh", true},  {"cmdViewLog", true},
         {"cmdFilePrint", true},      {"cmdFilePrintFast", true}, {"cmdFilePreview", true},

@@ -15,4 +15,5 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_reports_test.cpp
   wincmd_print_test.cpp
   wincmd_export_test.cpp
+  wincmd_formprops_test.cpp
 )

@@ -96,6 +96,9 @@ public:
     // Writes the layout preferences into the form descriptor (the list's
     // own, the sheet's, the first sheet's in the multi-sheet window).
     virtual void updateLayoutPrefs() {}
+    // Puts the run-time features of the form descriptor on the layout and
+    // lays the grid or (current) sheet out again.
+    virtual void applyFeatures() {}
     // The user turned automatic editing off ("NoAutoEdit").
     virtual bool noAutoEdit() const;
     // The window's state the find commands keep between finds; null for a

@@ -25,5 +25,6 @@ set(QEL_WINCMD_SOURCES
   commands/report_commands.cpp
   commands/print.cpp
   commands/file_export.cpp commands/file_export.h
+  commands/form_props.cpp commands/form_props.h
 )
 

@@ -89,6 +89,7 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdFileExport", kAll, Command::FileExport},
     {"cmdFileImport", kAll, Command::FileImport},
     {"cmdFileMassMail", kAll, Command::FileMassMail},
+    {"cmdViewFormProps", kAll, Command::ViewFormProps},
 };
 
 using DispatchMap = QHash<QString, Command>;

@@ -52,6 +52,8 @@ enum class Command {
     FileExport, FileImport,
     // the mail of the records' report, one message each (print.cpp)
     FileMassMail,
+    // the form properties dialog (form_props.cpp)
+    ViewFormProps,
 };
 
 // The handler the kind of window runs for the command name (each row of the

@@ -4,7 +4,10 @@
 #include "client/sheet/docsheetapi.h"
 #include "client/windows/commands/command_window.h"
 #include "client/windows/datawindow.h"
+#include "client/grid/qelgrid.h"
+#include "client/windows/listwindow.h"
 #include "client/windows/multisheetwindow.h"
+#include "client/windows/sheetwindow.h"
 
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QTabBar>
@@ -98,6 +101,22 @@ public:
                      g.height() * kTwipsPerPixel);
     }
     void updateLayoutPrefs() override { m_w.updateLayoutPrefs(); }
+    void applyFeatures() override
+    {
+        Variant none;
+        if (auto* list = dynamic_cast<ListWindow*>(&m_w)) {
+            list->SetRTFeatures();
+            if (m_w.grid())
+                m_w.grid()->Execute(QStringLiteral("cmdRefreshLayout"), none);
+            return;
+        }
+        if (auto* single = dynamic_cast<SheetWindow*>(&m_w))
+            single->SetRTFeatures();
+        else if (m_multi)
+            m_multi->SetRTFeatures(m_multi->curSheet);
+        if (DocSheetApi* sheet = m_w.sheet())
+            sheet->Execute(QStringLiteral("cmdRefreshLayout"), none);
+    }
     window::WindowState* findState() override { return &m_w.state(); }
 
 private:

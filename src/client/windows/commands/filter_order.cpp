@@ -27,6 +27,9 @@ constexpr int16_t kAskRefilter = 721;      // "Are you sure to re-filter data?"
 constexpr int16_t kAskClearFilter = 722;   // "Are you sure to clear data filter?"
 constexpr int32_t kYesNoQuestion = 36;
 constexpr int32_t kYes = 6;
+constexpr int32_t kExclamation = 48;
+constexpr int16_t kFilteringData = 698;    // "Filtering data..."
+constexpr int16_t kReorderingData = 697;   // "Reordering data..."
 
 // The window takes no filter or order command while its data is being
 // changed, and the multi-sheet window only on its first sheet.
@@ -345,6 +348,43 @@ bool selectAll(CommandWindow& w)
 }
 
 }  // namespace
+
+void applyFormFilterOrder(CommandWindow& w, bool filter, bool order)
+{
+    const DocObjectPtr doc = filterDoc(w);
+    const FormInfoPtr info = doc ? doc->FInfo() : nullptr;
+    const SDObjectPtr data = doc ? doc->DataOB() : nullptr;
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    if (!info || !cache)
+        return;
+    QELStatus::instance().WaitMsg(UIStrings::GetUIString(filter ? kFilteringData : kReorderingData));
+    const int32_t id = currentIdOf(doc);
+    const QString oldFilter = cache->Filter();
+    const QString oldOrder = cache->Order();
+    try {
+        if (filter)
+            cache->setFilter(info->Filter());
+        if (order)
+            cache->setOrder(info->Order());
+    } catch (const Error& e) {
+        // The data keeps what it showed; the user hears why.
+        try {
+            cache->setFilter(oldFilter);
+            cache->setOrder(oldOrder);
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+        docMsgBox(e.description(), kExclamation);
+    }
+    returnTo(doc, id);
+    if (filter) {
+        refreshOn(w, doc);
+        afterFilter(w);
+    } else {
+        afterOrder(w, true);
+    }
+    QELStatus::instance().WaitMsg(QString());
+}
 
 bool runFilterOrder(CommandWindow& w, Command command, Args& params)
 {

@@ -28,6 +28,13 @@ QString excludingCondition(const QString& condition);
 // one before was put back.
 bool filterBySelection(CommandWindow& w, const FilterRequest& request, bool* restored = nullptr);
 
+// Puts the run-time filter and/or order of the window's form descriptor
+// (the first sheet's in the multi-sheet window) on its data, keeps the
+// current record and refreshes the window (the form properties dialog's
+// outcome). A filter or order the data refuses is told and the one before
+// is kept.
+void applyFormFilterOrder(CommandWindow& w, bool filter, bool order);
+
 // The filter, order and select-all commands.
 bool runFilterOrder(CommandWindow& w, Command command, Args& params);
 

@@ -5,6 +5,7 @@
 #include "client/windows/commands/file_export.h"
 #include "client/windows/commands/filter_order.h"
 #include "client/windows/commands/find.h"
+#include "client/windows/commands/form_props.h"
 #include "client/windows/commands/handlers.h"
 #include "client/windows/commands/row_filter.h"
 #include "client/windows/commands/rows_find.h"
@@ -169,6 +170,8 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
         return runFileExport(window);
     case Command::FileImport:
         return runFileImport(window);
+    case Command::ViewFormProps:
+        return runFormProps(window, params);
     }
     return false;
 }

@@ -106,6 +106,14 @@ public:
     // and prepared inside one SELECT that reads no row. Raises the gate's or
     // the database's error when it cannot be used.
     void checkRowFilter(const QString& objectType, const QString& condition, int32_t user);
+    // Checks the terms a user typed for the rows of an object type as a
+    // filter (a condition) or as an order, as his reads will use them: parsed
+    // against the type's columns through the SQL gate (every table a
+    // sub-query reads needs his read right) and prepared inside one SELECT
+    // that reads no row. Raises the gate's error (with the position of the
+    // fault) or the database's when they cannot be used; empty terms pass.
+    enum class Terms { Filter, Order };
+    void checkTerms(const QString& objectType, const QString& text, Terms kind);
     // The rights category of an object type and the name the rights table
     // keeps it under (rows of another table take that table's; the parts of
     // a person are asked for under the person); an empty category when the

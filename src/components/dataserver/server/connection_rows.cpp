@@ -86,6 +86,23 @@ void QELConnect::checkRowFilter(const QString& objectType, const QString& condit
             t.binds);
 }
 
+void QELConnect::checkTerms(const QString& objectType, const QString& text, Terms kind)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    const TypeAccess a(s, objectType, right::Read);
+    if (text.trimmed().isEmpty())
+        return;
+    const QString table = a.table().name;
+    const Translated t = kind == Terms::Filter ? gate::condition(s, table, text) : gate::order(s, table, text);
+    QString sql = QStringLiteral("SELECT 1 FROM ") + s.q(table) + QStringLiteral(" WHERE 1 = 0");
+    if (kind == Terms::Filter)
+        sql += QStringLiteral(" AND (") + t.sql + QLatin1Char(')');
+    else
+        sql += QStringLiteral(" ORDER BY ") + t.sql;
+    s.query(sql, t.binds);
+}
+
 RowSet QELConnect::readSql(const QString& text)
 {
     Session& s = *m_session;
