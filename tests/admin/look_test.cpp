@@ -15,6 +15,8 @@
 #include "admin/shell/database_open.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
@@ -52,6 +54,10 @@ protected:
         }
         for (QLatin1String proc : ds::serverproc::StructureProcedures)
             server->RunProcedure(proc, server->NewParams());
+        // A backup of today, so the open warns about none.
+        ds::ParamsPtr backup = server->NewParams();
+        backup->setItem(QStringLiteral("FileName"), QString(db + QStringLiteral(".backup")));
+        server->Connection()->RunFunction(QStringLiteral("RecordBackup"), backup);
         server->Disconnect();
         window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
         window->setPage(admintab::Database, new DatabasePage(AdminDatabase::instance()));

@@ -31,15 +31,26 @@ QDateTime parseBackupTime(const QString& text)
 
 QDateTime lastBackup(const ds::ServerPtr& server)
 {
+    const auto c = server->Connection();
+    if (!c)
+        return QDateTime();
+    // The backup log, and the option older programs and databases wrote:
+    // the later of the two.
+    QDateTime logged, option;
     try {
-        const auto c = server->Connection();
-        if (!c)
-            return QDateTime();
-        return parseBackupTime(
+        const Variant at = c->RunFunction(QStringLiteral("LastBackup"), ds::ParamsPtr());
+        if (!at.isEmpty() && !at.isNull())
+            logged = dateTimeFromDate(at.toDouble());
+    } catch (const Error&) {
+    }
+    try {
+        option = parseBackupTime(
             c->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"), Variant(QString())).toText());
     } catch (const Error&) {
-        return QDateTime();
     }
+    if (!logged.isValid())
+        return option;
+    return option.isValid() && option > logged ? option : logged;
 }
 
 QString run(const ds::ServerPtr& server, const QString& databaseFile)

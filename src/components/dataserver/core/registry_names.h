@@ -126,7 +126,9 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(RepairDatabase)               \
     X(ExecuteSQLScript)             \
     X(GetStoredProcText)            \
-    X(Update_DCurBalance)
+    X(Update_DCurBalance)           \
+    X(RecordBackup)                 \
+    X(LastBackup)
 
 #define QEL_USER_OPERATIONS(X) \
     X(IsAdmin)                 \

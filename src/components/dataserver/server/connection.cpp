@@ -651,8 +651,10 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
     }
     step("Backup", [&] {
         if (s.dialect().kind() == dbkind::SQLite)
-            structure::safetyCopy(s, structure::safetyCopyPath(s.location, QStringLiteral("before-repair"),
-                                                                  QDateTime::currentDateTime()));
+            structure::safetyCopy(s,
+                                  structure::safetyCopyPath(s.location, QStringLiteral("before-repair"),
+                                                            QDateTime::currentDateTime()),
+                                  QStringLiteral("before-repair"));
     });
     step("DeleteReportContents", [&] {
         // The rows of the report tables kept for users who no longer exist.
@@ -669,6 +671,36 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
     step("UpdateStatistics", [&] { s.backend->analyze(); });
     const QStringList problems = s.backend->integrityCheck();
     return problems.isEmpty() ? QStringLiteral("OK") : problems.join(QLatin1Char('\n'));
+}
+
+// A backup made outside the server (the backup dialog, a daily job)
+// recorded: FileName, Kind, Finished (ISO 8601; now when missing).
+Variant fnRecordBackup(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    const QString file = requireParams(p, "RecordBackup")->text(QStringLiteral("FileName")).trimmed();
+    if (file.isEmpty())
+        fail(err::BadArgument, QStringLiteral("RecordBackup needs the FileName of the backup"));
+    const QString at = p->text(QStringLiteral("Finished")).trimmed();
+    QDateTime finished = at.isEmpty() ? QDateTime::currentDateTime() : QDateTime::fromString(at, Qt::ISODate);
+    if (!finished.isValid())
+        fail(err::BadArgument, QStringLiteral("Finished is no time: %1").arg(at));
+    structure::recordBackup(s, file, p->text(QStringLiteral("Kind")).trimmed(), finished.toLocalTime());
+    return true;
+}
+
+// The newest backup recorded: its time (Empty when none is), and the items
+// FileName, Kind and UserName when params are given.
+Variant fnLastBackup(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireUser();
+    const structure::RecordedBackup b = structure::newestBackup(s);
+    if (p) {
+        p->setItem(QStringLiteral("FileName"), Variant(b.file));
+        p->setItem(QStringLiteral("Kind"), Variant(b.kind));
+        p->setItem(QStringLiteral("UserName"), Variant(b.user));
+    }
+    return b.finished.isValid() ? Variant::fromDate(dateFromDateTime(b.finished)) : Variant();
 }
 
 Variant fnExecuteSQLScript(QELConnect& c, Session& s, const ParamsPtr& p)
@@ -737,6 +769,8 @@ const ConnFunctionEntry kConnFunctions[] = {
     {"RepairDatabase", fnRepairDatabase},
     {"ExecuteSQLScript", fnExecuteSQLScript},
     {"GetStoredProcText", fnGetStoredProcText},
+    {"RecordBackup", fnRecordBackup},
+    {"LastBackup", fnLastBackup},
 };
 
 }  // namespace

@@ -241,6 +241,14 @@ const std::vector<OperationInfo>& operationRegistry()
          "archive (kind 2)"},
         {T::Connection, "operation", "Update_DCurBalance", S::Later, "rebuilds the current stock balances",
          "record maintenance, archive"},
+        {T::Connection, "operation", "RecordBackup", S::Built,
+         "records a backup (FileName, Kind, Finished in ISO 8601, now when missing) in QELBackupLog and as "
+         "Backup/LastBackupTime and LastBackupFile (administrators only)",
+         "administration backup, upgrade and logon"},
+        {T::Connection, "operation", "LastBackup", S::Built,
+         "the time of the newest backup recorded in QELBackupLog (Empty when none), its FileName, Kind and "
+         "UserName in the params given",
+         "administration logon"},
 
         // The connection's user object (Functions): checks and operations with a bag holding UserName
         {T::UserObject, "check", "IsAdmin", S::Built, "True when the user is an administrator",

@@ -576,8 +576,8 @@ Variant procCreateQELQueries(QELServ& server, const ParamsPtr&)
 // item VersionNumber is given. A failing step undoes them all, so the database
 // stays at its version. SafetyCopy (a file database only): before the work the
 // database is copied there (VACUUM INTO, a consistent copy while it is open)
-// and the copy recorded as Backup/LastBackupTime (ISO 8601) and
-// Backup/LastBackupFile; the copy and its record stay when the upgrade fails.
+// and the copy recorded as a backup (structure::recordBackup); the copy and
+// its record stay when the upgrade fails.
 Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
 {
     auto s = needSession(server);
@@ -585,8 +585,12 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
     if (structure::storedVersion(*s) == 0)
         fail(err::StructureOutOfDate, QStringLiteral("a database without a structure is made by CreateDatabase"));
     const QString copy = p ? p->text(QStringLiteral("SafetyCopy")) : QString();
+    const QString copyKind = QStringLiteral("before-upgrade");
+    // A structure older than the backup log gets the copy's row with the table.
+    const bool hadLog = s->liveTable(QStringLiteral("QELBackupLog")) != nullptr;
+    const QDateTime copied = QDateTime::currentDateTime();
     if (!copy.isEmpty())
-        structure::safetyCopy(*s, copy);
+        structure::safetyCopy(*s, copy, copyKind);
     const QString version = p ? p->text(QStringLiteral("VersionNumber")) : QString();
     const int versionBefore = s->structureVersion;
     const bool limitedBefore = s->limited;
@@ -594,6 +598,8 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
         asOwner(server, *s, true, [&] {
             TxLevel tx(*s);
             structure::createOrUpgrade(*s);
+            if (!copy.isEmpty() && !hadLog)
+                structure::recordBackup(*s, copy, copyKind, copied);
             structure::createSystemRows(*s);
             structure::createQueries(*s);
             if (!version.isEmpty())
