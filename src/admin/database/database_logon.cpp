@@ -303,7 +303,8 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
     db.setOpened(logon.server(), out.entry, logon.limited());
     db.setLockedHere(logon.locked());
     QELCommands::instance().Execute(adminevent::OpenDatabase);
-    backupwarning::warn(logon.server());
+    if (!request.quiet)
+        backupwarning::warn(logon.server());
     if (request.withoutUpdates)
         ask(adminText(admintext::OpenedWithoutUpdates), kTold);
     return out;

@@ -185,6 +185,14 @@ const std::vector<OperationInfo>& operationRegistry()
          "upgrades an older database in one transaction (structure, system rows, stored queries, VersionNumber); "
          "SafetyCopy: a file database is copied there first and the copy recorded under Backup; answers OK",
          "administration upgrade"},
+        {T::Server, "procedure", "Database_Exists", S::Built,
+         "whether the database DataPath + DataName of DataType exists (a file with content; a database of that "
+         "name on the server, User and UserInfo logging on); needs no connection",
+         "administration new database"},
+        {T::Server, "procedure", "DropDatabase", S::Built,
+         "drops the database server's database DataPath + DataName as User (only its owner may): what a failed "
+         "new database left",
+         "administration new database"},
 
         // Named functions of the connection (RunFunction, and Execute with a function name)
         {T::Connection, "function", "Version", S::Built, "version text of the database engine", "problem report"},

@@ -626,12 +626,13 @@ Variant procInitPlugins(QELServ&, const ParamsPtr&)
     return true;
 }
 
-// A new database at DataPath + DataName, made from nothing with User as its
-// administrator and UserInfo as his password; the server is left closed.
-Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
+// The kind (DataType) and data source of the database that DataPath and
+// DataName name: a file's clean path, or on a database server (DataPath the
+// server: host, host:port or a socket folder) "server\database".
+std::pair<int, QString> namedDatabase(const ParamsPtr& p, const char* procedure)
 {
     if (!p)
-        fail(err::BadArgument, QStringLiteral("CreateDatabase needs its parameters"));
+        fail(err::BadArgument, QStringLiteral("%1 needs its parameters").arg(QLatin1String(procedure)));
     const int kind = p->Item(QStringLiteral("DataType")).toLongOr(dbkind::SQLite);
     if (!dbkind::opens(kind))
         fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
@@ -639,19 +640,50 @@ Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
     const QString name = p->text(QStringLiteral("DataName"));
     if (name.trimmed().isEmpty())
         fail(err::BadArgument, QStringLiteral("the database needs a name"));
-    QString path;
-    if (kind == dbkind::PostgreSQL) {
-        // A database server: DataPath names the server (host, host:port or a
-        // socket folder), DataName the database.
-        path = folder.trimmed().isEmpty() ? name.trimmed() : folder.trimmed() + QLatin1Char('\\') + name.trimmed();
-    } else {
-        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-            folder += QLatin1Char('/');
-        path = QDir::cleanPath(QDir::fromNativeSeparators(folder + name));
-        const QFileInfo fi(path);
-        if (fi.exists() && fi.size() > 0)
-            fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
-    }
+    if (kind == dbkind::PostgreSQL)
+        return {kind, folder.trimmed().isEmpty() ? name.trimmed() : folder.trimmed() + QLatin1Char('\\') + name.trimmed()};
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return {kind, QDir::cleanPath(QDir::fromNativeSeparators(folder + name))};
+}
+
+bool fileWithContent(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() && fi.size() > 0;
+}
+
+// Whether the database DataPath + DataName of DataType exists: a file with
+// content, or a database of that name on the server (User and UserInfo log
+// on to it). Needs no connection.
+Variant procDatabaseExists(QELServ&, const ParamsPtr& p)
+{
+    const auto [kind, path] = namedDatabase(p, "Database_Exists");
+    if (kind != dbkind::PostgreSQL)
+        return fileWithContent(path);
+    return pg::databaseExists(path, p->text(QStringLiteral("User")), p->text(QStringLiteral("UserInfo")));
+}
+
+// Takes away a database server's database that a failed making left
+// (DataPath + DataName, DataType 2), as User; the server lets only the
+// database's owner (the login that made it) do so. A file is the caller's.
+Variant procDropDatabase(QELServ& server, const ParamsPtr& p)
+{
+    const auto [kind, path] = namedDatabase(p, "DropDatabase");
+    if (kind != dbkind::PostgreSQL)
+        fail(err::NotSupported, QStringLiteral("only a database server's database is dropped here"));
+    server.Disconnect();
+    pg::dropDatabase(path, p->text(QStringLiteral("User")), p->text(QStringLiteral("UserInfo")));
+    return QStringLiteral("OK");
+}
+
+// A new database at DataPath + DataName, made from nothing with User as its
+// administrator and UserInfo as his password; the server is left closed.
+Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
+{
+    const auto [kind, path] = namedDatabase(p, "CreateDatabase");
+    if (kind != dbkind::PostgreSQL && fileWithContent(path))
+        fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
     const QString user = p->text(QStringLiteral("User"));
     const QString password = p->text(QStringLiteral("UserInfo"));
     try {
@@ -690,6 +722,8 @@ const ProcEntry kProcedures[] = {
     {"CreateQELQueries", procCreateQELQueries},
     {"UpgradeStructure", procUpgradeStructure},
     {"InitPlugins", procInitPlugins},
+    {"Database_Exists", procDatabaseExists},
+    {"DropDatabase", procDropDatabase},
 };
 
 }  // namespace
