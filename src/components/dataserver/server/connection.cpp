@@ -6,6 +6,7 @@
 #include "components/dataserver/access/access_check.h"
 
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/store_balance.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/server/server.h"
@@ -612,6 +613,26 @@ Variant fnLockInfo(QELConnect&, Session& s, const ParamsPtr& p)
     return !s.info(QStringLiteral("LockedBy")).isEmpty();
 }
 
+// The current stock balances rebuilt by the server functions' stock work
+// (store_balance.h): of one article, one store, or all.
+void updateStoreBalance(QELConnect& c, const QString& field, int32_t value)
+{
+    const StoreBalanceUpdate& update = storeBalanceUpdate();
+    if (!update)
+        fail(err::NotSupported, QStringLiteral("the stock balances are rebuilt by the programs' server functions"));
+    update(c.shared_from_this(), field, value);
+}
+
+// Field ("IDGRArticle", "IDDRStore" or empty for all) and Value.
+Variant fnUpdateDCurBalance(QELConnect& c, Session& s, const ParamsPtr& p)
+{
+    s.requireWritable();
+    const QString field = p ? p->text(QStringLiteral("Field")).trimmed() : QString();
+    const int32_t value = p ? int32_t(p->Item(QStringLiteral("Value")).toLongOr(0)) : 0;
+    updateStoreBalance(c, field, value);
+    return true;
+}
+
 Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
 {
     s.requireAdmin();
@@ -655,6 +676,18 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
                                   structure::safetyCopyPath(s.location, QStringLiteral("before-repair"),
                                                             QDateTime::currentDateTime()),
                                   QStringLiteral("before-repair"));
+    });
+    step("UpdateStoreBalance", [&] { updateStoreBalance(c, QString(), 0); });
+    step("EnableTableAccess", [&] {
+        // Every table, column, index and stored query of the structure made
+        // again where it is missing, and the rights read anew. A database
+        // server's grants and policies are brought in step above, whatever
+        // is chosen.
+        if (!s.serverHoldsRights) {
+            structure::createOrUpgrade(s);
+            structure::createQueries(s);
+        }
+        s.rightsChanged();
     });
     step("DeleteReportContents", [&] {
         // The rows of the report tables kept for users who no longer exist.
@@ -769,6 +802,7 @@ const ConnFunctionEntry kConnFunctions[] = {
     {"RepairDatabase", fnRepairDatabase},
     {"ExecuteSQLScript", fnExecuteSQLScript},
     {"GetStoredProcText", fnGetStoredProcText},
+    {"Update_DCurBalance", fnUpdateDCurBalance},
     {"RecordBackup", fnRecordBackup},
     {"LastBackup", fnLastBackup},
 };

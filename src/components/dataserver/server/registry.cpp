@@ -238,17 +238,18 @@ const std::vector<OperationInfo>& operationRegistry()
          "them; True on a database file, which has no sessions of its own",
          "administration connected users"},
         {T::Connection, "operation", "RepairDatabase", S::Built,
-         "repairs the database by the options Repair_Database: FixID, Compact, UpdateStatistics and an integrity "
-         "check here; Backup, EnableTableAccess, UpdateStoreBalance and DeleteReportContents belong to later "
-         "steps",
+         "repairs the database by the options Repair_Database: FixID, Backup, UpdateStoreBalance, "
+         "EnableTableAccess, DeleteReportContents, Compact, UpdateStatistics and an integrity check",
          "administration repair and upgrade"},
         {T::Connection, "operation", "ExecuteSQLScript", S::Built,
          "runs the statements of the file FileName (administrators only)", "administration data import"},
         {T::Connection, "operation", "GetStoredProcText", S::NotApplicable,
          "the statement that creates a trigger (Name) on a database server; empty on SQLite",
          "archive (kind 2)"},
-        {T::Connection, "operation", "Update_DCurBalance", S::Later, "rebuilds the current stock balances",
-         "record maintenance, archive"},
+        {T::Connection, "operation", "Update_DCurBalance", S::Built,
+         "rebuilds the current stock balances of one article (Field IDGRArticle), one store (IDDRStore) or all "
+         "(no Field) through the server functions' stock work the program installed",
+         "record maintenance, archive, repair"},
         {T::Connection, "operation", "RecordBackup", S::Built,
          "records a backup (FileName, Kind, Finished in ISO 8601, now when missing) in QELBackupLog and as "
          "Backup/LastBackupTime and LastBackupFile (administrators only)",
