@@ -15,6 +15,7 @@
 #include "components/dataserver/server/params.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
+#include "shared/templatebuild.h"
 #include "qstring_print.h"
 
 #include <QtCore/QDateTime>
@@ -232,6 +233,7 @@ TEST_P(DatabaseLogon, AnOpenWarnsAboutMissingOrOldBackups)
         const char* option;               // Backup/LastBackupTime as an older program wrote it, "" for none
         bool everyDay;
         int warned;                       // 0: no warning
+        bool demo = false;                // the demo database's mark
     };
     const QString nineDaysAgo = now.addDays(-9).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     const QByteArray nine = nineDaysAgo.toUtf8();
@@ -247,6 +249,7 @@ TEST_P(DatabaseLogon, AnOpenWarnsAboutMissingOrOldBackups)
         {"only the older option text, nine days ago", {}, nine.constData(), false, admintext::NoRecentBackups},
         {"an old log row and a newer option text", {30}, nine.constData(), true, admintext::NoRecentDailyBackups},
         {"an unreadable option text", {}, "2009-13-45", false, admintext::NoBackups},
+        {"the demo database, none recorded", {}, "", false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +265,10 @@ TEST_P(DatabaseLogon, AnOpenWarnsAboutMissingOrOldBackups)
         if (c.everyDay)
             admin->Connection()->WriteOption(0, QStringLiteral("Backup"), QStringLiteral("EveryDayBackup"),
                                              Variant(QStringLiteral("1")));
+        if (c.demo)
+            markDemoDatabase(*admin->Connection());
+        else
+            rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Database' AND Name = 'Demo'"));
         ScriptedAnswers answers;
         if (c.warned)
             answers.answer({answer::OK});

@@ -6,6 +6,7 @@
 #include "components/dataserver/server/connection.h"
 #include "platform/error.h"
 #include "shared/msgbox.h"
+#include "shared/templatebuild.h"
 
 namespace qel::admin::backupwarning {
 
@@ -24,7 +25,8 @@ void warn(const ds::ServerPtr& server)
     bool everyDay = false;
     try {
         const auto c = server->Connection();
-        if (!c)
+        // The demo database is never warned about.
+        if (!c || isDemoDatabase(*c))
             return;
         everyDay = !c->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("EveryDayBackup"), Variant(QString()))
                         .toText()

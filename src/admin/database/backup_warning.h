@@ -15,7 +15,8 @@ namespace qel::admin::backupwarning {
 // none is recorded; everyDay: daily backups are set up.
 int textFor(const QDateTime& last, bool everyDay, const QDate& today);
 
-// Reads what the open database recorded and warns when textFor says so.
+// Reads what the open database recorded and warns when textFor says so;
+// never about the demo database.
 void warn(const ds::ServerPtr& server);
 
 }  // namespace qel::admin::backupwarning
