@@ -7,6 +7,7 @@
 
 #include "admin/database/database_logon.h"
 #include "admin/database/database_upgrade.h"
+#include "admin/database/server_login.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/server/connection.h"
@@ -61,6 +62,12 @@ protected:
         rawExec(db, QStringLiteral("DROP TABLE WPStatement"));
         rawExec(db, QStringLiteral("DROP TABLE QELBackupLog"));
         rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Database' AND Name = 'VersionNumber'"));
+    }
+    // makeOlder for a database that may be older already (a failed upgrade).
+    void makeOlderOnce(int current)
+    {
+        if (hasTable(db, QStringLiteral("WPStatement")))
+            makeOlder(current);
     }
     OpenOutcome openAsAdmin(bool withoutUpdates = false, bool backupOverride = false)
     {
@@ -308,6 +315,56 @@ TEST_P(DatabaseUpgrade, AFailingStepLeavesTheDatabaseAtItsVersion)
     EXPECT_EQ(storedVersion(db), now);
     EXPECT_TRUE(hasTable(db, QStringLiteral("WPStatement")));
     AdminDatabase::instance().close();
+}
+
+// An administrator whose login may not make roles upgrades a database
+// server's database with a server login he types for the work (never
+// stored); cancelled, the upgrade fails and the database stays at its
+// version. A file needs no server login and never asks.
+TEST_P(DatabaseUpgrade, ALoginThatMayNotMakeRolesIsHelpedByATypedServerLogin)
+{
+    const int now = current();
+    addUser(admin, QStringLiteral("boss"), QStringLiteral("pw"), true);
+    struct Case {
+        const char* name;
+        bool typed;
+    };
+    for (const Case& c : {Case{"cancelled", false}, Case{"typed", true}}) {
+        SCOPED_TRACE(c.name);
+        makeOlderOnce(now);
+        if (onServer())
+            recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
+        QStringList askedFor;
+        const serverlogin::Asker before = serverlogin::setAsker([&](const QString& database) {
+            askedFor << database;
+            return c.typed ? std::optional<serverlogin::Login>({QStringLiteral("Admin"), QStringLiteral("secret")})
+                           : std::nullopt;
+        });
+        const bool upgrades = !onServer() || c.typed;
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes});
+        if (!upgrades)
+            answers.answer({answer::OK});
+        OpenRequest r;
+        r.source = db;
+        r.user = QStringLiteral("boss");
+        r.password = QStringLiteral("pw");
+        r.language = lang::English;
+        const OpenOutcome o = openEntry(AdminDatabase::instance(), r, ds::dbkind::SQLite);
+        serverlogin::setAsker(before);
+        EXPECT_EQ(o.opened, upgrades) << o.told.toStdString();
+        EXPECT_EQ(askedFor.size(), onServer() ? 1 : 0);
+        EXPECT_EQ(answers.left(), 0u);
+        if (!upgrades) {
+            ASSERT_EQ(answers.asked().size(), 2);
+            EXPECT_TRUE(answers.asked()[1].startsWith(adminText(admintext::UpgradeFailed))) << answers.asked()[1].toStdString();
+        }
+        EXPECT_EQ(storedVersion(db), upgrades ? now : now - 1);
+        EXPECT_EQ(hasTable(db, QStringLiteral("WPStatement")), upgrades);
+        AdminDatabase::instance().close();
+        if (upgrades)
+            break;
+    }
 }
 
 DS_ON_BOTH_BACKENDS(DatabaseUpgrade);

@@ -1,5 +1,6 @@
 #include "admin/database/database_upgrade.h"
 
+#include "admin/database/server_login.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/schema/structure.h"
 #include "components/dataserver/server/connection.h"
@@ -61,6 +62,9 @@ QString run(const ds::ServerPtr& server, const QString& databaseFile)
         p->setItem(QStringLiteral("SafetyCopy"), safetyCopyPath(databaseFile, QDateTime::currentDateTime()));
     Variant answer;
     try {
+        // A login that may not make roles is helped by a server login the
+        // administrator types.
+        const serverlogin::Scope login(server);
         answer = server->RunProcedure(QStringLiteral("UpgradeStructure"), p);
     } catch (const Error& e) {
         return e.description() + QStringLiteral("\r\n") + adminText(admintext::UpgradeUndone);
