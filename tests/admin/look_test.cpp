@@ -8,6 +8,7 @@
 #include "admin/database/database_logon.h"
 #include "admin/database/database_page.h"
 #include "admin/database/repair_dialog.h"
+#include "admin/database/server_login.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/rights/rights_page.h"
@@ -115,6 +116,9 @@ TEST_P(AdminLook, EveryPage)
         RepairDialog repairDialog(AdminDatabase::instance().server(), false, window.get());
         repairDialog.show();
         look(&repairDialog, "admin-repair");
+        serverlogin::ServerLoginDialog loginDialog(QStringLiteral("dbhost\\firm"), window.get());
+        loginDialog.show();
+        look(&loginDialog, "admin-server-login");
     }
     window->chooseTab(admintab::Users);
     look(window.get(), "admin-users");

@@ -64,36 +64,40 @@ Asker setAsker(Asker asker)
     return before;
 }
 
+ServerLoginDialog::ServerLoginDialog(const QString& database, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmServerLogin"));
+    setWindowTitle(adminText(admintext::ServerLoginTitle));
+    auto* layout = new QVBoxLayout(this);
+    auto* reason = new QLabel(adminText(admintext::ServerLoginReason, {database}), this);
+    reason->setWordWrap(true);
+    layout->addWidget(reason);
+    auto* form = new QFormLayout;
+    m_login = new QLineEdit(this);
+    m_login->setObjectName(QStringLiteral("txtLogin"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("txtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(adminText(admintext::ServerLoginBox), m_login);
+    form->addRow(adminText(admintext::Password), m_password);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(adminText(admintext::BoxOK));
+    buttons->button(QDialogButtonBox::Cancel)->setText(adminText(admintext::BoxCancel));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(460, sizeHint().height());
+}
+
 std::optional<Login> askInWindow(const QString& database, QWidget* parent)
 {
     if (UIGlobal::silentMode())
         return std::nullopt;
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("frmServerLogin"));
-    dialog.setWindowTitle(adminText(admintext::ServerLoginTitle));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* reason = new QLabel(adminText(admintext::ServerLoginReason, {database}), &dialog);
-    reason->setWordWrap(true);
-    layout->addWidget(reason);
-    auto* form = new QFormLayout;
-    auto* login = new QLineEdit(&dialog);
-    login->setObjectName(QStringLiteral("txtLogin"));
-    auto* password = new QLineEdit(&dialog);
-    password->setObjectName(QStringLiteral("txtPassword"));
-    password->setEchoMode(QLineEdit::Password);
-    form->addRow(adminText(admintext::ServerLoginBox), login);
-    form->addRow(adminText(admintext::Password), password);
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(adminText(admintext::BoxOK));
-    buttons->button(QDialogButtonBox::Cancel)->setText(adminText(admintext::BoxCancel));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.resize(460, dialog.sizeHint().height());
-    if (dialog.exec() != QDialog::Accepted || login->text().trimmed().isEmpty())
+    ServerLoginDialog dialog(database, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.loginBox()->text().trimmed().isEmpty())
         return std::nullopt;
-    return Login{login->text().trimmed(), password->text()};
+    return Login{dialog.loginBox()->text().trimmed(), dialog.passwordBox()->text()};
 }
 
 Scope::Scope(const ds::ServerPtr& server) : m_server(server)

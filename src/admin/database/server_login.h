@@ -8,11 +8,12 @@
 #include "components/dataserver/server/server.h"
 
 #include <QtCore/QString>
+#include <QtWidgets/QDialog>
 
 #include <functional>
 #include <optional>
 
-class QWidget;
+class QLineEdit;
 
 namespace qel::admin::serverlogin {
 
@@ -26,7 +27,20 @@ struct Login {
 using Asker = std::function<std::optional<Login>(const QString& database)>;
 Asker setAsker(Asker asker);
 
-// The window the program asks with (OK gives the login).
+// The window the program asks with: the reason naming the database, the
+// login and the password box, OK and Cancel.
+class ServerLoginDialog : public QDialog {
+public:
+    explicit ServerLoginDialog(const QString& database, QWidget* parent = nullptr);
+    QLineEdit* loginBox() const { return m_login; }
+    QLineEdit* passwordBox() const { return m_password; }
+
+private:
+    QLineEdit* m_login = nullptr;
+    QLineEdit* m_password = nullptr;
+};
+
+// Asks in that window (OK with a login gives it); nothing in silent mode.
 std::optional<Login> askInWindow(const QString& database, QWidget* parent = nullptr);
 
 // While it lives, the server's connection answers the data server's
