@@ -10,6 +10,7 @@
 #include "admin/users/active_users_page.h"
 #include "admin/users/users_page.h"
 #include "shared/application.h"
+#include "shared/servfunctions/servfunctions_records.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     qel::admin::installDatabaseLogon();
+    // The repair's stock balances are the server functions' work.
+    qel::QELServFunctions::registerServerMethods();
     qel::admin::AdminProgram program(arguments);
     qel::admin::AdminDatabase& db = qel::admin::AdminDatabase::instance();
     program.window().setPage(qel::admin::admintab::Database, new qel::admin::DatabasePage(db));

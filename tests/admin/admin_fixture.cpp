@@ -4,9 +4,12 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
 #include "admin/shell/database_open.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QSettings>
 #include <QtWidgets/QTreeWidget>
 
 namespace admintest {
@@ -31,8 +34,20 @@ ScriptedAnswers::~ScriptedAnswers()
     qel::admin::setAsker(std::move(m_before));
 }
 
+PrivateSettings::PrivateSettings()
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
+}
+
+PrivateSettings::~PrivateSettings()
+{
+    // The test program's own folder (tests/support/test_main.cpp).
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
+}
+
 void AdminDbTest::SetUp()
 {
+    settings = std::make_unique<PrivateSettings>();
     DataServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -42,6 +57,18 @@ void AdminDbTest::SetUp()
     db = createDatabase();
     admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    // A backup of today, so an open warns about none.
+    recordBackup(admin, QDateTime::currentDateTime(), db + QStringLiteral(".backup"));
+}
+
+void recordBackup(const qel::ds::ServerPtr& server, const QDateTime& finished, const QString& file,
+                  const QString& kind)
+{
+    qel::ds::ParamsPtr p = server->NewParams();
+    p->setItem(QStringLiteral("FileName"), file);
+    p->setItem(QStringLiteral("Kind"), kind);
+    p->setItem(QStringLiteral("Finished"), finished.toString(Qt::ISODate));
+    ASSERT_TRUE(server->Connection()->RunFunction(QStringLiteral("RecordBackup"), p).isTrue());
 }
 
 void AdminDbTest::TearDown()
@@ -50,6 +77,7 @@ void AdminDbTest::TearDown()
     if (admin)
         admin->Disconnect();
     DataServerTest::TearDown();
+    settings.reset();
 }
 
 QString AdminDbTest::open(const QString& user, const QString& password)

@@ -9,8 +9,10 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_questions.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <deque>
@@ -39,6 +41,20 @@ private:
     int32_t m_lastStyle = -1;
 };
 
+// The program's settings (the "QELAdmin" store and every other) in a folder
+// of their own while it lives, so what one test stores never reaches the
+// next; the folder before is restored at the end.
+class PrivateSettings {
+public:
+    PrivateSettings();
+    ~PrivateSettings();
+    PrivateSettings(const PrivateSettings&) = delete;
+    PrivateSettings& operator=(const PrivateSettings&) = delete;
+
+private:
+    QTemporaryDir m_folder;
+};
+
 class AdminDbTest : public dstest::DataServerTest {
 protected:
     void SetUp() override;
@@ -50,10 +66,15 @@ protected:
     // what the server refuses such a user.
     void openPastTheLogon(const QString& user, const QString& password);
 
+    std::unique_ptr<PrivateSettings> settings;
     QString db;
     qel::ds::ServerPtr admin;   // a second connection of the administrator, for setting up
     int32_t clerkId = 0;
 };
+
+// Records a backup of the server's database (the server's "RecordBackup").
+void recordBackup(const qel::ds::ServerPtr& server, const QDateTime& finished, const QString& file,
+                  const QString& kind = QStringLiteral("test"));
 
 // Makes the database refuse the structure's stamp (the option
 // Database/LastStrucChange that the upgrade's second step writes), so an

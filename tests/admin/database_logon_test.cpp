@@ -12,8 +12,10 @@
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
+#include "shared/templatebuild.h"
 #include "qstring_print.h"
 
 #include <QtCore/QDateTime>
@@ -216,6 +218,95 @@ TEST_P(DatabaseLogon, AnOpenStoresTheChoiceAndTheHistoryButNoPassword)
     QFile file(store.fileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("secret"));
+}
+
+// After an open the administrator is warned when the newest backup is
+// missing or old: more than seven days without daily backups (384), more
+// than two with them (385), none at all (383). The newest of the backup log
+// and the option older programs wrote counts, whatever order the rows came in.
+TEST_P(DatabaseLogon, AnOpenWarnsAboutMissingOrOldBackups)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case {
+        const char* name;
+        std::vector<int> loggedDaysAgo;   // rows of the backup log, in the order written
+        const char* option;               // Backup/LastBackupTime as an older program wrote it, "" for none
+        bool everyDay;
+        int warned;                       // 0: no warning
+        bool demo = false;                // the demo database's mark
+    };
+    const QString nineDaysAgo = now.addDays(-9).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    const QByteArray nine = nineDaysAgo.toUtf8();
+    const Case cases[] = {
+        {"none recorded", {}, "", false, admintext::NoBackups},
+        {"none recorded, daily backups", {}, "", true, admintext::NoBackups},
+        {"today", {0}, "", false, 0},
+        {"three days ago", {3}, "", false, 0},
+        {"eight days ago", {8}, "", false, admintext::NoRecentBackups},
+        {"three days ago, daily backups", {3}, "", true, admintext::NoRecentDailyBackups},
+        {"two days ago, daily backups", {2}, "", true, 0},
+        {"the newest row counts, written first", {1, 20}, "", false, 0},
+        {"only the older option text, nine days ago", {}, nine.constData(), false, admintext::NoRecentBackups},
+        {"an old log row and a newer option text", {30}, nine.constData(), true, admintext::NoRecentDailyBackups},
+        {"an unreadable option text", {}, "2009-13-45", false, admintext::NoBackups},
+        {"the demo database, none recorded", {}, "", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rawExec(db, QStringLiteral("DELETE FROM QELBackupLog"));
+        rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Backup'"));
+        for (int days : c.loggedDaysAgo)
+            recordBackup(admin, now.addDays(-days), QStringLiteral("/backups/%1.bak").arg(days));
+        // Only what the case names: the log's writer writes the option too.
+        rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Backup'"));
+        if (*c.option)
+            admin->Connection()->WriteOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"),
+                                             Variant(QString::fromUtf8(c.option)));
+        if (c.everyDay)
+            admin->Connection()->WriteOption(0, QStringLiteral("Backup"), QStringLiteral("EveryDayBackup"),
+                                             Variant(QStringLiteral("1")));
+        if (c.demo)
+            markDemoDatabase(*admin->Connection());
+        else
+            rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Database' AND Name = 'Demo'"));
+        ScriptedAnswers answers;
+        if (c.warned)
+            answers.answer({answer::OK});
+        ASSERT_EQ(open(), QString());
+        EXPECT_EQ(answers.asked(), c.warned ? QStringList{text(c.warned)} : QStringList());
+        EXPECT_EQ(answers.left(), 0u);
+        AdminDatabase::instance().close();
+    }
+}
+
+// The backup log's writer as the backup dialog will call it: a row with the
+// file, kind and the logged-on user, read back as the newest; only an
+// administrator writes it, and a time that is no time is refused.
+TEST_P(DatabaseLogon, TheBackupLogIsWrittenByAdministratorsOnly)
+{
+    const QDateTime at(QDate(2026, 11, 30), QTime(22, 15, 2));
+    recordBackup(admin, at, QStringLiteral("/backups/full.bak"), QStringLiteral("full"));
+    ds::ParamsPtr p = admin->NewParams();
+    const Variant newest = admin->Connection()->RunFunction(QStringLiteral("LastBackup"), p);
+    // The fixture's backup of today is the newest; the one written here is older.
+    EXPECT_EQ(dateTimeFromDate(newest.toDouble()).date(), QDate::currentDate());
+    rawExec(db, QStringLiteral("DELETE FROM QELBackupLog WHERE Kind = 'test'"));
+    const Variant written = admin->Connection()->RunFunction(QStringLiteral("LastBackup"), p);
+    EXPECT_EQ(dateTimeFromDate(written.toDouble()).toString(Qt::ISODate), at.toString(Qt::ISODate));
+    EXPECT_EQ(p->text(QStringLiteral("FileName")), QStringLiteral("/backups/full.bak"));
+    EXPECT_EQ(p->text(QStringLiteral("Kind")), QStringLiteral("full"));
+    EXPECT_EQ(p->text(QStringLiteral("UserName")), QStringLiteral("Admin"));
+
+    const auto clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    ds::ParamsPtr q = clerk->NewParams();
+    q->setItem(QStringLiteral("FileName"), QStringLiteral("/backups/mine.bak"));
+    EXPECT_THROW(clerk->Connection()->RunFunction(QStringLiteral("RecordBackup"), q), Error);
+    ds::ParamsPtr bad = admin->NewParams();
+    bad->setItem(QStringLiteral("FileName"), QStringLiteral("/backups/x.bak"));
+    bad->setItem(QStringLiteral("Finished"), QStringLiteral("yesterday"));
+    EXPECT_THROW(admin->Connection()->RunFunction(QStringLiteral("RecordBackup"), bad), Error);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog")).toInt(), 1);
+    clerk->Disconnect();
 }
 
 TEST(DatabaseSettingsRules, HistoryLengthAndOrder)

@@ -7,6 +7,7 @@
 
 #include "admin/database/database_logon.h"
 #include "admin/database/database_upgrade.h"
+#include "admin/database/server_login.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/server/connection.h"
@@ -52,13 +53,21 @@ protected:
                                 : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = '%1'");
         return rawValue(database, sql.arg(name.toLower())).toInt() > 0;
     }
-    // An older database: a structure version behind, a table of the
-    // structure missing and no version of the program stored.
+    // An older database: a structure version behind, tables of the
+    // structure missing (the backup log among them) and no version of the
+    // program stored.
     void makeOlder(int current)
     {
         setVersion(current - 1);
         rawExec(db, QStringLiteral("DROP TABLE WPStatement"));
+        rawExec(db, QStringLiteral("DROP TABLE QELBackupLog"));
         rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Database' AND Name = 'VersionNumber'"));
+    }
+    // makeOlder for a database that may be older already (a failed upgrade).
+    void makeOlderOnce(int current)
+    {
+        if (hasTable(db, QStringLiteral("WPStatement")))
+            makeOlder(current);
     }
     OpenOutcome openAsAdmin(bool withoutUpdates = false, bool backupOverride = false)
     {
@@ -114,7 +123,7 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
 {
     const int now = current();
     const QString question = adminText(admintext::StructureOutOfDate) + QStringLiteral(". ") + adminText(admintext::Upgrade);
-    enum class Backup { None, Yesterday, Today, TodayOldForm };
+    enum class Backup { None, Yesterday, Today, TodayOldForm, TodayInTheLog, YesterdayInTheLog };
     struct Case {
         const char* name;
         Backup backup;
@@ -131,6 +140,10 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
     const Case cases[] = {
         {"backup today", Backup::Today, false, false, {answer::Yes}, {question}, true, false, true},
         {"backup today, older form", Backup::TodayOldForm, false, false, {answer::Yes}, {question}, true, false, true},
+        {"backup today in the backup log", Backup::TodayInTheLog, false, false, {answer::Yes}, {question}, true, false,
+         true},
+        {"backup yesterday in the backup log, refused", Backup::YesterdayInTheLog, false, false,
+         {answer::Yes, answer::No, answer::OK}, {question, q67, q68}, false, false, false},
         {"no backup, opened limited", Backup::None, false, false, {answer::Yes, answer::Yes, answer::OK},
          {question, q67, t65}, true, true, false},
         {"no backup, refused", Backup::None, false, false, {answer::Yes, answer::No, answer::OK}, {question, q67, q68},
@@ -151,6 +164,9 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
         ++steps;
         fileSeen = file;
         EXPECT_TRUE(server->isConnected());
+        // As the real step does: a file's safety copy is recorded.
+        if (!file.isEmpty())
+            admintest::recordBackup(server, QDateTime::currentDateTime(), file + QStringLiteral(".copy"));
         setVersion(now);
         return QString();
     });
@@ -158,8 +174,17 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
         SCOPED_TRACE(c.name);
         setVersion(now - 1);
         const QDateTime yesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 59));
+        rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Backup'"));
+        rawExec(db, QStringLiteral("DELETE FROM QELBackupLog"));
         switch (c.backup) {
         case Backup::None:
+            break;
+        case Backup::TodayInTheLog:
+            admintest::recordBackup(admin, QDateTime(QDate::currentDate(), QTime(0, 0, 1)), QStringLiteral("/b/today"));
+            rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Backup'"));
+            break;
+        case Backup::YesterdayInTheLog:
+            admintest::recordBackup(admin, yesterday, QStringLiteral("/b/yesterday"));
             rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Backup'"));
             break;
         case Backup::Yesterday:
@@ -174,16 +199,24 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
         }
         // A file is never asked for a backup: it is copied by the upgrade.
         const bool asFile = !onServer() && !c.withoutUpdates;
+        // A database opened with no backup recorded is warned about, before
+        // the note of an open without updates.
+        QStringList told = c.told;
+        std::vector<int32_t> given = c.answers;
+        if (!asFile && c.opened && c.backup == Backup::None) {
+            told.insert(c.withoutUpdates ? told.size() - 1 : told.size(), adminText(admintext::NoBackups));
+            given.push_back(answer::OK);
+        }
         ScriptedAnswers answers;
         if (asFile)
             answers.answer({answer::Yes});
         else
-            for (int32_t a : c.answers)
+            for (int32_t a : given)
                 answers.answer({a});
         steps = 0;
         fileSeen = QStringLiteral("?");
         const OpenOutcome o = openAsAdmin(c.withoutUpdates, c.override_);
-        EXPECT_EQ(answers.asked(), asFile ? QStringList{question} : c.told);
+        EXPECT_EQ(answers.asked(), asFile ? QStringList{question} : told);
         EXPECT_EQ(answers.left(), 0u);
         EXPECT_EQ(o.opened, asFile || c.opened);
         AdminDatabase& d = AdminDatabase::instance();
@@ -220,6 +253,7 @@ TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
     EXPECT_FALSE(AdminDatabase::instance().limitedAccess());
     EXPECT_EQ(storedVersion(db), now);
     EXPECT_TRUE(hasTable(db, QStringLiteral("WPStatement")));
+    EXPECT_TRUE(hasTable(db, QStringLiteral("QELBackupLog")));
     EXPECT_EQ(option(QStringLiteral("Database"), QStringLiteral("VersionNumber")), qel::text::VersionText());
     // The upgraded database serves the new table.
     const auto c = AdminDatabase::instance().server()->Connection();
@@ -236,9 +270,13 @@ TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
     EXPECT_EQ(option(QStringLiteral("Backup"), QStringLiteral("LastBackupFile")), copy);
     EXPECT_EQ(upgrade::parseBackupTime(option(QStringLiteral("Backup"), QStringLiteral("LastBackupTime"))).date(),
               QDate::currentDate());
-    // The copy is the database as it was before.
+    // The copy is the database as it was before, and the first row of the
+    // backup log the upgrade made.
     EXPECT_EQ(storedVersion(copy), now - 1);
     EXPECT_FALSE(hasTable(copy, QStringLiteral("WPStatement")));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog")).toInt(), 1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT FileName || '|' || Kind || '|' || UserName FROM QELBackupLog")).toString(),
+              copy + QStringLiteral("|before-upgrade|Admin"));
 }
 
 // A step that fails undoes the whole upgrade: the table the first step made
@@ -277,6 +315,56 @@ TEST_P(DatabaseUpgrade, AFailingStepLeavesTheDatabaseAtItsVersion)
     EXPECT_EQ(storedVersion(db), now);
     EXPECT_TRUE(hasTable(db, QStringLiteral("WPStatement")));
     AdminDatabase::instance().close();
+}
+
+// An administrator whose login may not make roles upgrades a database
+// server's database with a server login he types for the work (never
+// stored); cancelled, the upgrade fails and the database stays at its
+// version. A file needs no server login and never asks.
+TEST_P(DatabaseUpgrade, ALoginThatMayNotMakeRolesIsHelpedByATypedServerLogin)
+{
+    const int now = current();
+    addUser(admin, QStringLiteral("boss"), QStringLiteral("pw"), true);
+    struct Case {
+        const char* name;
+        bool typed;
+    };
+    for (const Case& c : {Case{"cancelled", false}, Case{"typed", true}}) {
+        SCOPED_TRACE(c.name);
+        makeOlderOnce(now);
+        if (onServer())
+            recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
+        QStringList askedFor;
+        const serverlogin::Asker before = serverlogin::setAsker([&](const QString& database) {
+            askedFor << database;
+            return c.typed ? std::optional<serverlogin::Login>({QStringLiteral("Admin"), QStringLiteral("secret")})
+                           : std::nullopt;
+        });
+        const bool upgrades = !onServer() || c.typed;
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes});
+        if (!upgrades)
+            answers.answer({answer::OK});
+        OpenRequest r;
+        r.source = db;
+        r.user = QStringLiteral("boss");
+        r.password = QStringLiteral("pw");
+        r.language = lang::English;
+        const OpenOutcome o = openEntry(AdminDatabase::instance(), r, ds::dbkind::SQLite);
+        serverlogin::setAsker(before);
+        EXPECT_EQ(o.opened, upgrades) << o.told.toStdString();
+        EXPECT_EQ(askedFor.size(), onServer() ? 1 : 0);
+        EXPECT_EQ(answers.left(), 0u);
+        if (!upgrades) {
+            ASSERT_EQ(answers.asked().size(), 2);
+            EXPECT_TRUE(answers.asked()[1].startsWith(adminText(admintext::UpgradeFailed))) << answers.asked()[1].toStdString();
+        }
+        EXPECT_EQ(storedVersion(db), upgrades ? now : now - 1);
+        EXPECT_EQ(hasTable(db, QStringLiteral("WPStatement")), upgrades);
+        AdminDatabase::instance().close();
+        if (upgrades)
+            break;
+    }
 }
 
 DS_ON_BOTH_BACKENDS(DatabaseUpgrade);

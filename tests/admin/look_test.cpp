@@ -8,6 +8,7 @@
 #include "admin/database/database_logon.h"
 #include "admin/database/database_page.h"
 #include "admin/database/repair_dialog.h"
+#include "admin/database/server_login.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/rights/rights_page.h"
@@ -15,6 +16,8 @@
 #include "admin/shell/database_open.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
@@ -52,6 +55,10 @@ protected:
         }
         for (QLatin1String proc : ds::serverproc::StructureProcedures)
             server->RunProcedure(proc, server->NewParams());
+        // A backup of today, so the open warns about none.
+        ds::ParamsPtr backup = server->NewParams();
+        backup->setItem(QStringLiteral("FileName"), QString(db + QStringLiteral(".backup")));
+        server->Connection()->RunFunction(QStringLiteral("RecordBackup"), backup);
         server->Disconnect();
         window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
         window->setPage(admintab::Database, new DatabasePage(AdminDatabase::instance()));
@@ -109,6 +116,9 @@ TEST_P(AdminLook, EveryPage)
         RepairDialog repairDialog(AdminDatabase::instance().server(), false, window.get());
         repairDialog.show();
         look(&repairDialog, "admin-repair");
+        serverlogin::ServerLoginDialog loginDialog(QStringLiteral("dbhost\\firm"), window.get());
+        loginDialog.show();
+        look(&loginDialog, "admin-server-login");
     }
     window->chooseTab(admintab::Users);
     look(window.get(), "admin-users");

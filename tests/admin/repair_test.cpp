@@ -1,6 +1,7 @@
 // The repair of the database page on both kinds: the options a kind offers,
 // the dialog's check marks stored by OK and not by Cancel (driven by keys
-// and clicks), and the Repair button running the repair to its message.
+// and clicks), the Repair button running the repair to its message, and
+// what the repair's steps do.
 #include "admin_fixture.h"
 
 #include "admin/database/database_page.h"
@@ -8,7 +9,10 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/store_balance.h"
 #include "components/dataserver/server/connection.h"
+#include "platform/error.h"
+#include "shared/servfunctions/servfunctions_records.h"
 #include "shared/msgbox.h"
 #include "qstring_print.h"
 
@@ -154,33 +158,73 @@ TEST_P(RepairTest, TheRepairButtonRepairsAfterTheDialog)
     }
 }
 
-// The later repair steps: Backup copies a database file beside itself and
-// records the copy; DeleteReportContents takes the report rows of users who
-// no longer exist and keeps those of users who do.
-TEST_P(RepairTest, BackupAndReportContentsAreRepairSteps)
+// The later repair steps on both kinds. DeleteReportContents takes the
+// report rows of users who no longer exist and keeps those of users who do
+// (on a database server too, whoever wrote them); UpdateStoreBalance
+// rebuilds the current stock balances from the stock rows (a stale balance
+// goes); EnableTableAccess makes a table of the structure that went missing
+// again (a file; a database server's access is brought in step by every
+// repair). Backup copies a database file beside itself and records the copy
+// in the backup log; a database server is not copied by the repair.
+TEST_P(RepairTest, TheRepairStepsDoTheirWork)
 {
-    if (onServer())
-        GTEST_SKIP() << "the report rows of other users are out of an administrator's reach on a database server";
-    for (const char* name : {"Backup", "DeleteReportContents"})
+    qel::QELServFunctions::registerServerMethods();
+    for (const char* name : {"Backup", "DeleteReportContents", "UpdateStoreBalance", "EnableTableAccess"})
         store(QString::fromLatin1(name), true);
     const int32_t gone = 999999;
     dstest::rawExec(db, QStringLiteral("INSERT INTO BPStatement (IDQELUser) VALUES (%1)").arg(gone));
     dstest::rawExec(db, QStringLiteral("INSERT INTO BPStatement (IDQELUser) VALUES (%1)").arg(clerkId));
+    dstest::rawExec(db, QStringLiteral("INSERT INTO DCurBalanceStore (Quantity) VALUES (5)"));
+    if (!onServer())
+        dstest::rawExec(db, QStringLiteral("DROP TABLE WPStatement"));
+    const int backupsBefore = rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog")).toInt();
+
     const auto c = AdminDatabase::instance().server()->Connection();
     EXPECT_EQ(c->RunFunction(QStringLiteral("RepairDatabase"), AdminDatabase::instance().server()->NewParams()).toText(),
               QStringLiteral("OK"));
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM BPStatement WHERE IDQELUser = %1").arg(gone)).toInt(), 0);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM BPStatement WHERE IDQELUser = %1").arg(clerkId)).toInt(),
               1);
-    const QString copy = rawValue(db, QStringLiteral("SELECT OptValue FROM QELOption WHERE Category = 'Backup' AND "
-                                                     "Name = 'LastBackupFile'"))
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM DCurBalanceStore")).toInt(), 0);
+    EXPECT_EQ(c->readSql(QStringLiteral("SELECT COUNT(*) FROM WPStatement")).rows.size(), 1u);
+
+    const int backups = rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog")).toInt();
+    if (onServer()) {
+        EXPECT_EQ(backups, backupsBefore);
+        return;
+    }
+    EXPECT_EQ(backups, backupsBefore + 1);
+    const QString copy = rawValue(db, QStringLiteral("SELECT FileName FROM QELBackupLog WHERE Kind = 'before-repair'"))
                              .toString();
     ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT OptValue FROM QELOption WHERE Category = 'Backup' AND "
+                                          "Name = 'LastBackupFile'"))
+                  .toString(),
+              copy);
     EXPECT_TRUE(QFileInfo(copy).fileName().contains(QStringLiteral("-before-repair-"))) << copy.toStdString();
     EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(db).absolutePath());
     // The copy holds the rows as they were before the repair.
     EXPECT_EQ(rawValue(copy, QStringLiteral("SELECT COUNT(*) FROM BPStatement WHERE IDQELUser = %1").arg(gone)).toInt(),
               1);
+}
+
+// Without the programs' stock work installed the balances cannot be
+// rebuilt: the repair names the step that failed and changes nothing more.
+TEST_P(RepairTest, AStepThatCannotRunIsNamed)
+{
+    const ds::StoreBalanceUpdate before = ds::storeBalanceUpdate();
+    ds::setStoreBalanceUpdate({});
+    store(QStringLiteral("UpdateStoreBalance"), true);
+    dstest::rawExec(db, QStringLiteral("INSERT INTO DCurBalanceStore (Quantity) VALUES (5)"));
+    const auto c = AdminDatabase::instance().server()->Connection();
+    try {
+        c->RunFunction(QStringLiteral("RepairDatabase"), AdminDatabase::instance().server()->NewParams());
+        ADD_FAILURE() << "the repair succeeded without its stock work";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("UpdateStoreBalance: "))) << e.description().toStdString();
+    }
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM DCurBalanceStore")).toInt(), 1);
+    ds::setStoreBalanceUpdate(before);
 }
 
 DS_ON_BOTH_BACKENDS(RepairTest);

@@ -1,6 +1,7 @@
 #include "admin/database/database_logon.h"
 
 #include "admin/database/database_settings.h"
+#include "admin/database/backup_warning.h"
 #include "admin/database/database_upgrade.h"
 #include "admin/database/logon_outcome.h"
 #include "admin/shell/admin_database.h"
@@ -302,6 +303,8 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
     db.setOpened(logon.server(), out.entry, logon.limited());
     db.setLockedHere(logon.locked());
     QELCommands::instance().Execute(adminevent::OpenDatabase);
+    if (!request.quiet)
+        backupwarning::warn(logon.server());
     if (request.withoutUpdates)
         ask(adminText(admintext::OpenedWithoutUpdates), kTold);
     return out;

@@ -2,6 +2,7 @@
 
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
+#include "admin/database/new_database.h"
 #include "admin/database/repair_dialog.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
@@ -133,6 +134,7 @@ void DatabasePage::build()
     connect(m_lock, &QPushButton::clicked, this, [this] { toggleLock(); });
     connect(m_repair, &QPushButton::clicked, this, [this] { repair::run(m_db, m_withoutUpdates, this); });
     connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
+    connect(m_new, &QPushButton::clicked, this, [this] { newDatabase(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_open->isEnabled())
             openChosen();
@@ -156,7 +158,7 @@ void DatabasePage::setLanguage()
     m_repair->setText(adminText(admintext::Repair));
     m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
     const QString later = adminText(admintext::NotYetHere);
-    for (QPushButton* b : {m_new, m_import, m_backup, m_restore})
+    for (QPushButton* b : {m_import, m_backup, m_restore})
         b->setToolTip(later);
 
     const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
@@ -212,27 +214,56 @@ bool DatabasePage::openChosen()
     r.password = m_password->text();
     r.withoutUpdates = m_withoutUpdates;
     // Ctrl and Shift held at Open: the administrator's override of the backup rule.
-    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
-    r.backupOverride = (QGuiApplication::keyboardModifiers() & both) == both;
+    r.backupOverride = overrideHeld();
     r.language = AdminUIStrings::UILanguage();
     const OpenOutcome o = openEntry(m_db, r, kind());
     m_busy = false;
+    showOpened(o.kind, o.entry, o.opened);
+    return o.opened;
+}
+
+bool DatabasePage::overrideHeld()
+{
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    return (QGuiApplication::keyboardModifiers() & both) == both;
+}
+
+void DatabasePage::showOpened(int kind, const QString& entry, bool opened)
+{
     // The entry as it was resolved, with the kind it names, also when a
     // named file was missing.
-    if (o.kind == ds::dbkind::SQLite || o.kind == ds::dbkind::PostgreSQL)
-        setKind(o.kind);
-    if (!o.entry.isEmpty())
-        m_entry->setEditText(o.entry);
-    if (o.opened) {
+    if (kind == ds::dbkind::SQLite || kind == ds::dbkind::PostgreSQL)
+        setKind(kind);
+    if (!entry.isEmpty())
+        m_entry->setEditText(entry);
+    if (opened) {
         const QStringList history = DatabaseSettings().load().history;
         m_entry->clear();
         m_entry->addItems(history);
-        m_entry->setEditText(o.entry);
+        m_entry->setEditText(entry);
         if (QWidget* w = window(); auto* main = qobject_cast<AdminMainWindow*>(w))
             main->setLanguage();
     }
     showState();
-    return o.opened;
+}
+
+bool DatabasePage::newDatabase()
+{
+    if (m_busy || m_db.isOpen())
+        return false;
+    m_busy = true;
+    newdb::Request r;
+    r.entry = m_entry->currentText();
+    r.kindChosen = kind();
+    r.user = m_user->text().trimmed();
+    r.password = m_password->text();
+    // Ctrl and Shift held at New: an existing file may be replaced (54).
+    r.overwrite = overrideHeld();
+    r.language = AdminUIStrings::UILanguage();
+    const newdb::Outcome o = newdb::create(m_db, r);
+    m_busy = false;
+    showOpened(o.kind, o.entry, o.opened);
+    return o.made;
 }
 
 bool DatabasePage::Execute(const QString& command, Args& params)
@@ -256,8 +287,9 @@ void DatabasePage::showState()
         w->setEnabled(!open);
     // Once a database server is open, Browse saves a connection file for it.
     m_browse->setEnabled(!open || m_db.onServer());
-    for (QPushButton* b : {m_new, m_import, m_backup, m_restore})
+    for (QPushButton* b : {m_import, m_backup, m_restore})
         b->setEnabled(false);
+    m_new->setEnabled(!open);
     m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.
     m_openSql->setEnabled(open);

@@ -37,6 +37,8 @@ public:
 
     // Opens what the page shows (the Open button; others that open again).
     bool openChosen();
+    // New: a database made from the template at the entry, then opened.
+    bool newDatabase();
     // The kind the list shows (ds::dbkind::).
     int kind() const;
     bool busy() const { return m_busy; }
@@ -51,6 +53,7 @@ public:
     QPushButton* backupButton() const { return m_backup; }
     QPushButton* repairButton() const { return m_repair; }
     QPushButton* openSqlButton() const { return m_openSql; }
+    QPushButton* newButton() const { return m_new; }
     // The SQL window while it is open.
     SqlWindow* sqlWindow() const { return m_sqlWindow; }
 
@@ -63,6 +66,9 @@ private:
     void initialize();
     void setKind(int kind);
     void showState();
+    // After an open from the page: the entry as opened and the history.
+    void showOpened(int kind, const QString& entry, bool opened);
+    static bool overrideHeld();
     void browse();
     // With a database server open: a connection file for it (Browse).
     void saveConnectionFile();

@@ -1,5 +1,6 @@
 #include "admin/database/database_upgrade.h"
 
+#include "admin/database/server_login.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/schema/structure.h"
 #include "components/dataserver/server/connection.h"
@@ -31,15 +32,26 @@ QDateTime parseBackupTime(const QString& text)
 
 QDateTime lastBackup(const ds::ServerPtr& server)
 {
+    const auto c = server->Connection();
+    if (!c)
+        return QDateTime();
+    // The backup log, and the option older programs and databases wrote:
+    // the later of the two.
+    QDateTime logged, option;
     try {
-        const auto c = server->Connection();
-        if (!c)
-            return QDateTime();
-        return parseBackupTime(
+        const Variant at = c->RunFunction(QStringLiteral("LastBackup"), ds::ParamsPtr());
+        if (!at.isEmpty() && !at.isNull())
+            logged = dateTimeFromDate(at.toDouble());
+    } catch (const Error&) {
+    }
+    try {
+        option = parseBackupTime(
             c->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"), Variant(QString())).toText());
     } catch (const Error&) {
-        return QDateTime();
     }
+    if (!logged.isValid())
+        return option;
+    return option.isValid() && option > logged ? option : logged;
 }
 
 QString run(const ds::ServerPtr& server, const QString& databaseFile)
@@ -50,6 +62,9 @@ QString run(const ds::ServerPtr& server, const QString& databaseFile)
         p->setItem(QStringLiteral("SafetyCopy"), safetyCopyPath(databaseFile, QDateTime::currentDateTime()));
     Variant answer;
     try {
+        // A login that may not make roles is helped by a server login the
+        // administrator types.
+        const serverlogin::Scope login(server);
         answer = server->RunProcedure(QStringLiteral("UpgradeStructure"), p);
     } catch (const Error& e) {
         return e.description() + QStringLiteral("\r\n") + adminText(admintext::UpgradeUndone);

@@ -21,9 +21,10 @@ namespace qel::admin::upgrade {
 // "-2", "-3", ... before the suffix while that name is taken.
 QString safetyCopyPath(const QString& databaseFile, const QDateTime& at);
 
-// The time of the database's last recorded backup (Backup/LastBackupTime:
-// ISO 8601, or the older "dd.MM.yyyy hh:mm:ss" and "dd.MM.yyyy"); invalid
-// when none is recorded or the text is not a time.
+// The time of the database's last recorded backup: the newest row of the
+// backup log ("LastBackup") or Backup/LastBackupTime (ISO 8601, or the older
+// "dd.MM.yyyy hh:mm:ss" and "dd.MM.yyyy"), the later of them; invalid when
+// none is recorded or the text is not a time.
 QDateTime lastBackup(const ds::ServerPtr& server);
 QDateTime parseBackupTime(const QString& text);
 

@@ -18,6 +18,7 @@ struct OpenRequest {
     QString password;
     bool withoutUpdates = false;   // -l u: an older structure opens with limited access, no question
     bool backupOverride = false;   // Ctrl+Shift at Open: an upgrade may go on without a backup from today (69)
+    bool quiet = false;            // a database just made: no warning about its backups
     int language = 4;
 };
 

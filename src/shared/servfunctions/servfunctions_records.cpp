@@ -1,6 +1,7 @@
 #include "shared/servfunctions/servfunctions_records.h"
 
 #include "components/dataserver/core/record_merge.h"
+#include "components/dataserver/core/store_balance.h"
 #include "shared/servfunctions/servfunctions_db.h"
 #include "shared/servfunctions/servfunctions_money.h"
 #include "shared/servfunctions/servfunctions_period.h"
@@ -266,6 +267,7 @@ bool AggregateRecord(const ObjectPtr& cache, int32_t source, const ObjectPtr& pa
 void registerServerMethods()
 {
     ds::setRecordMerge(&AggregateRecord);
+    ds::setStoreBalanceUpdate(&UpdateCurrentBalance);
 }
 
 bool ResetIDOptions(const ObjectPtr& connection, const QString& table, int32_t oldId, int32_t newId)

@@ -39,6 +39,31 @@ std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, co
     return b;
 }
 
+bool databaseExists(const QString& dataSource, const QString& user, const QString& password)
+{
+    const PgTarget target = parsePgDataSource(dataSource);
+    if (target.database.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("no database is named"));
+    // Asked through the maintenance database: a login that is no user of
+    // an existing database learns that it exists too.
+    std::unique_ptr<PgBackend> b = makePostgresBackend();
+    b->setLogin(user, password);
+    b->openServer(dataSource);
+    return !b->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"), {QVariant(target.database)})
+                .empty();
+}
+
+void dropDatabase(const QString& dataSource, const QString& user, const QString& password)
+{
+    const PgTarget target = parsePgDataSource(dataSource);
+    if (target.database.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("no database is named"));
+    std::unique_ptr<PgBackend> b = makePostgresBackend();
+    b->setLogin(user, password);
+    b->openServer(dataSource);
+    b->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + b->escapeIdentifier(target.database), {});
+}
+
 bool serverQuery(Session& s, const QString& text, Translated& out)
 {
     static const QRegularExpression spWho(QStringLiteral("^\\s*(exec(ute)?\\s+)?(dbo\\.)?sp_who2?\\s*;?\\s*$"),

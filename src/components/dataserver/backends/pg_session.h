@@ -28,6 +28,14 @@ PgBackend& backend(Session& s);
 std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, const QString& password, bool create,
                               bool* missing = nullptr);
 
+// Whether the database of the data source exists on its server (asked by a
+// bound name through the maintenance database), logging on with the login;
+// raises what a refused logon raises.
+bool databaseExists(const QString& dataSource, const QString& user, const QString& password);
+// Drops the database of the data source through the maintenance database,
+// as the login (the server lets only its owner do it). A new database whose
+// making failed is taken away so.
+void dropDatabase(const QString& dataSource, const QString& user, const QString& password);
 
 // Whether the server takes functions with a standard SQL body (bound when
 // made; PostgreSQL 14 and later): the translator's functions of one

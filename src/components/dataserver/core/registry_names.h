@@ -104,7 +104,9 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(CreateQELSystem)           \
     X(CreateQELQueries)          \
     X(InitPlugins)               \
-    X(UpgradeStructure)
+    X(UpgradeStructure)          \
+    X(Database_Exists)           \
+    X(DropDatabase)
 
 #define QEL_CONNECTION_FUNCTIONS(X) \
     X(Version)                      \
@@ -126,7 +128,9 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(RepairDatabase)               \
     X(ExecuteSQLScript)             \
     X(GetStoredProcText)            \
-    X(Update_DCurBalance)
+    X(Update_DCurBalance)           \
+    X(RecordBackup)                 \
+    X(LastBackup)
 
 #define QEL_USER_OPERATIONS(X) \
     X(IsAdmin)                 \

@@ -159,7 +159,49 @@ void createQueries(Session& s)
     tx.commit();
 }
 
-void safetyCopy(Session& s, const QString& path)
+void recordBackup(Session& s, const QString& file, const QString& kind, const QDateTime& finished)
+{
+    s.requireWritable();
+    TxLevel tx(s);
+    if (s.liveTable(QStringLiteral("QELBackupLog")))
+        s.exec(QStringLiteral("INSERT INTO %1 (Finished, FileName, Kind, UserName) VALUES (?, ?, ?, ?)")
+                   .arg(s.q(QStringLiteral("QELBackupLog"))),
+               {s.bindDate(dateFromDateTime(finished)), QVariant(file.left(255)), QVariant(kind.left(50)),
+                QVariant(s.userName.left(50))});
+    for (const auto& [name, value] : {std::pair{QStringLiteral("LastBackupTime"), finished.toString(Qt::ISODate)},
+                                      std::pair{QStringLiteral("LastBackupFile"), file}}) {
+        const Binds key{QVariant(QStringLiteral("Backup")), QVariant(name)};
+        if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
+                                  "AND Category = ? AND Name = ?"),
+                   {QVariant(value), key[0], key[1]})
+            == 0)
+            s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
+                   {key[0], key[1], QVariant(value)});
+    }
+    tx.commit();
+}
+
+RecordedBackup newestBackup(Session& s)
+{
+    s.requireOpen();
+    RecordedBackup out;
+    if (!s.liveTable(QStringLiteral("QELBackupLog")))
+        return out;
+    ResultSet r = s.query(QStringLiteral("SELECT Finished, FileName, Kind, UserName FROM %1 ORDER BY Finished DESC, ID DESC")
+                              .arg(s.q(QStringLiteral("QELBackupLog"))));
+    if (r.rows.empty())
+        return out;
+    const std::vector<QVariant>& row = r.rows.front();
+    const Variant finished = s.value(row[0], ColumnType::Date);
+    if (!finished.isEmpty() && !finished.isNull())
+        out.finished = dateTimeFromDate(finished.toDouble());
+    out.file = row[1].toString();
+    out.kind = row[2].toString();
+    out.user = row[3].toString();
+    return out;
+}
+
+void safetyCopy(Session& s, const QString& path, const QString& kind)
 {
     s.requireOpen();
     if (s.dialect().kind() != dbkind::SQLite)
@@ -169,17 +211,7 @@ void safetyCopy(Session& s, const QString& path)
     if (QFileInfo::exists(path))
         fail(err::BadArgument, QStringLiteral("the safety copy %1 exists already").arg(path));
     s.backend->exec(QStringLiteral("VACUUM INTO ?"), {QVariant(path)});
-    const QString finished = QDateTime::currentDateTime().toString(Qt::ISODate);
-    for (const auto& [name, value] : {std::pair{QStringLiteral("LastBackupTime"), finished},
-                                      std::pair{QStringLiteral("LastBackupFile"), path}}) {
-        const Binds key{QVariant(QStringLiteral("Backup")), QVariant(name)};
-        if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
-                                  "AND Category = ? AND Name = ?"),
-                   {QVariant(value), key[0], key[1]})
-            == 0)
-            s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
-                   {key[0], key[1], QVariant(value)});
-    }
+    recordBackup(s, path, kind, QDateTime::currentDateTime());
 }
 
 QString safetyCopyPath(const QString& databaseFile, const QString& what, const QDateTime& at)

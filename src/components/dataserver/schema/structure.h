@@ -29,11 +29,25 @@ void createQueries(Session& s);
 // The database's structure version (0 when it has none).
 int storedVersion(Session& s);
 
+// A backup of the database recorded: a row of QELBackupLog (when it
+// finished, the file, its kind, the logged-on user) when the database has
+// that table, and Backup/LastBackupTime (ISO 8601) and Backup/LastBackupFile
+// for the programs that read only those. Every kind of backup is recorded
+// here (the safety copies below, the backup dialog's, the daily jobs').
+void recordBackup(Session& s, const QString& file, const QString& kind, const QDateTime& finished);
+
+// The newest backup recorded in QELBackupLog; finished is invalid when there
+// is none (or the database lacks the table: an older structure).
+struct RecordedBackup {
+    QDateTime finished;
+    QString file, kind, user;
+};
+RecordedBackup newestBackup(Session& s);
+
 // A consistent copy of a database file at path (VACUUM INTO, while it is
-// open; never over an existing file), recorded as the database's last
-// backup: Backup/LastBackupTime (ISO 8601) and Backup/LastBackupFile. Not
-// inside a transaction; a database server has none (NotSupported).
-void safetyCopy(Session& s, const QString& path);
+// open; never over an existing file), recorded by recordBackup with the
+// kind. Not inside a transaction; a database server has none (NotSupported).
+void safetyCopy(Session& s, const QString& path, const QString& kind);
 
 // Where the safety copy of a database file made at a time goes: its folder,
 // "<name>-<what>-<yyyyMMdd-HHmmss>.<suffix>", "-2", "-3", ... while taken.

@@ -6,6 +6,7 @@
 #include "components/dataserver/access/access_check.h"
 
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/store_balance.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/server/server.h"
@@ -612,6 +613,26 @@ Variant fnLockInfo(QELConnect&, Session& s, const ParamsPtr& p)
     return !s.info(QStringLiteral("LockedBy")).isEmpty();
 }
 
+// The current stock balances rebuilt by the server functions' stock work
+// (store_balance.h): of one article, one store, or all.
+void updateStoreBalance(QELConnect& c, const QString& field, int32_t value)
+{
+    const StoreBalanceUpdate& update = storeBalanceUpdate();
+    if (!update)
+        fail(err::NotSupported, QStringLiteral("the stock balances are rebuilt by the programs' server functions"));
+    update(c.shared_from_this(), field, value);
+}
+
+// Field ("IDGRArticle", "IDDRStore" or empty for all) and Value.
+Variant fnUpdateDCurBalance(QELConnect& c, Session& s, const ParamsPtr& p)
+{
+    s.requireWritable();
+    const QString field = p ? p->text(QStringLiteral("Field")).trimmed() : QString();
+    const int32_t value = p ? int32_t(p->Item(QStringLiteral("Value")).toLongOr(0)) : 0;
+    updateStoreBalance(c, field, value);
+    return true;
+}
+
 Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
 {
     s.requireAdmin();
@@ -651,8 +672,22 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
     }
     step("Backup", [&] {
         if (s.dialect().kind() == dbkind::SQLite)
-            structure::safetyCopy(s, structure::safetyCopyPath(s.location, QStringLiteral("before-repair"),
-                                                                  QDateTime::currentDateTime()));
+            structure::safetyCopy(s,
+                                  structure::safetyCopyPath(s.location, QStringLiteral("before-repair"),
+                                                            QDateTime::currentDateTime()),
+                                  QStringLiteral("before-repair"));
+    });
+    step("UpdateStoreBalance", [&] { updateStoreBalance(c, QString(), 0); });
+    step("EnableTableAccess", [&] {
+        // Every table, column, index and stored query of the structure made
+        // again where it is missing, and the rights read anew. A database
+        // server's grants and policies are brought in step above, whatever
+        // is chosen.
+        if (!s.serverHoldsRights) {
+            structure::createOrUpgrade(s);
+            structure::createQueries(s);
+        }
+        s.rightsChanged();
     });
     step("DeleteReportContents", [&] {
         // The rows of the report tables kept for users who no longer exist.
@@ -669,6 +704,36 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
     step("UpdateStatistics", [&] { s.backend->analyze(); });
     const QStringList problems = s.backend->integrityCheck();
     return problems.isEmpty() ? QStringLiteral("OK") : problems.join(QLatin1Char('\n'));
+}
+
+// A backup made outside the server (the backup dialog, a daily job)
+// recorded: FileName, Kind, Finished (ISO 8601; now when missing).
+Variant fnRecordBackup(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    const QString file = requireParams(p, "RecordBackup")->text(QStringLiteral("FileName")).trimmed();
+    if (file.isEmpty())
+        fail(err::BadArgument, QStringLiteral("RecordBackup needs the FileName of the backup"));
+    const QString at = p->text(QStringLiteral("Finished")).trimmed();
+    QDateTime finished = at.isEmpty() ? QDateTime::currentDateTime() : QDateTime::fromString(at, Qt::ISODate);
+    if (!finished.isValid())
+        fail(err::BadArgument, QStringLiteral("Finished is no time: %1").arg(at));
+    structure::recordBackup(s, file, p->text(QStringLiteral("Kind")).trimmed(), finished.toLocalTime());
+    return true;
+}
+
+// The newest backup recorded: its time (Empty when none is), and the items
+// FileName, Kind and UserName when params are given.
+Variant fnLastBackup(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireUser();
+    const structure::RecordedBackup b = structure::newestBackup(s);
+    if (p) {
+        p->setItem(QStringLiteral("FileName"), Variant(b.file));
+        p->setItem(QStringLiteral("Kind"), Variant(b.kind));
+        p->setItem(QStringLiteral("UserName"), Variant(b.user));
+    }
+    return b.finished.isValid() ? Variant::fromDate(dateFromDateTime(b.finished)) : Variant();
 }
 
 Variant fnExecuteSQLScript(QELConnect& c, Session& s, const ParamsPtr& p)
@@ -737,6 +802,9 @@ const ConnFunctionEntry kConnFunctions[] = {
     {"RepairDatabase", fnRepairDatabase},
     {"ExecuteSQLScript", fnExecuteSQLScript},
     {"GetStoredProcText", fnGetStoredProcText},
+    {"Update_DCurBalance", fnUpdateDCurBalance},
+    {"RecordBackup", fnRecordBackup},
+    {"LastBackup", fnLastBackup},
 };
 
 }  // namespace

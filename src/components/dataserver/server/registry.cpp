@@ -185,6 +185,14 @@ const std::vector<OperationInfo>& operationRegistry()
          "upgrades an older database in one transaction (structure, system rows, stored queries, VersionNumber); "
          "SafetyCopy: a file database is copied there first and the copy recorded under Backup; answers OK",
          "administration upgrade"},
+        {T::Server, "procedure", "Database_Exists", S::Built,
+         "whether the database DataPath + DataName of DataType exists (a file with content; a database of that "
+         "name on the server, User and UserInfo logging on); needs no connection",
+         "administration new database"},
+        {T::Server, "procedure", "DropDatabase", S::Built,
+         "drops the database server's database DataPath + DataName as User (only its owner may): what a failed "
+         "new database left",
+         "administration new database"},
 
         // Named functions of the connection (RunFunction, and Execute with a function name)
         {T::Connection, "function", "Version", S::Built, "version text of the database engine", "problem report"},
@@ -230,17 +238,26 @@ const std::vector<OperationInfo>& operationRegistry()
          "them; True on a database file, which has no sessions of its own",
          "administration connected users"},
         {T::Connection, "operation", "RepairDatabase", S::Built,
-         "repairs the database by the options Repair_Database: FixID, Compact, UpdateStatistics and an integrity "
-         "check here; Backup, EnableTableAccess, UpdateStoreBalance and DeleteReportContents belong to later "
-         "steps",
+         "repairs the database by the options Repair_Database: FixID, Backup, UpdateStoreBalance, "
+         "EnableTableAccess, DeleteReportContents, Compact, UpdateStatistics and an integrity check",
          "administration repair and upgrade"},
         {T::Connection, "operation", "ExecuteSQLScript", S::Built,
          "runs the statements of the file FileName (administrators only)", "administration data import"},
         {T::Connection, "operation", "GetStoredProcText", S::NotApplicable,
          "the statement that creates a trigger (Name) on a database server; empty on SQLite",
          "archive (kind 2)"},
-        {T::Connection, "operation", "Update_DCurBalance", S::Later, "rebuilds the current stock balances",
-         "record maintenance, archive"},
+        {T::Connection, "operation", "Update_DCurBalance", S::Built,
+         "rebuilds the current stock balances of one article (Field IDGRArticle), one store (IDDRStore) or all "
+         "(no Field) through the server functions' stock work the program installed",
+         "record maintenance, archive, repair"},
+        {T::Connection, "operation", "RecordBackup", S::Built,
+         "records a backup (FileName, Kind, Finished in ISO 8601, now when missing) in QELBackupLog and as "
+         "Backup/LastBackupTime and LastBackupFile (administrators only)",
+         "administration backup, upgrade and logon"},
+        {T::Connection, "operation", "LastBackup", S::Built,
+         "the time of the newest backup recorded in QELBackupLog (Empty when none), its FileName, Kind and "
+         "UserName in the params given",
+         "administration logon"},
 
         // The connection's user object (Functions): checks and operations with a bag holding UserName
         {T::UserObject, "check", "IsAdmin", S::Built, "True when the user is an administrator",

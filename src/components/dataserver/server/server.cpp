@@ -576,8 +576,8 @@ Variant procCreateQELQueries(QELServ& server, const ParamsPtr&)
 // item VersionNumber is given. A failing step undoes them all, so the database
 // stays at its version. SafetyCopy (a file database only): before the work the
 // database is copied there (VACUUM INTO, a consistent copy while it is open)
-// and the copy recorded as Backup/LastBackupTime (ISO 8601) and
-// Backup/LastBackupFile; the copy and its record stay when the upgrade fails.
+// and the copy recorded as a backup (structure::recordBackup); the copy and
+// its record stay when the upgrade fails.
 Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
 {
     auto s = needSession(server);
@@ -585,8 +585,12 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
     if (structure::storedVersion(*s) == 0)
         fail(err::StructureOutOfDate, QStringLiteral("a database without a structure is made by CreateDatabase"));
     const QString copy = p ? p->text(QStringLiteral("SafetyCopy")) : QString();
+    const QString copyKind = QStringLiteral("before-upgrade");
+    // A structure older than the backup log gets the copy's row with the table.
+    const bool hadLog = s->liveTable(QStringLiteral("QELBackupLog")) != nullptr;
+    const QDateTime copied = QDateTime::currentDateTime();
     if (!copy.isEmpty())
-        structure::safetyCopy(*s, copy);
+        structure::safetyCopy(*s, copy, copyKind);
     const QString version = p ? p->text(QStringLiteral("VersionNumber")) : QString();
     const int versionBefore = s->structureVersion;
     const bool limitedBefore = s->limited;
@@ -594,6 +598,8 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
         asOwner(server, *s, true, [&] {
             TxLevel tx(*s);
             structure::createOrUpgrade(*s);
+            if (!copy.isEmpty() && !hadLog)
+                structure::recordBackup(*s, copy, copyKind, copied);
             structure::createSystemRows(*s);
             structure::createQueries(*s);
             if (!version.isEmpty())
@@ -620,12 +626,13 @@ Variant procInitPlugins(QELServ&, const ParamsPtr&)
     return true;
 }
 
-// A new database at DataPath + DataName, made from nothing with User as its
-// administrator and UserInfo as his password; the server is left closed.
-Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
+// The kind (DataType) and data source of the database that DataPath and
+// DataName name: a file's clean path, or on a database server (DataPath the
+// server: host, host:port or a socket folder) "server\database".
+std::pair<int, QString> namedDatabase(const ParamsPtr& p, const char* procedure)
 {
     if (!p)
-        fail(err::BadArgument, QStringLiteral("CreateDatabase needs its parameters"));
+        fail(err::BadArgument, QStringLiteral("%1 needs its parameters").arg(QLatin1String(procedure)));
     const int kind = p->Item(QStringLiteral("DataType")).toLongOr(dbkind::SQLite);
     if (!dbkind::opens(kind))
         fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
@@ -633,19 +640,50 @@ Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
     const QString name = p->text(QStringLiteral("DataName"));
     if (name.trimmed().isEmpty())
         fail(err::BadArgument, QStringLiteral("the database needs a name"));
-    QString path;
-    if (kind == dbkind::PostgreSQL) {
-        // A database server: DataPath names the server (host, host:port or a
-        // socket folder), DataName the database.
-        path = folder.trimmed().isEmpty() ? name.trimmed() : folder.trimmed() + QLatin1Char('\\') + name.trimmed();
-    } else {
-        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-            folder += QLatin1Char('/');
-        path = QDir::cleanPath(QDir::fromNativeSeparators(folder + name));
-        const QFileInfo fi(path);
-        if (fi.exists() && fi.size() > 0)
-            fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
-    }
+    if (kind == dbkind::PostgreSQL)
+        return {kind, folder.trimmed().isEmpty() ? name.trimmed() : folder.trimmed() + QLatin1Char('\\') + name.trimmed()};
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return {kind, QDir::cleanPath(QDir::fromNativeSeparators(folder + name))};
+}
+
+bool fileWithContent(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() && fi.size() > 0;
+}
+
+// Whether the database DataPath + DataName of DataType exists: a file with
+// content, or a database of that name on the server (User and UserInfo log
+// on to it). Needs no connection.
+Variant procDatabaseExists(QELServ&, const ParamsPtr& p)
+{
+    const auto [kind, path] = namedDatabase(p, "Database_Exists");
+    if (kind != dbkind::PostgreSQL)
+        return fileWithContent(path);
+    return pg::databaseExists(path, p->text(QStringLiteral("User")), p->text(QStringLiteral("UserInfo")));
+}
+
+// Takes away a database server's database that a failed making left
+// (DataPath + DataName, DataType 2), as User; the server lets only the
+// database's owner (the login that made it) do so. A file is the caller's.
+Variant procDropDatabase(QELServ& server, const ParamsPtr& p)
+{
+    const auto [kind, path] = namedDatabase(p, "DropDatabase");
+    if (kind != dbkind::PostgreSQL)
+        fail(err::NotSupported, QStringLiteral("only a database server's database is dropped here"));
+    server.Disconnect();
+    pg::dropDatabase(path, p->text(QStringLiteral("User")), p->text(QStringLiteral("UserInfo")));
+    return QStringLiteral("OK");
+}
+
+// A new database at DataPath + DataName, made from nothing with User as its
+// administrator and UserInfo as his password; the server is left closed.
+Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
+{
+    const auto [kind, path] = namedDatabase(p, "CreateDatabase");
+    if (kind != dbkind::PostgreSQL && fileWithContent(path))
+        fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
     const QString user = p->text(QStringLiteral("User"));
     const QString password = p->text(QStringLiteral("UserInfo"));
     try {
@@ -684,6 +722,8 @@ const ProcEntry kProcedures[] = {
     {"CreateQELQueries", procCreateQELQueries},
     {"UpgradeStructure", procUpgradeStructure},
     {"InitPlugins", procInitPlugins},
+    {"Database_Exists", procDatabaseExists},
+    {"DropDatabase", procDropDatabase},
 };
 
 }  // namespace
