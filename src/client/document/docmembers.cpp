@@ -145,8 +145,15 @@ const MemberTable* QELDocObject::memberTable() const
         QEL_DOC_DO("InitReportsMenuSection", docOf(o).InitReportsMenuSection(docArg(a, 0).toLongOr(0))),
 
         // --- smaller services
-        QEL_DOC_CALL("Execute", docOf(o).Execute(docArg(a, 0).toText(),
-                                                 docArg(a, 1).isObject() ? docArg(a, 1).toObject() : nullptr)),
+        // Execute(name, parameters); the function processor calls it late-bound
+        // as it calls a record cache, with the parameters first.
+        {QStringLiteral("Execute"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             const bool processorOrder = docArg(a, 0).isObject() && !docArg(a, 1).isObject();
+             const Variant name = docArg(a, processorOrder ? 1 : 0);
+             const Variant params = docArg(a, processorOrder ? 0 : 1);
+             return docOf(o).Execute(name.toText(), params.isObject() ? params.toObject() : nullptr);
+         }},
         QEL_DOC_CALL("SetCaption", Variant(docOf(o).SetCaption())),
         QEL_DOC_DO("SetCurrencyData", docOf(o).SetCurrencyData(docArg(a, 0).toLongOr(0), docArg(a, 1).toDoubleOr(0))),
         QEL_DOC_CALL("DataOrder", Variant(docOf(o).DataOrder())),

@@ -4,6 +4,7 @@
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
 #include "shared/placesetting.h"
+#include "shared/screenplace.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QFileInfo>
@@ -163,14 +164,17 @@ QELMailOptions::QELMailOptions(QWidget* parent) : QDialog(parent)
 
     const QFontMetrics fm = fontMetrics();
     resize(fm.averageCharWidth() * 80, fm.height() * 30);
+    // The place kept when the dialog was last hidden, in twips as the
+    // settings hold it; put back on a screen.
     const auto left = placesetting::read(QStringLiteral("MailLeft"));
     const auto top = placesetting::read(QStringLiteral("MailTop"));
     const auto width = placesetting::read(QStringLiteral("MailWidth"));
     const auto height = placesetting::read(QStringLiteral("MailHeight"));
     if (width && height && *width > 0 && *height > 0)
-        resize(std::max(*width, minimumSizeHint().width()), std::max(*height, minimumSizeHint().height()));
+        resize(std::max(*width / TwipsPerPixel, minimumSizeHint().width()),
+               std::max(*height / TwipsPerPixel, minimumSizeHint().height()));
     if (left && top)
-        move(*left, *top);
+        screenplace::moveTo(this, QPoint(*left, *top) / TwipsPerPixel);
 }
 
 QELMailOptions::~QELMailOptions() = default;

@@ -38,6 +38,24 @@ QString recipientText(const ds::CachePtr& row, const QString& path)
     return v.isNull() || v.isEmpty() ? QString() : v.toText().trimmed();
 }
 
+// The employee of a person (a WRPerson row): the employee's address and
+// code, named by first name and surname (the address when both are blank).
+// Nobody forbids mailing a person.
+MailRecipient personRecipient(const ds::CachePtr& person)
+{
+    MailRecipient r;
+    if (!ds::isOnRow(person))
+        return r;
+    r.address = recipientText(person, QStringLiteral("EREmployee.E_Mail"));
+    r.code = recipientText(person, QStringLiteral("EREmployee.Code"));
+    r.name = (recipientText(person, QStringLiteral("EREmployee.FirstName")) + QLatin1Char(' ') +
+              recipientText(person, QStringLiteral("EREmployee.SurName")))
+                 .trimmed();
+    if (r.name.isEmpty())
+        r.name = r.address;
+    return r;
+}
+
 }  // namespace
 
 MailRecipient recipientOf(const ds::ServerPtr& server, const QString& type, int32_t id, bool toContactPerson)
@@ -55,6 +73,15 @@ MailRecipient recipientOf(const ds::ServerPtr& server, const QString& type, int3
     if (!row || row->RecordCount() == 0)
         return r;
     row->MoveFirst();
+    if (isTypeNamed(type, "WRPerson"))
+        return personRecipient(row);
+    if (isTypeNamed(type, "WPPersonalAccount")) {
+        try {
+            return personRecipient(scripting::linkedRecord(row, QStringLiteral("WRPerson")));
+        } catch (const Error&) {
+            return r;
+        }
+    }
     if (isTypeNamed(type, "GRCompany")) {
         r.address = recipientText(row, QStringLiteral("E_Mail"));
         r.name = recipientText(row, QStringLiteral("Name"));

@@ -3,7 +3,8 @@
 // option "MailToContactPerson" and an address there), else its partner, else
 // the partner's company address; a company record is its own recipient. A
 // record whose forbidding field is set ("NotMailDocuments", where the type has
-// one) is not mailed. Addresses are read by the one address rule.
+// one) is not mailed. A personal account writes to its person's employee,
+// as a person (WRPerson) does. Addresses are read by the one address rule.
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"

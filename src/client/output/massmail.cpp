@@ -15,6 +15,8 @@
 #include "client/output/reportfiles.h"
 #include "client/output/sendmail.h"
 #include "client/scripting/explanation.h"
+#include "components/basic/classes.h"
+#include "components/dataserver/server/params.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/progress.h"
 #include "shared/settings.h"
@@ -150,19 +152,34 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Holds the default progress: the function processor's window and Stop button.
-class ProcessorProgress : public MailProgress {
+// The progress of a run through the caller's callback (the function
+// processor's "CallBack": its window and Stop button): a phase with a text
+// and a number of steps; a step answers false once the user pressed Stop.
+// Without a callback nothing is shown and nothing stops.
+class MailProgress {
 public:
-    explicit ProcessorProgress(QelIProcessor& processor) : m_processor(processor) {}
-    void phase(const QString& text, int steps) override
+    explicit MailProgress(ObjectPtr callback) : m_callback(std::move(callback)) {}
+    void phase(const QString& text, int steps)
     {
-        m_processor.Notify(0, notifycode::SetMax, text, Variant(int32_t(steps)));
-        m_processor.Notify(0, notifycode::SetValue, QString(), Variant(int32_t(0)));
+        notify(notifycode::SetMax, text, Variant(int32_t(steps)));
+        notify(notifycode::SetValue, QString(), Variant(int32_t(0)));
     }
-    bool step() override { return m_processor.Notify(0, notifycode::AddValue, QString(), Variant()); }
+    bool step()
+    {
+        const Variant goOn = notify(notifycode::AddValue, QString(), Variant::missing());
+        return !(goOn.kind() == Variant::Kind::Boolean && !goOn.toBool());
+    }
 
 private:
-    QelIProcessor& m_processor;
+    Variant notify(int32_t code, const QString& text, const Variant& value)
+    {
+        if (!m_callback)
+            return Variant(true);
+        Args args{Variant(int32_t(0)), Variant(code), Variant(text), value};
+        return m_callback->call(QStringLiteral("Notify"), args);
+    }
+
+    ObjectPtr m_callback;
 };
 
 // What the user chose in the dialog.
@@ -185,15 +202,15 @@ QString stripQuotes(const QString& text)
 // One mass mailing.
 class MassMailRun {
 public:
-    MassMailRun(QELDocObject& doc, QELReport& report, QString type, std::vector<int32_t> ids)
-        : m_doc(doc), m_report(report), m_type(std::move(type)), m_ids(std::move(ids))
+    MassMailRun(QELDocObject& doc, QELReport& report, QString type, std::vector<int32_t> ids, MailProgress& progress)
+        : m_doc(doc), m_report(report), m_type(std::move(type)), m_ids(std::move(ids)), m_progress(progress)
     {
     }
-    bool run();
+    void run();
 
 private:
     bool choose(const MailOptions& options, const MailServerSettings& server);
-    void loop(MailProgress& progress);
+    void loop();
     void mailOne(int32_t id, const MailRecipient& recipient);
     void finish();
 
@@ -201,6 +218,7 @@ private:
     QELReport& m_report;
     QString m_type;
     std::vector<int32_t> m_ids;
+    MailProgress& m_progress;
     std::vector<MailRecipient> m_recipients;
     std::shared_ptr<QELDataGlobals> m_session;
     ds::ServerPtr m_server;
@@ -212,40 +230,39 @@ private:
     MailTally m_tally;
 };
 
-bool MassMailRun::run()
+void MassMailRun::run()
 {
     m_session = m_doc.GData();
     const SDObjectPtr data = m_doc.DataOB();
     m_cache = data ? data->Data() : nullptr;
     if (!m_session || m_ids.empty())
-        return false;
+        return;
     m_server = m_session->Server();
     const std::shared_ptr<ds::QELConnect> connection = m_session->QELConnect();
     if (!connection)
-        return false;
+        return;
     const MailOptions options = readMailOptions(*connection, m_session->UserID());
     const MailServerSettings server = senderSettings(m_server, *connection, m_session->UserID());
 
+    m_progress.phase(UIStrings::GetUIString(massmailtext::Sending), int(m_ids.size()));
     for (int32_t id : m_ids)
         m_recipients.push_back(recipientOf(m_server, m_type, id, options.toContactPerson));
     if (!choose(options, server))
-        return false;
+        return;
     if (!m_choice.checkRun) {
         m_mailServer = serverOfRun(*m_session);
         if (!m_mailServer.usable)
-            return false;
+            return;
         if (!mail::QELMail::IsValidAddress(m_mailServer.settings.fromMail)) {
             massMailMessage(UIStrings::GetUIString(mailtext::BadSender), kMassMailWarning);
-            return false;
+            return;
         }
+    } else {
+        m_progress.phase(UIStrings::GetUIString(massmailtext::Testing), int(m_ids.size()));
     }
     m_tally.selected = int(m_ids.size());
-    const auto& under = massMailUi().underProgress;
-    const QString caption = UIStrings::GetUIString(kSendingCaption);
-    if (under)
-        under(caption, [this](MailProgress& p) { loop(p); });
+    loop();
     finish();
-    return true;
 }
 
 bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& server)
@@ -323,12 +340,10 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
     return true;
 }
 
-void MassMailRun::loop(MailProgress& progress)
+void MassMailRun::loop()
 {
-    progress.phase(UIStrings::GetUIString(m_choice.checkRun ? massmailtext::Testing : massmailtext::Sending),
-                   int(m_ids.size()));
     for (std::size_t i = 0; i < m_ids.size(); ++i) {
-        if (!progress.step())
+        if (!m_progress.step())
             break;
         mailOne(m_ids[i], m_recipients[i]);
     }
@@ -447,29 +462,58 @@ void MassMailRun::finish()
 
 }  // namespace
 
-MailProgress::~MailProgress() = default;
-
 MassMailUi& massMailUi()
 {
     static MassMailUi ui = [] {
         MassMailUi u;
         u.showOptions = [](QELMailOptions& dialog) { dialog.exec(); };
-        u.underProgress = [](const QString& caption, const std::function<void(MailProgress&)>& job) {
-            QelIProcessor processor;
-            processor.runJob(caption, [&] {
-                ProcessorProgress progress(processor);
-                job(progress);
-            });
-        };
         u.showProblems = [](const QString& logPath, const QString& entries) { showSendingErrors(logPath, entries); };
         return u;
     }();
     return ui;
 }
 
-bool massMail(QELDocObject& doc, QELReport& report, const QString& type, const std::vector<int32_t>& ids)
+bool startMassMail(QELDocObject& doc, QELReport& report, const QString& type, const std::vector<int32_t>& ids)
 {
-    return MassMailRun(doc, report, type, ids).run();
+    if (ids.empty())
+        return true;
+    const ds::ParamsPtr params = ds::IQELParamsImpl::create();
+    auto list = std::make_shared<basic::Collection>();
+    for (int32_t id : ids) {
+        list->items.emplace_back(id);
+        list->keys.emplace_back();
+    }
+    params->setItem(QStringLiteral("DocIDs"), Variant(ObjectPtr(list)));
+    params->setItem(QStringLiteral("Table"), Variant(type));
+    params->setItem(QStringLiteral("Report"), Variant(report.shared_from_this()));
+    try {
+        docFuncExecute(doc.shared_from_this(), QStringLiteral("MassMail"), params,
+                       UIStrings::GetUIString(kSendingCaption));
+    } catch (const Error&) {
+        // A run that could not start is skipped, as the print's other steps.
+    }
+    // The processor's callback leaves the bag with the run.
+    params->Clear();
+    return true;
+}
+
+void runMassMail(QELDocObject& doc, const ObjectPtr& params)
+{
+    const auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(params);
+    if (!bag)
+        return;
+    const Variant reportItem = bag->Item(QStringLiteral("Report"));
+    const auto report = reportItem.isObject() ? std::dynamic_pointer_cast<QELReport>(reportItem.toObject()) : nullptr;
+    const Variant idItem = bag->Item(QStringLiteral("DocIDs"));
+    if (!report || !idItem.isObject() || !idItem.toObject())
+        return;
+    std::vector<int32_t> ids;
+    for (const Variant& id : idItem.toObject()->enumerate())
+        if (const int32_t value = id.toLongOr(0); value != 0)
+            ids.push_back(value);
+    const Variant callback = bag->Item(QStringLiteral("CallBack"));
+    MailProgress progress(callback.isObject() ? callback.toObject() : nullptr);
+    MassMailRun(doc, *report, bag->text(QStringLiteral("Table")), std::move(ids), progress).run();
 }
 
 bool sendReportMail(QELDocObject& doc, QELReport& report, const QString& address)
@@ -501,11 +545,12 @@ bool sendReportMail(QELDocObject& doc, QELReport& report, const QString& address
 void installMail()
 {
     documentHooks().sendMail = [](QELDocObject& doc, const ObjectPtr& params) { return sendDocumentMail(doc, params); };
+    documentHooks().massMail = [](QELDocObject& doc, const ObjectPtr& params) { runMassMail(doc, params); };
     mailOutput() = [](QELDocObject& doc, QELReport& report, const QString& type, const std::vector<int32_t>& ids,
                       const ReportPrintRequest& request) {
         if (request.mode == reportmode::SendMail)
             return sendReportMail(doc, report, request.address);
-        return massMail(doc, report, type, ids);
+        return startMassMail(doc, report, type, ids);
     };
 }
 

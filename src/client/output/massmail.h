@@ -22,30 +22,26 @@ namespace qel::output {
 class QELMailOptions;
 class QELReport;
 
-// The progress of a run: a phase with a text and a number of steps; a step
-// answers false once the user pressed Stop.
-class MailProgress {
-public:
-    virtual ~MailProgress();
-    virtual void phase(const QString& text, int steps) = 0;
-    virtual bool step() = 0;
-};
-
 // What a run shows; tests replace the parts.
 struct MassMailUi {
     // Shows the mail options dialog modally (default: exec).
     std::function<void(QELMailOptions& dialog)> showOptions;
-    // Runs the job under the progress window with its Stop button (default:
-    // the function processor's window).
-    std::function<void(const QString& caption, const std::function<void(MailProgress&)>& job)> underProgress;
     // Shows the problem list and where its log is (default: the message list window).
     std::function<void(const QString& logPath, const QString& entries)> showProblems;
 };
 MassMailUi& massMailUi();
 
-// Mails the report to each record of the type, one message each; false when
-// nothing was tried (no record, the dialog cancelled, no server, a bad sender).
-bool massMail(QELDocObject& doc, QELReport& report, const QString& type, const std::vector<int32_t>& ids);
+// Mails the report to each record of the type, one message each (DataPrint
+// mode 4): the document's function "MassMail" run by the function processor
+// under its progress window (docFuncExecute) with the parameters "DocIDs",
+// "Table" and "Report". True, also when there is no record.
+bool startMassMail(QELDocObject& doc, QELReport& report, const QString& type, const std::vector<int32_t>& ids);
+
+// The function "MassMail" of a document (DocumentHooks::massMail): the run
+// over the parameters startMassMail gave, its progress and Stop through the
+// caller's "CallBack" (IQELCallback.Notify). Nothing is tried without a
+// record, when the dialog is cancelled, without a server or with a bad sender.
+void runMassMail(QELDocObject& doc, const ObjectPtr& params);
 
 // Mails the report as it is selected to the address as one PDF; true when sent.
 bool sendReportMail(QELDocObject& doc, QELReport& report, const QString& address);

@@ -99,6 +99,26 @@ TEST_F(CaptionTest, OnlyMassMailIsANamedCommand)
     EXPECT_TRUE(d.doc->Execute(QStringLiteral("massmail"), nullptr).isEmpty());
     EXPECT_TRUE(d.doc->Execute(QStringLiteral("Print"), nullptr).isEmpty());
     EXPECT_EQ(sent, 1);
+
+    // Late-bound, in the order of the script's call and in the function
+    // processor's (the parameters first): the same function, the same bag.
+    ObjectPtr given;
+    documentHooks().massMail = [&](QELDocObject&, const ObjectPtr& params) {
+        given = params;
+        ++sent;
+    };
+    const ObjectPtr bag = ds::IQELParamsImpl::create();
+    Args script{Variant(QStringLiteral("MassMail")), Variant(bag)};
+    EXPECT_TRUE(d.doc->call(QStringLiteral("Execute"), script).isEmpty());
+    EXPECT_EQ(given, bag);
+    given.reset();
+    Args processor{Variant(bag), Variant(QStringLiteral("MassMail"))};
+    EXPECT_TRUE(d.doc->call(QStringLiteral("Execute"), processor).isEmpty());
+    EXPECT_EQ(given, bag);
+    Args other{Variant(bag), Variant(QStringLiteral("Print"))};
+    d.doc->call(QStringLiteral("Execute"), other);
+    EXPECT_EQ(sent, 3);
+    documentHooks().massMail = nullptr;
 }
 
 class DocServicesTest : public DocDbTest {

@@ -8,6 +8,8 @@
 #include "client/output/mailoptionsdialog.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
+#include "shared/screenplace.h"
+#include "shared/settings.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
 
@@ -230,6 +232,30 @@ TEST_F(MailOptionsTest, CheckReceiversAndCancel)
     closed.close();
     EXPECT_FALSE(closed.Result());
     EXPECT_FALSE(closed.isVisible());
+}
+
+TEST_F(MailOptionsTest, ComesBackAtTheSizeAndPlaceItWasLeftAt)
+{
+    QSize size;
+    QPoint place;
+    {
+        QELMailOptions d;
+        show(d);
+        d.resize(d.minimumSizeHint() + QSize(40, 30));
+        screenplace::moveTo(&d, QPoint(30, 40));
+        size = d.size();
+        place = d.pos();
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    }
+    // Kept in twips, as the settings hold window places.
+    EXPECT_EQ(QELSettings::instance().Value(QStringLiteral("MailWidth")).toInt(), size.width() * TwipsPerPixel);
+    EXPECT_EQ(QELSettings::instance().Value(QStringLiteral("MailHeight")).toInt(), size.height() * TwipsPerPixel);
+    EXPECT_EQ(QELSettings::instance().Value(QStringLiteral("MailLeft")).toInt(), place.x() * TwipsPerPixel);
+    QELMailOptions again;
+    show(again);
+    EXPECT_EQ(again.size(), size);
+    EXPECT_EQ(again.pos(), place);
+    QTest::mouseClick(again.cmdCancel, Qt::LeftButton);
 }
 
 TEST_F(MailOptionsTest, AttachedFilesAreChosenAndRemoved)

@@ -18,6 +18,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "components/report/definition_json.h"
+#include "shared/progress.h"
 #include "shared/uistrings.h"
 
 #include "support/pdf_text.h"
@@ -56,14 +57,33 @@ QByteArray invoiceReport()
 
 namespace massmailtest {
 
-// Stops when the step count passes the limit.
-class FakeProgress : public MailProgress {
+// The progress callback a run gets from the function processor
+// (IQELCallback.Notify): keeps the phases' texts and answers False (Stop)
+// once the steps pass the limit.
+class FakeProgress : public Object {
 public:
     int stopAfter = -1;
     int steps = 0;
     QStringList phases;
-    void phase(const QString& text, int) override { phases << text; }
-    bool step() override { return stopAfter < 0 || steps++ < stopAfter; }
+    QString typeName() const override { return QStringLiteral("IQELCallback"); }
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table(QStringLiteral("IQELCallback"), {
+            {QStringLiteral("Notify"), nullptr, nullptr,
+             [](Object& o, Args& a) -> Variant {
+                 auto& self = static_cast<FakeProgress&>(o);
+                 const int32_t code = a.at(1).toLongOr(0);
+                 if (code == notifycode::SetMax)
+                     self.phases << a.at(2).toText();
+                 if (code != notifycode::AddValue)
+                     return Variant(true);
+                 return Variant(self.stopAfter < 0 || self.steps++ < self.stopAfter);
+             }},
+        });
+        return &table;
+    }
 };
 
 }  // namespace massmailtest
@@ -84,8 +104,15 @@ protected:
             m_messages << prompt;
             return 1;
         };
-        massMailUi().underProgress = [this](const QString&, const std::function<void(MailProgress&)>& job) {
-            job(m_progress);
+        // The function processor as the program runs it, its window and
+        // Stop button replaced by the fake callback.
+        documentHooks().funcExecute = [this](const ObjectPtr& target, const QString& name, const ObjectPtr& params,
+                                             const QString& caption) {
+            m_functions << name + QLatin1Char('|') + caption;
+            std::dynamic_pointer_cast<ds::IQELParamsImpl>(params)->setItem(QStringLiteral("CallBack"),
+                                                                            Variant(ObjectPtr(m_progress)));
+            Args args{Variant(params), Variant(name)};
+            return target->call(QStringLiteral("Execute"), args);
         };
         massMailUi().showProblems = [this](const QString& path, const QString& entries) {
             m_problemLog = path;
@@ -136,6 +163,9 @@ protected:
         massMailUi() = m_savedUi;
         mailOutput() = nullptr;
         documentHooks().msgBox = nullptr;
+        documentHooks().funcExecute = nullptr;
+        documentHooks().massMail = nullptr;
+        documentHooks().sendMail = nullptr;
         documentHooks().newReports = nullptr;
         dataHooks().newReportManager = nullptr;
         dataHooks().newReportList = nullptr;
@@ -189,7 +219,8 @@ protected:
 
     qeltest::SmtpSink m_sink;
     MassMailUi m_savedUi;
-    FakeProgress m_progress;
+    std::shared_ptr<FakeProgress> m_progress = std::make_shared<FakeProgress>();
+    QStringList m_functions;
     QStringList m_messages;
     QString m_problems;
     QString m_problemLog;
@@ -212,6 +243,9 @@ TEST_P(MassMailTest, EachInvoiceGoesToItsPartnerWithItsOwnReportAndSubject)
     m_subject = QStringLiteral("'Arve ' + DocNo");
     ASSERT_TRUE(mailInvoices({0, 1, 2}));
     EXPECT_EQ(m_dialogTo, UIStrings::GetUIString(mailoptions::MultipleRecipients));
+    // The document's function run by the processor under the window "Sending e-mails".
+    EXPECT_EQ(m_functions, QStringList{QStringLiteral("MassMail|") + UIStrings::GetUIString(667)});
+    EXPECT_EQ(m_progress->phases, QStringList{UIStrings::GetUIString(massmailtext::Sending)});
 
     const auto received = m_sink.messages();
     ASSERT_EQ(received.size(), 3);
@@ -252,7 +286,8 @@ TEST_P(MassMailTest, ACheckRunSendsNothingAndCountsTheAddresses)
     EXPECT_TRUE(m_sink.messages().isEmpty());
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryCheck, {4, 2, 2, 0}));
-    EXPECT_EQ(m_progress.phases, QStringList{UIStrings::GetUIString(massmailtext::Testing)});
+    EXPECT_EQ(m_progress->phases, QStringList({UIStrings::GetUIString(massmailtext::Sending),
+                                               UIStrings::GetUIString(massmailtext::Testing)}));
 }
 
 TEST_P(MassMailTest, BlankAndBadAddressesAreCountedAndListedNeverSent)
@@ -272,7 +307,7 @@ TEST_P(MassMailTest, StopEndsTheRunAfterTheFirstMessage)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    m_progress.stopAfter = 1;
+    m_progress->stopAfter = 1;
     ASSERT_TRUE(mailInvoices({0, 1, 2}));
     const auto received = m_sink.messages();
     ASSERT_EQ(received.size(), 1);
@@ -280,6 +315,28 @@ TEST_P(MassMailTest, StopEndsTheRunAfterTheFirstMessage)
               QVariantList({QStringLiteral("arved@pold.ee")}));
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {3, 0, 1, 0, 0}));
+}
+
+TEST_P(MassMailTest, TheProgramsFunctionProcessorRunsTheMailUnderItsWindow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    documentHooks().funcExecute = [](const ObjectPtr& target, const QString& name, const ObjectPtr& params,
+                                     const QString& caption) {
+        return std::make_shared<QelIProcessor>()->FuncExecute(target, name, params, caption);
+    };
+    QStringList windows;
+    QelIProcessor::setWindowObserver([&](frmProcess& window) { windows << window.windowTitle(); });
+    const bool started = mailInvoices({0, 2});
+    QelIProcessor::setWindowObserver(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(windows, QStringList{QelIProcessor::captionFor(UIStrings::GetUIString(667))});
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[1].envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+              QVariantList({QStringLiteral("rekini@berzins.lv")}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {2, 0, 2, 0, 0}));
 }
 
 TEST_P(MassMailTest, OnePartnersInvoicesGoToTheAddressTypedInTheDialog)
