@@ -48,8 +48,8 @@ MailRecipient personRecipient(const ds::CachePtr& person)
         return r;
     r.address = recipientText(person, QStringLiteral("EREmployee.E_Mail"));
     r.code = recipientText(person, QStringLiteral("EREmployee.Code"));
-    r.name = (recipientText(person, QStringLiteral("EREmployee.FirstName")) + QLatin1Char(' ') +
-              recipientText(person, QStringLiteral("EREmployee.SurName")))
+    r.name = QString(recipientText(person, QStringLiteral("EREmployee.FirstName")) + QLatin1Char(' ') +
+                     recipientText(person, QStringLiteral("EREmployee.SurName")))
                  .trimmed();
     if (r.name.isEmpty())
         r.name = r.address;

@@ -68,12 +68,12 @@ TEST_P(MailRecipientTest, EachKindOfRecordHasItsRecipient)
         bool toContactPerson;
         MailRecipient expected;
     };
-    const QString company = QStringLiteral("GRCompany");
+    const QString companyType = QStringLiteral("GRCompany");
     const QString invoiceType = QStringLiteral("SDInvoice");
     const QString personType = QStringLiteral("WRPerson");
     const QString accountType = QStringLiteral("WPPersonalAccount");
     const Case cases[] = {
-        {"a company writes to itself", company, pold, false,
+        {"a company writes to itself", companyType, pold, false,
          {QStringLiteral("arved@pold.ee"), QStringLiteral("Põld OÜ"), QStringLiteral("P1"), false}},
         {"an invoice to its partner", invoiceType, invoice(pold), false,
          {QStringLiteral("arved@pold.ee"), QStringLiteral("Põld OÜ"), QStringLiteral("P1"), false}},
