@@ -340,6 +340,82 @@ TEST_P(MassMailTest, TheProgramsFunctionProcessorRunsTheMailUnderItsWindow)
     EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {2, 0, 2, 0, 0}));
 }
 
+TEST_P(MassMailTest, PersonalAccountsGoToTheirPersonsEmployees)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto c = m_admin->QELConnect();
+    const QStringList employee{QStringLiteral("Code"), QStringLiteral("FirstName"), QStringLiteral("SurName"),
+                               QStringLiteral("E_Mail")};
+    const int32_t mari = c->insertRow(QStringLiteral("EREmployee"), employee,
+                                      {Variant(QStringLiteral("E1")), Variant(QStringLiteral("Mari")),
+                                       Variant(QStringLiteral("Maasikas")), Variant(QStringLiteral("mari@firma.ee"))});
+    const int32_t jaan = c->insertRow(QStringLiteral("EREmployee"), employee,
+                                      {Variant(QStringLiteral("E2")), Variant(QStringLiteral("Jaan")),
+                                       Variant(QStringLiteral("Tamm")), Variant(QString())});
+    std::vector<int32_t> accounts;
+    const double amounts[] = {1234.5, 987.25};
+    const int32_t employees[] = {mari, jaan};
+    for (int i = 0; i < 2; ++i) {
+        const int32_t person = c->insertRow(QStringLiteral("WRPerson"), {QStringLiteral("IDEREmployee")},
+                                            {Variant(employees[i])});
+        accounts.push_back(c->insertRow(QStringLiteral("WPPersonalAccount"),
+                                        {QStringLiteral("IDWRPerson"), QStringLiteral("Amount")},
+                                        {Variant(person), Variant(amounts[i])}));
+    }
+    rep::ReportDefinition d;
+    d.title = QStringLiteral("Payslip");
+    d.source.type = QStringLiteral("WPPersonalAccount");
+    rep::ReportElement e;
+    e.kind = rep::ElementKind::Field;
+    e.text = QStringLiteral("Amount");
+    e.format = QStringLiteral("0.00");
+    e.width = 60;
+    e.height = 6;
+    d.bands = {{rep::BandKind::Detail, 0, 8, {e}}};
+    const int32_t report = addReport(QStringLiteral("Payslip"), QStringLiteral("WPPersonalAccount"));
+    c->updateRow(QStringLiteral("GRReport"), report, {QStringLiteral("RepDescription")},
+                 {Variant(rep::writeDefinition(d))});
+
+    const DocObjectPtr doc = QELDocObject::create();
+    doc->setServerID(m_server);
+    SDObjectPtr data = SDObject::create();
+    data->Init(QStringLiteral("WPPersonalAccount"), m_admin->Server(), m_server);
+    data->Load(QString(), QString(), true);
+    doc->setDataOB(data);
+    doc->setFInfo(FormInfo::create());
+    ASSERT_TRUE(doc->isPersonalAccountData());
+    std::vector<Variant> rows;
+    for (int32_t id : accounts) {
+        ASSERT_TRUE(data->Data()->Find(QStringLiteral("ID=") + QString::number(id), 0));
+        rows.push_back(data->Data()->Bookmark());
+    }
+    doc->prnBookmark = rows.front();
+    doc->prnSelBookmarks = rows;
+    ReportPrintRequest request;
+    request.mode = reportmode::MassMail;
+    request.fromBrowser = true;
+    request.reportId = report;
+    ASSERT_TRUE(doc->reports()->DataPrint(request));
+    doc->Cleanup();
+
+    // Mari gets her own account; Jaan has no address and is listed by his code.
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+              QVariantList({QStringLiteral("mari@firma.ee")}));
+    const QJsonObject mail = qeltest::readMail(received.first().data, m_sink.folder());
+    EXPECT_TRUE(mail.value(QStringLiteral("headers")).toObject().value(QStringLiteral("to")).toArray().first().toString()
+                    .contains(QStringLiteral("Mari Maasikas")));
+    const QJsonArray files = mail.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(files.size(), 1);
+    const QString text = qeltest::pdfText(files.first().toObject().value(QStringLiteral("file")).toString());
+    EXPECT_TRUE(text.contains(QStringLiteral("1234.50"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("987.25"))) << text.toStdString();
+    EXPECT_EQ(m_problems, QStringLiteral("E2(Jaan Tamm): ") + UIStrings::GetUIString(massmailtext::Blank) +
+                              QStringLiteral("\r\n"));
+}
+
 TEST_P(MassMailTest, OnePartnersInvoicesGoToTheAddressTypedInTheDialog)
 {
     if (IsSkipped() || HasFatalFailure())
