@@ -4,6 +4,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/formcache.h"
 #include "client/windows/commands/handlers.h"
+#include "client/windows/commands/info_views.h"
 #include "components/dataserver/server/connection.h"
 
 namespace qel::wincmd {
@@ -71,8 +72,11 @@ bool showPartner(CommandWindow& w, QString form, bool debt)
                 form = option(*windowDoc, QStringLiteral("GRCompany"), "CompanyInfoForm", QStringLiteral("QELFirmaInfo"));
         }
     }
-    if (noForm(form)) {
-        // No form named: the balance window, for a document or a company.
+    // No form named, or none of that name in the database: the balance
+    // window, for a document or a company.
+    bool numeric = false;
+    form.toInt(&numeric);
+    if (noForm(form) || (!debt && !numeric && !formExists(windowDoc->GData(), windowDoc->serverID(), form))) {
         const ds::CachePtr cache = record ? record->Data() : nullptr;
         const QString recordType = cache ? cache->TypeName() : QString();
         if (partnerBalanceDialog() && cache &&
