@@ -1,15 +1,11 @@
 #include "client/sales/partnerbalance.h"
 
+#include "client/sales/salesmodel.h"
 #include "components/dataserver/server/connection.h"
 
 namespace qel::sales {
 
 namespace {
-
-bool same(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 Currency currencyOf(const Variant& v)
 {
@@ -31,7 +27,7 @@ std::optional<Partner> partnerOf(const ds::CachePtr& record)
 {
     if (!ds::isOnRow(record))
         return std::nullopt;
-    if (same(record->TypeName(), "GRCompany"))
+    if (sameType(record->TypeName(), "GRCompany"))
         return readPartner(record);
     if (record->fieldIndex(QStringLiteral("Partner")) < 0)
         return std::nullopt;
@@ -59,11 +55,11 @@ BalanceFigures figuresOf(const std::vector<BalanceRow>& rows, Currency creditLim
     BalanceFigures f;
     for (const BalanceRow& row : rows) {
         const Currency amount = currencyOf(row.amount);
-        if (same(row.kind, "SDInvoice"))
+        if (sameType(row.kind, "SDInvoice"))
             f.invoicesIn = amount;
-        else if (same(row.kind, "PDInvoice"))
+        else if (sameType(row.kind, "PDInvoice"))
             f.invoicesOut = amount;
-        else if (row.kind == QLatin1String("0") || same(row.kind, "False"))
+        else if (row.kind == QLatin1String("0") || sameType(row.kind, "False"))
             f.paidIn = amount;
         else
             f.paidOut = amount;

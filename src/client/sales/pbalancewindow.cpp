@@ -21,18 +21,13 @@ namespace qel::sales {
 
 namespace {
 
-QString text(int id)
-{
-    return UIStrings::GetUIString(id);
-}
-
 // The wait message of the status bar while the figures are computed.
 class Waiting {
 public:
     Waiting()
     {
         if (const auto& hook = dataHooks().waitMessage)
-            hook(text(salestext::Calculating), 11);
+            hook(uiText(salestext::Calculating), 11);
     }
     ~Waiting()
     {
@@ -49,7 +44,7 @@ PartnerBalanceWindow::PartnerBalanceWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPBalance"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(text(salestext::BalanceCaption));
+    setWindowTitle(uiText(salestext::BalanceCaption));
     auto* outer = new QVBoxLayout(this);
     auto* sides = new QHBoxLayout;
     const auto box = [this](QWidget* parent, int index) {
@@ -61,11 +56,11 @@ PartnerBalanceWindow::PartnerBalanceWindow(QWidget* parent) : QDialog(parent)
         return b;
     };
     const auto frame = [&](int caption, int first) {
-        auto* f = new QGroupBox(text(caption), this);
+        auto* f = new QGroupBox(uiText(caption), this);
         auto* grid = new QGridLayout(f);
         const int labels[] = {salestext::Invoices, salestext::Payments, salestext::Debt};
         for (int i = 0; i < 3; ++i) {
-            grid->addWidget(new QLabel(text(labels[i]), f), i, 0);
+            grid->addWidget(new QLabel(uiText(labels[i]), f), i, 0);
             grid->addWidget(box(f, first + i), i, 1);
         }
         return f;
@@ -73,17 +68,17 @@ PartnerBalanceWindow::PartnerBalanceWindow(QWidget* parent) : QDialog(parent)
     sides->addWidget(frame(salestext::Sales, 0));
     sides->addWidget(frame(salestext::Purchase, 3));
     outer->addLayout(sides);
-    auto* limits = new QGroupBox(text(salestext::Limits), this);
+    auto* limits = new QGroupBox(uiText(salestext::Limits), this);
     auto* grid = new QGridLayout(limits);
-    grid->addWidget(new QLabel(text(salestext::CreditLimit), limits), 0, 0);
+    grid->addWidget(new QLabel(uiText(salestext::CreditLimit), limits), 0, 0);
     grid->addWidget(box(limits, 7), 0, 1);
-    grid->addWidget(new QLabel(text(salestext::Unused), limits), 1, 0);
+    grid->addWidget(new QLabel(uiText(salestext::Unused), limits), 1, 0);
     grid->addWidget(box(limits, 8), 1, 1);
-    grid->addWidget(new QLabel(text(salestext::Balance), limits), 0, 2);
+    grid->addWidget(new QLabel(uiText(salestext::Balance), limits), 0, 2);
     grid->addWidget(box(limits, 6), 0, 3);
     outer->addWidget(limits);
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(text(salestext::Ok), this);
+    auto* ok = new QPushButton(uiText(salestext::Ok), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
@@ -117,7 +112,7 @@ void PartnerBalanceWindow::recompute()
     const std::shared_ptr<ds::QELConnect> c = m_record ? m_record->Connection() : nullptr;
     if (!m_partner || !c)
         return;
-    setWindowTitle(text(salestext::Calculating));
+    setWindowTitle(uiText(salestext::Calculating));
     show(BalanceFigures{});
     try {
         Waiting wait;
@@ -126,7 +121,7 @@ void PartnerBalanceWindow::recompute()
     } catch (...) {
         // A failing query leaves the zeros and the window's own caption.
         reportIgnoredError();
-        setWindowTitle(text(salestext::BalanceCaption));
+        setWindowTitle(uiText(salestext::BalanceCaption));
     }
 }
 

@@ -9,11 +9,6 @@ namespace qel::sales {
 
 namespace {
 
-bool same(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 Variant option(ds::QELConnect& c, const QString& category, const char* key, const Variant& fallback)
 {
     return c.ReadOption(c.UserID(), category, QLatin1String(key), fallback);
@@ -28,18 +23,13 @@ int flag(const Variant& v)
 void createDocOption(SalesState& s, ds::QELConnect& c, const QString& env)
 {
     const QString kind = option(c, env, "CreateDoc", Variant(QString())).toText().trimmed();
-    if (same(kind, "BANK") || same(kind, "B")) {
+    if (sameType(kind, "BANK") || sameType(kind, "B")) {
         s.docBank.value = 1;
         s.prnBank.value = flag(option(c, env, "PrintBankDoc", Variant(false)));
-    } else if (same(kind, "CASH") || same(kind, "C")) {
+    } else if (sameType(kind, "CASH") || sameType(kind, "C")) {
         s.docCash.value = 1;
         s.prnCash.value = flag(option(c, env, "PrintCashDoc", Variant(false)));
     }
-}
-
-int32_t idOf(const ds::CachePtr& c)
-{
-    return ds::isOnRow(c) ? c->Field(QStringLiteral("ID")).toLongOr(0) : 0;
 }
 
 // Rows of a type whose IDs a GDocRel condition gives; nullptr when there are none.
@@ -64,6 +54,11 @@ QString relation(const QString& previous, const QString& next)
 }
 
 }  // namespace
+
+int32_t recordIdOf(const ds::CachePtr& c)
+{
+    return ds::isOnRow(c) ? c->Field(QStringLiteral("ID")).toLongOr(0) : 0;
+}
 
 void readOptions(SalesState& s, ds::QELConnect& c)
 {
@@ -90,11 +85,11 @@ void rereadOptions(SalesState& s, ds::QELConnect& c)
 bool applyCreateDoc(SalesState& s, const QString& value)
 {
     const QString kind = value.trimmed();
-    if (same(kind, "BANK") || same(kind, "B")) {
+    if (sameType(kind, "BANK") || sameType(kind, "B")) {
         s.docBank.value = 1;
         return true;
     }
-    if (same(kind, "CASH") || same(kind, "C")) {
+    if (sameType(kind, "CASH") || sameType(kind, "C")) {
         s.docCash.value = 1;
         return true;
     }
@@ -144,14 +139,14 @@ ReportLists readReports(SalesState& s, ds::QELConnect& c)
         const int32_t id = row[0].toLongOr(0);
         const QString name = row[1].toText();
         const QString type = row[2].toText();
-        if (same(type, "SDCONSIGNMD") || same(type, "PDRECEIPTD"))
+        if (sameType(type, "SDCONSIGNMD") || sameType(type, "PDRECEIPTD"))
             add(ConsignmentForm, id, name);
-        else if (same(type, "SDINVOICE") || same(type, "PDINVOICE")) {
+        else if (sameType(type, "SDINVOICE") || sameType(type, "PDINVOICE")) {
             add(InvoiceForm, id, name);
             add(SendInvoiceForm, id, name);
-        } else if (same(type, "VDBANK"))
+        } else if (sameType(type, "VDBANK"))
             add(BankForm, id, name);
-        else if (same(type, "VDCASH"))
+        else if (sameType(type, "VDCASH"))
             add(CashForm, id, name);
         const QString description = row[3].toText();
         if (!description.isEmpty())
@@ -162,7 +157,7 @@ ReportLists readReports(SalesState& s, ds::QELConnect& c)
 
 ds::CachePtr followUps(const ds::CachePtr& document, const QString& nextType)
 {
-    const int32_t id = idOf(document);
+    const int32_t id = recordIdOf(document);
     if (id == 0)
         return nullptr;
     return openRelated(document, nextType,
@@ -173,7 +168,7 @@ ds::CachePtr followUps(const ds::CachePtr& document, const QString& nextType)
 
 ds::CachePtr sources(const ds::CachePtr& document, const QString& previousType)
 {
-    const int32_t id = idOf(document);
+    const int32_t id = recordIdOf(document);
     if (id == 0)
         return nullptr;
     return openRelated(document, previousType,
@@ -187,9 +182,9 @@ ds::CachePtr nextDocument(const ds::CachePtr& document)
     if (!document)
         return nullptr;
     const QString type = document->TypeName();
-    if (same(type, "SDOrder"))
+    if (sameType(type, "SDOrder"))
         return followUps(document, QStringLiteral("SDConsignmD"));
-    if (same(type, "PDOrder"))
+    if (sameType(type, "PDOrder"))
         return followUps(document, QStringLiteral("PDReceiptD"));
     return nullptr;
 }
@@ -218,7 +213,7 @@ Chain chainOf(const ds::CachePtr& document, const DocKind& kind)
 Payments paymentsOf(const ds::CachePtr& invoice)
 {
     Payments p;
-    const int32_t id = idOf(invoice);
+    const int32_t id = recordIdOf(invoice);
     const std::shared_ptr<ds::QELConnect> c = invoice ? invoice->Connection() : nullptr;
     if (id == 0 || !c)
         return p;
@@ -297,13 +292,13 @@ Preparation prepare(SalesState& s, const ds::CachePtr& document, const PresetRea
         s.invoiceExists = true;
         paymentsExist = p.vouchers > 0;
         if (paymentsExist) {
-            if (s.oneVoucher && same(p.firstKind, "VDBank")) {
+            if (s.oneVoucher && sameType(p.firstKind, "VDBank")) {
                 if (s.considerExisting) {
                     s.docCash.value = 0;
                     s.docBank.value = 1;
                 }
                 s.bankPaymentExists = true;
-            } else if (s.oneVoucher && same(p.firstKind, "VDCash")) {
+            } else if (s.oneVoucher && sameType(p.firstKind, "VDCash")) {
                 if (s.considerExisting) {
                     s.docCash.value = 1;
                     s.docBank.value = 0;

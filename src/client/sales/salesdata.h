@@ -15,6 +15,9 @@
 
 namespace qel::sales {
 
+// The ID of the record a cache stands on; 0 when none.
+int32_t recordIdOf(const ds::CachePtr& c);
+
 // A named value of the document's scripts ("Doc"): Empty when unset.
 using PresetReader = std::function<Variant(const QString& name)>;
 

@@ -4,13 +4,13 @@
 #include "client/document/dochooks.h"
 #include "client/sales/salesamounts.h"
 #include "client/sales/salestexts.h"
+#include "platform/error.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QEvent>
-#include <QtCore/QTimer>
+#include <utility>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
@@ -24,11 +24,6 @@
 namespace qel::sales {
 
 namespace {
-
-QString text(int id)
-{
-    return UIStrings::GetUIString(id);
-}
 
 Qt::CheckState stateOf(int value)
 {
@@ -65,15 +60,15 @@ SalesDialog::~SalesDialog() = default;
 
 void SalesDialog::build()
 {
-    setWindowTitle(text(salestext::WindowCaption));
+    setWindowTitle(uiText(salestext::WindowCaption));
     auto* outer = new QVBoxLayout(this);
 
-    m_frCreate = new QGroupBox(text(salestext::CreateFrame), this);
+    m_frCreate = new QGroupBox(uiText(salestext::CreateFrame), this);
     auto* create = new QGridLayout(m_frCreate);
-    m_docConsig = new CycleBox(text(salestext::DocConsignment), m_frCreate);
-    m_docInvoice = new CycleBox(text(salestext::DocInvoice), m_frCreate);
-    m_docCash = new CycleBox(text(salestext::DocCash), m_frCreate);
-    m_docBank = new CycleBox(text(salestext::DocBank), m_frCreate);
+    m_docConsig = new CycleBox(uiText(salestext::DocConsignment), m_frCreate);
+    m_docInvoice = new CycleBox(uiText(salestext::DocInvoice), m_frCreate);
+    m_docCash = new CycleBox(uiText(salestext::DocCash), m_frCreate);
+    m_docBank = new CycleBox(uiText(salestext::DocBank), m_frCreate);
     m_docConsig->setObjectName(QStringLiteral("chkDocConsig"));
     m_docInvoice->setObjectName(QStringLiteral("chkDocInvoice"));
     m_docCash->setObjectName(QStringLiteral("chkDocCash"));
@@ -87,7 +82,7 @@ void SalesDialog::build()
     m_txAmount->setObjectName(QStringLiteral("txAmount"));
     m_txPrePaid->setObjectName(QStringLiteral("txPrePaid"));
     const auto label = [&](int id, QLineEdit* buddy) {
-        auto* l = new QLabel(text(id), m_frCreate);
+        auto* l = new QLabel(uiText(id), m_frCreate);
         l->setBuddy(buddy);
         return l;
     };
@@ -104,8 +99,8 @@ void SalesDialog::build()
     create->addWidget(label(salestext::CashBack, m_txCashBack), 3, 1);
     create->addWidget(m_txCashBack, 3, 2);
     auto* options = new QHBoxLayout;
-    m_optAdd = new QRadioButton(text(salestext::AddPayment), m_frCreate);
-    m_optChange = new QRadioButton(text(salestext::ChangePayment), m_frCreate);
+    m_optAdd = new QRadioButton(uiText(salestext::AddPayment), m_frCreate);
+    m_optChange = new QRadioButton(uiText(salestext::ChangePayment), m_frCreate);
     m_optAdd->setObjectName(QStringLiteral("optAddPayment"));
     m_optChange->setObjectName(QStringLiteral("optChangePayment"));
     m_optAdd->setAutoExclusive(false);
@@ -117,12 +112,12 @@ void SalesDialog::build()
     create->setColumnStretch(1, 1);
     outer->addWidget(m_frCreate);
 
-    m_frPrint = new QGroupBox(text(salestext::PrintFrame), this);
+    m_frPrint = new QGroupBox(uiText(salestext::PrintFrame), this);
     auto* print = new QGridLayout(m_frPrint);
-    m_prnConsig = new CycleBox(text(salestext::PrnConsignment), m_frPrint);
-    m_prnInvoice = new CycleBox(text(salestext::PrnInvoice), m_frPrint);
-    m_prnCash = new CycleBox(text(salestext::PrnCash), m_frPrint);
-    m_prnBank = new CycleBox(text(salestext::PrnBank), m_frPrint);
+    m_prnConsig = new CycleBox(uiText(salestext::PrnConsignment), m_frPrint);
+    m_prnInvoice = new CycleBox(uiText(salestext::PrnInvoice), m_frPrint);
+    m_prnCash = new CycleBox(uiText(salestext::PrnCash), m_frPrint);
+    m_prnBank = new CycleBox(uiText(salestext::PrnBank), m_frPrint);
     m_prnConsig->setObjectName(QStringLiteral("chkPrnConsig"));
     m_prnInvoice->setObjectName(QStringLiteral("chkPrnInvoice"));
     m_prnCash->setObjectName(QStringLiteral("chkPrnCash"));
@@ -152,7 +147,7 @@ void SalesDialog::build()
     m_mailRow = new QWidget(this);
     auto* mail = new QHBoxLayout(m_mailRow);
     mail->setContentsMargins(0, 0, 0, 0);
-    m_sendInvoice = new CycleBox(text(salestext::SendInvoice), m_mailRow);
+    m_sendInvoice = new CycleBox(uiText(salestext::SendInvoice), m_mailRow);
     m_sendInvoice->setObjectName(QStringLiteral("chkSendInvoice"));
     m_lists[SendInvoiceForm]->setParent(m_mailRow);
     mail->addWidget(m_sendInvoice);
@@ -160,8 +155,8 @@ void SalesDialog::build()
     outer->addWidget(m_mailRow);
 
     auto* buttons = new QHBoxLayout;
-    m_ok = new QPushButton(text(salestext::Ok), this);
-    m_cancel = new QPushButton(text(salestext::Cancel), this);
+    m_ok = new QPushButton(uiText(salestext::Ok), this);
+    m_cancel = new QPushButton(uiText(salestext::Cancel), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
     m_ok->setDefault(true);
@@ -373,8 +368,12 @@ void SalesDialog::showModal()
 {
     hide();
     resizeByFontSize();
-    if (QWidget* main = UIGlobal::mainWindow(); main && parentWidget() != main)
-        setParent(main, windowFlags());
+    // Over the middle of the main window (the dialog is owned by the sheet,
+    // not by the main window).
+    if (const QWidget* main = UIGlobal::mainWindow()) {
+        const QPoint centre = main->mapToGlobal(main->rect().center());
+        move(centre - QPoint(width() / 2, height() / 2));
+    }
     exec();
 }
 
@@ -449,7 +448,7 @@ void SalesDialog::showEvent(QShowEvent* event)
 
 void installSalesDialog()
 {
-    setCompletionDialogFactory([] { return std::make_unique<SalesDialog>(UIGlobal::mainWindow()); });
+    setCompletionDialogFactory([] { return std::make_unique<SalesDialog>(); });
 }
 
 }  // namespace qel::sales

@@ -11,11 +11,6 @@ constexpr DocKind kKinds[] = {
     {"PDOrder", true, 0},     {"PDReceiptD", true, 1},   {"PDInvoice", true, 2},
 };
 
-bool same(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 void disable(Box& b)
 {
     b.enabled = false;
@@ -23,17 +18,22 @@ void disable(Box& b)
 
 }  // namespace
 
+bool sameType(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
 const DocKind* docKindOf(const QString& type)
 {
     for (const DocKind& k : kKinds)
-        if (same(type, k.type))
+        if (sameType(type, k.type))
             return &k;
     return nullptr;
 }
 
 bool isOrder(const QString& type)
 {
-    return same(type, "SDOrder") || same(type, "PDOrder");
+    return sameType(type, "SDOrder") || sameType(type, "PDOrder");
 }
 
 QString environmentOf(const DocKind& kind)

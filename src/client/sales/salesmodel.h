@@ -26,6 +26,8 @@ struct DocKind {
 };
 // The kind of an object type, compared without regard to case; nullptr for
 // any other type.
+// Type names and kinds compare without regard to case.
+bool sameType(const QString& a, const char* b);
 const DocKind* docKindOf(const QString& type);
 bool isOrder(const QString& type);
 

@@ -16,11 +16,6 @@ namespace qel::sales {
 
 namespace {
 
-bool same(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 // Holds a numbered property of a record cache at a value while it lives and
 // puts the saved value back on every way out.
 class PropGuard {
@@ -54,16 +49,11 @@ private:
 constexpr int kPropNoRefresh = 38;
 constexpr int kPropRunning = 49;
 
-int32_t idOf(const ds::CachePtr& c)
-{
-    return ds::isOnRow(c) ? c->Field(QStringLiteral("ID")).toLongOr(0) : 0;
-}
-
 // Runs a function on the runner's current record; answers the ID made.
 int32_t execute(const ds::CachePtr& runner, const QString& function, const ds::ParamsPtr& params)
 {
     PropGuard running(runner, kPropRunning, Variant(true));
-    params->setItem(QStringLiteral("ID"), Variant::fromLong(idOf(runner)));
+    params->setItem(QStringLiteral("ID"), Variant::fromLong(recordIdOf(runner)));
     return runner->Execute(params, function).toLongOr(0);
 }
 
@@ -83,7 +73,7 @@ ds::CachePtr opened(const ds::CachePtr& like, const QString& type, int32_t id)
 // The voucher of the first payment row of an invoice, of its own kind.
 ds::CachePtr voucherOf(const ds::CachePtr& invoice)
 {
-    const int32_t id = idOf(invoice);
+    const int32_t id = recordIdOf(invoice);
     const std::shared_ptr<ds::QELConnect> c = invoice ? invoice->Connection() : nullptr;
     if (id == 0 || !c)
         return nullptr;
@@ -94,7 +84,7 @@ ds::CachePtr voucherOf(const ds::CachePtr& invoice)
     if (rows.rows.empty())
         return nullptr;
     const QString kind = rows.rows.front()[1].toText();
-    if (!same(kind, "VDBank") && !same(kind, "VDCash"))
+    if (!sameType(kind, "VDBank") && !sameType(kind, "VDCash"))
         return nullptr;
     return opened(invoice, kind, rows.rows.front()[0].toLongOr(0));
 }
@@ -118,25 +108,25 @@ void put(basic::Collection& c, const QString& key, const Variant& value)
 
 QString consignmentFunction(const QString& runnerType)
 {
-    if (same(runnerType, "SDOrder") || same(runnerType, "SDInvoice"))
+    if (sameType(runnerType, "SDOrder") || sameType(runnerType, "SDInvoice"))
         return QStringLiteral("CreateConsignmD");
-    if (same(runnerType, "PDOrder") || same(runnerType, "PDInvoice"))
+    if (sameType(runnerType, "PDOrder") || sameType(runnerType, "PDInvoice"))
         return QStringLiteral("CreateReceiptD");
     return QString();
 }
 
 QString invoiceFunction(const QString& runnerType)
 {
-    if (same(runnerType, "SDOrder") || same(runnerType, "SDConsignmD"))
+    if (sameType(runnerType, "SDOrder") || sameType(runnerType, "SDConsignmD"))
         return QStringLiteral("CreateSDInvoice");
-    if (same(runnerType, "PDOrder") || same(runnerType, "PDReceiptD"))
+    if (sameType(runnerType, "PDOrder") || sameType(runnerType, "PDReceiptD"))
         return QStringLiteral("CreatePDInvoice");
     return QString();
 }
 
 QString paymentFunction(const QString& invoiceType, bool bank)
 {
-    const bool incoming = same(invoiceType, "SDInvoice");
+    const bool incoming = sameType(invoiceType, "SDInvoice");
     if (bank)
         return incoming ? QStringLiteral("CreateBankInCome") : QStringLiteral("CreateBankOutGo");
     return incoming ? QStringLiteral("CreateCashInCome") : QStringLiteral("CreateCashOutGo");
@@ -318,7 +308,7 @@ void SalesRun::print(RunOutcome& out, const RunAmounts& amounts)
                 salestext::PrintFailed);
     if (out.voucher) {
         // A voucher prints only with the report of its own kind.
-        const bool bank = same(out.voucher->TypeName(), "VDBank");
+        const bool bank = sameType(out.voucher->TypeName(), "VDBank");
         const bool wanted = bank ? m_s.prnBank.value != 0 : m_s.prnCash.value != 0;
         const int32_t form = bank ? m_s.forms[BankForm] : m_s.forms[CashForm];
         if (wanted && form != 0)

@@ -1,6 +1,8 @@
 // The ids of the sales windows' own texts (client extra texts).
 #pragma once
 
+#include "shared/uistrings.h"
+
 namespace qel::sales::salestext {
 
 constexpr int ConsignmentFailed = 2460;
@@ -48,3 +50,13 @@ constexpr int Ok = 4;
 constexpr int Cancel = 5;
 
 }  // namespace qel::sales::salestext
+
+namespace qel::sales {
+
+// A text of the client's tables in the user's language.
+inline QString uiText(int id)
+{
+    return UIStrings::GetUIString(id);
+}
+
+}  // namespace qel::sales

@@ -151,12 +151,12 @@ TEST_P(SalesData, OptionsAndPresets)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setOption(QStringLiteral("SalesEnvironment"), QStringLiteral("CreateDoc"), Variant(QLatin1String(c.createDoc)));
+        setOption(QStringLiteral("SalesEnvironment"), QStringLiteral("CreateDoc"), Variant(QString::fromLatin1(c.createDoc)));
         setOption(QStringLiteral("SalesEnvironment"), QStringLiteral("PrintBankDoc"), Variant(c.printBank));
         SalesState s;
         const PresetReader preset = [&](const QString& name) -> Variant {
             if (c.presetCreate && name == QLatin1String("CreateDoc"))
-                return Variant(QLatin1String(c.presetCreate));
+                return Variant(QString::fromLatin1(c.presetCreate));
             if (name == QLatin1String("PrintCashDoc"))
                 return c.presetPrintCash;
             return Variant();
