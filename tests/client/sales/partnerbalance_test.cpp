@@ -11,7 +11,7 @@
 using namespace qel;
 using namespace qel::sales;
 
-namespace {
+namespace balancetest {
 
 class PartnerBalance : public salestest::SalesTest {
 protected:
@@ -29,7 +29,9 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace balancetest
+
+using namespace balancetest;
 
 TEST_P(PartnerBalance, FiguresOfEachKindOfPartner)
 {
@@ -90,8 +92,9 @@ TEST_P(PartnerBalance, ThePartnerOfARecord)
         SCOPED_TRACE(c.name);
         const std::optional<Partner> p = partnerOf(open(QLatin1String(c.type), c.id));
         EXPECT_EQ(p ? p->id : 0, c.partner);
-        if (p)
+        if (p) {
             EXPECT_EQ(p->name, QStringLiteral("Buyer"));
+        }
     }
 }
 

@@ -10,7 +10,7 @@
 using namespace qel;
 using namespace qel::sales;
 
-namespace {
+namespace salesdatatest {
 
 class SalesData : public salestest::SalesTest {};
 
@@ -19,12 +19,14 @@ int32_t idOf(const ds::CachePtr& c)
     return c ? c->Field(QStringLiteral("ID")).toLongOr(0) : 0;
 }
 
-MayCreate allRights()
+MayCreate everyRight()
 {
     return [](const QString&) { return true; };
 }
 
-}  // namespace
+}  // namespace salesdatatest
+
+using namespace salesdatatest;
 
 TEST_P(SalesData, NextDocumentFollowsTheRelationWhateverTheCase)
 {
@@ -114,7 +116,7 @@ TEST_P(SalesData, PreparationByChainAndPayments)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SalesState s;
-        prepare(s, open(QLatin1String(c.type), c.id), nullptr, allRights());
+        prepare(s, open(QLatin1String(c.type), c.id), nullptr, everyRight());
         EXPECT_EQ(s.docConsig.value, c.consig);
         EXPECT_EQ(s.docConsig.enabled, c.consigEnabled);
         EXPECT_EQ(s.docInvoice.value, c.invoice);
@@ -161,7 +163,7 @@ TEST_P(SalesData, OptionsAndPresets)
                 return c.presetPrintCash;
             return Variant();
         };
-        prepare(s, open(QStringLiteral("SDInvoice"), invoice), preset, allRights());
+        prepare(s, open(QStringLiteral("SDInvoice"), invoice), preset, everyRight());
         EXPECT_EQ(s.docCash.value, c.cash);
         EXPECT_EQ(s.docBank.value, c.bank);
         EXPECT_EQ(s.prnCash.value, c.prnCash);

@@ -8,7 +8,7 @@
 using namespace qel;
 using namespace qel::sales;
 
-namespace {
+namespace saleslooktest {
 
 class SalesLook : public qeltest::look::LookTest {};
 
@@ -42,7 +42,9 @@ ReportLists someReports()
     return lists;
 }
 
-}  // namespace
+}  // namespace saleslooktest
+
+using namespace saleslooktest;
 
 TEST_P(SalesLook, SalesLayout)
 {

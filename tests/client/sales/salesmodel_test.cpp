@@ -12,7 +12,7 @@
 using namespace qel;
 using namespace qel::sales;
 
-namespace {
+namespace salesmodeltest {
 
 Currency cy(double v)
 {
@@ -44,7 +44,9 @@ MayCreate allBut(const char* type)
     return [type](const QString& t) { return t.compare(QLatin1String(type), Qt::CaseInsensitive) != 0; };
 }
 
-}  // namespace
+}  // namespace salesmodeltest
+
+using namespace salesmodeltest;
 
 TEST(SalesKinds, TypesAreFoundWithoutRegardToCase)
 {
@@ -201,8 +203,9 @@ TEST(SalesClicks, PaymentBoxesExcludeEachOtherAndCycleInChangeMode)
         for (int want : c.bankValues) {
             clickDocBank(s, allRights());
             EXPECT_EQ(s.docBank.value, want);
-            if (want != 0)
+            if (want != 0) {
                 EXPECT_EQ(s.docCash.value, 0);
+            }
         }
     }
 }
@@ -291,8 +294,9 @@ TEST(SalesAmounts, FixedTextAndReadingInTheUsersLocale)
         SCOPED_TRACE(r.text);
         const std::optional<Currency> got = readAmount(QString::fromUtf8(r.text), r.en ? english : estonian);
         ASSERT_EQ(got.has_value(), r.value.has_value());
-        if (got)
+        if (got) {
             EXPECT_EQ(got->raw, cy(*r.value).raw);
+        }
     }
 }
 

@@ -15,7 +15,7 @@
 using namespace qel;
 using namespace qel::sales;
 
-namespace {
+namespace salesruntest {
 
 class SalesRuns : public salestest::SalesTest {
 protected:
@@ -74,7 +74,9 @@ void setBoxes(SalesDialog& d, int consig, int invoice, int cash, int bank)
     d.showState(s, {});
 }
 
-}  // namespace
+}  // namespace salesruntest
+
+using namespace salesruntest;
 
 // The documents each combination of boxes makes from an order, linked in GDocRel.
 TEST_P(SalesRuns, BoxCombinationsMakeTheirDocuments)
