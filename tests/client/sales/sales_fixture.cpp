@@ -48,6 +48,7 @@ void SalesTest::SetUp()
     BackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
+    UIStrings::InitUIStrings();
     UIStrings::setUILanguage(3);
     m_db = newDatabase();
     if (HasFatalFailure())
