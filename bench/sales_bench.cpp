@@ -45,7 +45,7 @@ std::vector<Target*> g_targets;
 
 // The statements that fill the tables from a row number n (1..count): the
 // odd documents are invoices (sales and purchases in turn), the even ones
-// vouchers; each voucher row pays an invoice.
+// vouchers (cash and bank in turn, their table's name as RefType); each voucher row pays an invoice.
 QStringList fillStatements(const Target& t, QString (*series)(int count), const QString& yes, const QString& no)
 {
     const QString first = QString::number(kFirstId);
@@ -58,8 +58,8 @@ QStringList fillStatements(const Target& t, QString (*series)(int count), const 
     return {
         QStringLiteral("INSERT INTO GDocument (ID, DocName, RefType, IDPartner, TotalAmount, TotalAmountBase) SELECT ") +
             first + QStringLiteral(" + n, CASE WHEN n % 2 = 1 THEN ") + invoiceType + QStringLiteral(" ELSE ") +
-            voucherType + QStringLiteral(" END, CASE WHEN n % 2 = 1 THEN ") + invoiceType + QStringLiteral(" ELSE ") +
-            voucherType + QStringLiteral(" END, ") + partner + QStringLiteral(", 100 + n % 50, 100 + n % 50") +
+            voucherType + QStringLiteral(" END, CASE WHEN n % 2 = 1 THEN ") + invoiceType +
+            QStringLiteral(" ELSE 'VDVoucher' END, ") + partner + QStringLiteral(", 100 + n % 50, 100 + n % 50") +
             series(kDocuments),
         QStringLiteral("INSERT INTO SDInvoice (ID) SELECT ") + first + QStringLiteral(" + n") + series(kDocuments) +
             QStringLiteral(" WHERE n % 4 = 1"),
