@@ -49,6 +49,7 @@ using namespace saleslooktest;
 TEST_P(SalesLook, SalesLayout)
 {
     SalesDialog d;
+    d.setMayCreate([](const QString&) { return true; });
     d.showState(shownState("SDInvoice"), someReports());
     d.resizeByFontSize();
     look(&d, "sales-completion-sales");
@@ -57,6 +58,7 @@ TEST_P(SalesLook, SalesLayout)
 TEST_P(SalesLook, PurchaseLayout)
 {
     SalesDialog d;
+    d.setMayCreate([](const QString&) { return true; });
     d.showState(shownState("PDOrder"), someReports());
     d.resizeByFontSize();
     look(&d, "sales-completion-purchase");
