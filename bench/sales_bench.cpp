@@ -26,7 +26,7 @@ using namespace qel;
 
 namespace {
 
-constexpr int kPartners = 100;
+constexpr int kPartners = 99;   // odd, so every partner has documents of each kind
 constexpr int kDocuments = 100000;   // half invoices, half vouchers
 constexpr int kRows = 200000;
 constexpr int kFirstId = 1000000;    // above every ID the template holds
