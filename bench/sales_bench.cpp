@@ -51,22 +51,24 @@ QStringList fillStatements(const Target& t, QString (*series)(int count), const 
     const QString first = QString::number(kFirstId);
     const QString partner = QString::number(t.partner) + QStringLiteral(" + (n % ") + QString::number(kPartners) +
                             QLatin1Char(')');
-    const QString invoiceType = QStringLiteral("CASE WHEN n % 4 = 1 THEN 'SDInvoice' ELSE 'PDInvoice' END");
     const QString voucherType = QStringLiteral("CASE WHEN n % 4 = 0 THEN 'VDCash' ELSE 'VDBank' END");
     const QString flag = QStringLiteral("CASE WHEN n % 3 = 0 THEN ") + yes + QStringLiteral(" ELSE ") + no +
                          QStringLiteral(" END");
+    // Each kind's own table holds the shared columns; the database copies
+    // them into GDocument.
+    const QString shared = QStringLiteral(" (ID, DocName, RefType, IDPartner, TotalAmount, TotalAmountBase");
+    const auto invoices = [&](const char* table, int rest) -> QString {
+        return QStringLiteral("INSERT INTO ") + QLatin1String(table) + shared + QStringLiteral(") SELECT ") + first +
+               QStringLiteral(" + n, '") + QLatin1String(table) + QStringLiteral("', '") + QLatin1String(table) +
+               QStringLiteral("', ") + partner + QStringLiteral(", 100 + n % 50, 100 + n % 50") + series(kDocuments) +
+               QStringLiteral(" WHERE n % 4 = ") + QString::number(rest);
+    };
     return {
-        QStringLiteral("INSERT INTO GDocument (ID, DocName, RefType, IDPartner, TotalAmount, TotalAmountBase) SELECT ") +
-            first + QStringLiteral(" + n, CASE WHEN n % 2 = 1 THEN ") + invoiceType + QStringLiteral(" ELSE ") +
-            voucherType + QStringLiteral(" END, CASE WHEN n % 2 = 1 THEN ") + invoiceType +
-            QStringLiteral(" ELSE 'VDVoucher' END, ") + partner + QStringLiteral(", 100 + n % 50, 100 + n % 50") +
-            series(kDocuments),
-        QStringLiteral("INSERT INTO SDInvoice (ID) SELECT ") + first + QStringLiteral(" + n") + series(kDocuments) +
-            QStringLiteral(" WHERE n % 4 = 1"),
-        QStringLiteral("INSERT INTO PDInvoice (ID) SELECT ") + first + QStringLiteral(" + n") + series(kDocuments) +
-            QStringLiteral(" WHERE n % 4 = 3"),
-        QStringLiteral("INSERT INTO VDVoucher (ID, IsOutGo) SELECT ") + first + QStringLiteral(" + n, ") + flag +
-            series(kDocuments) + QStringLiteral(" WHERE n % 2 = 0"),
+        invoices("SDInvoice", 1),
+        invoices("PDInvoice", 3),
+        QStringLiteral("INSERT INTO VDVoucher") + shared + QStringLiteral(", IsOutGo) SELECT ") + first +
+            QStringLiteral(" + n, ") + voucherType + QStringLiteral(", 'VDVoucher', ") + partner +
+            QStringLiteral(", 0, 0, ") + flag + series(kDocuments) + QStringLiteral(" WHERE n % 2 = 0"),
         QStringLiteral("INSERT INTO VDVoucherRow (IDVDVoucher, IDSourceDoc, IsOutGo, Amount, AmountBase, SortNo) "
                        "SELECT ") +
             first + QStringLiteral(" + 2 * (1 + n % ") + QString::number(kDocuments / 2) + QStringLiteral("), ") +
@@ -90,6 +92,8 @@ void makePartners(Target& t)
     c->CommitTrans();
 }
 
+QString plainSql(const Target& t);
+
 Target* sqliteTarget()
 {
     auto* t = new Target;
@@ -107,6 +111,16 @@ Target* sqliteTarget()
         if (!q.exec(sql))
             qFatal("fill: %s", qPrintable(q.lastError().text()));
     q.exec(QStringLiteral("ANALYZE"));
+    if (qEnvironmentVariableIsSet("QEL_BENCH_DEBUG")) {
+        for (const char* table : {"GDocument", "SDInvoice", "VDVoucher", "VDVoucherRow"}) {
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+            q.next();
+            qWarning("%s %d", table, q.value(0).toInt());
+        }
+        q.exec(plainSql(*t));
+        while (q.next())
+            qWarning("%s %s", qPrintable(q.value(0).toString()), qPrintable(q.value(1).toString()));
+    }
     return t;
 }
 
