@@ -6,6 +6,7 @@
 #include "client/design/designerinstall.h"
 #include "client/design/formprops/formpropsdialog.h"
 #include "client/output/outputinstall.h"
+#include "client/sales/salesinstall.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
 #include "client/runtime/tracewindow.h"
@@ -58,6 +59,7 @@ ClientProgram::ClientProgram()
     header::installGridPathPicker();
     search::installSearch();
     output::installOutput();
+    sales::installSales();
     // Modify Report opens the program's own designer unless the user names an outside one.
     design::installReportDesigner();
     design::installFormProps();

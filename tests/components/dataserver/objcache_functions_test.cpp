@@ -92,7 +92,8 @@ TEST_P(DsFunctions, FollowUpDocumentsCopyTheHeadAndTheRows)
 }
 
 // Payments: a voucher of the invoice's kind and direction with one row for
-// the invoice, of the amount given or else the invoice's total.
+// the invoice, of the amount given or else the invoice's total, in the
+// invoice's currency and the base currency.
 TEST_P(DsFunctions, PaymentsMakeAVoucherForTheInvoice)
 {
     struct Case {
@@ -100,13 +101,13 @@ TEST_P(DsFunctions, PaymentsMakeAVoucherForTheInvoice)
         const char* function;
         Variant amount;
         const char* voucherType;
-        const char* expected;   // IsOutGo:Amount:DocAmount
+        const char* expected;   // IsOutGo:Amount:DocAmount:AmountBase (the amount paid, not the invoice's total)
     };
     const Case cases[] = {
-        {"SDInvoice", "CreateCashInCome", Variant(12.5), "VDCash", "0:12.5:40"},
-        {"SDInvoice", "CreateBankInCome", Variant(), "VDBank", "0:40:40"},
-        {"PDInvoice", "CreateCashOutGo", Variant(), "VDCash", "1:40:40"},
-        {"PDInvoice", "CreateBankOutGo", Variant(7), "VDBank", "1:7:40"},
+        {"SDInvoice", "CreateCashInCome", Variant(12.5), "VDCash", "0:12.5:12.5:12.5"},
+        {"SDInvoice", "CreateBankInCome", Variant(), "VDBank", "0:40:40:40"},
+        {"PDInvoice", "CreateCashOutGo", Variant(), "VDCash", "1:40:40:40"},
+        {"PDInvoice", "CreateBankOutGo", Variant(7), "VDBank", "1:7:7:7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -118,7 +119,7 @@ TEST_P(DsFunctions, PaymentsMakeAVoucherForTheInvoice)
         ASSERT_NE(voucher, 0);
         EXPECT_EQ(raw(QStringLiteral("SELECT DocName FROM VDVoucher WHERE ID = %1").arg(voucher)),
                   QLatin1String(c.voucherType));
-        EXPECT_EQ(rowsText(QStringLiteral("SELECT r.IsOutGo, r.Amount, r.DocAmount FROM VDVoucherRow r "
+        EXPECT_EQ(rowsText(QStringLiteral("SELECT r.IsOutGo, r.Amount, r.DocAmount, r.AmountBase FROM VDVoucherRow r "
                                           "WHERE r.IDVDVoucher = %1 AND r.IDSourceDoc = %2")
                                .arg(voucher)
                                .arg(invoice)),

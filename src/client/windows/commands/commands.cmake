@@ -17,6 +17,7 @@ set(QEL_WINCMD_SOURCES
   commands/script_tools.cpp
   commands/aggregate.cpp commands/aggregate.h
   commands/info_views.cpp commands/info_views.h
+  commands/partner.cpp commands/partner.h
   commands/filter_order.cpp commands/filter_order.h
   commands/find.cpp commands/find.h
   commands/defaultdata_choosers.cpp commands/defaultdata_choosers.h

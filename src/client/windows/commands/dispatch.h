@@ -38,6 +38,8 @@ enum class Command {
     // the information views, the company look-up and the tool tips
     ViewLog, ViewPayments, ViewRelDocs, ViewLastPurchase, ViewOrderedArticles, ViewArticleInfo, ViewBookingInfo,
     ViewCreditDefaults, ViewToolTips,
+    // the partner of the record (partner.cpp)
+    DocShowPBalance, DocShowPDebt, ShowGRCompanyInfo,
     // filter and order (filter_order.cpp)
     FilterBySel, ExFilterBySel, FilterUndo, FilterRemove, DataOrder, DataOrderRemove, EditSelectAll,
     // find (find.cpp)

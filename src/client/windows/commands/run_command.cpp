@@ -7,6 +7,7 @@
 #include "client/windows/commands/find.h"
 #include "client/windows/commands/form_props.h"
 #include "client/windows/commands/handlers.h"
+#include "client/windows/commands/partner.h"
 #include "client/windows/commands/row_filter.h"
 #include "client/windows/commands/rows_find.h"
 #include "components/layout/cellinfo.h"
@@ -137,6 +138,10 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args& param
     case Command::ViewCreditDefaults:
     case Command::ViewToolTips:
         return runInfoViews(window, *c);
+    case Command::DocShowPBalance:
+    case Command::DocShowPDebt:
+    case Command::ShowGRCompanyInfo:
+        return runPartner(window, *c);
     case Command::FilterBySel:
     case Command::ExFilterBySel:
     case Command::FilterUndo:

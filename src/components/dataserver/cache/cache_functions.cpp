@@ -22,6 +22,9 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qel::ds {
 
 namespace {
@@ -269,21 +272,62 @@ void linkDocuments(Session& s, int32_t previous, const QString& previousType, in
            {QVariant(previous), QVariant(next), QVariant(previousType), QVariant(nextType)});
 }
 
+// Deletes the payment rows of an invoice the user sees, and each voucher
+// left without rows by that.
+void removePayments(Session& s, int32_t invoiceId)
+{
+    const TypeAccess rows(s, QStringLiteral("VDVoucherRow"), right::Delete);
+    WhereClause w = rows.visibleRows();
+    w.addOwn(s.q(QStringLiteral("IDSourceDoc")) + QStringLiteral(" = ?"), {QVariant(invoiceId)});
+    const ResultSet found = s.query(QStringLiteral("SELECT ") + rows.keySql() + QStringLiteral(", ") +
+                                        s.q(QStringLiteral("IDVDVoucher")) + QStringLiteral(" FROM ") +
+                                        s.q(rows.table().name) + w.text(),
+                                    w.binds);
+    std::vector<int32_t> vouchers;
+    for (const auto& row : found.rows) {
+        rows.remove(row[0].toInt());
+        const int32_t voucher = row[1].toInt();
+        if (std::find(vouchers.begin(), vouchers.end(), voucher) == vouchers.end())
+            vouchers.push_back(voucher);
+    }
+    if (vouchers.empty())
+        return;
+    const TypeAccess heads(s, QStringLiteral("VDVoucher"), right::Delete);
+    for (int32_t voucher : vouchers) {
+        const ResultSet left = s.query(QStringLiteral("SELECT COUNT(*) FROM ") + s.q(rows.table().name) +
+                                           QStringLiteral(" WHERE ") + s.q(QStringLiteral("IDVDVoucher")) +
+                                           QStringLiteral(" = ?"),
+                                       {QVariant(voucher)});
+        if (!left.rows.empty() && left.rows.front().front().toInt() == 0)
+            heads.remove(voucher);
+    }
+}
+
 // The payment of an invoice: a voucher with one row for the invoice, of the
-// amount given ("Amount"), else the invoice's total.
+// amount given ("Amount"), else the invoice's total; the row holds it in the
+// invoice's currency (DocAmount) and in the base currency (AmountBase, by the
+// invoice's rate). With "Overwrite" the payment replaces the invoice's
+// earlier payment rows (deleted under the user's delete right, vouchers
+// left without rows with them).
 int32_t newPayment(Session& s, const SourceRow& invoice, int32_t invoiceId, const FollowUp& f, const ParamsPtr& params)
 {
+    if (params && params->Item(QStringLiteral("Overwrite")).isTrue())
+        removePayments(s, invoiceId);
     const int32_t voucher = newDocument(s, invoice, QLatin1String(f.target));
     const TypeAccess heads(s, QLatin1String(f.target), right::Change);
     heads.update(voucher, {QStringLiteral("IsOutGo")}, {Variant(f.outgoing)}, true);
     const Variant total = invoice.value(QStringLiteral("TotalAmount"));
     const Variant given = params ? params->Item(QStringLiteral("Amount")) : Variant();
-    const Variant amount = given.isEmpty() || given.isNull() ? total : given;
+    const Currency amount = (given.isEmpty() || given.isNull() ? total : given).toCurrency();
+    const Variant rateValue = invoice.value(QStringLiteral("ExchangeRate"));
+    const double rate = rateValue.isNumeric() && rateValue.toDouble() != 0 ? rateValue.toDouble() : 1.0;
+    const Variant base = Variant(Currency{static_cast<int64_t>(std::llround(double(amount.raw) * rate))});
     const TypeAccess rows(s, QStringLiteral("VDVoucherRow"), right::Add);
     rows.insert({QStringLiteral("IDVDVoucher"), QStringLiteral("IDSourceDoc"), QStringLiteral("IsOutGo"),
-                 QStringLiteral("Amount"), QStringLiteral("DocAmount"), QStringLiteral("SortNo")},
-                {Variant::fromLong(voucher), Variant::fromLong(invoiceId), Variant(f.outgoing), amount, total,
-                 Variant::fromLong(1)});
+                 QStringLiteral("Amount"), QStringLiteral("AmountBase"), QStringLiteral("DocAmount"),
+                 QStringLiteral("SortNo")},
+                {Variant::fromLong(voucher), Variant::fromLong(invoiceId), Variant(f.outgoing), Variant(amount), base,
+                 Variant(amount), Variant::fromLong(1)});
     return voucher;
 }
 

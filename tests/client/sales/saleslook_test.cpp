@@ -1,0 +1,73 @@
+// The look of the completion dialog (sales with the mail row, purchases
+// without) and of the partner balance window in every language.
+#include "client/sales/pbalancewindow.h"
+#include "client/sales/salesdialog.h"
+
+#include "support/look.h"
+
+using namespace qel;
+using namespace qel::sales;
+
+namespace saleslooktest {
+
+class SalesLook : public qeltest::look::LookTest {};
+
+SalesState shownState(const char* type)
+{
+    SalesState s;
+    s.docType = QLatin1String(type);
+    s.kind = docKindOf(s.docType);
+    s.checksReady = true;
+    s.optionsRead = true;
+    s.amount = Currency{1234500000};
+    s.prePaid = Currency{300000};
+    s.invoiceExists = true;
+    s.oneVoucher = true;
+    s.docInvoice.value = 2;
+    s.docCash.value = 1;
+    s.prnInvoice.value = 1;
+    s.optAdd = true;
+    s.forms = {1, 2, 3, 4, 2};
+    return s;
+}
+
+ReportLists someReports()
+{
+    ReportLists lists;
+    lists.lists[ConsignmentForm] = {{1, QStringLiteral("Consignment note with prices")}};
+    lists.lists[InvoiceForm] = {{2, QStringLiteral("Invoice")}};
+    lists.lists[SendInvoiceForm] = {{2, QStringLiteral("Invoice")}};
+    lists.lists[CashForm] = {{3, QStringLiteral("Cash receipt")}};
+    lists.lists[BankForm] = {{4, QStringLiteral("Bank transfer order")}};
+    return lists;
+}
+
+}  // namespace saleslooktest
+
+using namespace saleslooktest;
+
+TEST_P(SalesLook, SalesLayout)
+{
+    SalesDialog d;
+    d.setMayCreate([](const QString&) { return true; });
+    d.showState(shownState("SDInvoice"), someReports());
+    d.resizeByFontSize();
+    look(&d, "sales-completion-sales");
+}
+
+TEST_P(SalesLook, PurchaseLayout)
+{
+    SalesDialog d;
+    d.setMayCreate([](const QString&) { return true; });
+    d.showState(shownState("PDOrder"), someReports());
+    d.resizeByFontSize();
+    look(&d, "sales-completion-purchase");
+}
+
+TEST_P(SalesLook, BalanceWindow)
+{
+    PartnerBalanceWindow w;
+    look(&w, "partner-balance");
+}
+
+QEL_LOOK_TEST_SUITE(SalesLook);
