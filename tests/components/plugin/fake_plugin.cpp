@@ -1,0 +1,78 @@
+// A plug-in that misbehaves on request, for the host's tests. The first
+// argument names the behaviour:
+//   good       answers every request properly
+//   garbage    writes a line that is not JSON in answer to a request
+//   hang       never answers a request
+//   exit       ends without answering a request
+//   ask        asks a question and answers with what it was told
+//   protocol2  speaks protocol 2
+//   error      reports an error for every request
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+void say(const QJsonObject& line)
+{
+    std::cout << QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+}
+
+QJsonObject hear()
+{
+    std::string text;
+    if (!std::getline(std::cin, text))
+        std::exit(0);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "good";
+    for (;;) {
+        const QJsonObject in = hear();
+        const QString op = in.value(QStringLiteral("op")).toString();
+        if (op == QLatin1String("quit"))
+            return 0;
+        if (op == QLatin1String("hello")) {
+            say({{"reply", "hello"},
+                 {"protocol", mode == "protocol2" ? "2.0" : "1.0"},
+                 {"language", in.value(QStringLiteral("language"))}});
+            continue;
+        }
+        if (mode == "garbage") {
+            std::cout << "Segmentation fault (core dumped)" << std::endl;
+            continue;
+        }
+        if (mode == "hang") {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+            return 0;
+        }
+        if (mode == "exit")
+            return 3;
+        if (mode == "error") {
+            say({{"reply", "error"}, {"message", "price file missing"}});
+            continue;
+        }
+        if (mode == "ask") {
+            say({{"reply", "question"}, {"kind", "msgbox"}, {"prompt", "Overwrite?"}, {"buttons", 4}});
+            const QJsonObject answer = hear();
+            say({{"reply", "done"}, {"answer", answer.value(QStringLiteral("value"))}});
+            continue;
+        }
+        // good
+        say({{"reply", "progress"}, {"max", 2}, {"message", "reading"}});
+        say({{"reply", "progress"}, {"value", 1}});
+        say({{"reply", "rows"}, {"columns", QJsonArray{"Code"}}, {"rows", QJsonArray{QJsonArray{"A"}}}});
+        say({{"reply", "rows"}, {"columns", QJsonArray{"Code"}}, {"rows", QJsonArray{QJsonArray{"B"}}}});
+        say({{"reply", "done"}, {"op", op}, {"file", in.value(QStringLiteral("file"))}});
+    }
+}
