@@ -59,15 +59,20 @@ int PluginProcess::protocolMajor(const QJsonValue& version)
     return ok ? major : -1;
 }
 
-void PluginProcess::fail(int32_t number, const QString& detail)
+void PluginProcess::stopNow()
 {
-    // A plug-in out of step with the host is not used again.
     if (m_process) {
         m_process->kill();
         m_process->waitForFinished(kQuitGraceMs);
         m_process.reset();
     }
     m_buffer.clear();
+}
+
+void PluginProcess::fail(int32_t number, const QString& detail)
+{
+    // A plug-in out of step with the host is not used again.
+    stopNow();
     throw Error(number, source(), detail);
 }
 
@@ -102,7 +107,17 @@ QJsonObject PluginProcess::request(const QJsonObject& message, const Handlers& h
 {
     if (!running())
         start(handlers);
-    return exchange(message, handlers, QStringLiteral("done"));
+    try {
+        return exchange(message, handlers, QStringLiteral("done"));
+    } catch (const Error& e) {
+        // A handler's own failure leaves the plug-in out of step: stop it.
+        if (!isPluginError(e.number()))
+            stopNow();
+        throw;
+    } catch (...) {
+        stopNow();
+        throw;
+    }
 }
 
 QJsonObject PluginProcess::exchange(const QJsonObject& message, const Handlers& handlers, const QString& endReply)

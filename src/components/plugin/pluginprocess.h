@@ -108,6 +108,7 @@ private:
     QJsonObject exchange(const QJsonObject& message, const Handlers& handlers, const QString& endReply);
     QJsonObject readLine(const Handlers& handlers);
     void writeLine(const QJsonObject& message);
+    void stopNow();
     [[noreturn]] void fail(int32_t number, const QString& detail);
 
     LaunchInfo m_info;

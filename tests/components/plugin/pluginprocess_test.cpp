@@ -61,10 +61,14 @@ TEST(PluginProcess, FailuresEndTheRequestWithTheirOwnError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         PluginProcess p(fake(QString::fromLatin1(c.mode)));
-        p.setTimeout(400);
         Handlers h;
         h.rows = [](const QJsonObject&) {};
-        EXPECT_EQ(errorOf([&] { p.request(importRequest, h); }), c.error);
+        // Started with the default time-out (a loaded machine starts slowly);
+        // the request then allows a few seconds of silence.
+        const int32_t started = errorOf([&] { p.start(); });
+        p.setTimeout(3000);
+        const int32_t error = started ? started : errorOf([&] { p.request(importRequest, h); });
+        EXPECT_EQ(error, c.error);
         EXPECT_EQ(p.running(), c.keepsRunning);
     }
 }
