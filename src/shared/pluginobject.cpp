@@ -33,6 +33,17 @@ QString cellOf(const QJsonValue& value)
     return TableData::escapeCell(variantOf(value).toText());
 }
 
+// The user's text of each failure of the host (%1 the plug-in, %2 the detail).
+struct FailureText {
+    int32_t number;
+    int textId;
+};
+constexpr FailureText kFailureTexts[] = {
+    {plugin::err::StartFailed, 2400}, {plugin::err::Garbage, 2401},  {plugin::err::Exited, 2402},
+    {plugin::err::TimedOut, 2403},    {plugin::err::Cancelled, 2404}, {plugin::err::Protocol, 2405},
+    {plugin::err::Reported, 2406},
+};
+
 }  // namespace
 
 QJsonValue jsonOf(const Variant& value)
@@ -85,6 +96,23 @@ plugin::PluginProcess& PlugInObject::process()
         m_process->setTimeout(m_descriptor.timeoutSeconds * 1000);
     }
     return *m_process;
+}
+
+QJsonObject PlugInObject::ask(const QJsonObject& request, const plugin::Handlers& h)
+{
+    try {
+        return process().request(request, h);
+    } catch (const Error& e) {
+        for (const FailureText& t : kFailureTexts) {
+            if (t.number != e.number())
+                continue;
+            QString detail = e.description();
+            if (t.number == plugin::err::TimedOut)
+                detail = QString::number(m_descriptor.timeoutSeconds);
+            throw Error(e.number(), m_descriptor.name, UIStrings::GetUIString(t.textId, QStringList{m_descriptor.name, detail}));
+        }
+        throw;
+    }
 }
 
 QJsonObject PlugInObject::parameterObject() const
@@ -173,7 +201,7 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
                               {op("file"), name},
                               {op("type"), m_params->text(QStringLiteral("QELType"))},
                               {op("parameters"), parameterObject()}};
-    process().request(request, h);
+    ask(request, h);
     std::vector<TableData> files;
     for (const QString& table : order) {
         const GatheredTable& t = tables.at(table);
@@ -193,7 +221,7 @@ bool PlugInObject::Accept(const ObjectPtr& cache)
     auto c = std::dynamic_pointer_cast<ds::QELObjCache>(cache);
     if (!c)
         return false;
-    const QJsonObject answer = process().request(
+    const QJsonObject answer = ask(
         {{op("op"), op("accept")}, {op("type"), c->TypeName()}, {op("parameters"), parameterObject()}}, handlers());
     return answer.value(QStringLiteral("accepted")).toBool();
 }
@@ -234,7 +262,7 @@ bool PlugInObject::Export(const ObjectPtr& cache, const Variant& selection, cons
     if (!here.isEmpty())
         c->setBookmark(here);
     m_params->Remove(QStringLiteral("Refresh"));
-    const QJsonObject answer = process().request({{op("op"), op("export")},
+    const QJsonObject answer = ask({{op("op"), op("export")},
                                                   {op("file"), name},
                                                   {op("type"), c->TypeName()},
                                                   {op("parameters"), parameterObject()},
@@ -260,7 +288,7 @@ int32_t PlugInObject::search(const QString& criteria, const QString& order)
         for (const QJsonValue& row : line.value(QStringLiteral("rows")).toArray())
             found.push_back(row.toArray());
     };
-    process().request({{op("op"), op("search")},
+    ask({{op("op"), op("search")},
                        {op("condition"), criteria},
                        {op("order"), order},
                        {op("max"), m_params->Item(QStringLiteral("MaxRecords")).toLongOr(50)},

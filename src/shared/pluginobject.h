@@ -74,6 +74,8 @@ protected:
 private:
     plugin::Handlers handlers();
     QJsonObject parameterObject() const;
+    // The request through the host; its failures in the user's words.
+    QJsonObject ask(const QJsonObject& request, const plugin::Handlers& h);
 
     PlugInDescriptor m_descriptor;
     int m_language;

@@ -7,6 +7,11 @@
 //   ask        asks a question and answers with what it was told
 //   protocol2  speaks protocol 2
 //   error      reports an error for every request
+//   units      imports units ("code;name" lines of the file) into GRUnit,
+//              exports the rows' Code and Name so, accepts every type and
+//              asks for "RefreshCurrent" after an export
+//   refuse     accepts no type
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -66,6 +71,47 @@ int main(int argc, char** argv)
             say({{"reply", "question"}, {"kind", "msgbox"}, {"prompt", "Overwrite?"}, {"buttons", 4}});
             const QJsonObject answer = hear();
             say({{"reply", "done"}, {"answer", answer.value(QStringLiteral("value"))}});
+            continue;
+        }
+        if (op == QLatin1String("accept")) {
+            say({{"reply", "done"}, {"accepted", mode != "refuse"}});
+            continue;
+        }
+        if (mode == "units" && op == QLatin1String("import")) {
+            QFile file(in.value(QStringLiteral("file")).toString());
+            if (!file.open(QIODevice::ReadOnly)) {
+                say({{"reply", "error"}, {"message", "cannot read " + file.fileName()}});
+                continue;
+            }
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            // One rows line per unit, to show that lines of a table add up.
+            for (const QByteArray& line : lines) {
+                const QList<QByteArray> cells = line.split(';');
+                if (cells.size() < 2)
+                    continue;
+                say({{"reply", "rows"},
+                     {"table", "GRUnit"},
+                     {"key", QJsonArray{"Code"}},
+                     {"columns", QJsonArray{"Code", "Name"}},
+                     {"rows", QJsonArray{QJsonArray{QString::fromUtf8(cells[0]), QString::fromUtf8(cells[1])}}}});
+            }
+            say({{"reply", "done"}});
+            continue;
+        }
+        if (mode == "units" && op == QLatin1String("export")) {
+            QFile file(in.value(QStringLiteral("file")).toString());
+            if (!file.open(QIODevice::WriteOnly)) {
+                say({{"reply", "error"}, {"message", "cannot write " + file.fileName()}});
+                continue;
+            }
+            const QJsonArray columns = in.value(QStringLiteral("columns")).toArray();
+            const qsizetype code = columns.toVariantList().indexOf(QStringLiteral("Code"));
+            const qsizetype name = columns.toVariantList().indexOf(QStringLiteral("Name"));
+            for (const QJsonValue& row : in.value(QStringLiteral("rows")).toArray()) {
+                const QJsonArray r = row.toArray();
+                file.write((r.at(code).toString() + ";" + r.at(name).toString() + "\n").toUtf8());
+            }
+            say({{"reply", "done"}, {"parameters", QJsonObject{{"Refresh", "RefreshCurrent"}}}});
             continue;
         }
         // good
