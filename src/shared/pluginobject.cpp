@@ -256,8 +256,10 @@ bool PlugInObject::Export(const ObjectPtr& cache, const Variant& selection, cons
             addRow();
         }
     } else {
-        c->setBookmark(selection);
-        addRow();
+        // One record by its ID.
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            if (c->Field(QStringLiteral("ID")).toLongOr(0) == selection.toLongOr(-1))
+                addRow();
     }
     if (!here.isEmpty())
         c->setBookmark(here);

@@ -55,7 +55,7 @@ public:
     // Whether the plug-in takes rows of the cache's type.
     bool Accept(const ObjectPtr& cache);
     // Exports the cache's rows (selection: Empty all rows, a list of
-    // bookmarks, or one bookmark) into the file or folder.
+    // bookmarks, or the ID of one record) into the file or folder.
     bool Export(const ObjectPtr& cache, const Variant& selection, const QString& name);
     // Searches; the number of rows found (Result holds them).
     int32_t search(const QString& criteria, const QString& order);

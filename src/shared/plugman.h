@@ -56,7 +56,8 @@ public:
     // true when a plug-in ran and did its work. params: "QELTreeID".
     bool Import(const ObjectPtr& connection, const QString& type, const ds::ParamsPtr& params = nullptr);
     // The user exports the cache's rows (selection: Empty all rows, a
-    // bookmark, or a list of them); true when the plug-in did its work.
+    // record's ID, or a list of bookmarks); true when the plug-in did its
+    // work.
     bool Export(const ds::CachePtr& cache, const Variant& selection);
     // The refresh request of the last export ("RefreshAll",
     // "RefreshCurrent"); cleared at each export.
