@@ -69,6 +69,8 @@ bool clsPlugMan::Create(const QStringList& folders)
 bool clsPlugMan::Destroy()
 {
     m_lists.clear();
+    m_extNames.clear();
+    m_extServer.reset();
     m_created = false;
     return true;
 }
@@ -276,6 +278,67 @@ bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection)
     if (plugIn->Parameters()->Exists(QStringLiteral("Refresh")))
         m_flag = plugIn->Parameters()->text(QStringLiteral("Refresh"));
     return ran;
+}
+
+namespace {
+
+const QString kExtArticleCategory = QStringLiteral("PLUGINS.ExtArticle");
+
+ds::CachePtr sourceRows(const std::shared_ptr<ds::QELServ>& server, const QString& name)
+{
+    QString filter = QStringLiteral("Category=") + sqlQuoted(kExtArticleCategory);
+    if (!name.isNull())
+        filter += QStringLiteral(" AND Name=") + sqlQuoted(name);
+    return ds::QELObjCache::openServer(server, QStringLiteral("QELMOption"), QStringLiteral("ID"), filter, QString(), 4);
+}
+
+}  // namespace
+
+bool clsPlugMan::Load_ExtArticles(const ds::CachePtr& cache)
+{
+    m_extNames.clear();
+    if (!m_created || !cache || !Check(cache->TypeName(), plugkind::ExtArticle))
+        return false;
+    m_extServer = cache->Server();
+    if (!m_extServer)
+        return false;
+    try {
+        ds::CachePtr rows = sourceRows(m_extServer, QString());
+        for (rows->MoveFirst(); rows && !rows->isEOF(); rows->MoveNext())
+            m_extNames << rows->Field(QStringLiteral("Name")).toText();
+    } catch (const Error&) {
+        reportIgnoredError();
+        m_extNames.clear();
+    }
+    return !m_extNames.isEmpty();
+}
+
+std::shared_ptr<clsExtArt> clsPlugMan::Get_ExtArticle(const QString& name)
+{
+    if (!m_created || !m_extServer)
+        return nullptr;
+    // The article plug-in serves "GRArticle", whatever the search's type.
+    const std::vector<PlugInDescriptor> articles = m_lists.value(folded(QStringLiteral("GRArticle")));
+    const auto article = std::find_if(articles.cbegin(), articles.cend(),
+                                      [](const PlugInDescriptor& d) { return d.kind == plugkind::ExtArticle; });
+    if (article == articles.cend())
+        return nullptr;
+    QString definition;
+    try {
+        ds::CachePtr rows = sourceRows(m_extServer, name);
+        rows->MoveFirst();
+        if (rows->isEOF())
+            return nullptr;
+        definition = rows->Field(QStringLiteral("OptValue")).toText();
+    } catch (const Error&) {
+        reportIgnoredError();
+        return nullptr;
+    }
+    auto plugIn = std::make_shared<PlugInObject>(*article, language());
+    auto source = std::make_shared<clsExtArt>();
+    source->Create(plugIn, definition);
+    plugIn->Parameters()->setItem(QStringLiteral("QELServer"), Variant(ObjectPtr(m_extServer)));
+    return source;
 }
 
 bool clsPlugMan::runWithProcessor(const ObjectPtr& target, const PlugInPtr& plugIn, int kind, const QString& name,

@@ -15,6 +15,7 @@
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/params.h"
 #include "platform/object.h"
+#include "shared/extart.h"
 #include "shared/pluginobject.h"
 
 #include <QtCore/QHash>
@@ -63,6 +64,16 @@ public:
     // "RefreshCurrent"); cleared at each export.
     const QString& Flag() const { return m_flag; }
 
+    // Whether external article sources exist for the cache's type: a kind 5
+    // plug-in serves it and the database defines sources (option rows of
+    // category "PLUGINS.ExtArticle"). Asked anew each time; the names are
+    // read with it.
+    bool Load_ExtArticles(const ds::CachePtr& cache);
+    const QStringList& ExtArticleNames() const { return m_extNames; }
+    // The source of that name over the article plug-in (the first kind 5
+    // plug-in of "GRArticle"), or nothing.
+    std::shared_ptr<clsExtArt> Get_ExtArticle(const QString& name);
+
     // The descriptors serving a type text, in filing order.
     std::vector<PlugInDescriptor> candidates(const QString& type) const;
 
@@ -91,6 +102,8 @@ private:
     bool m_created = false;
     QHash<QString, std::vector<PlugInDescriptor>> m_lists;   // by type, folded
     QString m_flag;
+    QStringList m_extNames;
+    std::shared_ptr<ds::QELServ> m_extServer;
     Runner m_runner;
     Chooser m_chooser;
     QELSettings* m_settings = nullptr;
