@@ -150,7 +150,7 @@ int32_t clsExtArt::AddItem(const std::shared_ptr<ds::QELServ>& server, const QSt
         for (const auto& [field, key] : kArticleDefaults)
             setIfField(*target, QString::fromLatin1(field),
                        Variant(settings.Value(QStringLiteral("GRArticle_") + QString::fromLatin1(key), Variant(0))
-                                   .toLong()));
+                                   .toInt()));
         setIfField(*target, QStringLiteral("QuantityType"), Variant(QStringLiteral("B")));
         setIfField(*target, QStringLiteral("ArticleType"), Variant(QStringLiteral("G")));
     }

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         if (mode == "units" && op == QLatin1String("import")) {
             QFile file(in.value(QStringLiteral("file")).toString());
             if (!file.open(QIODevice::ReadOnly)) {
-                say({{"reply", "error"}, {"message", "cannot read " + file.fileName()}});
+                say({{"reply", "error"}, {"message", QString(QStringLiteral("cannot read ") + file.fileName())}});
                 continue;
             }
             const QList<QByteArray> lines = file.readAll().split('\n');
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         if (mode == "units" && op == QLatin1String("export")) {
             QFile file(in.value(QStringLiteral("file")).toString());
             if (!file.open(QIODevice::WriteOnly)) {
-                say({{"reply", "error"}, {"message", "cannot write " + file.fileName()}});
+                say({{"reply", "error"}, {"message", QString(QStringLiteral("cannot write ") + file.fileName())}});
                 continue;
             }
             const QJsonArray columns = in.value(QStringLiteral("columns")).toArray();
