@@ -9,7 +9,7 @@
 
 using namespace qel;
 
-namespace {
+namespace extarttest {
 
 const QString kSource = QStringLiteral("Supplier prices");
 
@@ -42,7 +42,9 @@ protected:
     clsPlugMan m_man;
 };
 
-}  // namespace
+}  // namespace extarttest
+
+using namespace extarttest;
 
 TEST(FieldMaps, ReadFromTheDefinition)
 {

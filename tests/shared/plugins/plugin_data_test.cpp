@@ -16,7 +16,7 @@
 using namespace qel;
 using plugtest::PlugInFolder;
 
-namespace {
+namespace plugindatatest {
 
 class PlugInData : public tmpltest::TemplateTest {
 protected:
@@ -63,7 +63,9 @@ protected:
     QString m_file;
 };
 
-}  // namespace
+}  // namespace plugindatatest
+
+using namespace plugindatatest;
 
 TEST_P(PlugInData, UnitsRoundTripThroughImportAndExport)
 {

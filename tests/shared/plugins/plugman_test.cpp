@@ -14,7 +14,7 @@
 using namespace qel;
 using plugtest::PlugInFolder;
 
-namespace {
+namespace plugmantest {
 
 // A manager over a folder whose runner and chooser record what they get.
 class PlugManTest : public ::testing::Test {
@@ -64,7 +64,9 @@ protected:
     bool m_runnerAnswer = true;
 };
 
-}  // namespace
+}  // namespace plugmantest
+
+using namespace plugmantest;
 
 TEST_F(PlugManTest, CheckByKindAndTypeText)
 {

@@ -10,7 +10,7 @@
 
 using namespace qel;
 
-namespace {
+namespace shippedpluginstest {
 
 class TableFiles : public tmpltest::TemplateTest {
 protected:
@@ -30,7 +30,9 @@ protected:
     clsPlugMan m_man;
 };
 
-}  // namespace
+}  // namespace shippedpluginstest
+
+using namespace shippedpluginstest;
 
 TEST_P(TableFiles, ShortcutIntoAnotherFolder)
 {
