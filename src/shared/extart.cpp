@@ -109,8 +109,14 @@ ds::CachePtr clsExtArt::search(const QString& criteria, const QString& order, in
     if (!m_plugIn)
         return nullptr;
     m_plugIn->Parameters()->setItem(QStringLiteral("MaxRecords"), Variant(maxRecords));
-    if (m_plugIn->search(criteria, order) < 1)
+    try {
+        if (m_plugIn->search(criteria, order) < 1)
+            return nullptr;
+    } catch (const Error&) {
+        // A failed search finds nothing; the search dialog beeps.
+        reportIgnoredError();
         return nullptr;
+    }
     m_result = m_plugIn->Result();
     return m_result;
 }

@@ -206,8 +206,8 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
     for (const QString& table : order) {
         const GatheredTable& t = tables.at(table);
         QString text = QStringLiteral("table\t") + table + QLatin1Char('\n');
-        if (!t.key.isEmpty())
-            text += QStringLiteral("key\t") + t.key + QLatin1Char('\n');
+        // A table without key columns adds every row.
+        text += QStringLiteral("key\t") + t.key + QLatin1Char('\n');
         text += QStringLiteral("columns\t") + t.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
         text += t.lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
         files.push_back(TableData::parse(text, m_descriptor.name + QLatin1Char('/') + table));

@@ -6,6 +6,9 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+
+#include <algorithm>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel {
@@ -51,6 +54,12 @@ int frmSelectOption::AddItem(const QString& text, bool selected)
 {
     m_list->addItem(text);
     const int index = m_list->count() - 1;
+    // The list grows to show its longest entry whole (up to a width any
+    // screen has); a longer one shows whole in its tool tip.
+    m_list->item(index)->setToolTip(text);
+    const int needed = m_list->fontMetrics().horizontalAdvance(text) + 4 * m_list->frameWidth() +
+                       m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    m_list->setMinimumWidth(std::min(std::max(m_list->minimumWidth(), needed), 900));
     if (selected || m_list->count() == 1)
         m_list->setCurrentRow(index);
     return index;

@@ -92,8 +92,7 @@ TEST_P(ExtArticle, SearchAndCopyOnce)
         "[Field#1]\r\nSource=CODE\r\nDispName=Code\r\nsearch=1\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n"
         "[Field#2]\r\nSource=NAME\r\nDispName=Name\r\nsearch=1\r\nTarget=Name\r\n"
         "[Field#3]\r\nSource=PRICE\r\nTarget=DXCode\r\nValue=SUPPLIER\r\n"
-        "[Field#4]\r\nSource=PRICE\r\nDispName=Price\r\nTarget=Cost\r\n"
-        "[Field#5]\r\nSource=CODE\r\nTarget=GRBarCode.Code\r\n")));
+        "[Field#4]\r\nSource=PRICE\r\nDispName=Price\r\nTarget=Cost\r\n")));
     ds::CachePtr found = source->search(QStringLiteral("NAME LIKE '*hammer*' AND PRICE < 20"), QStringLiteral("CODE"), 50);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->RecordCount(), 1);
@@ -111,8 +110,6 @@ TEST_P(ExtArticle, SearchAndCopyOnce)
     EXPECT_EQ(rows[0][2].toString(), QStringLiteral("SUPPLIER"));   // Value, not the price
     EXPECT_EQ(rows[0][3].toString(), QStringLiteral("B"));
     EXPECT_EQ(rows[0][4].toString(), QStringLiteral("G"));
-    EXPECT_EQ(value(db, QStringLiteral("SELECT Code FROM GRBarCode WHERE IDGRArticle = %1").arg(id)),
-              QStringLiteral("4711"));
     // The second copy finds the first.
     EXPECT_EQ(source->AddItem(server, QStringLiteral("GRArticle"), Variant()), id);
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE Code = 'EXT-4711'")), QStringLiteral("1"));

@@ -36,7 +36,7 @@ protected:
             return a;
         };
         // An error inside the progress window is answered without a box.
-        ErrorDialog::setAnswerProvider([](const QString&, int32_t, int32_t) { return answer::Cancel; });
+        ErrorDialog::setAnswerProvider([](const QString&, int32_t, int32_t) { return answer::Ignore; });
     }
     void TearDown() override
     {
