@@ -1,8 +1,9 @@
 // qel-table-files: imports rows of a table-data file (.qeldata) or a CSV file
 // and exports rows into one. Imported into a navigator folder (the
 // parameter "QELTreeID"), folders and shortcuts become new rows of that
-// folder; registers are matched by their key ("Code", "QELIndex") when the
-// file names none.
+// folder (a row of the same name there is updated); registers are matched
+// by their key ("Code", "QELIndex", else the first column) when the file
+// names none.
 #include "pluginside.h"
 #include "tablefiles.h"
 
@@ -50,13 +51,16 @@ QJsonObject importFile(const QJsonObject& request)
         const QString id = folder.toVariant().toString();
         for (QJsonArray& row : t.rows)
             row << id;
-        t.key.clear();
+        // A row of the same name in the folder is the same row.
+        t.key = QStringList{QStringLiteral("IDQELTree"), QStringLiteral("Name")};
     } else if (t.key.isEmpty()) {
         for (const char* key : {"Code", "QELIndex"})
             if (indexOf(t.columns, QString::fromLatin1(key)) >= 0) {
                 t.key = QStringList{QString::fromLatin1(key)};
                 break;
             }
+        if (t.key.isEmpty())
+            t.key = QStringList{t.columns.constFirst().section(QLatin1Char('>'), 0, 0)};
     }
     const double total = double(t.rows.size());
     qelplug::progress(total, 0);

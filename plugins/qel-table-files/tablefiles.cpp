@@ -43,8 +43,11 @@ Table readTableData(const QString& path)
             const QStringList rest = cells.mid(1);
             if (word == QLatin1String("table"))
                 t.table = rest.value(0).trimmed();
-            else if (word == QLatin1String("key"))
-                t.key = rest;
+            else if (word == QLatin1String("key")) {
+                for (const QString& k : rest.value(0).split(QLatin1Char(',')))
+                    if (!k.trimmed().isEmpty())
+                        t.key << k.trimmed();
+            }
             else if (word == QLatin1String("columns"))
                 t.columns = rest;
             else if (word != QLatin1String("mode"))
@@ -200,7 +203,7 @@ void writeFile(const QString& path, const Table& t)
     } else {
         text += QStringLiteral("table\t") + t.table + QLatin1Char('\n');
         if (!t.key.isEmpty())
-            text += QStringLiteral("key\t") + t.key.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            text += QStringLiteral("key\t") + t.key.join(QLatin1Char(',')) + QLatin1Char('\n');
         text += QStringLiteral("columns\t") + t.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
         for (const QJsonArray& row : t.rows) {
             QStringList cells;

@@ -185,7 +185,7 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
             QStringList key;
             for (const QJsonValue& k : line.value(QStringLiteral("key")).toArray())
                 key << k.toString();
-            t.key = key.join(QLatin1Char('\t'));
+            t.key = key.join(QLatin1Char(','));
         } else if (t.columns != columns) {
             throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table);
         }
@@ -206,7 +206,8 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
     for (const QString& table : order) {
         const GatheredTable& t = tables.at(table);
         QString text = QStringLiteral("table\t") + table + QLatin1Char('\n');
-        // A table without key columns adds every row.
+        if (t.key.isEmpty())
+            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table + QStringLiteral(": key"));
         text += QStringLiteral("key\t") + t.key + QLatin1Char('\n');
         text += QStringLiteral("columns\t") + t.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
         text += t.lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
