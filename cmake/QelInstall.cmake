@@ -9,6 +9,15 @@ install(TARGETS QEL66 QELAdmin66 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The SQLite extension for other SQLite programs (".load .../qel/qelsqlite").
 install(TARGETS qelsqlite LIBRARY DESTINATION lib/qel)
 
+# The shipped plug-ins and their descriptors: the program's plug-in folder
+# (<bin>/../lib/qel/plugins).
+get_property(QEL_PLUGIN_TARGETS GLOBAL PROPERTY QEL_PLUGIN_TARGETS)
+get_property(QEL_PLUGIN_DESCRIPTORS GLOBAL PROPERTY QEL_PLUGIN_DESCRIPTORS)
+install(TARGETS ${QEL_PLUGIN_TARGETS} RUNTIME DESTINATION lib/qel/plugins)
+install(FILES ${QEL_PLUGIN_DESCRIPTORS} DESTINATION lib/qel/plugins)
+get_property(QEL_PLUGIN_PRICE_FILES GLOBAL PROPERTY QEL_PLUGIN_PRICE_FILES)
+install(FILES ${QEL_PLUGIN_PRICE_FILES} DESTINATION lib/qel/plugins/prices)
+
 set(QEL_LINUX_DIR ${PROJECT_SOURCE_DIR}/packaging/linux)
 install(FILES ${QEL_LINUX_DIR}/qel66.desktop ${QEL_LINUX_DIR}/qeladmin66.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

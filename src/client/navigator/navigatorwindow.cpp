@@ -2,10 +2,14 @@
 
 #include "client/navigator/navtexts.h"
 #include "client/shell/logon/logon.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
 #include "shared/actionlog.h"
 #include "shared/appicons.h"
 #include "shared/keys.h"
 #include "shared/languagenotice.h"
+#include "shared/plugman.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -50,6 +54,31 @@ bool LogonHubHost::editShortcut(int16_t serverId, int32_t folderId, int32_t shor
 {
     const ShortcutEditor& editor = shortcutEditor();
     return editor && editor(serverId, folderId, shortcutId, isNew, locked);
+}
+
+bool LogonHubHost::offersImportExport() const
+{
+    const clsPlugMan* man = clsPlugMan::program();
+    return man && man->Check(QStringLiteral("QELShortcut"), plugkind::Any);
+}
+
+bool LogonHubHost::importShortcuts(const ConnectionPtr& connection, const ds::ParamsPtr& params)
+{
+    clsPlugMan* man = clsPlugMan::program();
+    return man && man->Import(connection, QStringLiteral("QELShortcut"), params);
+}
+
+void LogonHubHost::exportRow(const ConnectionPtr& connection, const QString& objectType, int32_t id)
+{
+    clsPlugMan* man = clsPlugMan::program();
+    const ds::ServerPtr server = connection ? connection->Server() : nullptr;
+    if (!man || !server)
+        return;
+    // The one row, read with the user's rights.
+    const ds::CachePtr row = ds::QELObjCache::openServer(server, objectType, QString(),
+                                                         QStringLiteral("ID=") + QString::number(id), QString(), 4);
+    if (row)
+        man->Export(row, Variant(id));
 }
 
 void LogonHubHost::addToLinkBar(const QString& caption, const QString& imageKey, const QString& parameter)

@@ -36,6 +36,11 @@ public:
     void addToLinkBar(const QString& caption, const QString& imageKey, const QString& parameter) override;
     // The shortcut property dialog the program installs (shortcutEditor()); false without one.
     bool editShortcut(int16_t serverId, int32_t folderId, int32_t shortcutId, bool isNew, bool locked) override;
+    // Import and export go through the program's plug-in manager: offered
+    // while a plug-in serves the shortcuts.
+    bool offersImportExport() const override;
+    bool importShortcuts(const ConnectionPtr& connection, const ds::ParamsPtr& params) override;
+    void exportRow(const ConnectionPtr& connection, const QString& objectType, int32_t id) override;
 
     std::function<void(const QString& caption, const QString& imageKey, const QString& parameter)> linkBar;
 

@@ -1,6 +1,7 @@
 #include "client/program/clientprogram.h"
 
 #include "client/document/document.h"
+#include "client/document/dochooks.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/navigator/navigatorwindow.h"
 #include "client/design/designerinstall.h"
@@ -25,6 +26,7 @@
 #include "shared/appicons.h"
 #include "shared/filedialog.h"
 #include "shared/msgbox.h"
+#include "shared/plugman.h"
 #include "shared/qttexts.h"
 #include "shared/servfunctions/servfunctions_records.h"
 #include "shared/uiglobal.h"
@@ -71,6 +73,10 @@ ClientProgram::~ClientProgram()
     // The windows go before the host the navigator calls and the logon
     // window the host posts to.
     delete m_mainWindow.data();
+    if (clsPlugMan::program() == m_plugMan.get()) {
+        clsPlugMan::setProgram(nullptr);
+        documentHooks().plugInCheck = nullptr;
+    }
     ShellHooks& hooks = UIGlobal::hooks();
     hooks.mainWindow = nullptr;
     hooks.shutDown = nullptr;
@@ -175,6 +181,17 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
     windowHooks.saveLayout = [](DataWindow& window, int32_t formId, const QString& text) {
         const DataGlobalsPtr owner = window.docOB ? window.docOB->GData() : nullptr;
         return owner && formsave::writeLayout(*owner, formId, text, {});
+    };
+    // The installed plug-ins: the data windows' import and export commands
+    // and the navigator's ask the manager, which runs a plug-in under the
+    // progress window.
+    m_plugMan = std::make_unique<clsPlugMan>();
+    m_plugMan->setRunner(&clsPlugMan::runWithProcessor);
+    m_plugMan->Create();
+    clsPlugMan::setProgram(m_plugMan.get());
+    documentHooks().plugInCheck = [](const QString& type, int kind) {
+        const clsPlugMan* man = clsPlugMan::program();
+        return man && man->Check(type, kind);
     };
     // The navigator lives in the window area; closing it only hides it.
     m_navigatorHost = std::make_unique<nav::LogonHubHost>(logon);

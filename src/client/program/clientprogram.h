@@ -20,6 +20,7 @@ namespace qel {
 
 class QELLogon;
 class QELMDIMain;
+class clsPlugMan;
 namespace nav {
 class LogonHubHost;
 class QELNavig;
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<QELLogon> m_logon;
     QPointer<QELMDIMain> m_mainWindow;
     std::unique_ptr<nav::LogonHubHost> m_navigatorHost;
+    // The plug-in manager of the run: made with the main window.
+    std::unique_ptr<clsPlugMan> m_plugMan;
     QPointer<nav::QELNavig> m_navigator;
 };
 

@@ -10,6 +10,7 @@
 #include "shared/closekey.h"
 #include "shared/msgbox.h"
 #include "shared/placesetting.h"
+#include "shared/plugman.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
@@ -192,6 +193,7 @@ void AdvSearchDialog::buildControls()
     for (QPushButton* b : {m_search, m_mode, m_select, m_cancel})
         b->setAutoDefault(false);
 
+    connect(m_register, qOverload<int>(&QComboBox::activated), this, [this](int index) { chooseRegister(index); });
     connect(m_search, &QPushButton::clicked, this, [this] { search(); });
     connect(m_select, &QPushButton::clicked, this, [this] { accept(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -223,6 +225,9 @@ void AdvSearchDialog::loadLists()
 
 QString AdvSearchDialog::displayName(const QString& field) const
 {
+    // A source's fields are listed by their display names already.
+    if (m_external)
+        return field;
     const ds::ServerPtr server = m_data ? m_data->Server() : nullptr;
     if (!server)
         return field;
@@ -262,6 +267,15 @@ void AdvSearchDialog::loadFieldLists()
 
 void AdvSearchDialog::rebuildColumns()
 {
+    if (m_external && m_source) {
+        // The source's display fields: caption and the field of its rows.
+        std::vector<HitsColumn> columns;
+        for (const clsFieldMap& m : m_source->Fields())
+            if (m.isDisplayField())
+                columns.push_back({m.SrcName, m.SrcDisp.isEmpty() ? m.SrcName : m.SrcDisp});
+        m_hits->setColumns(columns);
+        return;
+    }
     // The first field first, then the others as listed.
     QStringList fields;
     if (!m_fieldName.trimmed().isEmpty())
@@ -288,6 +302,7 @@ void AdvSearchDialog::setFilter(const QString& filter)
 
 void AdvSearchDialog::setFieldName(const QString& name)
 {
+    m_callerFieldName = name;
     m_fieldName = name;
     if (m_fieldsList.isEmpty())
         setFieldsList(name);
@@ -298,6 +313,7 @@ void AdvSearchDialog::setFieldName(const QString& name)
 
 void AdvSearchDialog::setFieldsList(const QString& list)
 {
+    m_callerFieldsList = list;
     m_fieldsList = list;
     loadFieldLists();
 }
@@ -313,10 +329,23 @@ void AdvSearchDialog::setDataOB(const ds::CachePtr& data)
         if (m_filterBase && m_filterBase->TypeName().compare(type, Qt::CaseInsensitive) != 0)
             m_filterBase.reset();
         m_data = data;
-        // Sources of records outside the database are offered for no type
-        // yet: the register chooser stays empty and hidden.
+        // The external article sources of the type, asked each time; each
+        // use starts in the own register.
         m_register->clear();
-        m_showRegs = false;
+        clsPlugMan* man = clsPlugMan::program();
+        if (man && data && man->Load_ExtArticles(data)) {
+            m_register->addItem(QStringLiteral("<QEL>"));
+            for (const QString& name : man->ExtArticleNames())
+                m_register->addItem(name);
+            m_register->setCurrentIndex(0);
+            m_register->setEnabled(m_register->count() > 1);
+            m_showRegs = true;
+        } else {
+            m_sources.clear();
+            m_showRegs = false;
+        }
+        if (m_external)
+            loadOwnFields();
         applyVisibility();
         applyMinimumSize();
         loadFieldLists();
@@ -544,6 +573,111 @@ AdvSearch AdvSearchDialog::collectSearch(int top) const
     return s;
 }
 
+void AdvSearchDialog::chooseRegister(int index)
+{
+    Proc p(m_bug, QStringLiteral("frmAdvSearch.cmbRegistry_Click"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (index <= 0 || !loadSourceFields(m_register->itemText(index))) {
+            if (index > 0)
+                m_register->setCurrentIndex(0);
+            loadOwnFields();
+        }
+    });
+}
+
+void AdvSearchDialog::loadOwnFields()
+{
+    m_external = false;
+    m_source.reset();
+    m_fieldName = m_callerFieldName;
+    m_fieldsList = m_callerFieldsList;
+    m_result.reset();
+    emptyHits();
+    loadFieldLists();
+}
+
+bool AdvSearchDialog::loadSourceFields(const QString& name)
+{
+    std::shared_ptr<clsExtArt> source;
+    const auto kept = m_sources.find(name);
+    if (kept != m_sources.end()) {
+        source = kept->second;
+    } else if (clsPlugMan* man = clsPlugMan::program()) {
+        source = man->Get_ExtArticle(name);
+        if (source)
+            m_sources[name] = source;
+    }
+    if (!source)
+        return false;
+    QStringList criteria, display;
+    for (const clsFieldMap& m : source->Fields()) {
+        if (m.isCriteriaField())
+            criteria << m.SrcDisp;
+        if (m.isDisplayField())
+            display << m.SrcDisp;
+    }
+    m_external = true;
+    m_source = source;
+    m_fieldsList = criteria.join(QLatin1Char(','));
+    m_fieldName = criteria.value(0);
+    m_result.reset();
+    emptyHits();
+    loadFieldLists();
+    return true;
+}
+
+QString AdvSearchDialog::sourceField(const QString& shown) const
+{
+    if (m_source)
+        for (const clsFieldMap& m : m_source->Fields())
+            if (m.SrcDisp.compare(shown, Qt::CaseInsensitive) == 0)
+                return m.SrcName;
+    return shown;
+}
+
+void AdvSearchDialog::searchSource()
+{
+    // The source's own condition: its field names, no group and no
+    // qualifier; the typed text quoted, "*" the wildcard.
+    QString condition;
+    const int rows = m_showDetailed ? CriterionRows : 1;
+    for (int r = 0; r < rows; ++r) {
+        const QString text = m_rows[r].text->text();
+        const QString field = sourceField(m_rows[r].field->currentData().toString());
+        if (text.isEmpty() || field.isEmpty() || (r > 0 && joinOf(r) == AdvJoin::Blank))
+            continue;
+        QString term;
+        switch (matchOf(r)) {
+        case AdvMatch::Equal: term = field + QStringLiteral(" = ") + sqlQuoted(text); break;
+        case AdvMatch::Contains: term = field + QStringLiteral(" LIKE ") + sqlQuoted(QLatin1Char('*') + text + QLatin1Char('*')); break;
+        case AdvMatch::Like: term = field + QStringLiteral(" LIKE ") + sqlQuoted(text); break;
+        default: term = field + QStringLiteral(" LIKE ") + sqlQuoted(text + QLatin1Char('*')); break;
+        }
+        if (!condition.isEmpty())
+            condition += joinOf(r) == AdvJoin::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+        condition += term;
+    }
+    m_searchCondition = condition;
+    if (condition.isEmpty()) {
+        docBeep();
+        return;
+    }
+    const std::optional<int> top = AdvSearchQuery::parseTop(m_records->text());
+    const int most = top && *top >= 1 ? *top : 50;
+    const WaitPointer wait;
+    const ds::CachePtr result = m_source->search(condition, sourceField(m_fieldName), most);
+    if (!result) {
+        m_result.reset();
+        emptyHits();
+        docBeep();
+        return;
+    }
+    m_result = result;
+    m_resultType = m_data->TypeName();
+    showResult(result);
+}
+
 void AdvSearchDialog::search()
 {
     Proc p(m_bug, QStringLiteral("frmAdvSearch.cmdSearch_Click"), Proc::LocalTop);
@@ -551,6 +685,10 @@ void AdvSearchDialog::search()
     p.run([&] {
         if (!m_data || m_fieldName.trimmed().isEmpty())
             return;
+        if (m_external && m_source) {
+            searchSource();
+            return;
+        }
         try {
             const QString type = m_data->TypeName();
             const std::optional<int> top = AdvSearchQuery::parseTop(m_records->text());
@@ -667,6 +805,9 @@ int32_t AdvSearchDialog::ID()
         if (at.isEmpty() || at.isNull())
             return 0;
         m_result->setBookmark(at);
+        // A source's found row: the article Select copied.
+        if (m_external)
+            return m_externalId;
         return m_result->Field(QStringLiteral("ID")).toLongOr(0);
     });
 }
@@ -701,6 +842,11 @@ void AdvSearchDialog::accept()
     p.run([&] {
         if (!m_select->isEnabled())
             return;
+        if (m_external && m_source && m_data) {
+            // The found article is copied into the searched register.
+            const WaitPointer wait;
+            m_externalId = m_source->AddItem(m_data->Server(), m_data->TypeName(), m_hits->currentBookmark());
+        }
         m_canceled = false;
         done(Accepted);
     });

@@ -15,10 +15,13 @@
 
 #include "client/search/advsearchquery.h"
 #include "components/dataserver/cache/record_cache.h"
+#include "shared/extart.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
+
+#include <map>
 
 class QComboBox;
 class QGridLayout;
@@ -72,10 +75,16 @@ public:
     void setShowDetailed(bool on);
     bool ShowGroup() const { return m_showGroup; }
     void setShowGroup(bool on);
-    // The register chooser (sources of records outside the database): no
-    // source is offered yet, so it stays hidden unless a caller asks.
+    // The register chooser: "<QEL>" (the searched type itself) and the
+    // external article sources the plug-in manager offers for the type; it
+    // shows when sources are offered (and the group row shows).
     bool ShowRegs() const { return m_showRegs; }
     void setShowRegs(bool on);
+    // Choosing in the register chooser: 0 (or none) the own register, else
+    // that source; a source that cannot be read falls back to the own.
+    void chooseRegister(int index);
+    // A source is chosen: fields, search and Select are the source's.
+    bool ExternalMode() const { return m_external; }
     // Typed text the caller hands on: the first row's text.
     void setSearchString(const QString& text);
     // Lets go of the rows searched, the groups and the result (texts, choices
@@ -130,6 +139,11 @@ private:
     void applyVisibility();
     void applyMinimumSize();
     void fieldsEnable();
+    void loadOwnFields();
+    bool loadSourceFields(const QString& name);
+    // The source's field of a display name (the name itself when none).
+    QString sourceField(const QString& shown) const;
+    void searchSource();
     void switchMode();
     void placeFromSettings();
     void storePlace();
@@ -174,6 +188,15 @@ private:
     bool m_showDetailed = false;
     bool m_showGroup = false;
     bool m_showRegs = false;
+    // The external mode: the sources built, by name, kept while the types
+    // searched offer sources; the chosen one; the caller's fields to go back
+    // to; the ID of the article Select copied.
+    std::map<QString, std::shared_ptr<clsExtArt>> m_sources;
+    std::shared_ptr<clsExtArt> m_source;
+    bool m_external = false;
+    QString m_callerFieldName;
+    QString m_callerFieldsList;
+    int32_t m_externalId = 0;
 };
 
 // The program's one advanced search dialog (UIGlobal.GetAdvSearchForm):

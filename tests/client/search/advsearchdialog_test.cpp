@@ -10,6 +10,7 @@
 #include "client/search/advsearchdialog.h"
 #include "client/search/hitsview.h"
 #include "look.h"
+#include "shared/plugman.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -108,6 +109,54 @@ TEST_F(AdvSearchDialogTest, TypedTextIsSearchedByEnterAndAHitChosenByEnter)
     click(d.cancelButton());
     EXPECT_TRUE(d.Canceled());
     EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(AdvSearchDialogTest, TheSupplierSourceIsSearchedAndSelectCopiesTheArticleOnce)
+{
+    // The program's plug-ins: the shipped price-list plug-in; the demo
+    // defines its source "Supplier prices".
+    clsPlugMan man;
+    ASSERT_TRUE(man.Create({QStringLiteral(QEL_SHIPPED_PLUGINS)}));
+    clsPlugMan::setProgram(&man);
+    struct Reset {
+        ~Reset() { clsPlugMan::setProgram(nullptr); }
+    } reset;
+    int32_t copied = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0)
+            open(true, true);
+        else
+            prepare(*m_dialog, true, true);
+        AdvSearchDialog& d = *m_dialog;
+        ASSERT_TRUE(d.registerList()->isVisible());
+        ASSERT_EQ(d.registerList()->count(), 2);
+        EXPECT_EQ(d.registerList()->itemText(0), QStringLiteral("<QEL>"));
+        EXPECT_FALSE(d.ExternalMode());   // each use starts in the own register
+        choose(d.registerList(), QStringLiteral("Supplier prices"));
+        ASSERT_TRUE(d.ExternalMode());
+        choose(d.fieldList(0), QStringLiteral("Name"));
+        typeInto(d.searchText(0), QStringLiteral("Claw"));
+        click(d.searchButton());
+        EXPECT_EQ(d.searchCondition(), QStringLiteral("NAME LIKE 'Claw*'"));
+        EXPECT_EQ(shownColumn(d.hits(), 0), QStringList{QStringLiteral("4711")});
+        click(d.selectButton());
+        EXPECT_FALSE(d.Canceled());
+        const int32_t id = d.ID();
+        EXPECT_EQ(id, articleId("EXT-4711"));
+        if (round == 0)
+            copied = id;
+        else
+            EXPECT_EQ(id, copied);   // the second Select finds the first copy
+        // Back in the own register the caller's fields return.
+        d.show();
+        choose(d.registerList(), QStringLiteral("<QEL>"));
+        EXPECT_FALSE(d.ExternalMode());
+        EXPECT_EQ(d.fieldName(), QStringLiteral("Name"));
+        EXPECT_EQ(d.FieldsList(), QStringLiteral("Name,Code"));
+        click(d.cancelButton());
+    }
+    EXPECT_GT(copied, 0);
 }
 
 TEST_F(AdvSearchDialogTest, LaterRowsOpenInTurnAndABlankConnectorDropsItsRow)

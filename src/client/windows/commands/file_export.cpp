@@ -6,6 +6,9 @@
 #include "client/grid/qelgrid.h"
 #include "client/windows/commands/handlers.h"
 #include "components/dataserver/cache/record_cache.h"
+#include "shared/msgbox.h"
+#include "shared/plugman.h"
+#include "shared/uistrings.h"
 
 namespace qel::wincmd {
 
@@ -13,6 +16,36 @@ namespace {
 
 constexpr int kExportPlugIns = 3;   // plugInCheck: plug-ins that export
 constexpr int kImportPlugIns = 4;   // plugInCheck: plug-ins that import
+constexpr int kApplyToAll = 586;    // "No records selected. Apply to all?"
+
+// The rows the user sees go to an export plug-in: the list window's
+// selected rows (all after a Yes when none is selected), the document
+// window's record. The plug-in may ask for the window to be read again.
+bool exportThroughPlugIn(CommandWindow& w, const SDObjectPtr& data)
+{
+    clsPlugMan* man = clsPlugMan::program();
+    const ds::CachePtr cache = data->Data();
+    if (!man || !cache)
+        return false;
+    Variant selection;
+    if (QELGrid* grid = w.kindInfo().gridRows ? w.grid() : nullptr) {
+        const std::vector<Variant> selected = grid->SelBookmarks();
+        if (selected.empty()) {
+            if (QELMsgBox(UIStrings::GetUIString(kApplyToAll), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
+                return false;
+        } else {
+            selection = Variant(VariantArray::fromList(selected));
+        }
+    } else if (!cache->isBOF() && !cache->isEOF()) {
+        selection = cache->Field(QStringLiteral("ID"));
+    }
+    const bool ran = man->Export(cache, selection);
+    if (man->Flag() == QLatin1String("RefreshAll"))
+        commandRegistry().Post(QStringLiteral("cmdViewRefreshAll"));
+    else if (man->Flag() == QLatin1String("RefreshCurrent"))
+        commandRegistry().Post(QStringLiteral("cmdViewRefresh"));
+    return ran;
+}
 
 }  // namespace
 
@@ -24,8 +57,13 @@ bool runFileImport(CommandWindow& w)
         return false;
     const auto& plugIns = documentHooks().plugInCheck;
     if (plugIns && plugIns(data->OType(), kImportPlugIns)) {
-        // The type's import plug-ins (the plug-in host, not built yet).
-        return false;
+        // The type's import plug-ins write into the window's database.
+        clsPlugMan* man = clsPlugMan::program();
+        const ds::CachePtr cache = data->Data();
+        if (!man || !cache || !man->Import(cache->Connection(), data->OType()))
+            return false;
+        w.refresh(data, cache->Bookmark());
+        return true;
     }
     if (data->OType().compare(QLatin1String("QELForms"), Qt::CaseInsensitive) != 0)
         return false;
@@ -43,11 +81,8 @@ bool runFileExport(CommandWindow& w)
     if (!data)
         return false;
     const auto& plugIns = documentHooks().plugInCheck;
-    if (plugIns && plugIns(data->OType(), kExportPlugIns)) {
-        // The type's export plug-ins take the records here; the plug-in host
-        // runs them (not built yet), so the command is not carried out.
-        return false;
-    }
+    if (plugIns && plugIns(data->OType(), kExportPlugIns))
+        return exportThroughPlugIn(w, data);
     // Only form definitions are exported by the program itself.
     if (data->OType().compare(QLatin1String("QELForms"), Qt::CaseInsensitive) != 0)
         return false;

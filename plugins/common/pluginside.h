@@ -1,0 +1,31 @@
+// The plug-in's side of the plug-in protocol: one JSON object a line on
+// standard input and output. serve() answers hello and quit itself and hands
+// every other request to the plug-in's handler, whose object ends the
+// request as "done"; a Failure thrown by the handler ends it as "error".
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace qelplug {
+
+// A failure the user reads (the host shows it with the plug-in's name).
+struct Failure : std::runtime_error {
+    explicit Failure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+void say(const QJsonObject& line);
+// A progress line: the bar's maximum and value (negative: not given) and a message.
+void progress(double max, double value, const QString& message = QString());
+// Asks the user through the host; the number of the button chosen.
+int askUser(const QString& prompt, int buttons, const QString& title = QString());
+// Serves requests until quit or the end of the input; the exit code.
+int serve(const std::function<QJsonObject(const QJsonObject& request)>& handle);
+
+// A name of a file inside a folder: a plain name, never a path.
+bool isPlainFileName(const QString& name);
+
+}  // namespace qelplug

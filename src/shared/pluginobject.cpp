@@ -1,0 +1,351 @@
+#include "shared/pluginobject.h"
+
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
+#include "components/plugin/pluginprocess.h"
+#include "shared/progress.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QJsonArray>
+
+#include <map>
+
+namespace qel {
+
+namespace {
+
+QString op(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+// The rows lines of one table, gathered into the table-data text.
+struct GatheredTable {
+    QString key;
+    QStringList columns;
+    QStringList lines;
+};
+
+QString cellOf(const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined())
+        return QString();
+    return TableData::escapeCell(variantOf(value).toText());
+}
+
+// The user's text of each failure of the host (%1 the plug-in, %2 the detail).
+struct FailureText {
+    int32_t number;
+    int textId;
+};
+constexpr FailureText kFailureTexts[] = {
+    {plugin::err::StartFailed, 2400}, {plugin::err::Garbage, 2401},  {plugin::err::Exited, 2402},
+    {plugin::err::TimedOut, 2403},    {plugin::err::Cancelled, 2404}, {plugin::err::Protocol, 2405},
+    {plugin::err::Reported, 2406},
+};
+
+}  // namespace
+
+QJsonValue jsonOf(const Variant& value)
+{
+    switch (value.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null: return QJsonValue(QJsonValue::Null);
+    case Variant::Kind::Boolean: return value.toBool();
+    case Variant::Kind::Byte:
+    case Variant::Kind::Integer:
+    case Variant::Kind::Long:
+    case Variant::Kind::Single:
+    case Variant::Kind::Double:
+    case Variant::Kind::Currency: return value.toDouble();
+    default: return value.toText();
+    }
+}
+
+Variant variantOf(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return Variant(value.toBool());
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == double(int32_t(d)))
+            return Variant(int32_t(d));
+        return Variant(d);
+    }
+    case QJsonValue::String: return Variant(value.toString());
+    default: return Variant::null();
+    }
+}
+
+PlugInObject::PlugInObject(PlugInDescriptor descriptor, int language)
+    : m_descriptor(std::move(descriptor)), m_language(language), m_params(ds::IQELParamsImpl::create())
+{
+    m_params->setItem(QStringLiteral("AskFolder"), Variant(m_descriptor.askFolder));
+    m_params->setItem(QStringLiteral("FileMask"), Variant(m_descriptor.fileMask));
+    m_params->setItem(QStringLiteral("FileFilter"), Variant(m_descriptor.fileFilter));
+}
+
+PlugInObject::~PlugInObject() = default;
+
+plugin::PluginProcess& PlugInObject::process()
+{
+    if (!m_process) {
+        plugin::LaunchInfo info{m_descriptor.program, m_descriptor.arguments, m_descriptor.folder,
+                                TextTable::columnOfLanguage(m_language)};
+        m_process = std::make_unique<plugin::PluginProcess>(std::move(info));
+        m_process->setTimeout(m_descriptor.timeoutSeconds * 1000);
+    }
+    return *m_process;
+}
+
+QJsonObject PlugInObject::ask(const QJsonObject& request, const plugin::Handlers& h)
+{
+    try {
+        return process().request(request, h);
+    } catch (const Error& e) {
+        for (const FailureText& t : kFailureTexts) {
+            if (t.number != e.number())
+                continue;
+            QString detail = e.description();
+            if (t.number == plugin::err::TimedOut)
+                detail = QString::number(m_descriptor.timeoutSeconds);
+            throw Error(e.number(), m_descriptor.name, UIStrings::GetUIString(t.textId, QStringList{m_descriptor.name, detail}));
+        }
+        throw;
+    }
+}
+
+QJsonObject PlugInObject::parameterObject() const
+{
+    // Only plain values travel; objects (the server, the callback) stay here.
+    QJsonObject out;
+    for (const ds::ParamsPtr& item : m_params->items()) {
+        const Variant& v = item->Value();
+        if (!v.isObject() && !v.isArray() && !item->Name().isEmpty())
+            out.insert(item->Name(), jsonOf(v));
+    }
+    return out;
+}
+
+plugin::Handlers PlugInObject::handlers()
+{
+    plugin::Handlers h;
+    const ObjectPtr callback = m_callback;
+    if (!callback)
+        return h;
+    auto notify = [callback](int32_t code, const QString& message, const Variant& param) {
+        Args args{Variant(0), Variant(code), Variant(message), param};
+        return callback->call(QStringLiteral("Notify"), args).isTrue();
+    };
+    h.progress = [notify](const QJsonObject& line) {
+        const QString message = line.value(QStringLiteral("message")).toString();
+        bool goOn = true;
+        if (line.contains(QStringLiteral("max")))
+            goOn = notify(notifycode::SetMax, QString(), variantOf(line.value(QStringLiteral("max")))) && goOn;
+        if (line.contains(QStringLiteral("value")))
+            goOn = notify(notifycode::SetValue, QString(), variantOf(line.value(QStringLiteral("value")))) && goOn;
+        if (line.contains(QStringLiteral("add")))
+            goOn = notify(notifycode::AddValue, QString(), variantOf(line.value(QStringLiteral("add")))) && goOn;
+        if (!message.isEmpty())
+            goOn = notify(0, message, Variant()) && goOn;
+        return goOn;
+    };
+    h.poll = [notify] { return notify(0, QString(), Variant()); };
+    h.question = [callback](const QJsonObject& line) {
+        // A question is a message box; its answer is the button's number.
+        Args args{Variant(0), Variant(line.value(QStringLiteral("prompt")).toString()),
+                  Variant(line.value(QStringLiteral("buttons")).toInt()),
+                  Variant(line.value(QStringLiteral("title")).toString()), Variant(QString()), Variant(0)};
+        return QJsonValue(callback->call(QStringLiteral("MsgBox"), args).toLongOr(0));
+    };
+    return h;
+}
+
+bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
+{
+    auto conn = std::dynamic_pointer_cast<ds::QELConnect>(connection);
+    const std::shared_ptr<ds::QELServ> server = conn ? conn->Server() : nullptr;
+    if (!server)
+        raise(91);
+    std::map<QString, GatheredTable> tables;   // by table name, in name order
+    std::vector<QString> order;
+    plugin::Handlers h = handlers();
+    h.rows = [&](const QJsonObject& line) {
+        const QString table = line.value(QStringLiteral("table")).toString();
+        QStringList columns;
+        for (const QJsonValue& c : line.value(QStringLiteral("columns")).toArray())
+            columns << c.toString();
+        if (table.isEmpty() || columns.isEmpty())
+            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), QStringLiteral("rows"));
+        auto [it, added] = tables.try_emplace(table);
+        GatheredTable& t = it->second;
+        if (added) {
+            order.push_back(table);
+            t.columns = columns;
+            QStringList key;
+            for (const QJsonValue& k : line.value(QStringLiteral("key")).toArray())
+                key << k.toString();
+            t.key = key.join(QLatin1Char(','));
+        } else if (t.columns != columns) {
+            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table);
+        }
+        for (const QJsonValue& row : line.value(QStringLiteral("rows")).toArray()) {
+            QStringList cells;
+            const QJsonArray values = row.toArray();
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                cells << cellOf(values.at(i));
+            t.lines << cells.join(QLatin1Char('\t'));
+        }
+    };
+    const QJsonObject request{{op("op"), op("import")},
+                              {op("file"), name},
+                              {op("type"), m_params->text(QStringLiteral("QELType"))},
+                              {op("parameters"), parameterObject()}};
+    ask(request, h);
+    std::vector<TableData> files;
+    for (const QString& table : order) {
+        const GatheredTable& t = tables.at(table);
+        QString text = QStringLiteral("table\t") + table + QLatin1Char('\n');
+        if (t.key.isEmpty())
+            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table + QStringLiteral(": key"));
+        text += QStringLiteral("key\t") + t.key + QLatin1Char('\n');
+        text += QStringLiteral("columns\t") + t.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        text += t.lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        files.push_back(TableData::parse(text, m_descriptor.name + QLatin1Char('/') + table));
+    }
+    m_counts = applyTableData(*server, files);
+    return true;
+}
+
+bool PlugInObject::Accept(const ObjectPtr& cache)
+{
+    auto c = std::dynamic_pointer_cast<ds::QELObjCache>(cache);
+    if (!c)
+        return false;
+    const QJsonObject answer = ask(
+        {{op("op"), op("accept")}, {op("type"), c->TypeName()}, {op("parameters"), parameterObject()}}, handlers());
+    return answer.value(QStringLiteral("accepted")).toBool();
+}
+
+bool PlugInObject::Export(const ObjectPtr& cache, const Variant& selection, const QString& name)
+{
+    auto c = std::dynamic_pointer_cast<ds::QELObjCache>(cache);
+    if (!c)
+        raise(91);
+    std::vector<int> slots;
+    QJsonArray columns;
+    for (const ds::FieldDef& f : c->fieldDefs()) {
+        if (f.kind == ds::FieldKind::Link)
+            continue;
+        columns << f.name;
+        slots.push_back(c->fieldIndex(f.name));
+    }
+    QJsonArray rows;
+    auto addRow = [&] {
+        QJsonArray row;
+        for (const QJsonValue& column : columns)
+            row << jsonOf(c->Field(column.toString()));
+        rows << row;
+    };
+    const Variant here = c->isBOF() || c->isEOF() ? Variant() : c->Bookmark();
+    if (selection.isEmpty() || selection.isMissing()) {
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            addRow();
+    } else if (selection.isArray()) {
+        for (const Variant& bookmark : selection.array().items()) {
+            c->setBookmark(bookmark);
+            addRow();
+        }
+    } else {
+        // One record by its ID.
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            if (c->Field(QStringLiteral("ID")).toLongOr(0) == selection.toLongOr(-1))
+                addRow();
+    }
+    if (!here.isEmpty())
+        c->setBookmark(here);
+    m_params->Remove(QStringLiteral("Refresh"));
+    const QJsonObject answer = ask({{op("op"), op("export")},
+                                                  {op("file"), name},
+                                                  {op("type"), c->TypeName()},
+                                                  {op("parameters"), parameterObject()},
+                                                  {op("columns"), columns},
+                                                  {op("rows"), rows}},
+                                                 handlers());
+    const QJsonObject back = answer.value(QStringLiteral("parameters")).toObject();
+    for (auto it = back.begin(); it != back.end(); ++it)
+        m_params->setItem(it.key(), variantOf(it.value()));
+    return true;
+}
+
+int32_t PlugInObject::search(const QString& criteria, const QString& order)
+{
+    m_result.reset();
+    QStringList columns;
+    std::vector<QJsonArray> found;
+    plugin::Handlers h = handlers();
+    h.rows = [&](const QJsonObject& line) {
+        if (columns.isEmpty())
+            for (const QJsonValue& col : line.value(QStringLiteral("columns")).toArray())
+                columns << col.toString();
+        for (const QJsonValue& row : line.value(QStringLiteral("rows")).toArray())
+            found.push_back(row.toArray());
+    };
+    ask({{op("op"), op("search")},
+                       {op("condition"), criteria},
+                       {op("order"), order},
+                       {op("max"), m_params->Item(QStringLiteral("MaxRecords")).toLongOr(50)},
+                       {op("parameters"), parameterObject()}},
+                      h);
+    if (found.empty() || columns.isEmpty())
+        return 0;
+    ds::CachePtr cache = ds::QELObjCache::createClient();
+    cache->Open();
+    for (const QString& column : columns) {
+        ds::FieldDef f;
+        f.name = column;
+        f.kind = ds::FieldKind::Extra;
+        cache->addField(f);
+    }
+    for (const QJsonArray& row : found) {
+        cache->AddNew();
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            cache->setField(columns.at(i), variantOf(row.at(i)));
+        cache->Update();
+    }
+    cache->MoveFirst();
+    m_result = cache;
+    return int32_t(found.size());
+}
+
+const MemberTable* PlugInObject::memberTable() const
+{
+    static auto self = [](Object& o) -> PlugInObject& { return static_cast<PlugInObject&>(o); };
+    static auto object = [](const Variant& v) { return v.isObject() ? v.toObject() : ObjectPtr(); };
+    static const MemberTable table(QStringLiteral("QELPlugin"), {
+        {QStringLiteral("Parameters"),
+         [](Object& o, Args&) -> Variant { return Variant(ObjectPtr(self(o).Parameters())); }, nullptr, nullptr},
+        {QStringLiteral("FileFilter"),
+         [](Object& o, Args&) -> Variant { return Variant(self(o).FileFilter()); }, nullptr, nullptr},
+        {QStringLiteral("Result"),
+         [](Object& o, Args&) -> Variant { return Variant(ObjectPtr(self(o).Result())); }, nullptr, nullptr},
+        {QStringLiteral("SetCallback"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).SetCallback(object(argAt(a, 0)));
+             return Variant();
+         }},
+        {QStringLiteral("Import"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return Variant(self(o).Import(object(argAt(a, 0)), argAt(a, 1).toText())); }},
+        {QStringLiteral("Accept"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return Variant(self(o).Accept(object(argAt(a, 0)))); }},
+        {QStringLiteral("Export"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             return Variant(self(o).Export(object(argAt(a, 0)), argAt(a, 1), argAt(a, 2).toText()));
+         }},
+        {QStringLiteral("search"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return Variant(self(o).search(argAt(a, 0).toText(), argAt(a, 1).toText())); }},
+    });
+    return &table;
+}
+
+}  // namespace qel
