@@ -5,10 +5,10 @@
 #include "client/document/prophandler.h"
 #include "client/grid/qelgrid.h"
 #include "client/windows/listwindow.h"
+#include "client/windows/windowdata.h"
 #include "components/layout/linkinfo.h"
 #include "components/layout/sheetinfo.h"
 #include "client/document/cellstyles.h"
-#include "shared/textutil.h"
 #include "shared/uistrings.h"
 
 namespace qel {
@@ -50,19 +50,6 @@ bool ListLayoutProps::markOnly()
     return false;
 }
 
-QString ListLayoutProps::formName(const QString& index) const
-{
-    if (index.isEmpty() || !m_window.docOB || !m_window.docOB->DataOB())
-        return QString();
-    const ds::CachePtr forms
-        = SDObject::openRecords(m_window.docOB->DataOB()->Server(), QStringLiteral("QELForms"), QString(),
-                                QStringLiteral("QELIndex=") + text::SQLQuote(index), QString(), QString());
-    if (!forms || forms->RecordCount() == 0)
-        return QString();
-    forms->MoveFirst();
-    return forms->Field(QStringLiteral("Name")).toText();
-}
-
 Variant ListLayoutProps::ReadProp(int32_t group, const QString& name)
 {
     const DocObjectPtr doc = m_window.docOB;
@@ -88,7 +75,7 @@ Variant ListLayoutProps::ReadProp(int32_t group, const QString& name)
     if (isProp(name, "FixedCols"))
         return Variant(int(layout->number(layout::DSInfo::FixedCols)));
     if (isProp(name, "LinkQELIndex"))
-        return Variant(formName(layout->text(layout::DSInfo::LinkQELIndex)));
+        return Variant(window::formNameOfIndex(doc->DataOB(), layout->text(layout::DSInfo::LinkQELIndex)));
     if (isProp(name, "LinkInfo"))
         return layout->slot(layout::DSInfo::LinkInfoSlot);
     for (const ScriptProp& s : kScripts)

@@ -28,7 +28,6 @@ public:
 
 private:
     void markChanged();
-    QString formName(const QString& index) const;
 
     ListWindow& m_window;
 };
