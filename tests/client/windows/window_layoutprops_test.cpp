@@ -100,12 +100,12 @@ TEST_F(ListProps, EachChangeInTheGridAndInTheStoredLayout)
         {"OnGetStyle", Variant(QStringLiteral("Groups_Style")), ".OnGetStyle = \"Groups_Style\""},
         {"Locked", Variant(true), ".Locked = True"},
     };
+    const DocObjectPtr owner = list->docOB->ScriptOB() ? list->docOB->ScriptOB() : list->docOB;
     for (const auto& c : cases) {
-        list->docOB->ScriptOB() ? list->docOB->ScriptOB()->isLayoutChanged = false : list->docOB->isLayoutChanged = false;
+        owner->isLayoutChanged = false;
         EXPECT_TRUE(list->ChangeProp(List, QLatin1String(c.name), c.value)) << c.name;
         EXPECT_EQ(list->ReadProp(List, QLatin1String(c.name)).toString(), c.value.toString()) << c.name;
         EXPECT_TRUE(script(*list).contains(QLatin1String(c.stored))) << c.name;
-        const DocObjectPtr owner = list->docOB->ScriptOB() ? list->docOB->ScriptOB() : list->docOB;
         EXPECT_TRUE(owner->isLayoutChanged) << c.name;
     }
     // The live grid and the document follow.
