@@ -332,6 +332,7 @@ void FormInfo::CreateEx(const ds::CachePtr& row)
         if (!row)
             return;
         readShortcut(p, row, kJoinedRow);
+        p.step([&] { readFormFeatures(row, stored().FormID, true); });
         // The user's row always gives its position; no layout variant is read.
         if (p.step(0, [&] { return longOf(row, kJoinedUser.id); }) != 0)
             readUser(p, row, kJoinedUser, false, true);
@@ -350,6 +351,7 @@ void FormInfo::ReCreate(const ds::CachePtr& row)
         Features()->Clear();
         p.step([&] { AddSections(textOf(row, "fcomments"), true); });
         p.step([&] { AddSections(textOf(row, "Comments"), false); });
+        p.step([&] { readFormFeatures(row, stored().FormID, stored().SCID != 0); });
         if (p.step(0, [&] { return longOf(row, "UID"); }) != 0) {
             if (stored().UReportID != 0)
                 p.step([&] { stored().URepDesc = textOf(row, "ucomments"); });

@@ -250,6 +250,26 @@ TEST_P(FormPropsTest, FeatureDefaultsLandWhereTheModeSaysAndAllUsersRowsOnlyWher
     EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM QELMOption WHERE Category = 'Visibility.%1'").arg(m_form)), QStringLiteral("0"));
 }
 
+// Defaults kept for the form (the all-users row and the user's own row of
+// the form, written in modes 3 and 4) are read when the form opens through
+// its shortcut; the user's row only for him.
+TEST_P(FormPropsTest, FormLevelFeatureDefaultsAreReadWhenTheFormOpens)
+{
+    ASSERT_NE(m_shortcut, 0);
+    store(m_admin, companies(false), 4)->setAllUsersFeatures(QStringLiteral("[Head]\r\n*=H\r\n"));
+    store(m_clerk, companies(), 4)->setUserFeatures(QStringLiteral("[Head]\r\nCode=E\r\n"));
+    const auto valueOf = [](const DataGlobalsPtr& session, int32_t shortcut, const char* key) {
+        const auto info = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(shortcut));
+        const SectionNodePtr head = info ? info->Features()->find(QStringLiteral("Head")) : nullptr;
+        const SectionNodePtr entry = head ? head->Children()->find(QLatin1String(key)) : nullptr;
+        return entry ? entry->Value().toText() : QString();
+    };
+    EXPECT_EQ(valueOf(m_clerk, m_shortcut, "*"), QStringLiteral("H"));
+    EXPECT_EQ(valueOf(m_clerk, m_shortcut, "Code"), QStringLiteral("E"));
+    EXPECT_EQ(valueOf(m_admin, m_shortcut, "*"), QStringLiteral("H"));
+    EXPECT_EQ(valueOf(m_admin, m_shortcut, "Code"), QString());
+}
+
 // --- the dialog ----------------------------------------------------------------------------------------
 
 QStringList tabTexts(const FormPropsDialog& d)

@@ -13,7 +13,7 @@
 #include "components/layout/linkinfo.h"
 #include "shared/propsheet.h"
 #include "shared/uistrings.h"
-#include "tests/support/look.h"
+#include "support/look.h"
 
 #include <QtGui/QAction>
 #include <QtTest/QTest>
