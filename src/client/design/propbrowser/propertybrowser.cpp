@@ -617,8 +617,8 @@ FieldEditor* PropertyBrowserWindow::startEdit(const QString& key)
     if (!index.isValid())
         return nullptr;
     m_sheet->setCurrentIndex(index);
-    m_sheet->edit(index);
-    return m_sheet->indexWidget(index) ? m_openEditor.data() : m_openEditor.data();
+    static_cast<QAbstractItemView*>(m_sheet)->edit(index);
+    return m_openEditor.data();
 }
 
 PropertyBrowserWindow* PropertyBrowserWindow::program()

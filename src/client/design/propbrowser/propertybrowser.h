@@ -13,6 +13,7 @@
 // "PBTop", "PBLeft", "PBWidth", "PBHeight" (twips).
 #pragma once
 
+#include "client/design/propbrowser/fieldeditor.h"
 #include "client/design/propbrowser/proptable.h"
 #include "client/document/prophandler.h"
 
@@ -32,8 +33,6 @@ struct PropItem;
 }
 
 namespace qel::design {
-
-class FieldEditor;
 
 class PropertyBrowserWindow : public QWidget {
     Q_OBJECT
