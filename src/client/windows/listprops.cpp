@@ -16,7 +16,7 @@ namespace qel {
 namespace {
 constexpr int kListText = 34;
 
-bool isProp(const QString& name, const char* key)
+bool isListProp(const QString& name, const char* key)
 {
     return name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
 }
@@ -55,31 +55,31 @@ Variant ListLayoutProps::ReadProp(int32_t group, const QString& name)
     const DocObjectPtr doc = m_window.docOB;
     if (group != propgroup::List2 || !doc)
         return Variant();
-    if (isProp(name, "_noedit_")) {
+    if (isListProp(name, "_noedit_")) {
         const FormInfoPtr form = doc->FInfo();
         return Variant(form && form->NoUpdate());
     }
-    if (isProp(name, "QELIndex")) {
+    if (isListProp(name, "QELIndex")) {
         const FormInfoPtr form = doc->FInfo();
         return Variant(form ? form->stored().QELIndex : QString());
     }
     const auto layout = std::dynamic_pointer_cast<layout::DSInfo>(doc->LayoutOB());
     if (!layout)
         return Variant();
-    if (isProp(name, "MultiRow"))
+    if (isListProp(name, "MultiRow"))
         return Variant(layout->flag(layout::DSInfo::MultiRow));
-    if (isProp(name, "Alternate"))
+    if (isListProp(name, "Alternate"))
         return Variant(layout->flag(layout::DSInfo::Alternate));
-    if (isProp(name, "Locked"))
+    if (isListProp(name, "Locked"))
         return Variant(layout->flag(layout::DSInfo::Locked));
-    if (isProp(name, "FixedCols"))
+    if (isListProp(name, "FixedCols"))
         return Variant(int(layout->number(layout::DSInfo::FixedCols)));
-    if (isProp(name, "LinkQELIndex"))
+    if (isListProp(name, "LinkQELIndex"))
         return Variant(window::formNameOfIndex(doc->DataOB(), layout->text(layout::DSInfo::LinkQELIndex)));
-    if (isProp(name, "LinkInfo"))
+    if (isListProp(name, "LinkInfo"))
         return layout->slot(layout::DSInfo::LinkInfoSlot);
     for (const ScriptProp& s : kScripts)
-        if (isProp(name, s.name))
+        if (isListProp(name, s.name))
             return Variant(layout->text(s.slot));
     return Variant();   // IDLinkForm is written only; unknown names
 }
@@ -94,43 +94,43 @@ bool ListLayoutProps::ChangeProp(int32_t group, const QString& name, const Varia
     if (!layout)
         return false;
     try {
-        if (isProp(name, "MultiRow")) {
+        if (isListProp(name, "MultiRow")) {
             grid->setMultiRow(value.toBool());
             layout->setSlot(layout::DSInfo::MultiRow, Variant(value.toBool()));
-        } else if (isProp(name, "Alternate")) {
+        } else if (isListProp(name, "Alternate")) {
             const DocObjectPtr owner = doc->ScriptOB() ? doc->ScriptOB() : doc;
             // The user's own choice and the program-wide switch still count on screen.
             grid->setAlternateRows(owner->isAlternatedRowsFromMenu || value.toBool()
                                    || cellstyle::CellStyles::program().alternatingRows());
             owner->isAlternatingRowsFromDesign = value.toBool();
             layout->setSlot(layout::DSInfo::Alternate, Variant(value.toBool()));
-        } else if (isProp(name, "Locked")) {
+        } else if (isListProp(name, "Locked")) {
             const bool locked = value.toBool();
             grid->setLocked(locked);
             doc->setLockState(doc::lock::ListLocked, locked);
             layout->setSlot(layout::DSInfo::Locked, Variant(locked));
             doc->isEditable = !locked;
             doc->isDeletable = !locked;
-        } else if (isProp(name, "IDLinkForm")) {
+        } else if (isListProp(name, "IDLinkForm")) {
             layout->setSlot(layout::DSInfo::IDLinkForm, Variant::fromLong(value.toLong()));
-        } else if (isProp(name, "LinkQELIndex")) {
+        } else if (isListProp(name, "LinkQELIndex")) {
             layout->setSlot(layout::DSInfo::LinkQELIndex, Variant(value.toText()));
-        } else if (isProp(name, "LinkInfo")) {
+        } else if (isListProp(name, "LinkInfo")) {
             if (value.isObject())
                 layout->setSlot(layout::DSInfo::LinkInfoSlot, value);
-        } else if (isProp(name, "QELIndex")) {
+        } else if (isListProp(name, "QELIndex")) {
             const FormInfoPtr form = doc->FInfo();
             // A form that has an index keeps it.
             if (!form || !form->stored().QELIndex.isEmpty())
                 return false;
             form->stored().QELIndex = value.toText();
-        } else if (isProp(name, "FixedCols")) {
+        } else if (isListProp(name, "FixedCols")) {
             grid->setFixedCols(int(value.toLong()));
             layout->setSlot(layout::DSInfo::FixedCols, Variant(int(value.toLong())));
         } else {
             const ScriptProp* script = nullptr;
             for (const ScriptProp& s : kScripts)
-                if (isProp(name, s.name))
+                if (isListProp(name, s.name))
                     script = &s;
             if (!script)
                 return false;

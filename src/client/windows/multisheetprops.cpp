@@ -17,13 +17,13 @@
 namespace qel {
 
 namespace {
-constexpr int kNewText = 160;
-constexpr int32_t kPageType = 4;
+constexpr int kNewTabText = 160;
+constexpr int32_t kPageTypeCode = 4;
 constexpr int32_t kSingleBits = 0x5000;
 constexpr int kTowardsFirst = 3;
 constexpr int kTowardsLast = 1;
 
-bool isProp(const QString& name, const char* key)
+bool isPageProp(const QString& name, const char* key)
 {
     return name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
 }
@@ -43,26 +43,26 @@ Variant MultiSheetProps::ReadProp(int32_t group, const QString& name)
     const DocObjectPtr doc = m_window.docOB;
     if (group != propgroup::Page || !doc)
         return Variant();
-    if (isProp(name, "_noedit_")) {
+    if (isPageProp(name, "_noedit_")) {
         const FormInfoPtr form = doc->FInfo();
         return Variant(form && form->NoUpdate());
     }
     const auto info = m_window.sheetInfo(m_window.curSheet);
     if (!info)
         return Variant();
-    if (isProp(name, "Caption"))
+    if (isPageProp(name, "Caption"))
         return Variant(info->caption());
-    if (isProp(name, "Expr"))
+    if (isPageProp(name, "Expr"))
         return m_window.curSheet >= 2 ? Variant(translated(info->expr(), false)) : Variant();
-    if (isProp(name, "Filter"))
+    if (isPageProp(name, "Filter"))
         return Variant(info->text(layout::SheetInfo::SFilter));
-    if (isProp(name, "Order"))
+    if (isPageProp(name, "Order"))
         return Variant(info->text(layout::SheetInfo::SOrder));
-    if (isProp(name, "Type"))
-        return Variant(kPageType);
-    if (isProp(name, "LinkQELIndex"))
+    if (isPageProp(name, "Type"))
+        return Variant(kPageTypeCode);
+    if (isPageProp(name, "LinkQELIndex"))
         return Variant(m_window.formNameOfIndex(info->formIndex()));
-    if (isProp(name, "LinkInfo"))
+    if (isPageProp(name, "LinkInfo"))
         return Variant(ObjectPtr(info->link()));
     return Variant();
 }
@@ -73,19 +73,19 @@ bool MultiSheetProps::ChangeProp(int32_t group, const QString& name, const Varia
     if (!info)
         return false;
     try {
-        if (isProp(name, "Caption")) {
+        if (isPageProp(name, "Caption")) {
             info->setLangText(layout::SheetInfo::SCaption, info->language(), value.toText());
             const int tab = m_window.tabOf(m_window.curSheet);
             if (tab >= 0)
                 m_window.tabs()->setTabText(tab, value.toText());
             return true;
         }
-        if (isProp(name, "Expr")) {
+        if (isPageProp(name, "Expr")) {
             if (m_window.curSheet >= 2)
                 changeExpr(value.toText());
             return false;
         }
-        if (isProp(name, "Filter")) {
+        if (isPageProp(name, "Filter")) {
             if (value.toText().compare(info->text(layout::SheetInfo::SFilter), Qt::CaseInsensitive) == 0)
                 return false;
             info->setSlot(layout::SheetInfo::SFilter, Variant(value.toText()));
@@ -94,21 +94,21 @@ bool MultiSheetProps::ChangeProp(int32_t group, const QString& name, const Varia
             rebuild(false);
             return false;
         }
-        if (isProp(name, "Order")) {
+        if (isPageProp(name, "Order")) {
             if (value.toText() == info->text(layout::SheetInfo::SOrder))
                 return false;
             info->setSlot(layout::SheetInfo::SOrder, Variant(value.toText()));
             rebuild(false);
             return false;
         }
-        if (isProp(name, "LinkQELIndex")) {
+        if (isPageProp(name, "LinkQELIndex")) {
             if (value.toText() == info->formIndex())
                 return false;
             info->link()->setFormIndex(value.toText());
             rebuild(false);
             return false;
         }
-        if (isProp(name, "LinkInfo")) {
+        if (isPageProp(name, "LinkInfo")) {
             auto link = value.isObject() ? std::dynamic_pointer_cast<layout::LinkInfo>(value.toObject()) : nullptr;
             if (!link || link->sameAs(*info->link(), nullptr, QString()))
                 return false;
@@ -188,7 +188,7 @@ bool MultiSheetProps::AddPropOB(int32_t group)
     if (group != propgroup::Page || !m_window.docOB)
         return false;
     auto added = layout::SheetInfo::make();
-    added->setSlot(layout::SheetInfo::SCaption, Variant(UIStrings::GetUIString(kNewText)));
+    added->setSlot(layout::SheetInfo::SCaption, Variant(UIStrings::GetUIString(kNewTabText)));
     added->setSlot(layout::SheetInfo::ServerID, Variant(int(m_window.docOB->serverID())));
     if (const auto first = m_window.sheetInfo(1)) {
         // The window's own data through the first sheet's form.
@@ -196,7 +196,7 @@ bool MultiSheetProps::AddPropOB(int32_t group)
         added->link()->setFormIndex(first->formIndex());
     }
     const int number = m_window.appendSheetInfo(added);
-    const int tab = m_window.tabs()->addTab(UIStrings::GetUIString(kNewText));
+    const int tab = m_window.tabs()->addTab(UIStrings::GetUIString(kNewTabText));
     m_window.tabs()->setTabData(tab, number);
     m_window.selectSheet(number);
     return true;
