@@ -13,6 +13,7 @@
 #include "client/design/formprops/reportpage.h"
 #include "client/design/formprops/shortcutpropsdialog.h"
 #include "components/dataserver/server/server.h"
+#include "client/document/document.h"
 #include "client/document/forminfo.h"
 #include "client/windows/commands/form_props.h"
 #include "shared/msgbox.h"
@@ -256,6 +257,8 @@ TEST_P(FormPropsTest, FeatureDefaultsLandWhereTheModeSaysAndAllUsersRowsOnlyWher
 TEST_P(FormPropsTest, FormLevelFeatureDefaultsAreReadWhenTheFormOpens)
 {
     ASSERT_NE(m_shortcut, 0);
+    // Shortcuts become descriptors as the program makes them.
+    installDocumentModel();
     store(m_admin, companies(false), 4)->setAllUsersFeatures(QStringLiteral("[Head]\r\n*=H\r\n"));
     store(m_clerk, companies(), 4)->setUserFeatures(QStringLiteral("[Head]\r\nCode=E\r\n"));
     const auto valueOf = [](const DataGlobalsPtr& session, int32_t shortcut, const char* key) {

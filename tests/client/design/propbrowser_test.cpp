@@ -141,6 +141,7 @@ class PropBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        UIStrings::InitUIStrings();
         PropHandler::instance().reset();
         PropertyBrowserWindow::Host host;
         host.ask = [this](const QString& q) {
@@ -196,6 +197,7 @@ QStringList keysOf(const std::vector<design::PropEntry>& rows)
 
 TEST(PropTable, RowsOfEveryGroupInTheirOrder)
 {
+    UIStrings::InitUIStrings();
     const struct {
         int32_t group;
         const char* keys;
@@ -218,6 +220,7 @@ TEST(PropTable, RowsOfEveryGroupInTheirOrder)
 
 TEST(PropTable, ValuesAndTheirTexts)
 {
+    UIStrings::InitUIStrings();
     const auto rows = design::PropTable::builtIn().rowsFor(4);
     const auto entry = [&](const char* key) {
         for (const auto& e : rows)
