@@ -219,7 +219,7 @@ QString MultiSheetProps::GetPropOBName(int32_t group, int16_t position)
 {
     if (group != propgroup::Page || position < 0 || position >= m_window.tabCount())
         return QString();
-    const auto info = m_window.sheetInfo(m_window.tabs()->tabData(position).toInt());
+    const auto info = m_window.sheetInfo(m_window.sheetOfTab(position));
     return info ? info->caption() : QString();
 }
 
@@ -227,7 +227,7 @@ bool MultiSheetProps::SelectProbOB(int32_t group, int16_t position)
 {
     if (group != propgroup::Page || position < 0 || position >= m_window.tabCount())
         return false;
-    return m_window.selectSheet(m_window.tabs()->tabData(position).toInt());
+    return m_window.selectSheet(m_window.sheetOfTab(position));
 }
 
 int16_t MultiSheetProps::GetSelectedPropOB(int32_t group)

@@ -61,7 +61,7 @@ MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiShee
             return;
         Proc p(m_bug, procName("TabDoc_Click"), Proc::LocalTop);
         p.run([&] {
-            if (selectSheet(m_tabs->tabData(tab).toInt()) || curSheet < 1)
+            if (selectSheet(sheetOfTab(tab)) || curSheet < 1)
                 return;
             // A tab whose sheet could not be made is not shown: the strip goes
             // back to the sheet on view, and the tab is tried again when chosen.
@@ -491,7 +491,7 @@ void MultiSheetWindow::giveSheetsBack()
     // The sheets in the order of their tabs; a removed tab's sheet is not stored.
     std::vector<Variant> inTabOrder;
     for (int tab = 0; tab < m_tabs->count(); ++tab)
-        if (const auto info = sheetInfo(m_tabs->tabData(tab).toInt()))
+        if (const auto info = sheetInfo(sheetOfTab(tab)))
             inTabOrder.push_back(Variant(ObjectPtr(info)));
     md->setSheets(inTabOrder.empty() ? aSI : Variant(VariantArray::fromList(std::move(inTabOrder))));
 }
@@ -504,9 +504,15 @@ std::shared_ptr<layout::SheetInfo> MultiSheetWindow::sheetInfo(int index) const
 int MultiSheetWindow::tabOf(int index) const
 {
     for (int tab = 0; tab < m_tabs->count(); ++tab)
-        if (m_tabs->tabData(tab).toInt() == index)
+        if (sheetOfTab(tab) == index)
             return tab;
     return -1;
+}
+
+int MultiSheetWindow::sheetOfTab(int position) const
+{
+    const QVariant data = m_tabs->tabData(position);
+    return data.isValid() ? data.toInt() : position + 1;
 }
 
 QString MultiSheetWindow::formNameOfIndex(const QString& index) const

@@ -60,6 +60,8 @@ public:
     std::shared_ptr<layout::SheetInfo> sheetInfo(int index) const;
     // The position of the tab that shows a sheet (1..n); -1 when none does.
     int tabOf(int index) const;
+    // The sheet a tab shows: its data, else (a tab made without) its position + 1.
+    int sheetOfTab(int position) const;
     // The form's name of a form index on the window's server ("" for none).
     QString formNameOfIndex(const QString& index) const;
     // The designer's work on the tabs: a sheet cleaned up and unloaded (its
