@@ -264,7 +264,10 @@ TEST_P(FormPropsTest, FormLevelFeatureDefaultsAreReadWhenTheFormOpens)
     const auto valueOf = [](const DataGlobalsPtr& session, int32_t shortcut, const char* key) {
         const auto info = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(shortcut));
         const SectionNodePtr head = info ? info->Features()->find(QStringLiteral("Head")) : nullptr;
-        const SectionNodePtr entry = head ? head->Children()->find(QLatin1String(key)) : nullptr;
+        // "*" is the section's own value.
+        const SectionNodePtr entry = head && QLatin1String(key) == QLatin1String("*")
+                                         ? head
+                                         : head ? head->Children()->find(QLatin1String(key)) : nullptr;
         return entry ? entry->Value().toText() : QString();
     };
     EXPECT_EQ(valueOf(m_clerk, m_shortcut, "*"), QStringLiteral("H"));
