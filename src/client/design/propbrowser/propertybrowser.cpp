@@ -161,8 +161,9 @@ bool PropertyBrowserWindow::ask(const QString& question) const
 
 void PropertyBrowserWindow::load()
 {
-    // The place kept in the settings, pulled onto the screen.
-    const QScreen* screen = QApplication::primaryScreen();
+    // The place kept in the settings, pulled onto the main window's screen.
+    QWidget* main = UIGlobal::hooks().mainWindow ? UIGlobal::hooks().mainWindow() : nullptr;
+    const QScreen* screen = main && main->screen() ? main->screen() : QApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     const int sw = area.width() * kTwips;
     const int sh = area.height() * kTwips;
