@@ -299,6 +299,20 @@ public:
         const PropItem* item = m_sheet.find(key(index));
         if (!item)
             return nullptr;
+        if (item->kind >= propkind::Owned) {
+            QWidget* editor = m_sheet.editorMaker() ? m_sheet.editorMaker()(parent, *item) : nullptr;
+            if (auto* owned = dynamic_cast<PropOwnedEditor*>(editor)) {
+                owned->finish = [this, editor](bool store) {
+                    auto* self = const_cast<PropDelegate*>(this);
+                    if (store)
+                        Q_EMIT self->commitData(editor);
+                    Q_EMIT self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                };
+                return editor;
+            }
+            delete editor;
+            return nullptr;
+        }
         switch (item->kind) {
         case propkind::YesNo: {
             auto* box = new QComboBox(parent);
@@ -364,6 +378,10 @@ public:
         const PropItem* item = m_sheet.find(key(index));
         if (!item)
             return;
+        if (auto* owned = dynamic_cast<PropOwnedEditor*>(editor)) {
+            owned->setStoredValue(item->value);
+            return;
+        }
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             if (item->kind == propkind::YesNo) {
                 const std::optional<bool> on = propvalue::truth(item->value.isEmpty() ? item->defaultValue : item->value);
@@ -403,7 +421,9 @@ public:
         if (!item)
             return;
         std::optional<QString> value;
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        if (auto* owned = dynamic_cast<PropOwnedEditor*>(editor)) {
+            value = owned->storedValue();
+        } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
             if (item->kind == propkind::YesNo) {
                 if (box->currentIndex() >= 0)
                     value = QLatin1String(box->currentIndex() == 0 ? "True" : "False");
@@ -464,6 +484,8 @@ private:
 }  // namespace
 
 // --- the sheet -------------------------------------------------------------------------
+
+PropOwnedEditor::~PropOwnedEditor() = default;
 
 PropSheet::PropSheet(QWidget* parent) : QTreeView(parent), m_model(new PropModel(*this))
 {

@@ -33,7 +33,21 @@ constexpr int List = 3;
 constexpr int Colour = 8;
 constexpr int Category = 9;
 constexpr int HotKey = 10;
+// Kinds from here on are the owner's own: their editor comes from the
+// owner's EditorMaker.
+constexpr int Owned = 100;
 }  // namespace propkind
+
+// The editor of an owner's kind: the sheet gives it the stored value and
+// takes back the value to store when the edit ends; it calls `finish` with
+// true to store, false to drop the edit.
+class PropOwnedEditor {
+public:
+    virtual ~PropOwnedEditor();
+    virtual void setStoredValue(const QString& value) = 0;
+    virtual QString storedValue() const = 0;
+    std::function<void(bool store)> finish;
+};
 
 struct PropItem {
     QString key;
@@ -85,6 +99,8 @@ public:
     using CategoryOpening = std::function<void(PropItem& category)>;
     // The colour chooser of colour rows; nullopt when cancelled.
     using ColourChooser = std::function<std::optional<QColor>(const QColor& initial, QWidget* parent)>;
+    // Makes the editor of an owned kind: a QWidget that is a PropOwnedEditor.
+    using EditorMaker = std::function<QWidget*(QWidget* parent, const PropItem& item)>;
 
     explicit PropSheet(QWidget* parent = nullptr);
     ~PropSheet() override;
@@ -119,6 +135,8 @@ public:
     void setCategoryOpening(CategoryOpening opening) { m_opening = std::move(opening); }
     void setColourChooser(ColourChooser chooser) { m_chooser = std::move(chooser); }
     const ColourChooser& colourChooser() const { return m_chooser; }
+    void setEditorMaker(EditorMaker maker) { m_maker = std::move(maker); }
+    const EditorMaker& editorMaker() const { return m_maker; }
 
     // Expanding a category opens it (CategoryOpening the first time).
     void setExpandedKey(const QString& key, bool expanded);
@@ -160,6 +178,7 @@ private:
     ChangeCheck m_check;
     CategoryOpening m_opening;
     ColourChooser m_chooser;
+    EditorMaker m_maker;
 };
 
 }  // namespace qel

@@ -117,14 +117,11 @@ void DocDefaults::init(bool partial)
     const FormInfoPtr info = m_doc.FInfo();
     if (info) {
         const FormInfo::Stored& stored = info->stored();
-        if (info->RTReportID != 0) {
-            m_doc.DefaultReportID = info->RTReportID;
-        } else if (stored.UReportID != 0) {
-            m_doc.DefaultReportID = stored.UReportID;
-        } else if (stored.SReportID != 0) {
-            m_doc.DefaultReportID = stored.SReportID;
+        if (const int32_t report = info->reportInForce(); report != 0)
+            m_doc.DefaultReportID = report;
+        // Only the shortcut's own report limits the list of reports.
+        if (info->RTReportID == 0 && stored.UReportID == 0 && stored.SReportID != 0)
             m_doc.DefaultReportIDs = QString::number(stored.SReportID);
-        }
     }
     const DataGlobalsPtr session = m_doc.GData();
     if (!session)

@@ -125,6 +125,34 @@ bool FormInfo::readLayoutOption(const ds::CachePtr& row, const QString& category
     return true;
 }
 
+void FormInfo::readFormFeatures(const ds::CachePtr& row, int32_t formId, bool ownRow)
+{
+    const ds::ServerPtr server = row->Server();
+    const auto connection = server ? server->Connection() : nullptr;
+    if (!server || !connection || formId == 0)
+        return;
+    QString users = QStringLiteral("IDQELUser IS NULL");
+    if (ownRow)
+        users = QStringLiteral("(IDQELUser IS NULL OR IDQELUser=") + QString::number(connection->UserID())
+                + QLatin1Char(')');
+    const ds::CachePtr rows = ds::cacheOf(Variant(server->OpenRecords(
+        QStringLiteral("QELUDefault"), QStringLiteral("IDQELUser"),
+        QStringLiteral("IDQELForms=") + QString::number(formId) + QStringLiteral(" AND ") + users, QString(), 1)));
+    if (!rows || rows->RecordCount() == 0)
+        return;
+    // The all-users row first (its user is empty), the user's own over it.
+    std::vector<QString> texts;
+    for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
+        const QString text = rows->Field(QStringLiteral("Comments")).toText();
+        if (rows->Field(QStringLiteral("IDQELUser")).toLongOr(0) == 0)
+            texts.insert(texts.begin(), text);
+        else
+            texts.push_back(text);
+    }
+    for (const QString& text : texts)
+        AddSections(text, false);
+}
+
 // The shortcut and its form: identity, caption, window kind, position
 // (the shortcut's, else the form's), flags, features of both levels, the
 // system filter, order, template, report and copies.
@@ -270,6 +298,8 @@ void FormInfo::Create(const ds::CachePtr& row, const ds::CachePtr& userDefaults,
 
         if (sameName(row->TypeName(), "QELShortcut")) {
             readShortcut(p, row, kShortcutRow);
+            // The form's own defaults (set for the form, not the shortcut) count too.
+            p.step([&] { readFormFeatures(row, s.FormID, true); });
             layoutStep(QStringLiteral("Layout.") + QString::number(s.FormID) + QLatin1Char('.')
                        + QString::number(s.SCID));
             userStep(QStringLiteral("IDQELSHORTCUT=") + QString::number(s.SCID));
@@ -287,6 +317,7 @@ void FormInfo::Create(const ds::CachePtr& row, const ds::CachePtr& userDefaults,
             layoutStep(QStringLiteral("Layout.") + QString::number(s.FormID));
             p.step([&] { setFormFlags(longOf(row, "sys_flags")); });
             p.step([&] { AddSections(textOf(row, "Comments"), true); });
+            p.step([&] { readFormFeatures(row, s.FormID, false); });
             userStep(QStringLiteral("IDQELFORMS=") + QString::number(s.FormID));
         }
         p.step([&] { LoadFDescriptions(row->Server(), s.FormID); });
@@ -301,6 +332,7 @@ void FormInfo::CreateEx(const ds::CachePtr& row)
         if (!row)
             return;
         readShortcut(p, row, kJoinedRow);
+        p.step([&] { readFormFeatures(row, stored().FormID, true); });
         // The user's row always gives its position; no layout variant is read.
         if (p.step(0, [&] { return longOf(row, kJoinedUser.id); }) != 0)
             readUser(p, row, kJoinedUser, false, true);
@@ -319,6 +351,7 @@ void FormInfo::ReCreate(const ds::CachePtr& row)
         Features()->Clear();
         p.step([&] { AddSections(textOf(row, "fcomments"), true); });
         p.step([&] { AddSections(textOf(row, "Comments"), false); });
+        p.step([&] { readFormFeatures(row, stored().FormID, stored().SCID != 0); });
         if (p.step(0, [&] { return longOf(row, "UID"); }) != 0) {
             if (stored().UReportID != 0)
                 p.step([&] { stored().URepDesc = textOf(row, "ucomments"); });

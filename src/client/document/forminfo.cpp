@@ -429,4 +429,11 @@ const MemberTable* FormInfo::memberTable() const
 #undef QEL_FORM_STORED
 #undef QEL_FORM_FIELD
 
+int32_t FormInfo::reportInForce() const
+{
+    if (RTReportID != 0)
+        return RTReportID;
+    return stored().UReportID != 0 ? stored().UReportID : stored().SReportID;
+}
+
 }  // namespace qel

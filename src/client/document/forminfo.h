@@ -64,6 +64,9 @@ public:
     SectionTreePtr RTFeatures;
     bool RTFeat_Changed = false;
     SectionTreePtr RTFDescriptions;   // "Parent:Expr" or "Expr" -> description
+    // The report in force: the run-time choice, else the user's default, else
+    // the shortcut's; 0 for none.
+    int32_t reportInForce() const;
 
     // --- stored values (a clone's are its base's) -----------------------------------------------------------
     struct Stored {
@@ -220,6 +223,9 @@ private:
     bool readLayoutOption(const ds::CachePtr& row, const QString& category, const QString& context);
     void readShortcut(Proc& p, const ds::CachePtr& row, const ShortcutColumns& c);
     void readUser(Proc& p, const ds::CachePtr& u, const UserColumns& c, bool keepPosition, bool withLayout);
+    // The features stored for the form itself (not for a shortcut): the
+    // all-users row, then, with ownRow, the user's row keyed by the form.
+    void readFormFeatures(const ds::CachePtr& row, int32_t formId, bool ownRow);
     void setFormFlags(int32_t flags);
     void captionFromFormRow(const ds::CachePtr& row);
     QString languageCaption(int language) const;

@@ -134,7 +134,10 @@ void FieldPathTree::fill(QTreeWidgetItem* parent, const std::vector<ds::FieldDef
     const QIcon leaf = style()->standardIcon(QStyle::SP_FileIcon);
     const QString parentKey = tagOf(parent) == PathTag::EmptyRoot ? QString() : keyOf(parent);
     const bool openable = m_rules.levels < 0 || depth < m_rules.levels;
-    for (const PathField& f : pathLevel(fields, m_rules.plainFields, m_rules.offerId, m_rules.linkMask, m_translate)) {
+    const bool plain = m_rules.plainFields && (depth > 0 || m_rules.topFields);
+    for (const PathField& f : pathLevel(fields, plain, m_rules.offerId, m_rules.linkMask, m_translate)) {
+        if (f.isLink() && !openable && !m_rules.lastFoldersShown)
+            continue;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, f.caption);
         item->setToolTip(0, f.caption);   // the whole caption where a narrow window cuts it

@@ -57,6 +57,8 @@ struct PathRules {
     bool offerId = false;            // "ID" is offered
     bool foldersSelectable = false;  // a folder may be chosen
     int levels = -1;                 // link levels that may be opened; -1 any
+    bool topFields = true;           // plain fields are offered at the top level too
+    bool lastFoldersShown = true;    // links below the last level that opens are listed (closed)
     enum class Top { Fields, EmptyEntry, EmptyRoot } top = Top::Fields;
     QString emptyText;               // the text of the empty entry or the root node
 };

@@ -5,6 +5,7 @@
 #include "client/header/fieldpathpicker.h"
 #include "client/navigator/navigatorwindow.h"
 #include "client/design/designerinstall.h"
+#include "client/design/propbrowser/propertybrowser.h"
 #include "client/design/formprops/formpropsdialog.h"
 #include "client/output/outputinstall.h"
 #include "client/sales/salesinstall.h"
@@ -65,6 +66,8 @@ ClientProgram::ClientProgram()
     // Modify Report opens the program's own designer unless the user names an outside one.
     design::installReportDesigner();
     design::installFormProps();
+    // The form designer's property browser, reached by the main window's Design.
+    design::installPropertyBrowser();
     ProblemReport::OfferLastRunCrashReport();
 }
 
@@ -146,6 +149,7 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
         return data ? data->state().how : 0;
     };
     mainHost.showNavigator = [this] { showNavigator(); };
+    mainHost.designer = [] { return design::PropertyBrowserWindow::openProgram(); };
     mainHost.unloading = [this] {
         if (!m_navigator)
             return;

@@ -809,6 +809,54 @@ bool QELDocSheet::ChangeProp(int32_t group, const QString& name, const Variant& 
     return m_props->change(group, name, value);
 }
 
+bool QELDocSheet::AddPropOB(int32_t group, int32_t& loid)
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up && up->AddPropOB(group, loid);
+}
+
+bool QELDocSheet::RemovePropOB(int32_t group)
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up && up->RemovePropOB(group);
+}
+
+QString QELDocSheet::GetPropOBName(int32_t group, int16_t position)
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up ? up->GetPropOBName(group, position) : QString();
+}
+
+bool QELDocSheet::SelectProbOB(int32_t group, int16_t position)
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up && up->SelectProbOB(group, position);
+}
+
+int16_t QELDocSheet::GetSelectedPropOB(int32_t group)
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up ? up->GetSelectedPropOB(group) : 0;
+}
+
+bool QELDocSheet::ShiftPropOB(int32_t group, int32_t direction)
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up && up->ShiftPropOB(group, direction);
+}
+
+SDObjectPtr QELDocSheet::GetMasterSDO(int32_t group)
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up ? up->GetMasterSDO(group) : nullptr;
+}
+
+int16_t QELDocSheet::GetServerID()
+{
+    ILayoutProps* up = m_props->windowProps();
+    return up ? up->GetServerID() : 0;
+}
+
 void QELDocSheet::setDocILP(ILayoutProps* props)
 {
     m_props->setWindowProps(props);

@@ -100,6 +100,15 @@ public:
     // --- ILayoutProps: the sheet's designer properties (group 4) ------------------------------------------
     Variant ReadProp(int32_t group, const QString& name) override;
     bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
+    // The page items are the window's (its tabs); without a window none.
+    bool AddPropOB(int32_t group, int32_t& loid) override;
+    bool RemovePropOB(int32_t group) override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
+    int16_t GetServerID() override;
 
     // --- DocSheetApi --------------------------------------------------------------------------------------
     void PostMsg(int msgId) override;

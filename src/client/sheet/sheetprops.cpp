@@ -50,6 +50,8 @@ Variant SheetDesignProps::read(int32_t group, const QString& name)
     for (const Entry& e : slots)
         if (sheet::sameName(name, e.name))
             return m_state.layout->slot(e.slot);
+    if (auto up = m_docILP.lock())
+        return up->ReadProp(group, name);
     return Variant();
 }
 
@@ -104,6 +106,9 @@ bool SheetDesignProps::change(int32_t group, const QString& name, const Variant&
         if (changed)
             form->stored().QELIndex = value.toText();
     } else {
+        // A name the sheet does not keep belongs to the window's tab.
+        if (auto up = m_docILP.lock())
+            return up->ChangeProp(group, name, value);
         changed = false;
     }
     if (changed)

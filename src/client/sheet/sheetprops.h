@@ -1,7 +1,8 @@
 // The document sheet's designer properties (group 4: Locked, List, LHeight,
 // BHeight, the script names, Header, Browser, QELIndex, ...), kept in its
 // layout; other groups, and every group while the sheet has no layout, go
-// to the window's properties.
+// to the window's properties, and so do the names of group 4 the sheet does
+// not keep (a multi-sheet window's tab: Caption, Expr, Filter, Order, ...).
 #pragma once
 
 #include "client/document/docinterfaces.h"
@@ -24,6 +25,8 @@ public:
     // The window's properties (the multi-sheet window's).
     void setWindowProps(ILayoutProps* props);
     void forgetWindowProps() { m_docILP.reset(); }
+    // The window's properties, when it has them (the page items are its tabs).
+    ILayoutProps* windowProps() const { return m_docILP.lock().get(); }
 
 private:
     QELDocSheet& m_sheet;

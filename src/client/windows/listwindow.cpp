@@ -4,6 +4,7 @@
 #include "client/document/cellstyles.h"
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "client/shell/forms/formlookup.h"
@@ -15,6 +16,7 @@
 #include "shared/keys.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
@@ -53,6 +55,18 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, *this, parent)
             m_grid->PostHostMsg(msg::NavState);
     });
     connect(m_grid, &QELGrid::KeyDown, this, &ListWindow::gridKeyDown);
+    // The grid passes the list group of the designer to the window.
+    m_grid->setBrowseILP(this);
+    // The grid taking the focus binds the designer to the list.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_grid && now && m_grid->isAncestorOf(now) && PropHandler::instance().OB() != m_grid->ILP())
+            InitPropH();
+    });
+}
+
+int16_t ListWindow::GetServerID()
+{
+    return docOB ? docOB->serverID() : 0;
 }
 
 ListWindow::~ListWindow()

@@ -6,6 +6,7 @@
 
 #include "client/grid/qelgrid.h"
 #include "client/windows/datawindow.h"
+#include "client/windows/listprops.h"
 
 #include <QtCore/QPointer>
 
@@ -43,6 +44,22 @@ public:
     // column became required. Nothing for a form without features.
     void SetRTFeatures();
 
+    // The form designer's list group (64) over the layout and the grid (listprops.h).
+    Variant ReadProp(int32_t group, const QString& name) override { return m_props.ReadProp(group, name); }
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override
+    {
+        return m_props.ChangeProp(group, name, value);
+    }
+    bool AddPropOB(int32_t, int32_t&) override { return m_props.markOnly(); }
+    bool RemovePropOB(int32_t) override { return m_props.markOnly(); }
+    bool ShiftPropOB(int32_t, int32_t) override { return m_props.markOnly(); }
+    QString GetPropOBName(int32_t group, int16_t position) override { return m_props.GetPropOBName(group, position); }
+    int32_t GetLayoutID(int32_t group) override { return m_props.GetLayoutID(group); }
+    int16_t GetServerID() override;
+    SDObjectPtr GetMasterSDO(int32_t group) override { return m_props.GetMasterSDO(group); }
+    // Binds the designer's property handler to the list (when the grid takes the focus).
+    void InitPropH() { m_props.InitPropH(); }
+
 protected:
     void initializeKind(const Variant& param) override;
     ObjectPtr defaultLayout(SDObject& record) override;
@@ -75,6 +92,7 @@ private:
     void followOtherSave();
 
     QPointer<QELGrid> m_grid;
+    ListLayoutProps m_props{*this};
     int m_saveListener = 0;
     enum class After { Nothing, ShowAgain, ReadAgain };
     After m_afterOtherSave = After::Nothing;

@@ -7,6 +7,7 @@
 #include "client/windows/commands/row_filter.h"
 #include "client/windows/rtfeatures.h"
 #include "client/windows/sheetwindow.h"
+#include "client/windows/windowdata.h"
 #include "components/layout/layout.h"
 
 #include <QtWidgets/QStackedLayout>
@@ -60,12 +61,12 @@ MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiShee
             return;
         Proc p(m_bug, procName("TabDoc_Click"), Proc::LocalTop);
         p.run([&] {
-            if (selectSheet(tab + 1) || curSheet < 1)
+            if (selectSheet(sheetOfTab(tab)) || curSheet < 1)
                 return;
             // A tab whose sheet could not be made is not shown: the strip goes
             // back to the sheet on view, and the tab is tried again when chosen.
             m_selecting = true;
-            m_tabs->setCurrentIndex(curSheet - 1);
+            m_tabs->setCurrentIndex(tabOf(curSheet));
             m_selecting = false;
         });
     });
@@ -130,6 +131,8 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
     if (!made)
         return false;
     window.setSheetAt(index, made);
+    // What the sheet does not answer of the designer's page group is the window's.
+    made->setDocILP(&window);
     window.docOB->AddLO(*made, &window);
     if (index == 1)
         window.docOB->MainOB = made->IQELDoc::ref();
@@ -150,7 +153,7 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
 
 bool MultiSheetWindow::selectSheet(int index)
 {
-    if (index < 1 || index > tabCount())
+    if (index < 1 || tabOf(index) < 0)
         return false;
     if (!sheetAt(index) && !sheetLoader()(*this, index))
         return false;
@@ -162,7 +165,7 @@ bool MultiSheetWindow::selectSheet(int index)
         showDocumentFunctions(previous->DocOB(), false);
     curSheet = index;
     m_selecting = true;
-    m_tabs->setCurrentIndex(index - 1);
+    m_tabs->setCurrentIndex(tabOf(index));
     m_selecting = false;
     if (auto* stack = qobject_cast<QStackedLayout*>(layout()->itemAt(1)->layout()))
         stack->setCurrentWidget(shown);
@@ -472,7 +475,8 @@ void MultiSheetWindow::relabel(const Variant& language)
         if (!info)
             continue;
         info->setSlot(layout::SheetInfo::Language, Variant::fromLong(language.toLongOr(0)));
-        m_tabs->setTabText(i, info->caption());
+        if (const int tab = tabOf(i + 1); tab >= 0)
+            m_tabs->setTabText(tab, info->caption());
     }
     for (std::size_t i = 1; i < m_sheets.size(); ++i)
         if (DocSheetApi* s = m_sheets[i].data(); s && s->DocOB())
@@ -481,8 +485,84 @@ void MultiSheetWindow::relabel(const Variant& language)
 
 void MultiSheetWindow::giveSheetsBack()
 {
-    if (auto md = std::dynamic_pointer_cast<layout::MDInfo>(docOB ? docOB->LayoutOB() : nullptr))
-        md->setSheets(aSI);
+    auto md = std::dynamic_pointer_cast<layout::MDInfo>(docOB ? docOB->LayoutOB() : nullptr);
+    if (!md)
+        return;
+    // The sheets in the order of their tabs; a removed tab's sheet is not stored.
+    std::vector<Variant> inTabOrder;
+    for (int tab = 0; tab < m_tabs->count(); ++tab)
+        if (const auto info = sheetInfo(sheetOfTab(tab)))
+            inTabOrder.push_back(Variant(ObjectPtr(info)));
+    md->setSheets(inTabOrder.empty() ? aSI : Variant(VariantArray::fromList(std::move(inTabOrder))));
+}
+
+std::shared_ptr<layout::SheetInfo> MultiSheetWindow::sheetInfo(int index) const
+{
+    return index >= 1 ? sheetInfoAt(aSI, index - 1) : nullptr;
+}
+
+int MultiSheetWindow::tabOf(int index) const
+{
+    for (int tab = 0; tab < m_tabs->count(); ++tab)
+        if (sheetOfTab(tab) == index)
+            return tab;
+    return -1;
+}
+
+int MultiSheetWindow::sheetOfTab(int position) const
+{
+    const QVariant data = m_tabs->tabData(position);
+    return data.isValid() ? data.toInt() : position + 1;
+}
+
+QString MultiSheetWindow::formNameOfIndex(const QString& index) const
+{
+    return window::formNameOfIndex(sheetDataOB, index);
+}
+
+int16_t MultiSheetWindow::GetServerID()
+{
+    return docOB ? docOB->serverID() : 0;
+}
+
+void MultiSheetWindow::unloadSheet(int index)
+{
+    DocSheetApi* s = sheetAt(index);
+    if (!s)
+        return;
+    if (const DocObjectPtr d = s->DocOB())
+        docCloseScript(*d);
+    s->Cleanup();
+    if (docOB)
+        docOB->RemoveLO(*s);
+    m_sheets[std::size_t(index)] = nullptr;
+    delete s;
+    m_bug.RaiseShutdownError();
+}
+
+int MultiSheetWindow::appendSheetInfo(const std::shared_ptr<layout::SheetInfo>& info)
+{
+    std::vector<Variant> sheets;
+    for (int i = 0; i < sheetCount(aSI); ++i)
+        sheets.push_back(Variant(ObjectPtr(sheetInfoAt(aSI, i))));
+    sheets.push_back(Variant(ObjectPtr(info)));
+    aSI = Variant(VariantArray::fromList(std::move(sheets)));
+    return sheetCount(aSI);
+}
+
+void MultiSheetWindow::removeTab(int position)
+{
+    m_selecting = true;
+    m_tabs->removeTab(position);
+    m_selecting = false;
+}
+
+void MultiSheetWindow::moveTab(int from, int to)
+{
+    m_selecting = true;
+    m_tabs->moveTab(from, to);
+    m_tabs->setCurrentIndex(to);
+    m_selecting = false;
 }
 
 void MultiSheetWindow::fontChanged(const QFont& font)

@@ -7,6 +7,7 @@
 
 #include "client/sheet/docsheetapi.h"
 #include "client/windows/datawindow.h"
+#include "client/windows/multisheetprops.h"
 
 #include <QtCore/QPointer>
 
@@ -14,6 +15,10 @@
 #include <vector>
 
 class QTabBar;
+
+namespace qel::layout {
+class SheetInfo;
+}
 
 namespace qel {
 
@@ -51,6 +56,37 @@ public:
     // The tabs whose expressions begin with the current tab's (or it with theirs).
     std::vector<int> dependentTabs() const;
 
+    // The sheet info of a sheet (1..n); null when there is none.
+    std::shared_ptr<layout::SheetInfo> sheetInfo(int index) const;
+    // The position of the tab that shows a sheet (1..n); -1 when none does.
+    int tabOf(int index) const;
+    // The sheet a tab shows: its data, else (a tab made without) its position + 1.
+    int sheetOfTab(int position) const;
+    // The form's name of a form index on the window's server ("" for none).
+    QString formNameOfIndex(const QString& index) const;
+    // The designer's work on the tabs: a sheet cleaned up and unloaded (its
+    // tab stays), a sheet info added at the end (its number), a tab removed,
+    // a tab moved to another place (it keeps its sheet).
+    void unloadSheet(int index);
+    int appendSheetInfo(const std::shared_ptr<layout::SheetInfo>& info);
+    void removeTab(int position);
+    void moveTab(int from, int to);
+
+    // The form designer's page group (4): the tabs (multisheetprops.h).
+    Variant ReadProp(int32_t group, const QString& name) override { return m_props.ReadProp(group, name); }
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override
+    {
+        return m_props.ChangeProp(group, name, value);
+    }
+    bool AddPropOB(int32_t group, int32_t&) override { return m_props.AddPropOB(group); }
+    bool RemovePropOB(int32_t group) override { return m_props.RemovePropOB(group); }
+    QString GetPropOBName(int32_t group, int16_t position) override { return m_props.GetPropOBName(group, position); }
+    bool SelectProbOB(int32_t group, int16_t position) override { return m_props.SelectProbOB(group, position); }
+    int16_t GetSelectedPropOB(int32_t group) override { return m_props.GetSelectedPropOB(group); }
+    bool ShiftPropOB(int32_t group, int32_t direction) override { return m_props.ShiftPropOB(group, direction); }
+    int16_t GetServerID() override;
+    SDObjectPtr GetMasterSDO(int32_t group) override { return m_props.GetMasterSDO(group); }
+
     // Makes and binds the sheet of a tab; true when the sheet is there.
     using SheetLoader = std::function<bool(MultiSheetWindow& window, int index)>;
     static void setSheetLoader(SheetLoader loader);
@@ -79,6 +115,7 @@ private:
 
     QTabBar* m_tabs = nullptr;
     std::vector<QPointer<DocSheetApi>> m_sheets;   // index 0 unused
+    MultiSheetProps m_props{*this};
     bool m_selecting = false;
 };
 

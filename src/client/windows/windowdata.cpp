@@ -1,5 +1,7 @@
 #include "client/windows/windowdata.h"
 
+#include "shared/textutil.h"
+
 #include "client/document/forminfo.h"
 #include "client/scripting/docscripts.h"
 #include "client/shell/forms/formopen.h"
@@ -116,6 +118,19 @@ void setUpdateOnExit(const DocObjectPtr& document, bool on, bool onlyWhenUnset)
     if (onlyWhenUnset && docScriptValue(*document, updateOnExit).kind() == Variant::Kind::Boolean)
         return;
     docSetScriptValue(*document, updateOnExit, Variant(on));
+}
+
+QString formNameOfIndex(const SDObjectPtr& data, const QString& index)
+{
+    if (index.isEmpty() || !data)
+        return QString();
+    const ds::CachePtr forms = SDObject::openRecords(data->Server(), QStringLiteral("QELForms"), QString(),
+                                                     QStringLiteral("QELIndex=") + text::SQLQuote(index), QString(),
+                                                     QString());
+    if (!forms || forms->RecordCount() == 0)
+        return QString();
+    forms->MoveFirst();
+    return forms->Field(QStringLiteral("Name")).toText();
 }
 
 }  // namespace qel::window

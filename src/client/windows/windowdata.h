@@ -49,4 +49,8 @@ bool refreshUnstable(const DocObjectPtr& doc, const std::function<bool()>& refre
 // closing handlers); with onlyWhenUnset not when they hold a Boolean there.
 void setUpdateOnExit(const DocObjectPtr& document, bool on, bool onlyWhenUnset = false);
 
+// The name of the form with that index (a quoted literal) in the forms of
+// the data's server; "" for an empty index or no such form.
+QString formNameOfIndex(const SDObjectPtr& data, const QString& index);
+
 }  // namespace qel::window

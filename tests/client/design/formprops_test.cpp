@@ -13,6 +13,7 @@
 #include "client/design/formprops/reportpage.h"
 #include "client/design/formprops/shortcutpropsdialog.h"
 #include "components/dataserver/server/server.h"
+#include "client/document/document.h"
 #include "client/document/forminfo.h"
 #include "client/windows/commands/form_props.h"
 #include "shared/msgbox.h"
@@ -248,6 +249,31 @@ TEST_P(FormPropsTest, FeatureDefaultsLandWhereTheModeSaysAndAllUsersRowsOnlyWher
               QString());
     admin->restoreAllUsersFeatures();
     EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM QELMOption WHERE Category = 'Visibility.%1'").arg(m_form)), QStringLiteral("0"));
+}
+
+// Defaults kept for the form (the all-users row and the user's own row of
+// the form, written in modes 3 and 4) are read when the form opens through
+// its shortcut; the user's row only for him.
+TEST_P(FormPropsTest, FormLevelFeatureDefaultsAreReadWhenTheFormOpens)
+{
+    ASSERT_NE(m_shortcut, 0);
+    // Shortcuts become descriptors as the program makes them.
+    installDocumentModel();
+    store(m_admin, companies(false), 4)->setAllUsersFeatures(QStringLiteral("[Head]\r\n*=H\r\n"));
+    store(m_clerk, companies(), 4)->setUserFeatures(QStringLiteral("[Head]\r\nCode=E\r\n"));
+    const auto valueOf = [](const DataGlobalsPtr& session, int32_t shortcut, const char* key) {
+        const auto info = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(shortcut));
+        const SectionNodePtr head = info ? info->Features()->find(QStringLiteral("Head")) : nullptr;
+        // "*" is the section's own value.
+        const SectionNodePtr entry = head && QLatin1String(key) == QLatin1String("*")
+                                         ? head
+                                         : head ? head->Children()->find(QLatin1String(key)) : nullptr;
+        return entry ? entry->Value().toText() : QString();
+    };
+    EXPECT_EQ(valueOf(m_clerk, m_shortcut, "*"), QStringLiteral("H"));
+    EXPECT_EQ(valueOf(m_clerk, m_shortcut, "Code"), QStringLiteral("E"));
+    EXPECT_EQ(valueOf(m_admin, m_shortcut, "*"), QStringLiteral("H"));
+    EXPECT_EQ(valueOf(m_admin, m_shortcut, "Code"), QString());
 }
 
 // --- the dialog ----------------------------------------------------------------------------------------

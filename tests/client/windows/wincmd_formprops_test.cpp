@@ -96,6 +96,32 @@ TEST_F(FormPropsCommand, RefusedWhileUnstableOrWithoutDescriptorOrDialog)
     EXPECT_FALSE(run(single, QStringLiteral("cmdViewFormProps")));
 }
 
+// The report chosen in the dialog is the one printing takes at once; none
+// chosen falls back to the user's default, then the shortcut's.
+TEST_F(FormPropsCommand, TheReportChosenIsWhatPrintingUses)
+{
+    CmdWindow w(WindowKind::List);
+    const FormInfoPtr info = FormInfo::create();
+    info->stored().UReportID = 5;
+    info->stored().SReportID = 3;
+    w.m_doc->setFInfo(info);
+    w.m_doc->DefaultReportID = 5;
+    const struct {
+        int32_t chosen;
+        int32_t user;
+        int32_t printed;
+    } cases[] = {{9, 5, 9}, {0, 5, 5}, {0, 0, 3}};
+    for (const auto& c : cases) {
+        info->stored().UReportID = c.user;
+        formPropsDialog() = [&](const FormPropsRequest& r) {
+            r.info->RTReportID = c.chosen;
+            return FormPropsOutcome{true, formprops::Report};
+        };
+        EXPECT_TRUE(run(w, QStringLiteral("cmdViewFormProps")));
+        EXPECT_EQ(w.m_doc->DefaultReportID, c.printed) << c.chosen << "/" << c.user;
+    }
+}
+
 TEST_F(FormPropsCommand, ACellGivenWithTheCommandOpensTheFeatures)
 {
     CmdWindow w(WindowKind::Sheet);

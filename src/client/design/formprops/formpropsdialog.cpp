@@ -386,6 +386,7 @@ void FormPropsDialog::accepted()
     if (m_filled.contains(m_report) && m_report->changed()) {
         info->RTReportID = m_report->id();
         info->RTRepDesc = m_report->description();
+        m_flags |= wincmd::formprops::Report;
     }
     m_result = m_flags != 0;
     accept();

@@ -82,6 +82,13 @@ bool runFormProps(CommandWindow& w, Args& params)
         applyFormFilterOrder(w, filter, order);
     if (outcome.flags & formprops::Features)
         w.applyFeatures();
+    // The report chosen is what printing uses from now on.
+    if (outcome.flags & formprops::Report) {
+        const int32_t report = request.info->reportInForce();
+        for (const DocObjectPtr& d : {doc, formDoc})
+            if (d)
+                d->DefaultReportID = report;
+    }
     return true;
 }
 

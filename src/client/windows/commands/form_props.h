@@ -19,6 +19,7 @@ namespace formprops {
 inline constexpr int32_t Filter = 1;
 inline constexpr int32_t Order = 2;
 inline constexpr int32_t Features = 0x10;
+inline constexpr int32_t Report = 0x20;
 }  // namespace formprops
 
 // What the window hands the dialog.

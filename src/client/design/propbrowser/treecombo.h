@@ -1,0 +1,65 @@
+// TreeCombo: a combo box whose drop-down is a tree of field paths
+// (header::FieldPathTree) instead of a list. The tree's levels are read when
+// a folder is first opened. Choosing a node writes its full path into the
+// combo text; with expand-on-click a click on a folder only opens or closes
+// it. Esc in the open tree closes it, Esc with the tree closed brings back the
+// text the host wrote last.
+//
+// pickerRules gives the rules a property's path picker is built by, from the
+// property group and the item's field type: how deep links open, whether plain
+// fields are offered (at the top too) and which link kinds are folders.
+#pragma once
+
+#include "client/header/fieldpathtree.h"
+
+#include <QtWidgets/QComboBox>
+
+class QFrame;
+
+namespace qel::design {
+
+struct PickerRules {
+    header::PathRules rules;
+    int depthLimit = 1000;   // 2 and 3 for link items: how far the tree reaches
+};
+PickerRules pickerRules(int32_t group, int32_t itemType);
+
+class TreeCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TreeCombo(QWidget* parent = nullptr);
+    ~TreeCombo() override;
+
+    header::FieldPathTree* tree() const { return m_tree; }
+    // Builds the tree's top level from the fields (the rules set before).
+    void build(const std::vector<ds::FieldDef>& fields);
+    void setRules(const PickerRules& rules);
+
+    // The host's text: shown and kept for Esc.
+    void setText(const QString& text);
+    QString text() const { return currentText(); }
+    bool expandOnClick() const { return m_expandOnClick; }
+    void setExpandOnClick(bool on) { m_expandOnClick = on; }
+    bool treeOpen() const;
+
+    void showPopup() override;
+    void hidePopup() override;
+    // A node chosen as a click does (folders only without expand-on-click).
+    void clickNode(QTreeWidgetItem* node);
+
+Q_SIGNALS:
+    // A node was chosen (the combo text after it).
+    void nodeChosen(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QFrame* m_popup;
+    header::FieldPathTree* m_tree;
+    QString m_hostText;
+    bool m_expandOnClick = true;
+};
+
+}  // namespace qel::design

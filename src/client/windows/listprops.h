@@ -1,0 +1,35 @@
+// ListLayoutProps: the list window's layout properties for the form designer
+// (group 64, "List"): each change goes to the live grid first and then to the
+// layout object the generated layout script stores (DSInfo), and marks the
+// layout changed. The grid answers the column group (2) itself and passes
+// group 64 here; other groups read as empty. InitPropH binds the designer to
+// the list's grid with the groups 64 and 2.
+#pragma once
+
+#include "client/document/docinterfaces.h"
+
+namespace qel {
+
+class ListWindow;
+
+class ListLayoutProps {
+public:
+    explicit ListLayoutProps(ListWindow& window) : m_window(window) {}
+
+    Variant ReadProp(int32_t group, const QString& name);
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value);
+    // Nothing to add, remove or move in the list group: the layout is marked changed.
+    bool markOnly();
+    QString GetPropOBName(int32_t group, int16_t position);
+    int32_t GetLayoutID(int32_t group);
+    SDObjectPtr GetMasterSDO(int32_t group);
+    // Binds the property handler to the list's grid (groups 64 and 2).
+    void InitPropH();
+
+private:
+    void markChanged();
+
+    ListWindow& m_window;
+};
+
+}  // namespace qel
