@@ -271,6 +271,9 @@ QString indexName(const QString& table, const QString& column)
 TableDescriptor describe(Session& s, const QString& table)
 {
     s.requireUser();
+    // Another connection may have changed the table since this one read it.
+    if (s.depth() == 0)
+        s.loadStructure();
     const LiveTable* t = s.liveTable(table);
     if (!t)
         fail(err::UnknownObjectType, table);
