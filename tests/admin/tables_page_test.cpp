@@ -135,8 +135,14 @@ public:
             m_answers.pop_front();
             if (a.empty())
                 return false;
-            for (const auto& [key, value] : a)
-                form->setItem(key, Variant(value));
+            // As the box writes back: every entry's text, the one shown unless answered.
+            for (const ds::ParamsPtr& item : form->items()) {
+                auto it = a.find(item->Name());
+                const Variant shown = item->Exists(QStringLiteral("DefaultValue"))
+                                          ? item->Item(QStringLiteral("DefaultValue"))
+                                          : (item->Value().isArray() ? Variant(QString()) : item->Value());
+                form->setItem(item->Name(), it != a.end() ? Variant(it->second) : shown);
+            }
             return true;
         };
     }

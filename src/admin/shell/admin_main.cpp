@@ -14,6 +14,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
+
+#include <algorithm>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel::admin {
@@ -137,6 +139,13 @@ void AdminMainWindow::setLanguage()
         m_tabs->setTabText(i, adminText(kTabTexts[i]));
         m_pages[std::size_t(i)]->setLanguage();
     }
+    // Every tab in view: the window is at least as wide as the tabs' row (within the screen's 1280).
+    int tabs = 0;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        tabs += m_tabs->tabBar()->tabRect(i).width();
+    const int needed = std::min(1280, tabs + 8);
+    if (width() < needed)
+        resize(needed, height());
 }
 
 int AdminMainWindow::storedLanguage()

@@ -17,6 +17,8 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qel::admin {
 
 namespace {
@@ -36,9 +38,6 @@ TablesPage::TablesPage(AdminDatabase& db, QWidget* parent) : AdminPage(pagehears
     m_list->setSortingEnabled(false);
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setStretchLastSection(true);
-    // Design widths 4939, 3175 and 5821 twips.
-    m_list->setColumnWidth(0, 4939 / 15);
-    m_list->setColumnWidth(1, 3175 / 15);
     m_userFields = new QPushButton(this);
     m_userFields->setObjectName(QStringLiteral("cmdUserFields"));
     m_import = new QPushButton(this);
@@ -76,6 +75,9 @@ void TablesPage::setLanguage()
 {
     m_list->setHeaderLabels({adminText(admintext::TablesColumn), adminText(admintext::SystemName),
                              adminText(m_summariesShown ? admintext::UserFieldsColumn : admintext::UserFieldsClickToShow)});
+    // Design widths 4939 and 3175 twips, at least the headers' own.
+    m_list->setColumnWidth(0, std::max(4939 / 15, m_list->header()->sectionSizeHint(0)));
+    m_list->setColumnWidth(1, std::max(3175 / 15, m_list->header()->sectionSizeHint(1)));
     m_userFields->setText(adminText(admintext::UserFieldsButton));
     m_import->setText(adminText(admintext::Import));
     m_export->setText(adminText(admintext::Export));

@@ -20,6 +20,8 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qel::admin {
 
 namespace ufd = ds::userfields;
@@ -99,9 +101,6 @@ UserFieldsDialog::UserFieldsDialog(AdminDatabase& db, const QString& table, QWid
     layout->addWidget(m_list, 1);
     layout->addLayout(side);
     resize(720, 360);
-    m_list->setColumnWidth(0, 720 * 10 / 44);
-    m_list->setColumnWidth(1, 720 * 10 / 44);
-    m_list->setColumnWidth(2, 720 / 6);
     connect(m_add, &QPushButton::clicked, this, [this] { editField(true); });
     connect(m_addLink, &QPushButton::clicked, this, [this] { editLink(true); });
     connect(m_edit, &QPushButton::clicked, this, [this] {
@@ -147,6 +146,10 @@ void UserFieldsDialog::setCaptions()
     m_delete->setText(adminText(kDelete));
     m_ok->setText(adminText(admintext::OK));
     m_close->setText(adminText(admintext::Cancel));
+    // The columns' shares of the list, each at least as wide as its header.
+    const int widths[] = {720 * 10 / 44, 720 * 10 / 44, 720 / 6};
+    for (int c = 0; c < 3; ++c)
+        m_list->setColumnWidth(c, std::max(widths[c], m_list->header()->sectionSizeHint(c)));
 }
 
 QString UserFieldsDialog::typeText(int code)
@@ -322,7 +325,8 @@ QStringList UserFieldsDialog::tableChoices() const
     const ds::ServerPtr server = m_db.server();
     if (!server)
         return out;
-    for (const ds::ParamsPtr& t : server->ObjectTypes()->items()) {
+    const ds::ParamsPtr types = server->ObjectTypes();
+    for (const ds::ParamsPtr& t : types->items()) {
         if (t->flag(QStringLiteral("SystemTable"), false) || t->flag(QStringLiteral("IsQuery"), false))
             continue;
         out << server->TranslateText(t->Name(), 2, 1) + QStringLiteral(" [") + t->Name() + QLatin1Char(']');
