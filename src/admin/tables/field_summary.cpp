@@ -1,6 +1,14 @@
 #include "admin/tables/field_summary.h"
 
+#include "components/dataserver/server/server.h"
+
 namespace qel::admin::tables {
+
+QString shownName(ds::QELServ& server, const QString& table)
+{
+    const QString shown = server.TranslateText(table, 2, 1);
+    return shown.trimmed().isEmpty() ? table : shown;
+}
 
 bool listable(const ufd::FieldDescriptor& f)
 {

@@ -24,6 +24,17 @@ using DisplayName = std::function<QString(const QString& table)>;
 
 bool listable(const ufd::FieldDescriptor& f);
 
+}  // namespace qel::admin::tables
+
+namespace qel::ds {
+class QELServ;
+}
+
+namespace qel::admin::tables {
+
+// The display name of a table (the server's translation), its internal name where it has none.
+QString shownName(ds::QELServ& server, const QString& table);
+
 // The caption of a user field; the internal name of a link's target (trimmed, empty for none).
 QString fieldCaption(const QString& table, const QString& field, const OptionReader& read);
 QString linkTarget(const QString& table, const QString& field, bool documentTable, const OptionReader& read);

@@ -112,7 +112,7 @@ void TablesPage::fillTables()
             const QString name = t->Name();
             if (t->flag(QStringLiteral("isDocument"), false))
                 m_documentTables.insert(name.toCaseFolded());
-            new QTreeWidgetItem(m_list, {server->TranslateText(name, 2, 1), name, QString()});
+            new QTreeWidgetItem(m_list, {tables::shownName(*server, name), name, QString()});
         }
     } catch (const Error&) {
     }
@@ -137,7 +137,7 @@ QString TablesPage::fieldSummary(const QString& table) const
             [&](const QString& category, const QString& name, const QString& fallback) {
                 return connection->ReadOption(0, category, name, Variant(fallback)).toText();
             },
-            [&](const QString& target) { return server->TranslateText(target, 2, 1); });
+            [&](const QString& target) { return tables::shownName(*server, target); });
     } catch (const Error&) {
         return QString();
     }

@@ -230,7 +230,7 @@ void UserFieldsDialog::fillList(const QString& orderGiven)
                 target = p->value;
             const ds::ServerPtr server = m_db.server();
             cells = {f.name.mid(2), f.name,
-                     QStringLiteral("-> ") + (server && !target.isEmpty() ? server->TranslateText(target, 2, 1) : target)};
+                     QStringLiteral("-> ") + (server && !target.isEmpty() ? tables::shownName(*server, target) : target)};
         }
         cells << (f.indexKind == 1 ? adminText(kYesText) : QString());
         new QTreeWidgetItem(m_list, cells);
@@ -329,7 +329,7 @@ QStringList UserFieldsDialog::tableChoices() const
     for (const ds::ParamsPtr& t : types->items()) {
         if (t->flag(QStringLiteral("SystemTable"), false) || t->flag(QStringLiteral("IsQuery"), false))
             continue;
-        out << server->TranslateText(t->Name(), 2, 1) + QStringLiteral(" [") + t->Name() + QLatin1Char(']');
+        out << tables::shownName(*server, t->Name()) + QStringLiteral(" [") + t->Name() + QLatin1Char(']');
     }
     return out;
 }
@@ -432,7 +432,10 @@ void UserFieldsDialog::editLink(bool isNew)
                 if (t.section(QStringLiteral(" ["), 0, 0).compare(shownTarget, Qt::CaseInsensitive) == 0)
                     current = t;
             if (current.isEmpty() && !shownTarget.isEmpty()) {
-                current = shownTarget + QStringLiteral(" [") + m_db.server()->TranslateText(shownTarget, 1, 2) + QLatin1Char(']');
+                QString internal = m_db.server()->TranslateText(shownTarget, 1, 2);
+                if (internal.trimmed().isEmpty())
+                    internal = shownTarget;
+                current = shownTarget + QStringLiteral(" [") + internal + QLatin1Char(']');
                 tablesList << current;
             }
         }
