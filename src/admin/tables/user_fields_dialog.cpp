@@ -334,6 +334,32 @@ QStringList UserFieldsDialog::tableChoices() const
     return out;
 }
 
+void UserFieldsDialog::indexAndNewByOld(const ds::ParamsPtr& form, const ufd::FieldDescriptor* old, bool newByOld)
+{
+    entry(form, QStringLiteral("Index"), admintext::FieldIndex, choices({QString(), adminText(kYesText)}),
+          old && old->indexKind == 1 ? adminText(kYesText) : QString(), false, true);
+    entry(form, QStringLiteral("NewByOld"), admintext::NewByOld,
+          choices({adminText(admintext::CopyField), adminText(admintext::DontCopyField)}),
+          adminText(newByOld ? admintext::CopyField : admintext::DontCopyField), false, true);
+}
+
+bool UserFieldsDialog::askForm(const ds::ParamsPtr& form, bool isNew, bool needsType, QString& name)
+{
+    // A new name with other characters than letters, digits and "_" is told and the form comes back as typed.
+    for (;;) {
+        if (!inputBox()(form, adminText(isNew ? admintext::AddNewField : admintext::EditField)))
+            return false;
+        if (!isNew)
+            return true;
+        name = form->text(QStringLiteral("Field")).trimmed();
+        if (name.isEmpty() || (needsType && typeCode(form->text(QStringLiteral("Type"))) == 0))
+            return false;
+        if (validName(name))
+            return true;
+        ask(adminText(admintext::FieldNameNotAlphanumeric), kMsgExclamation);
+    }
+}
+
 void UserFieldsDialog::editField(bool isNew)
 {
     QTreeWidgetItem* row = m_list->currentItem();
@@ -360,24 +386,10 @@ void UserFieldsDialog::editField(bool isNew)
     entry(form, QStringLiteral("Length"), admintext::FieldLength,
           Variant(old ? QString::number(old->size == 0 ? ds::kUserTextMax : old->size) : QString::number(ds::kUserTextMax)),
           QString());
-    entry(form, QStringLiteral("Index"), admintext::FieldIndex, choices({QString(), adminText(kYesText)}),
-          old && old->indexKind == 1 ? adminText(kYesText) : QString(), false, true);
-    entry(form, QStringLiteral("NewByOld"), admintext::NewByOld,
-          choices({adminText(admintext::CopyField), adminText(admintext::DontCopyField)}),
-          adminText(newByOld ? admintext::CopyField : admintext::DontCopyField), false, true);
+    indexAndNewByOld(form, old, newByOld);
     QString name = existing;
-    for (;;) {
-        if (!inputBox()(form, adminText(isNew ? admintext::AddNewField : admintext::EditField)))
-            return;
-        if (!isNew)
-            break;
-        name = form->text(QStringLiteral("Field")).trimmed();
-        if (name.isEmpty() || typeCode(form->text(QStringLiteral("Type"))) == 0)
-            return;
-        if (validName(name))
-            break;
-        ask(adminText(admintext::FieldNameNotAlphanumeric), kMsgExclamation);
-    }
+    if (!askForm(form, isNew, true, name))
+        return;
     ufd::FieldDescriptor* f = nullptr;
     if (isNew) {
         if (!name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive))
@@ -454,24 +466,10 @@ void UserFieldsDialog::editLink(bool isNew)
     ds::ParamsPtr form = ds::IQELParamsImpl::create();
     entry(form, QStringLiteral("Field"), admintext::DatabaseField, Variant(existing), existing, !isNew);
     entry(form, QStringLiteral("Target"), admintext::LinkedTable, choices(tablesList), current, false, true);
-    entry(form, QStringLiteral("Index"), admintext::FieldIndex, choices({QString(), adminText(kYesText)}),
-          old && old->indexKind == 1 ? adminText(kYesText) : QString(), false, true);
-    entry(form, QStringLiteral("NewByOld"), admintext::NewByOld,
-          choices({adminText(admintext::CopyField), adminText(admintext::DontCopyField)}),
-          adminText(newByOld ? admintext::CopyField : admintext::DontCopyField), false, true);
+    indexAndNewByOld(form, old, newByOld);
     QString name = existing;
-    for (;;) {
-        if (!inputBox()(form, adminText(isNew ? admintext::AddNewField : admintext::EditField)))
-            return;
-        if (!isNew)
-            break;
-        name = form->text(QStringLiteral("Field")).trimmed();
-        if (name.isEmpty())
-            return;
-        if (validName(name))
-            break;
-        ask(adminText(admintext::FieldNameNotAlphanumeric), kMsgExclamation);
-    }
+    if (!askForm(form, isNew, false, name))
+        return;
     QString target = form->text(QStringLiteral("Target"));
     if (const qsizetype open = target.indexOf(QLatin1Char('[')); open >= 0)
         target = target.mid(open + 1).chopped(1);

@@ -73,6 +73,10 @@ private:
     QString readOption(const QString& category, const QString& name, const QString& fallback) const;
     bool documentTable() const { return m_document; }
     QStringList tableChoices() const;
+    // The editors' shared entries and the showing of their form: false when
+    // cancelled or, for a new column, no name (or no type) was given.
+    static void indexAndNewByOld(const ds::ParamsPtr& form, const ds::userfields::FieldDescriptor* old, bool newByOld);
+    bool askForm(const ds::ParamsPtr& form, bool isNew, bool needsType, QString& name);
 
     AdminDatabase& m_db;
     QString m_table;
