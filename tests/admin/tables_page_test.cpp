@@ -172,7 +172,7 @@ TEST_P(TablesPageTest, ListsTablesSummariesOnTheThirdColumnAndReloadsAfterAnOpen
     clickHeader(2);
     EXPECT_TRUE(page->summariesShown());
     EXPECT_EQ(list->headerItem()->text(2), adminText(admintext::UserFieldsColumn));
-    const QString unit = admin->TranslateText(QStringLiteral("GRUnit"), 2, 1);
+    const QString unit = tables::shownName(*admin, QStringLiteral("GRUnit"));
     EXPECT_EQ(rowOf(QStringLiteral("GRArticle"))->text(2).toLower(), QString(QStringLiteral("colour, ->") + unit).toLower());
     // Tables with user columns come first.
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("GRArticle"));
