@@ -24,12 +24,15 @@
 #include "admin/users/active_users_page.h"
 #include "admin/users/users_page.h"
 #include "admin/navrights/navrights_page.h"
+#include "admin/tables/tables_page.h"
+#include "admin/tables/user_fields_dialog.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeWidget>
 
 using namespace qel;
@@ -69,6 +72,8 @@ protected:
         rights = new RightsPage(AdminDatabase::instance());
         window->setPage(admintab::UserRights, rights);
         window->setPage(admintab::Navigator, new NavRightsPage(AdminDatabase::instance()));
+        tables = new TablesPage(AdminDatabase::instance());
+        window->setPage(admintab::Tables, tables);
     }
     void TearDown() override
     {
@@ -90,6 +95,7 @@ protected:
     UsersPage* users = nullptr;
     ActiveUsersPage* connected = nullptr;
     RightsPage* rights = nullptr;
+    TablesPage* tables = nullptr;
 };
 
 class AdminLook : public qeltest::look::LookOf<AdminLookBase> {};
@@ -140,6 +146,22 @@ TEST_P(AdminLook, EveryPage)
     look(window.get(), "admin-rights-user");
     window->chooseTab(admintab::Navigator);
     look(window.get(), "admin-navigator");
+    // The tables with their summaries, and the user-fields dialog of a table with a field and a link.
+    {
+        ds::ServerPtr server = AdminDatabase::instance().server();
+        ds::userfields::TableDescriptor d = server->TableDescriptor(QStringLiteral("GRArticle"));
+        d.append(QStringLiteral("U_Colour")).size = 20;
+        d.append(QStringLiteral("I_Unit")).typeCode = 4;
+        server->ApplyTableDescriptor(
+            d, {{QStringLiteral("UserLinks"), QStringLiteral("GRArticle#I_Unit"), QStringLiteral("GRUnit"), true, false}});
+    }
+    window->chooseTab(admintab::Tables);
+    QTest::mouseClick(tables->list()->header()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(tables->list()->header()->sectionViewportPosition(2) + 5, 5));
+    look(window.get(), "admin-tables");
+    UserFieldsDialog fields(AdminDatabase::instance(), QStringLiteral("GRArticle"), window.get());
+    fields.show();
+    look(&fields, "admin-user-fields");
 }
 
 QEL_LOOK_TEST_SUITE(AdminLook);

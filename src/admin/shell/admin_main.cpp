@@ -13,7 +13,12 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabBar>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
+
+#include <algorithm>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel::admin {
@@ -137,6 +142,29 @@ void AdminMainWindow::setLanguage()
         m_tabs->setTabText(i, adminText(kTabTexts[i]));
         m_pages[std::size_t(i)]->setLanguage();
     }
+    fitTabs();
+}
+
+void AdminMainWindow::fitTabs()
+{
+    // Every tab in view: the window is at least as wide as the tabs' row (within the screen's 1280).
+    // Counted from the texts: the bar lays its tabs out only when shown.
+    QTabBar* bar = m_tabs->tabBar();
+    const QFontMetrics fm(font());
+    const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar) + 8;
+    int tabs = 0;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        tabs += fm.horizontalAdvance(m_tabs->tabText(i)) + space;
+    const int needed = std::min(1280, tabs + 8);
+    if (width() < needed)
+        resize(needed, height());
+}
+
+void AdminMainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        fitTabs();
 }
 
 int AdminMainWindow::storedLanguage()

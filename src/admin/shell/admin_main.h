@@ -67,7 +67,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The window made as wide as its row of tabs (at most the screen), so every tab is in view.
+    void fitTabs();
     void tabChosen(int index);
     bool allowed(int tab) const;
     void unlockAtClose();

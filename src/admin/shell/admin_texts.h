@@ -143,6 +143,33 @@ constexpr int RepairFailed = 379;
 constexpr int NoBackupNoUpgrade = 67;
 constexpr int NoBackupCannotUpgrade = 68;
 constexpr int NoBackupUpgradeAnyway = 69;
+// The tables page and the user-fields dialog.
+constexpr int Export = 17;
+constexpr int ClearAll = 21;
+constexpr int SelectAll = 22;
+constexpr int TablesColumn = 320;
+constexpr int SystemName = 321;
+constexpr int UserFieldsColumn = 322;
+constexpr int UserFieldsClickToShow = 323;
+constexpr int UserFieldsButton = 330;
+constexpr int LinkedTable = 440;
+constexpr int DatabaseField = 441;
+constexpr int FieldName = 443;
+constexpr int FieldLength = 444;
+constexpr int FieldType = 445;
+constexpr int FieldIndex = 446;
+constexpr int DatabaseSpecific = 454;
+constexpr int AddNewField = 455;
+constexpr int EditField = 456;
+constexpr int FieldExists = 458;
+constexpr int CannotModifyStructure = 459;
+constexpr int FieldNameNotAlphanumeric = 460;
+constexpr int NewByOld = 462;
+constexpr int CopyField = 463;
+constexpr int DontCopyField = 464;
+constexpr int UserFieldsImport = 465;
+constexpr int UserFieldsExport = 466;
+constexpr int FieldTypeChangeAsk = 1400;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.

@@ -2,6 +2,7 @@
 
 #include "platform/secrets.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/field_types.h"
 
 #include "client/data/sessions.h"
 #include "client/runtime/problemreport.h"
@@ -101,31 +102,11 @@ QString UIGlobalData::GetRightsFilter(const QString& objectName, int16_t serverI
 
 QString UIGlobalData::fieldTypeName(int fieldType)
 {
-    switch (fieldType) {
-    case 1: return QStringLiteral("dbBoolean");
-    case 2: return QStringLiteral("dbByte");
-    case 3: return QStringLiteral("dbInteger");
-    case 4: return QStringLiteral("dbLong");
-    case 5: return QStringLiteral("dbCurrency");
-    case 6: return QStringLiteral("dbSingle");
-    case 7: return QStringLiteral("dbDouble");
-    case 8: return QStringLiteral("dbDate");
-    case 9: return QStringLiteral("dbBinary");
-    case 10: return QStringLiteral("dbText");
-    case 11: return QStringLiteral("dbLongBinary");
-    case 12: return QStringLiteral("dbMemo");
-    case 15: return QStringLiteral("dbGUID");
-    case 16: return QStringLiteral("dbBigInt");
-    case 17: return QStringLiteral("dbVarBinary");
-    case 18: return QStringLiteral("dbChar");
-    case 19: return QStringLiteral("dbNumeric");
-    case 20: return QStringLiteral("dbDecimal");
-    case 21: return QStringLiteral("dbFloat");
-    case 22: return QStringLiteral("dbTime");
-    case 23: return QStringLiteral("dbTimeStamp");
-    case 1001: return QStringLiteral("dbQELCopyLink");
-    default: return QString::number(fieldType);
-    }
+    if (fieldType == 1001)
+        return QStringLiteral("dbQELCopyLink");
+    if (const qel::ds::FieldTypeCode* t = qel::ds::fieldTypeOf(fieldType))
+        return QLatin1String(t->fileName);
+    return QString::number(fieldType);
 }
 
 bool UIGlobalData::isSecretField(const QString& name)

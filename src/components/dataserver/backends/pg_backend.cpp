@@ -1394,6 +1394,9 @@ private:
             return QStringLiteral("DATETIME");
         if (typeName == QLatin1String("bytea"))
             return QStringLiteral("BLOB");
+        // A user text column's domain (pg_dialect.cpp) carries its length.
+        if (typeName.startsWith(QLatin1String("qel_text_")))
+            return QStringLiteral("VARCHAR(%1)").arg(typeName.mid(9));
         if (typeName == QLatin1String("varchar") || typeName == QLatin1String("bpchar")) {
             const int open = formatted.indexOf(QLatin1Char('('));
             return open > 0 ? QStringLiteral("VARCHAR") + formatted.mid(open) : QStringLiteral("TEXT");

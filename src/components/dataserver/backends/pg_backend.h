@@ -47,6 +47,10 @@ public:
     bool foldsResultNames() const override { return true; }
     QString quote(const QString& identifier) const override;
     QString columnDefinition(const Column& column) const override;
+    QStringList userColumnPreparation(const Column& column) const override;
+    QString userColumnDefinition(const Column& column) const override;
+    QString castTo(const QString& expression, const Column& to) const override;
+    QString alterColumnType(const QString& table, const Column& column, const QString& usingExpression) const override;
     // The translator orders Nulls first going up and last going down: an
     // index with Nulls first gives either order read forwards or backwards.
     QString indexColumnOrder() const override { return QStringLiteral(" NULLS FIRST"); }

@@ -59,6 +59,58 @@ QString PgDialect::columnDefinition(const Column& c) const
     return def;
 }
 
+namespace {
+
+// A user text column's type: a domain over citext per length, so the
+// length is read back (pg_backend.cpp, declaredType) and held by the
+// database for logins that write past the server too.
+QString userTextDomain(int size)
+{
+    return QStringLiteral("qel_text_%1").arg(size);
+}
+
+// The type of a column as columnDefinition writes it.
+QString pgTypeOf(const PgDialect& d, const Column& c)
+{
+    Column bare = c;
+    bare.flags = 0;
+    bare.defaultValue.clear();
+    return d.columnDefinition(bare).mid(d.quote(c.name).size() + 1);
+}
+
+}  // namespace
+
+QStringList PgDialect::userColumnPreparation(const Column& c) const
+{
+    if (c.type != ColumnType::Text)
+        return {};
+    const QString domain = userTextDomain(c.size);
+    return {QStringLiteral("DO $qel$ BEGIN CREATE DOMAIN %1 AS citext CHECK (char_length(VALUE) <= %2); "
+                           "EXCEPTION WHEN duplicate_object THEN NULL; END $qel$")
+                .arg(quote(domain))
+                .arg(c.size)};
+}
+
+QString PgDialect::userColumnDefinition(const Column& c) const
+{
+    if (c.type != ColumnType::Text)
+        return columnDefinition(c);
+    return quote(c.name) + QLatin1Char(' ') + quote(userTextDomain(c.size));
+}
+
+QString PgDialect::castTo(const QString& expression, const Column& to) const
+{
+    const QString type = to.type == ColumnType::Text ? quote(userTextDomain(to.size)) : pgTypeOf(*this, to);
+    return QStringLiteral("(%1)::%2").arg(expression, type);
+}
+
+QString PgDialect::alterColumnType(const QString& table, const Column& c, const QString& usingExpression) const
+{
+    const QString type = c.type == ColumnType::Text ? quote(userTextDomain(c.size)) : pgTypeOf(*this, c);
+    return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %4")
+        .arg(quote(table), quote(c.name), type, usingExpression);
+}
+
 // Trigger functions keep what every write must keep (the shared part of
 // documents, owned rows, references), whoever writes: they run as their
 // owner (the database's owner role), with the search path of their making,

@@ -94,6 +94,20 @@ public:
         return def;
     }
 
+    QString castTo(const QString& expression, const Column& to) const override
+    {
+        switch (to.type) {
+        case ColumnType::Single:
+        case ColumnType::Double:
+        case ColumnType::Currency:
+        case ColumnType::Date: return QStringLiteral("CAST(%1 AS REAL)").arg(expression);
+        case ColumnType::Text:
+        case ColumnType::Memo: return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);
+        case ColumnType::Binary: return QStringLiteral("CAST(%1 AS BLOB)").arg(expression);
+        default: return QStringLiteral("CAST(%1 AS INTEGER)").arg(expression);
+        }
+    }
+
     QStringList syncTriggers(const Table& t, const Table& g) const override
     {
         const SyncStatements st = syncStatements(t, g);

@@ -66,6 +66,19 @@ public:
     virtual QString indexColumnOrder() const { return QString(); }
     virtual QString addColumn(const Table& table, const Column& column) const;
     virtual QString columnDefinition(const Column& column) const = 0;
+    // An administrator's column (schema/user_fields.h): the statements its
+    // type needs first, and its definition. Read back, it gives the same
+    // column type and text length (PostgreSQL keeps a text's length in a
+    // domain of its own).
+    virtual QStringList userColumnPreparation(const Column&) const { return {}; }
+    virtual QString userColumnDefinition(const Column& column) const { return columnDefinition(column); }
+    // An expression that converts a value to the column's type as the
+    // database casts it.
+    virtual QString castTo(const QString& expression, const Column& to) const = 0;
+    // The statement that changes a column's type in place, converting its
+    // values by the expression; empty where the database has none (SQLite:
+    // the table is made again).
+    virtual QString alterColumnType(const QString&, const Column&, const QString&) const { return QString(); }
     virtual QString limit(int rows) const;      // appended to a SELECT
     // Appended to a SELECT over one table that reads rows about to be
     // written, so that no other transaction changes them before the write

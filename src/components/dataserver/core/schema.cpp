@@ -1,6 +1,7 @@
 #include "components/dataserver/core/schema.h"
 
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/field_types.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
@@ -98,29 +99,10 @@ int daoTypeCode(ColumnType type)
 
 ColumnType columnTypeFromDao(int code)
 {
-    switch (code) {
-    case 1: return ColumnType::Boolean;
-    case 2: return ColumnType::Byte;
-    case 3: return ColumnType::Integer;
-    case 4: return ColumnType::Long;
-    case 5: return ColumnType::Currency;
-    case 6: return ColumnType::Single;
-    case 7:
-    case 19:
-    case 20:
-    case 21: return ColumnType::Double;
-    case 8:
-    case 22:
-    case 23: return ColumnType::Date;
-    case 10:
-    case 18: return ColumnType::Text;
-    case 11:
-    case 9:
-    case 17: return ColumnType::Binary;
-    case 12: return ColumnType::Memo;
-    case 16: return ColumnType::BigInt;
-    default: fail(err::BadArgument, QStringLiteral("field type code %1").arg(code));
-    }
+    // The one table of codes (field_types.h).
+    if (const FieldTypeCode* t = fieldTypeOf(code))
+        return t->type;
+    fail(err::BadArgument, QStringLiteral("field type code %1").arg(code));
 }
 
 QString columnTypeName(ColumnType type)
@@ -141,6 +123,26 @@ int Table::columnPosition(const QString& name) const
 {
     auto it = columnIndex.constFind(schemaFold(name));
     return it == columnIndex.constEnd() ? -1 : *it;
+}
+
+std::shared_ptr<const Schema> Schema::withLinks(const std::vector<AddedLink>& links) const
+{
+    auto copy = std::make_shared<Schema>(*this);
+    for (const AddedLink& l : links) {
+        auto it = copy->m_tableIndex.constFind(schemaFold(l.table));
+        if (it == copy->m_tableIndex.constEnd())
+            continue;
+        Table& t = copy->m_tables[std::size_t(*it)];
+        if (t.column(l.column))
+            continue;
+        Column c;
+        c.name = l.column;
+        c.type = ColumnType::Long;
+        c.references = l.target;
+        t.columnIndex.insert(schemaFold(c.name), int(t.columns.size()));
+        t.columns.push_back(c);
+    }
+    return copy;
 }
 
 const Table* Schema::table(const QString& name) const

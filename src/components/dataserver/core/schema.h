@@ -152,6 +152,14 @@ public:
     const ObjectType* type(const QString& name) const;
     const View* view(const QString& name) const;
 
+    // A copy with link columns added to its tables (columns of the database
+    // that the schema does not name, such as an administrator's link fields):
+    // each refers to its target as a schema column with "ref T" does.
+    struct AddedLink {
+        QString table, column, target;
+    };
+    std::shared_ptr<const Schema> withLinks(const std::vector<AddedLink>& links) const;
+
 private:
     friend class SchemaReader;   // fills a schema from its text (schema.cpp)
 

@@ -4,12 +4,23 @@
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/access_hooks.h"
 #include "components/dataserver/core/session.h"
+#include "components/dataserver/schema/user_fields.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
 
 namespace qel::ds::structure {
+
+void setSystemOption(Session& s, const QString& category, const QString& name, const QString& value)
+{
+    if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
+                              "AND Category = ? AND Name = ?"),
+               {QVariant(value), QVariant(category), QVariant(name)})
+        == 0)
+        s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
+               {QVariant(category), QVariant(name), QVariant(value)});
+}
 
 int storedVersion(Session& s)
 {
@@ -76,8 +87,11 @@ void createOrUpgrade(Session& s)
     }
     // References: owned rows go with their head; a register row that others
     // refer to stays.
-    for (const Table& t : schema.tables())
-        for (const QString& st : d.referenceTriggers(t, schema))
+    // The administrator's link fields refer to their targets as schema links do.
+    s.loadStructure();
+    const std::shared_ptr<const Schema> linked = userfields::linkedSchema(s);
+    for (const Table& t : linked->tables())
+        for (const QString& st : d.referenceTriggers(t, *linked))
             s.exec(st);
     s.loadStructure();
     s.access().finishStructure(s);
@@ -124,14 +138,7 @@ void createSystemRows(Session& s)
 
     // The date of the last structure change, which the programs compare with
     // the dates their features need.
-    const Binds key{QVariant(QStringLiteral("Database")), QVariant(QStringLiteral("LastStrucChange"))};
-    const QString day = QString::number(qint64(today));
-    if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
-                              "AND Category = ? AND Name = ?"),
-               {QVariant(day), key[0], key[1]})
-        == 0)
-        s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
-               {key[0], key[1], QVariant(day)});
+    setSystemOption(s, QStringLiteral("Database"), QStringLiteral("LastStrucChange"), QString::number(qint64(today)));
     tx.commit();
     s.rights.reset();
 }
@@ -169,15 +176,8 @@ void recordBackup(Session& s, const QString& file, const QString& kind, const QD
                {s.bindDate(dateFromDateTime(finished)), QVariant(file.left(255)), QVariant(kind.left(50)),
                 QVariant(s.userName.left(50))});
     for (const auto& [name, value] : {std::pair{QStringLiteral("LastBackupTime"), finished.toString(Qt::ISODate)},
-                                      std::pair{QStringLiteral("LastBackupFile"), file}}) {
-        const Binds key{QVariant(QStringLiteral("Backup")), QVariant(name)};
-        if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
-                                  "AND Category = ? AND Name = ?"),
-                   {QVariant(value), key[0], key[1]})
-            == 0)
-            s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
-                   {key[0], key[1], QVariant(value)});
-    }
+                                      std::pair{QStringLiteral("LastBackupFile"), file}})
+        setSystemOption(s, QStringLiteral("Backup"), name, value);
     tx.commit();
 }
 

@@ -26,6 +26,9 @@ void createSystemRows(Session& s);
 // The stored queries of the schema, made anew.
 void createQueries(Session& s);
 
+// An option row of user 0 (QELOption) written: changed where it is, made where it is not.
+void setSystemOption(Session& s, const QString& category, const QString& name, const QString& value);
+
 // The database's structure version (0 when it has none).
 int storedVersion(Session& s);
 

@@ -6,6 +6,7 @@
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/schema/structure.h"
+#include "components/dataserver/schema/user_fields.h"
 #include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/access/pg_owner_work.h"
@@ -734,6 +735,27 @@ QStringList QELServ::procedureNames()
     for (const ProcEntry& e : kProcedures)
         out << QLatin1String(e.name);
     return out;
+}
+
+userfields::TableDescriptor QELServ::TableDescriptor(const QString& table)
+{
+    auto s = needSession(*this);
+    userfields::TableDescriptor d = userfields::describe(*s, table);
+    userfields::fillIndexInfo(*s, d);
+    return d;
+}
+
+int64_t QELServ::RowsHolding(const QString& table, const QString& column)
+{
+    return userfields::rowsHolding(*needSession(*this), table, column);
+}
+
+void QELServ::ApplyTableDescriptor(const userfields::TableDescriptor& descriptor,
+                                   const std::vector<userfields::OptionChange>& options)
+{
+    auto s = needSession(*this);
+    s->requireAdmin();
+    asOwner(*this, *s, true, [&] { userfields::apply(*s, descriptor, options); });
 }
 
 Variant QELServ::RunProcedure(const QString& name, const ParamsPtr& params)

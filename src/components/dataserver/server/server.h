@@ -8,6 +8,7 @@
 
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/registry_names.h"
+#include "components/dataserver/schema/user_fields.h"
 #include "platform/object.h"
 
 #include <QtCore/QHash>
@@ -76,6 +77,15 @@ public:
     // "CreateQELSystem", "CreateQELQueries", "InitPlugins").
     Variant RunProcedure(const QString& name, const ParamsPtr& params);
     ParamsPtr NewParams() const { return IQELParamsImpl::create(); }
+
+    // The user fields and links of a table (schema/user_fields.h): its
+    // descriptor with the index kinds filled in, the rows that hold a value
+    // in a column, and a changed descriptor applied with its option rows
+    // (administrators; on a database server as the owner, pg_owner_work.h).
+    userfields::TableDescriptor TableDescriptor(const QString& table);
+    int64_t RowsHolding(const QString& table, const QString& column);
+    void ApplyTableDescriptor(const userfields::TableDescriptor& descriptor,
+                              const std::vector<userfields::OptionChange>& options);
 
     // An opened record cache (record_cache.h) of a source: an object type or an
     // SQL text; Nothing when the source cannot be opened (lastOpenError says

@@ -1,0 +1,189 @@
+#include "admin/tables/tables_page.h"
+
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/tables/field_summary.h"
+#include "admin/tables/user_fields_dialog.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
+#include "platform/error.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace qel::admin {
+
+namespace {
+
+constexpr int kNameColumn = 1;
+constexpr int kSummaryColumn = 2;
+
+}  // namespace
+
+TablesPage::TablesPage(AdminDatabase& db, QWidget* parent) : AdminPage(pagehears::CloseDatabase, parent), m_db(db)
+{
+    setObjectName(QStringLiteral("QELTablesProp"));
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("TablesListView"));
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(3);
+    m_list->setSortingEnabled(false);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setStretchLastSection(true);
+    m_userFields = new QPushButton(this);
+    m_userFields->setObjectName(QStringLiteral("cmdUserFields"));
+    m_import = new QPushButton(this);
+    m_import->setObjectName(QStringLiteral("cmdImport"));
+    m_export = new QPushButton(this);
+    m_export->setObjectName(QStringLiteral("cmdExport"));
+    // The definition files come with their own step.
+    m_import->setEnabled(false);
+    m_export->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_userFields);
+    buttons->addStretch(1);
+    buttons->addWidget(m_import);
+    buttons->addWidget(m_export);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { headerClicked(column); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            m_currentTable = item->text(0);
+        m_userFields->setEnabled(item != nullptr);
+    });
+    connect(m_userFields, &QPushButton::clicked, this, [this] { openUserFields(); });
+    m_opener = [this](const QString& table, const QString& caption) {
+        UserFieldsDialog dialog(m_db, table, this);
+        dialog.setWindowTitle(caption);
+        dialog.exec();
+    };
+    m_userFields->setEnabled(false);
+    setLanguage();
+}
+
+void TablesPage::setLanguage()
+{
+    m_list->setHeaderLabels({adminText(admintext::TablesColumn), adminText(admintext::SystemName),
+                             adminText(m_summariesShown ? admintext::UserFieldsColumn : admintext::UserFieldsClickToShow)});
+    // Design widths 4939 and 3175 twips, at least the headers' own.
+    m_list->setColumnWidth(0, std::max(4939 / 15, m_list->header()->sectionSizeHint(0)));
+    m_list->setColumnWidth(1, std::max(3175 / 15, m_list->header()->sectionSizeHint(1)));
+    m_userFields->setText(adminText(admintext::UserFieldsButton));
+    m_import->setText(adminText(admintext::Import));
+    m_export->setText(adminText(admintext::Export));
+    const QString later = adminText(admintext::NotYetHere);
+    m_import->setToolTip(later);
+    m_export->setToolTip(later);
+}
+
+void TablesPage::load()
+{
+    fillTables();
+}
+
+void TablesPage::release()
+{
+    m_list->clear();
+}
+
+void TablesPage::fillTables()
+{
+    m_list->clear();
+    m_documentTables.clear();
+    const ds::ServerPtr server = m_db.server();
+    if (!server)
+        return;
+    // A failure ends the fill with the rows read so far.
+    try {
+        const ds::ParamsPtr types = server->ObjectTypes();
+        for (const ds::ParamsPtr& t : types->items()) {
+            if (t->flag(QStringLiteral("SystemTable"), false) || t->flag(QStringLiteral("IsQuery"), false))
+                continue;
+            const QString name = t->Name();
+            if (t->flag(QStringLiteral("isDocument"), false))
+                m_documentTables.insert(name.toCaseFolded());
+            new QTreeWidgetItem(m_list, {tables::shownName(*server, name), name, QString()});
+        }
+    } catch (const Error&) {
+    }
+    // A new database's rows get their summaries when they were shown before.
+    if (m_summariesShown)
+        refreshSummaries();
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+}
+
+QString TablesPage::fieldSummary(const QString& table) const
+{
+    const ds::ServerPtr server = m_db.server();
+    const auto connection = m_db.connection();
+    if (!server || !connection)
+        return QString();
+    try {
+        const ds::userfields::TableDescriptor d = server->TableDescriptor(table);
+        const bool document = m_documentTables.contains(table.toCaseFolded());
+        return tables::fieldSummary(
+            d, document,
+            [&](const QString& category, const QString& name, const QString& fallback) {
+                return connection->ReadOption(0, category, name, Variant(fallback)).toText();
+            },
+            [&](const QString& target) { return tables::shownName(*server, target); });
+    } catch (const Error&) {
+        return QString();
+    }
+}
+
+void TablesPage::refreshSummaries(const QStringList& tables)
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_list->topLevelItem(i);
+        if (tables.isEmpty() || tables.contains(row->text(kNameColumn), Qt::CaseInsensitive))
+            row->setText(kSummaryColumn, fieldSummary(row->text(kNameColumn)));
+    }
+}
+
+void TablesPage::showSummaries()
+{
+    if (m_summariesShown)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    refreshSummaries();
+    m_summariesShown = true;
+    m_list->headerItem()->setText(kSummaryColumn, adminText(admintext::UserFieldsColumn));
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TablesPage::headerClicked(int column)
+{
+    // The third column sorts tables with user columns first.
+    if (column == kSummaryColumn) {
+        showSummaries();
+        m_list->sortItems(kSummaryColumn, Qt::DescendingOrder);
+    } else {
+        m_list->sortItems(column, Qt::AscendingOrder);
+    }
+}
+
+void TablesPage::openUserFields()
+{
+    QTreeWidgetItem* row = m_list->currentItem();
+    if (!row)
+        return;
+    m_currentTable = row->text(0);
+    m_opener(row->text(kNameColumn), m_currentTable + QStringLiteral(" - ") + adminText(admintext::UserFieldsButton));
+    if (m_summariesShown)
+        row->setText(kSummaryColumn, fieldSummary(row->text(kNameColumn)));
+}
+
+}  // namespace qel::admin

@@ -1,0 +1,281 @@
+// The tables page and the user-fields dialog: the summaries of user fields
+// and links, the list and its reload after a database is opened, and the
+// dialog's list, moves, editors, delete and OK on both database kinds.
+#include "admin_fixture.h"
+
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_page.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/tables/field_summary.h"
+#include "admin/tables/tables_page.h"
+#include "admin/tables/user_fields_dialog.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
+#include "qstring_print.h"
+#include "shared/commands.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+
+#include <deque>
+
+using namespace qel;
+using namespace qel::admin;
+namespace ufd = qel::ds::userfields;
+
+namespace {
+
+// --- the summary of a table ---------------------------------------------------------------------
+
+ufd::FieldDescriptor field(const QString& name, bool dropped = false, bool unlisted = false)
+{
+    ufd::FieldDescriptor f;
+    f.name = name;
+    f.dropped = dropped;
+    f.unlisted = unlisted;
+    return f;
+}
+
+struct SummaryCase {
+    const char* what;
+    std::vector<ufd::FieldDescriptor> fields;
+    bool document;
+    std::map<QString, QString> options;   // "category/name" -> value
+    const char* expect;
+};
+
+TEST(TablesFieldSummary, ElementsCaptionsLinksAndSeparators)
+{
+    const SummaryCase cases[] = {
+        {"caption by the name", {field("U_Color"), field("I_Project")}, false, {{"UserLinks/T#I_Project", " PRJ "}},
+         "Color, ->Projects"},
+        {"caption row", {field("U_Color")}, false, {{"UserFields/T#U_Color", "Colour"}}, "Colour"},
+        {"link without target", {field("U_Color"), field("I_Project"), field("U_Size")}, false, {}, "Color, , Size"},
+        {"link first without target", {field("I_Project"), field("U_Size")}, false, {}, "Size"},
+        {"document table's link", {field("I_Project")}, true, {{"UserLinks/L_T#I_Project", "PRJ"}}, "->Projects"},
+        {"not a document table", {field("I_Project")}, false, {{"UserLinks/L_T#I_Project", "PRJ"}}, ""},
+        {"dropped, schema and other columns", {field("U_Gone", true), field("U_Code", false, true), field("Code"), field("u_low")},
+         false, {}, "low"},
+    };
+    for (const SummaryCase& c : cases) {
+        ufd::TableDescriptor d;
+        d.table = QStringLiteral("T");
+        d.fields = c.fields;
+        const QString got = tables::fieldSummary(
+            d, c.document,
+            [&](const QString& category, const QString& name, const QString& fallback) {
+                auto it = c.options.find(category + QLatin1Char('/') + name);
+                return it == c.options.end() ? fallback : it->second;
+            },
+            [](const QString& table) { return table == QLatin1String("PRJ") ? QStringLiteral("Projects") : table; });
+        EXPECT_EQ(got, QLatin1String(c.expect)) << c.what;
+    }
+}
+
+TEST(TablesTypeTexts, BothWays)
+{
+    AdminUIStrings::InitUIStrings();
+    const std::pair<int, int> shownAs[] = {{10, 452}, {18, 452}, {12, 451}, {5, 448}, {3, 453}, {4, 453}, {16, 453},
+                                           {6, 450}, {7, 450}, {20, 450}, {1, 447}, {2, 447}, {8, 449}, {22, 449},
+                                           {11, 454}, {23, 454}};
+    for (const auto& [code, text] : shownAs)
+        EXPECT_EQ(UserFieldsDialog::typeText(code), adminText(text)) << code;
+    const std::pair<int, int> written[] = {{452, 10}, {451, 12}, {448, 5}, {453, 4}, {450, 7}, {447, 1}, {449, 8}, {454, 0}};
+    for (const auto& [text, code] : written) {
+        EXPECT_EQ(UserFieldsDialog::typeCode(adminText(text)), code) << text;
+        EXPECT_EQ(UserFieldsDialog::typeCode(adminText(text).toUpper()), code) << text;
+    }
+}
+
+}  // namespace
+
+namespace admintest {
+
+class TablesPageTest : public AdminPageTest<TablesPage> {
+protected:
+    QTreeWidgetItem* rowOf(const QString& table) const
+    {
+        for (int i = 0; i < page->list()->topLevelItemCount(); ++i)
+            if (page->list()->topLevelItem(i)->text(1) == table)
+                return page->list()->topLevelItem(i);
+        return nullptr;
+    }
+    void clickHeader(int column)
+    {
+        QHeaderView* h = page->list()->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(h->sectionViewportPosition(column) + 5, 5));
+    }
+    void addFields()
+    {
+        ufd::TableDescriptor d = admin->TableDescriptor(QStringLiteral("GRArticle"));
+        d.append(QStringLiteral("U_Colour")).size = 20;
+        d.append(QStringLiteral("I_Unit")).typeCode = 4;
+        admin->ApplyTableDescriptor(
+            d, {{QStringLiteral("UserLinks"), QStringLiteral("GRArticle#I_Unit"), QStringLiteral("GRUnit"), true, false}});
+    }
+};
+
+// The dialog's editors answered from a script of forms: each answer fills the
+// entries named and confirms (or cancels with an empty map).
+class ScriptedForms {
+public:
+    using Answer = std::map<QString, QString>;
+    ScriptedForms()
+    {
+        m_before = UserFieldsDialog::inputBox();
+        UserFieldsDialog::inputBox() = [this](const ds::ParamsPtr& form, const QString& title) {
+            titles << title;
+            if (m_answers.empty()) {
+                ADD_FAILURE() << "a form beyond the script: " << title.toStdString();
+                return false;
+            }
+            const Answer a = m_answers.front();
+            m_answers.pop_front();
+            if (a.empty())
+                return false;
+            // As the box writes back: every entry's text, the one shown unless answered.
+            for (const ds::ParamsPtr& item : form->items()) {
+                auto it = a.find(item->Name());
+                const Variant shown = item->Exists(QStringLiteral("DefaultValue"))
+                                          ? item->Item(QStringLiteral("DefaultValue"))
+                                          : (item->Value().isArray() ? Variant(QString()) : item->Value());
+                form->setItem(item->Name(), it != a.end() ? Variant(it->second) : shown);
+            }
+            return true;
+        };
+    }
+    ~ScriptedForms() { UserFieldsDialog::inputBox() = m_before; }
+    void answer(Answer a) { m_answers.push_back(std::move(a)); }
+    QStringList titles;
+
+private:
+    UserFieldsDialog::InputBox m_before;
+    std::deque<Answer> m_answers;
+};
+
+}  // namespace admintest
+
+using namespace admintest;
+
+TEST_P(TablesPageTest, ListsTablesSummariesOnTheThirdColumnAndReloadsAfterAnOpen)
+{
+    QTreeWidget* list = page->list();
+    ASSERT_TRUE(rowOf(QStringLiteral("GRArticle")));
+    EXPECT_EQ(rowOf(QStringLiteral("QELUser")), nullptr) << "system tables are not listed";
+    EXPECT_EQ(list->headerItem()->text(2), adminText(admintext::UserFieldsClickToShow));
+    EXPECT_FALSE(page->importButton()->isEnabled());
+
+    addFields();
+    EXPECT_EQ(rowOf(QStringLiteral("GRArticle"))->text(2), QString()) << "summaries wait for the click";
+    clickHeader(2);
+    EXPECT_TRUE(page->summariesShown());
+    EXPECT_EQ(list->headerItem()->text(2), adminText(admintext::UserFieldsColumn));
+    const QString unit = tables::shownName(*admin, QStringLiteral("GRUnit"));
+    EXPECT_EQ(rowOf(QStringLiteral("GRArticle"))->text(2).toLower(), QString(QStringLiteral("colour, ->") + unit).toLower());
+    // Tables with user columns come first.
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("GRArticle"));
+    clickHeader(1);
+    for (int i = 1; i < list->topLevelItemCount(); ++i)
+        EXPECT_LE(list->topLevelItem(i - 1)->text(1).compare(list->topLevelItem(i)->text(1)), 0);
+
+    // A database opened again: the list is read again at the next choice of the tab.
+    QELCommands::instance().Execute(adminevent::OpenDatabase);
+    EXPECT_TRUE(page->stale());
+    page->LoadContents();
+    EXPECT_FALSE(page->stale());
+    ASSERT_TRUE(rowOf(QStringLiteral("GRArticle")));
+    EXPECT_FALSE(rowOf(QStringLiteral("GRArticle"))->text(2).isEmpty()) << "shown summaries stay shown";
+}
+
+TEST_P(TablesPageTest, TheDialogAddsAFieldAndALinkAndAppliesThemAtOk)
+{
+    ScriptedForms forms;
+    ScriptedAnswers answers;
+    const QString text = adminText(452);
+    forms.answer({{QStringLiteral("Field"), QStringLiteral("pr-ice")}, {QStringLiteral("Type"), text}});   // refused: 460
+    forms.answer({{QStringLiteral("Field"), QStringLiteral("price")},
+                  {QStringLiteral("Type"), text},
+                  {QStringLiteral("Length"), QStringLiteral("300")},
+                  {QStringLiteral("Caption"), QStringLiteral("Price")},
+                  {QStringLiteral("Index"), adminText(1)},
+                  {QStringLiteral("NewByOld"), adminText(admintext::DontCopyField)}});
+    forms.answer({{QStringLiteral("Field"), QStringLiteral("Unit")},
+                  {QStringLiteral("Target"), QStringLiteral("Units [GRUnit]")}});
+    answers.answer({1});
+    UserFieldsDialog dialog(AdminDatabase::instance(), QStringLiteral("GRArticle"));
+    ASSERT_TRUE(dialog.loaded());
+    dialog.show();
+    EXPECT_EQ(dialog.list()->topLevelItemCount(), 0);
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    EXPECT_FALSE(dialog.editButton()->isEnabled());
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::FieldNameNotAlphanumeric)});
+    QTest::mouseClick(dialog.addLinkButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(0), QStringLiteral("Price"));
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(2), text + QStringLiteral(" (127)"));
+    EXPECT_EQ(dialog.list()->topLevelItem(1)->text(1), QStringLiteral("I_Unit"));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_price"))) << "nothing before OK";
+
+    // The link moved above the field, then OK.
+    dialog.list()->setCurrentItem(dialog.list()->topLevelItem(1));
+    QTest::keyClick(dialog.list(), Qt::Key_Up, Qt::ControlModifier);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_price")));
+    EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("I_Unit")));
+    auto c = admin->Connection();
+    EXPECT_EQ(c->ReadOption(0, QStringLiteral("UserFields"), QStringLiteral("GRArticle#U_price"), Variant()).toText(),
+              QStringLiteral("Price"));
+    EXPECT_EQ(c->ReadOption(0, QStringLiteral("UserFields"), QStringLiteral("GRArticle#U_price#NewByOld"), Variant()).toText(),
+              QStringLiteral("False"));
+    EXPECT_EQ(c->ReadOption(0, QStringLiteral("UserLinks"), QStringLiteral("GRArticle#I_Unit"), Variant()).toText(),
+              QStringLiteral("GRUnit"));
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT OptValue FROM QELMOption WHERE Category = 'UF_Order'")).toString(),
+              QStringLiteral("I_Unit;U_price"));
+    const ufd::TableDescriptor after = admin->TableDescriptor(QStringLiteral("GRArticle"));
+    EXPECT_EQ(after.field(QStringLiteral("U_price"))->size, 127);
+    EXPECT_EQ(after.field(QStringLiteral("U_price"))->indexKind, 1);
+    EXPECT_EQ(forms.titles.size(), 3);
+}
+
+TEST_P(TablesPageTest, DeleteAsksAndAMoveAloneWritesOnlyTheOrder)
+{
+    addFields();
+    ScriptedAnswers answers;
+    answers.answer({7, 6});   // No, then Yes
+    {
+        UserFieldsDialog dialog(AdminDatabase::instance(), QStringLiteral("GRArticle"));
+        ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
+        dialog.list()->setCurrentItem(dialog.list()->topLevelItem(1));
+        QTest::keyClick(dialog.list(), Qt::Key_Up, Qt::ControlModifier);
+        EXPECT_TRUE(dialog.orderChanged());
+        EXPECT_FALSE(dialog.changed());
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(answers.asked().isEmpty());
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT OptValue FROM QELMOption WHERE Category = 'UF_Order'")).toString().toLower(),
+              QStringLiteral("i_unit;u_colour"));
+    UserFieldsDialog dialog(AdminDatabase::instance(), QStringLiteral("GRArticle"));
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(1).toLower(), QStringLiteral("i_unit")) << "the stored order";
+    dialog.list()->setCurrentItem(dialog.list()->topLevelItem(0));
+    QTest::mouseClick(dialog.deleteButton(), Qt::LeftButton);   // No
+    EXPECT_FALSE(dialog.changed());
+    EXPECT_EQ(dialog.list()->topLevelItemCount(), 2);
+    QTest::mouseClick(dialog.deleteButton(), Qt::LeftButton);   // Yes
+    EXPECT_TRUE(dialog.changed());
+    ASSERT_EQ(dialog.list()->topLevelItemCount(), 1);
+    EXPECT_EQ(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("I_Unit")), true) << "nothing before OK";
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("I_Unit")));
+    EXPECT_EQ(admin->Connection()->ReadOption(0, QStringLiteral("UserLinks"), QStringLiteral("GRArticle#I_Unit"), Variant(QStringLiteral("-"))).toText(),
+              QStringLiteral("-"));
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_TRUE(answers.asked()[0].startsWith(adminText(457)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TablesPageTest, dstest::backends(), dstest::backendName);
