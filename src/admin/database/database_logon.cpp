@@ -3,6 +3,7 @@
 #include "admin/database/database_settings.h"
 #include "admin/database/backup_warning.h"
 #include "admin/database/database_upgrade.h"
+#include "admin/database/template_updates.h"
 #include "admin/database/logon_outcome.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
@@ -299,6 +300,14 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
             settings.saveHistory(out.entry);
     } catch (const Error&) {
         // Settings that cannot be written keep what they had; the database is open.
+    }
+    // The newest template update, when it is due; a failed one is told and
+    // left unrecorded, and the database opens all the same.
+    if (!logon.limited() && !request.withoutUpdates) {
+        const updates::Result update = updates::apply(*logon.server(), updates::updateFolders(), false,
+                                                      package::trustedKeys());
+        if (update.outcome == updates::Outcome::Failed)
+            ask(adminText(admintext::ErrorImportingData) + QStringLiteral("\r\n") + update.message, kTold);
     }
     db.setOpened(logon.server(), out.entry, logon.limited());
     db.setLockedHere(logon.locked());

@@ -167,6 +167,7 @@ constexpr int ImportFilter = 1196;
 constexpr int ImportDone = 1197;
 constexpr int UpdateNotApplied = 1198;
 constexpr int ScriptFailedAt = 1199;
+constexpr int UpdateNameNoDate = 1200;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.
