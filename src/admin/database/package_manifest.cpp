@@ -77,7 +77,7 @@ bool parseSignature(const QByteArray& text, QString* signer, QByteArray* signatu
         else if (line.startsWith("Signature="))
             sig = QByteArray::fromBase64(line.mid(10), QByteArray::AbortOnBase64DecodingErrors);
     }
-    if (who.isEmpty() || sig.size() != crypto_sign_BYTES)
+    if (who.isEmpty() || sig.size() != qsizetype(crypto_sign_BYTES))
         return false;
     *signer = who;
     *signature = sig;
@@ -100,8 +100,8 @@ KeyPair newKeyPair()
     if (!sodiumReady())
         return {};
     KeyPair k;
-    k.publicKey.resize(crypto_sign_PUBLICKEYBYTES);
-    k.secretKey.resize(crypto_sign_SECRETKEYBYTES);
+    k.publicKey.resize(qsizetype(crypto_sign_PUBLICKEYBYTES));
+    k.secretKey.resize(qsizetype(crypto_sign_SECRETKEYBYTES));
     crypto_sign_keypair(reinterpret_cast<unsigned char*>(k.publicKey.data()),
                         reinterpret_cast<unsigned char*>(k.secretKey.data()));
     return k;
@@ -109,9 +109,9 @@ KeyPair newKeyPair()
 
 QByteArray sign(const QByteArray& message, const QByteArray& secretKey)
 {
-    if (!sodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
+    if (!sodiumReady() || secretKey.size() != qsizetype(crypto_sign_SECRETKEYBYTES))
         return {};
-    QByteArray sig(crypto_sign_BYTES, '\0');
+    QByteArray sig(qsizetype(crypto_sign_BYTES), '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
                          reinterpret_cast<const unsigned char*>(message.constData()),
                          static_cast<unsigned long long>(message.size()),
@@ -121,7 +121,7 @@ QByteArray sign(const QByteArray& message, const QByteArray& secretKey)
 
 bool verify(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey)
 {
-    if (!sodiumReady() || signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+    if (!sodiumReady() || signature.size() != qsizetype(crypto_sign_BYTES) || publicKey.size() != qsizetype(crypto_sign_PUBLICKEYBYTES))
         return false;
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                                        reinterpret_cast<const unsigned char*>(message.constData()),
@@ -139,7 +139,7 @@ std::vector<TrustedKey> parseTrustedKeys(const QString& text)
             continue;
         const QByteArray key = QByteArray::fromBase64(part.mid(eq + 1).trimmed().toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
-        if (key.size() != crypto_sign_PUBLICKEYBYTES)
+        if (key.size() != qsizetype(crypto_sign_PUBLICKEYBYTES))
             continue;
         out.push_back({part.left(eq).trimmed(), key});
     }

@@ -251,8 +251,8 @@ OpenResult Opener::open(const QString& path, const std::vector<TrustedKey>& keys
                 return refused(Refusal::DuplicatePosition, it->second.name + QStringLiteral(", ") + name);
         }
     }
-    for (auto& [position, script] : byPosition)
-        package->m_scripts.push_back(script);
+    for (const auto& entry : byPosition)
+        package->m_scripts.push_back(entry.second);
     package->m_signer = signer;
     OpenResult r;
     r.package = std::move(package);

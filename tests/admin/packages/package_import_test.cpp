@@ -50,7 +50,7 @@ TEST_P(PackageImportTest, ScriptsRunByPositionAndOnlyPositionedOnes)
         b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor(c.positions));
         EXPECT_EQ(importBuilt(b), QString());
         EXPECT_EQ(rows(QStringLiteral("SELECT Name, CAST(Cost AS INTEGER) FROM GRArticle")),
-                  QStringLiteral("Hammer:") + QLatin1String(c.cost));
+                  QString(QStringLiteral("Hammer:") + QLatin1String(c.cost)));
     }
 }
 
@@ -97,16 +97,11 @@ TEST_P(PackageImportTest, NewNavigatorRowsReachTheOtherAdministratorsOnly)
     b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({}));
     ASSERT_EQ(importBuilt(b), QString());
     const QString sql = QStringLiteral(
-        "SELECT u.Name, t.QELIndex, r.MakeFolder, r.DelFolder, r.QELTreeSortNo FROM QELUTrees r "
+        "SELECT u.Name, t.QELIndex, CASE WHEN r.MakeFolder THEN 1 ELSE 0 END, CASE WHEN r.DelFolder THEN 1 ELSE 0 END, "
+        "r.QELTreeSortNo FROM QELUTrees r "
         "JOIN QELUser u ON u.ID = r.IDQELUser JOIN QELTree t ON t.ID = r.IDQELTree "
         "WHERE t.QELIndex LIKE 'PKG%' ORDER BY u.Name, t.QELIndex");
-    const QString t = onServer() ? QStringLiteral("t") : QStringLiteral("1");
-    const QString f = onServer() ? QStringLiteral("f") : QStringLiteral("0");
-    EXPECT_EQ(rows(sql).split(QLatin1Char('\n')),
-              QStringList({QStringLiteral("Admin:PKG1:") + t + QLatin1Char(':') + t + QStringLiteral(":4"),
-                           QStringLiteral("Admin:PKG2:") + t + QLatin1Char(':') + f + QStringLiteral(":5"),
-                           QStringLiteral("Boss:PKG1:") + t + QLatin1Char(':') + t + QStringLiteral(":4"),
-                           QStringLiteral("Boss:PKG2:") + f + QLatin1Char(':') + f + QStringLiteral(":9")}));
+    EXPECT_EQ(rows(sql), QStringLiteral("Admin:PKG1:1:1:4,Admin:PKG2:1:0:5,Boss:PKG1:1:1:4,Boss:PKG2:0:0:9"));
     EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELUser = %1").arg(clerkId))
                   .toInt(),
               dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELUser = %1 AND IDQELTree IS NULL")

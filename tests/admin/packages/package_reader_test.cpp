@@ -99,7 +99,7 @@ TEST(PackageTool, RoundTripKeepsEveryFileAndItsSigner)
     b.file(QStringLiteral("b.sql"), QStringLiteral("UPDATE GRArticle SET Cost = 1;\n"));
     b.file(QStringLiteral("a.sql"), QStringLiteral("UPDATE GRArticle SET Cost = 2;\n"));
     b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({QStringLiteral("b=1"), QStringLiteral("a=2")}));
-    const OpenResult r = openPackage(b.pack(QStringLiteral("p.qelpack")), {pkgtest::trusted(b)});
+    OpenResult r = openPackage(b.pack(QStringLiteral("p.qelpack")), {pkgtest::trusted(b)});
     ASSERT_TRUE(r.package) << refusalMessage(r).toStdString();
     EXPECT_EQ(r.package->signer(), QStringLiteral("Maker Ltd"));
     ASSERT_EQ(r.package->dataFiles().size(), 1);
@@ -112,7 +112,7 @@ TEST(PackageTool, RoundTripKeepsEveryFileAndItsSigner)
     EXPECT_EQ(form.readAll(), QByteArray("Sub Main\nEnd Sub\n"));
     // The private folder goes with the package.
     const QString folder = r.package->folder();
-    const_cast<OpenResult&>(r).package.reset();
+    r.package.reset();
     EXPECT_FALSE(QDir(folder).exists());
 }
 

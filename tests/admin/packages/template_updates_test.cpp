@@ -95,7 +95,7 @@ TEST_P(TemplateUpdateTest, NewestAppliedOnceAndAgainByForce)
     EXPECT_EQ(articles(), QStringLiteral("NEW"));
     EXPECT_EQ(lastUpdate(), updates::dayNumber(QDate(2020, 5, 31)));
     EXPECT_EQ(dstest::rawRows(db, QStringLiteral("SELECT Field, SortNo FROM BQListRow ORDER BY SortNo")),
-              QStringLiteral("4:1\n4:2\n9:3\n20:4"));
+              QStringLiteral("4:1,4:2,9:3,20:4"));
     // The older file stays where it is.
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Update_20100101.qelupdate"))));
 
