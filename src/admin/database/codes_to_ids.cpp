@@ -1,5 +1,7 @@
 #include "admin/database/codes_to_ids.h"
 
+#include "admin/database/in_transaction.h"
+
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/connection.h"
 #include "platform/error.h"
@@ -78,20 +80,11 @@ bool convert(ds::QELServ& server)
     if (!needed(server))
         return false;
     const auto c = server.Connection();
-    c->BeginTrans();
-    try {
+    inTransaction(*c, [&] {
         for (const ConditionTable& t : kTables)
             convertTable(server, *c, t);
         c->WriteOption(0, QStringLiteral("QELQuery"), QStringLiteral("CodeToID"), Variant(int16_t(1)));
-        c->CommitTrans();
-    } catch (...) {
-        try {
-            c->RollbackTrans();
-        } catch (...) {
-            reportIgnoredError();
-        }
-        throw;
-    }
+    });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "admin/database/package_import.h"
 
+#include "admin/database/in_transaction.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/connection.h"
@@ -105,8 +106,7 @@ ImportCounts importPackage(ds::QELServ& server, const OpenedPackage& package, co
     if (progress)
         progress(2, int(package.dataFiles().size() + package.scripts().size()) + 3);
     ImportCounts counts;
-    c->BeginTrans();
-    try {
+    inTransaction(*c, [&] {
         const int32_t before = largestRightsRow(*c);
         const std::vector<TableData> files = readDataFiles(package);
         step(progress);
@@ -126,15 +126,7 @@ ImportCounts importPackage(ds::QELServ& server, const OpenedPackage& package, co
         }
         if (inside)
             inside();
-        c->CommitTrans();
-    } catch (...) {
-        try {
-            c->RollbackTrans();
-        } catch (...) {
-            reportIgnoredError();
-        }
-        throw;
-    }
+    });
     step(progress);
     return counts;
 }

@@ -65,15 +65,15 @@ TEST_P(CodesToIdsTest, ArgumentsBecomeIdsOnce)
         QString after;
     };
     const std::vector<Case> cases = {
-        {"IDBRAccount.Code", "=", "100", a100},
-        {"IDBRAccount.Code", "<>", "300", a300},
-        {"IDBRAccount.Code", "IN", "100,300", QString()},   // the two IDs in either order
-        {"IDBRAccount.Code", "IN", "2,,5", a25},             // ",," is a comma inside a code
-        {"IDBRAccount.Code", "=", "999", QStringLiteral("999")},           // unknown: kept
-        {"IDBRAccount.Code", "IN", "100,999", QStringLiteral("100,999")},  // one unknown: kept whole
+        {"BRAccount.Code", "=", "100", a100},
+        {"BRAccount.Code", "<>", "300", a300},
+        {"BRAccount.Code", "IN", "100,300", QString()},   // the two IDs in either order
+        {"BRAccount.Code", "IN", "2,,5", a25},             // ",," is a comma inside a code
+        {"BRAccount.Code", "=", "999", QStringLiteral("999")},           // unknown: kept
+        {"BRAccount.Code", "IN", "100,999", QStringLiteral("100,999")},  // one unknown: kept whole
         {"Anything", "IN QUERY", "L1", idOf("BQList", "L1")},
         {"Name", "=", "100", QStringLiteral("100")},                        // no code field: not touched
-        {"IDBRAccount.Code", "LIKE", "100", QStringLiteral("100")},         // no comparison of codes
+        {"BRAccount.Code", "LIKE", "100", QStringLiteral("100")},         // no comparison of codes
     };
     for (const Case& c : cases)
         condition(QLatin1String(c.field), QLatin1String(c.op), QLatin1String(c.before));
@@ -101,7 +101,7 @@ TEST_P(CodesToIdsTest, ArgumentsBecomeIdsOnce)
 
 TEST_P(CodesToIdsTest, ADatabaseChangedSinceTheThresholdIsNotConverted)
 {
-    condition(QStringLiteral("IDBRAccount.Code"), QStringLiteral("="), QStringLiteral("100"));
+    condition(QStringLiteral("BRAccount.Code"), QStringLiteral("="), QStringLiteral("100"));
     setOption(QStringLiteral("DataBase"), QStringLiteral("LastStrucChange"), qel::Variant(double(codestoids::Threshold)));
     EXPECT_FALSE(codestoids::convert(*admin));
     EXPECT_EQ(argument(1), QStringLiteral("100"));
@@ -110,8 +110,8 @@ TEST_P(CodesToIdsTest, ADatabaseChangedSinceTheThresholdIsNotConverted)
 
 TEST_P(CodesToIdsTest, AFailureLeavesConditionsAndCodeToId)
 {
-    condition(QStringLiteral("IDBRAccount.Code"), QStringLiteral("="), QStringLiteral("100"));
-    condition(QStringLiteral("IDBRAccount.Code"), QStringLiteral("="), QStringLiteral("300"));
+    condition(QStringLiteral("BRAccount.Code"), QStringLiteral("="), QStringLiteral("100"));
+    condition(QStringLiteral("BRAccount.Code"), QStringLiteral("="), QStringLiteral("300"));
     // The second row's write fails.
     if (onServer()) {
         dstest::rawExec(db, QStringLiteral("CREATE FUNCTION qeltest_refuse() RETURNS trigger AS $$ BEGIN "

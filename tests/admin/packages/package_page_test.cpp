@@ -1,5 +1,5 @@
 // The Database page's Import button driven by a click: a package chosen in
-// the file dialog is imported under the progress window and a clerk's
+// the file dialog is imported under the progress window and a client's
 // connection reads its rows; a refused package is told and changes nothing.
 #include "package_fixture.h"
 
@@ -52,15 +52,16 @@ protected:
         window.reset();
         AdminDbTest::TearDown();
     }
-    QStringList clerkReadsArticles()
+    // What a client's connection of the administrator reads.
+    QStringList clientReadsArticles()
     {
-        const auto clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+        const auto client = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         ds::ReadRequest r;
         r.source = QStringLiteral("GRArticle");
         r.fields = {QStringLiteral("Code")};
         r.order = QStringLiteral("Code");
         QStringList out;
-        for (const auto& row : clerk->Connection()->readRows(r).rows)
+        for (const auto& row : client->Connection()->readRows(r).rows)
             out << row[0].toText();
         return out;
     }
@@ -91,7 +92,7 @@ TEST_P(ImportButtonTest, ImportsTheChosenPackageOrTellsItsRefusal)
         EXPECT_TRUE(answers.asked()[0].startsWith(QStringLiteral("Corrupted import file"))) << answers.asked()[0].toStdString();
         EXPECT_TRUE(answers.asked()[0].contains(QStringLiteral("Tests"))) << answers.asked()[0].toStdString();
     }
-    EXPECT_EQ(clerkReadsArticles(), QStringList());
+    EXPECT_EQ(clientReadsArticles(), QStringList());
     ASSERT_EQ(offered.size(), 1);
     EXPECT_TRUE(offered[0].contains(QStringLiteral("*.qelpack"))) << offered[0].toStdString();
 
@@ -104,7 +105,7 @@ TEST_P(ImportButtonTest, ImportsTheChosenPackageOrTellsItsRefusal)
         EXPECT_EQ(answers.asked()[0], QStringLiteral("The data package tools.qelpack was imported."));
     }
     EXPECT_EQ(progressShown, 2);
-    EXPECT_EQ(clerkReadsArticles(), QStringList({QStringLiteral("P1"), QStringLiteral("P2")}));
+    EXPECT_EQ(clientReadsArticles(), QStringList({QStringLiteral("P1"), QStringLiteral("P2")}));
     EXPECT_TRUE(page->importButton()->isEnabled());
 }
 
