@@ -20,6 +20,8 @@
 #include "platform/object.h"
 #include "shared/commands.h"
 #include "shared/msgbox.h"
+#include "shared/progress.h"
+#include "shared/uiglobal.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSysInfo>
@@ -304,8 +306,22 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
     // The newest template update, when it is due; a failed one is told and
     // left unrecorded, and the database opens all the same.
     if (!logon.limited() && !request.withoutUpdates) {
-        const updates::Result update = updates::apply(*logon.server(), updates::updateFolders(), false,
-                                                      package::trustedKeys());
+        updates::Result update;
+        const QStringList folders = updates::updateFolders();
+        if (updates::dueUpdate(*logon.server(), folders, false)) {
+            auto run = [&](const package::Progress& progress) {
+                update = updates::apply(*logon.server(), folders, false, package::trustedKeys(), progress);
+            };
+            // Under the progress window, except in a silent run.
+            if (UIGlobal::silentMode()) {
+                run({});
+            } else {
+                auto processor = std::make_shared<QelIProcessor>();
+                processor->runJob(adminText(admintext::DataImport), [&] {
+                    run([&](int code, int value) { processor->Notify(1001, code, QString(), Variant(value)); });
+                });
+            }
+        }
         if (update.outcome == updates::Outcome::Failed)
             ask(adminText(admintext::ErrorImportingData) + QStringLiteral("\r\n") + update.message, kTold);
     }

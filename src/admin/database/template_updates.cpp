@@ -108,26 +108,40 @@ void renumberSortNumbers(ds::QELServ& server)
     }
 }
 
+std::optional<Due> dueUpdate(ds::QELServ& server, const QStringList& folders, bool force)
+{
+    Due due;
+    due.file = newestUpdate(folders);
+    if (due.file.isEmpty())
+        return std::nullopt;
+    due.date = updateDate(QFileInfo(due.file).fileName());
+    if (!due.date.isValid())
+        return due;   // told by apply
+    const int32_t last = server.Connection()
+                             ->ReadOption(0, QStringLiteral("Database"), QStringLiteral("LastUpdate"), Variant(0))
+                             .toLongOr(0);
+    const int32_t day = dayNumber(due.date);
+    if (force ? last > day : last >= day)
+        return std::nullopt;
+    return due;
+}
+
 Result apply(ds::QELServ& server, const QStringList& folders, bool force,
              const std::vector<package::TrustedKey>& keys, const package::Progress& progress)
 {
     Result result;
-    result.file = newestUpdate(folders);
-    if (result.file.isEmpty())
+    const std::optional<Due> due = dueUpdate(server, folders, force);
+    if (!due)
         return result;
+    result.file = due->file;
     const QString name = QFileInfo(result.file).fileName();
-    const QDate date = updateDate(name);
-    if (!date.isValid()) {
+    if (!due->date.isValid()) {
         result.outcome = Outcome::Failed;
         result.message = adminText(admintext::UpdateNotApplied, {name, adminText(admintext::UpdateNameNoDate)});
         return result;
     }
     const auto c = server.Connection();
-    const int32_t day = dayNumber(date);
-    const int32_t last =
-        c->ReadOption(0, QStringLiteral("Database"), QStringLiteral("LastUpdate"), Variant(0)).toLongOr(0);
-    if (force ? last > day : last >= day)
-        return result;
+    const int32_t day = dayNumber(due->date);
     const QString failure = package::importOpened(
         server, package::openPackage(result.file, keys), progress, [&] {
             renumberSortNumbers(server);

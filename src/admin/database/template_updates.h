@@ -17,6 +17,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 namespace qel::admin::updates {
 
 // The folders searched, in order.
@@ -31,6 +33,14 @@ QString newestUpdate(const QStringList& folders);
 QDate updateDate(const QString& fileName);
 // A date as the day number the option keeps (days since 30 December 1899).
 int32_t dayNumber(const QDate& date);
+
+// The newest update when it is due (force: also when dated as LastUpdate);
+// a name without a date is due, so that apply tells it.
+struct Due {
+    QString file;
+    QDate date;
+};
+std::optional<Due> dueUpdate(ds::QELServ& server, const QStringList& folders, bool force);
 
 enum class Outcome { NothingToDo, Applied, Failed };
 
