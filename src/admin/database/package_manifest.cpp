@@ -90,9 +90,15 @@ std::optional<ManifestEntry> digestFile(const QString& path, const QString& name
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
+    qint64 size = 0;
+    QByteArray block;
+    while (!(block = f.read(1 << 16)).isEmpty()) {
+        hash.addData(block);
+        size += block.size();
+    }
+    if (f.error() != QFileDevice::NoError)
         return std::nullopt;
-    return ManifestEntry{name, hash.result(), f.size()};
+    return ManifestEntry{name, hash.result(), size};
 }
 
 KeyPair newKeyPair()

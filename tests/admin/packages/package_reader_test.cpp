@@ -96,6 +96,11 @@ TEST(PackageTool, RoundTripKeepsEveryFileAndItsSigner)
     PackageBuilder b(QStringLiteral("Maker Ltd"));
     fillGoodPackage(b);
     b.file(QStringLiteral("forms/list.bas"), QStringLiteral("Sub Main\nEnd Sub\n"));
+    // Larger than any one read of the digest and of the unpacking.
+    QString big;
+    for (int i = 0; i < 40000; ++i)
+        big += QStringLiteral("row %1\n").arg(i);
+    b.file(QStringLiteral("big.txt"), big);
     b.file(QStringLiteral("b.sql"), QStringLiteral("UPDATE GRArticle SET Cost = 1;\n"));
     b.file(QStringLiteral("a.sql"), QStringLiteral("UPDATE GRArticle SET Cost = 2;\n"));
     b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({QStringLiteral("b=1"), QStringLiteral("a=2")}));
@@ -110,6 +115,9 @@ TEST(PackageTool, RoundTripKeepsEveryFileAndItsSigner)
     QFile form(r.package->folder() + QStringLiteral("/forms/list.bas"));
     ASSERT_TRUE(form.open(QIODevice::ReadOnly));
     EXPECT_EQ(form.readAll(), QByteArray("Sub Main\nEnd Sub\n"));
+    QFile bigBack(r.package->folder() + QStringLiteral("/big.txt"));
+    ASSERT_TRUE(bigBack.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bigBack.readAll(), big.toUtf8());
     // The private folder goes with the package.
     const QString folder = r.package->folder();
     r.package.reset();
