@@ -49,10 +49,13 @@ protected:
         AdminDbTest::TearDown();
     }
     // An update adding one article, written into the folder.
-    void update(const QString& name, const QString& code, const QString& script = QString())
+    void update(const QString& name, const QString& code, const QString& script = QString(),
+                const QString& words = QString())
     {
         PackageBuilder p(b.signer);
         p.key = b.key;
+        if (!words.isEmpty())
+            p.file(QStringLiteral("QELLanguage.qeldata"), words);
         p.file(QStringLiteral("GRArticle.qeldata"), pkgtest::articleFile({code + QStringLiteral("\tFrom ") + name}));
         QStringList positions;
         if (!script.isEmpty()) {
@@ -116,6 +119,16 @@ TEST_P(TemplateUpdateTest, AFailedUpdateIsNeitherRecordedNorHalfApplied)
     EXPECT_TRUE(r.message.contains(QStringLiteral("fix.sql, line 2"))) << r.message.toStdString();
     EXPECT_EQ(articles(), QString());
     EXPECT_EQ(lastUpdate(), 0);
+}
+
+TEST_P(TemplateUpdateTest, TheServerReadsTheNewTranslations)
+{
+    dstest::rawExec(db, QStringLiteral("INSERT INTO QELLanguage (Name, ENG) VALUES ('Walkword', 'Old')"));
+    EXPECT_EQ(admin->TranslateText(QStringLiteral("Walkword"), 2, 3), QStringLiteral("Old"));
+    update(QStringLiteral("Update_20200531.qelupdate"), QStringLiteral("W"), QString(),
+           QStringLiteral("table\tQELLanguage\nkey\tName\ncolumns\tName\tENG\nWalkword\tNew\n"));
+    ASSERT_EQ(apply(false).outcome, updates::Outcome::Applied);
+    EXPECT_EQ(admin->TranslateText(QStringLiteral("Walkword"), 2, 3), QStringLiteral("New"));
 }
 
 TEST_P(TemplateUpdateTest, OpeningTheDatabaseAppliesTheDueUpdate)
