@@ -38,9 +38,12 @@ QString takeError(GError* error)
     return text;
 }
 
-QStringList filesUnder(const QString& folder)
+// The files under a folder as names relative to it (the folder may be given
+// relative to the working folder).
+QStringList filesUnder(const QString& given)
 {
     QStringList out;
+    const QString folder = QDir(given).absolutePath();
     const QDir root(folder);
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())

@@ -10,6 +10,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -122,6 +124,45 @@ TEST(PackageTool, RoundTripKeepsEveryFileAndItsSigner)
     const QString folder = r.package->folder();
     r.package.reset();
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+// The command line: a key pair, then a package of a folder named relative
+// to the working folder, which the printed key opens.
+TEST(PackageTool, CommandLineMakesAKeyAndASignedPackage)
+{
+    QTemporaryDir work;
+    QDir(work.path()).mkpath(QStringLiteral("files/forms"));
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(work.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("files/QELInf.ini"), "[General]\r\n");
+    write(QStringLiteral("files/forms/a.bas"), QByteArray(100000, 'x'));
+    auto run = [&](const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral(QELPACK_PROGRAM), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    QByteArray printed;
+    ASSERT_EQ(run({QStringLiteral("keygen"), QStringLiteral("maker.key"), QStringLiteral("Maker")}, &printed), 0);
+    EXPECT_EQ(QFile(work.filePath(QStringLiteral("maker.key"))).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    // An existing key is never replaced.
+    EXPECT_EQ(run({QStringLiteral("keygen"), QStringLiteral("maker.key"), QStringLiteral("Maker")}), 1);
+    ASSERT_EQ(run({QStringLiteral("pack"), QStringLiteral("files"), QStringLiteral("out.qelpack"), QStringLiteral("maker.key"),
+                   QStringLiteral("Maker")}),
+              0);
+    const auto keys = parseTrustedKeys(QString::fromUtf8(printed).trimmed());
+    ASSERT_EQ(keys.size(), 1u);
+    const OpenResult r = openPackage(work.filePath(QStringLiteral("out.qelpack")), keys);
+    ASSERT_TRUE(r.package) << refusalMessage(r).toStdString();
+    EXPECT_EQ(QFileInfo(r.package->folder() + QStringLiteral("/forms/a.bas")).size(), 100000);
+    EXPECT_EQ(run({QStringLiteral("pack"), QStringLiteral("files")}), 2);
 }
 
 TEST(PackageTool, ManifestAndKeysReadBackAsWritten)
