@@ -279,6 +279,29 @@ TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
               copy + QStringLiteral("|before-upgrade|Admin"));
 }
 
+// The upgrade of a database last changed before the conditions held IDs
+// rewrites its stored conditions first, in the upgrade's transaction.
+TEST_P(DatabaseUpgrade, TheUpgradeRewritesStoredCodesToIds)
+{
+    const int now = current();
+    makeOlder(now);
+    if (onServer())
+        recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
+    rawExec(db, QStringLiteral("INSERT INTO BRAccount (Code, Name) VALUES ('4010', 'Sales')"));
+    rawExec(db, QStringLiteral("INSERT INTO BQListRow (SortNo, SYS_FLAGS, Field, Condition, Argument) "
+                               "VALUES (1, 0, 'BRAccount.Code', '=', '4010')"));
+    rawExec(db, QStringLiteral("UPDATE QELOption SET OptValue = '38000' WHERE Category = 'Database' "
+                               "AND Name = 'LastStrucChange'"));
+    ScriptedAnswers answers;
+    answers.answer({answer::Yes});
+    ASSERT_TRUE(openAsAdmin().opened);
+    AdminDatabase::instance().close();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Argument FROM BQListRow")).toString(),
+              rawValue(db, QStringLiteral("SELECT ID FROM BRAccount WHERE Code = '4010'")).toString());
+    EXPECT_EQ(option(QStringLiteral("QELQuery"), QStringLiteral("CodeToID")), QStringLiteral("1"));
+    EXPECT_EQ(storedVersion(db), now);
+}
+
 // A step that fails undoes the whole upgrade: the table the first step made
 // is gone again, the version and the stored program version stay, and the
 // administrator is told that nothing changed. Once the cause is gone the

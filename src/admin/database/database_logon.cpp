@@ -3,6 +3,7 @@
 #include "admin/database/database_settings.h"
 #include "admin/database/backup_warning.h"
 #include "admin/database/database_upgrade.h"
+#include "admin/database/template_updates.h"
 #include "admin/database/logon_outcome.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
@@ -19,6 +20,8 @@
 #include "platform/object.h"
 #include "shared/commands.h"
 #include "shared/msgbox.h"
+#include "shared/progress.h"
+#include "shared/uiglobal.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSysInfo>
@@ -299,6 +302,28 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
             settings.saveHistory(out.entry);
     } catch (const Error&) {
         // Settings that cannot be written keep what they had; the database is open.
+    }
+    // The newest template update, when it is due; a failed one is told and
+    // left unrecorded, and the database opens all the same.
+    if (!logon.limited() && !request.withoutUpdates) {
+        updates::Result update;
+        const QStringList folders = updates::updateFolders();
+        if (updates::dueUpdate(*logon.server(), folders, false)) {
+            auto run = [&](const package::Progress& progress) {
+                update = updates::apply(*logon.server(), folders, false, package::trustedKeys(), progress);
+            };
+            // Under the progress window, except in a silent run.
+            if (UIGlobal::silentMode()) {
+                run({});
+            } else {
+                auto processor = std::make_shared<QelIProcessor>();
+                processor->runJob(adminText(admintext::DataImport), [&] {
+                    run([&](int code, int value) { processor->Notify(1001, code, QString(), Variant(value)); });
+                });
+            }
+        }
+        if (update.outcome == updates::Outcome::Failed)
+            ask(adminText(admintext::ErrorImportingData) + QStringLiteral("\r\n") + update.message, kTold);
     }
     db.setOpened(logon.server(), out.entry, logon.limited());
     db.setLockedHere(logon.locked());

@@ -3,6 +3,7 @@
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
 #include "admin/database/new_database.h"
+#include "admin/database/package_import.h"
 #include "admin/database/repair_dialog.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
@@ -20,6 +21,8 @@
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/msgbox.h"
+#include "shared/progress.h"
+#include "shared/commands.h"
 #include "shared/templatebuild.h"
 
 #include <QtGui/QGuiApplication>
@@ -135,6 +138,7 @@ void DatabasePage::build()
     connect(m_repair, &QPushButton::clicked, this, [this] { repair::run(m_db, m_withoutUpdates, this); });
     connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
     connect(m_new, &QPushButton::clicked, this, [this] { newDatabase(); });
+    connect(m_import, &QPushButton::clicked, this, [this] { importData(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_open->isEnabled())
             openChosen();
@@ -158,7 +162,7 @@ void DatabasePage::setLanguage()
     m_repair->setText(adminText(admintext::Repair));
     m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
     const QString later = adminText(admintext::NotYetHere);
-    for (QPushButton* b : {m_import, m_backup, m_restore})
+    for (QPushButton* b : {m_backup, m_restore})
         b->setToolTip(later);
 
     const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
@@ -287,8 +291,9 @@ void DatabasePage::showState()
         w->setEnabled(!open);
     // Once a database server is open, Browse saves a connection file for it.
     m_browse->setEnabled(!open || m_db.onServer());
-    for (QPushButton* b : {m_import, m_backup, m_restore})
+    for (QPushButton* b : {m_backup, m_restore})
         b->setEnabled(false);
+    m_import->setEnabled(open && !m_db.limitedAccess() && !m_busy);
     m_new->setEnabled(!open);
     m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.
@@ -367,6 +372,44 @@ void DatabasePage::openSqlWindow()
     m_sqlWindow->show();
     m_sqlWindow->raise();
     m_sqlWindow->activateWindow();
+}
+
+bool DatabasePage::importData(const QString& given)
+{
+    if (!m_db.isOpen() || m_db.limitedAccess() || m_busy)
+        return false;
+    QString file = given;
+    if (file.isEmpty()) {
+        FileDialog dialog(this);
+        dialog.setDialogTitle(adminText(admintext::ImportChoose));
+        dialog.setFilter(adminText(admintext::ImportFilter) + QStringLiteral("|*.qelpack;*.qelupdate"));
+        dialog.setFilterIndex(1);
+        dialog.sethWndOwner(window());
+        if (!dialog.ShowOpen())
+            return false;
+        file = dialog.FileName();
+    }
+    m_busy = true;
+    showState();
+    QString failure;
+    auto processor = std::make_shared<QelIProcessor>();
+    const bool ran = processor->runJob(adminText(admintext::DataImport), [&] {
+        failure = package::importPackageFile(*m_db.server(), file, [&](int code, int value) {
+            processor->Notify(1001, code, QString(), Variant(value));
+        });
+    });
+    m_busy = false;
+    if (!ran && failure.isEmpty())
+        failure = adminText(admintext::ErrorImportingData);
+    if (failure.isEmpty())
+        ask(adminText(admintext::ImportDone, {QFileInfo(file).fileName()}), msgstyle::OKOnly | msgstyle::Information);
+    else
+        ask(failure, msgstyle::OKOnly | msgstyle::Critical);
+    // The pages read what the package changed.
+    if (failure.isEmpty())
+        QELCommands::instance().Execute(adminevent::OpenDatabase);
+    showState();
+    return failure.isEmpty();
 }
 
 void DatabasePage::toggleLock()

@@ -54,6 +54,11 @@ public:
     QPushButton* repairButton() const { return m_repair; }
     QPushButton* openSqlButton() const { return m_openSql; }
     QPushButton* newButton() const { return m_new; }
+    QPushButton* importButton() const { return m_import; }
+    // Import: a data package chosen in the file dialog (or the file given)
+    // imported under the progress window, then the pages read the database
+    // anew. True when it was imported; a refusal or failure is told.
+    bool importData(const QString& file = QString());
     // The SQL window while it is open.
     SqlWindow* sqlWindow() const { return m_sqlWindow; }
 

@@ -1,5 +1,6 @@
 #include "admin/database/database_upgrade.h"
 
+#include "admin/database/codes_to_ids.h"
 #include "admin/database/server_login.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/schema/structure.h"
@@ -65,6 +66,23 @@ QString run(const ds::ServerPtr& server, const QString& databaseFile)
         // A login that may not make roles is helped by a server login the
         // administrator types.
         const serverlogin::Scope login(server);
+        // Stored conditions move from codes to IDs before the structure
+        // changes, in the upgrade's transaction; a failure of the rewrite
+        // undoes only the rewrite (CodeToID stays 0, it is tried next time).
+        struct Rewrite {
+            ds::QELServ& server;
+            explicit Rewrite(ds::QELServ& s) : server(s)
+            {
+                server.setBeforeUpgrade([this] {
+                    try {
+                        codestoids::convert(server);
+                    } catch (...) {
+                        reportIgnoredError();
+                    }
+                });
+            }
+            ~Rewrite() { server.setBeforeUpgrade({}); }
+        } rewrite(*server);
         answer = server->RunProcedure(QStringLiteral("UpgradeStructure"), p);
     } catch (const Error& e) {
         return e.description() + QStringLiteral("\r\n") + adminText(admintext::UpgradeUndone);

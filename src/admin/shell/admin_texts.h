@@ -170,6 +170,31 @@ constexpr int DontCopyField = 464;
 constexpr int UserFieldsImport = 465;
 constexpr int UserFieldsExport = 466;
 constexpr int FieldTypeChangeAsk = 1400;
+// Data packages and template updates.
+constexpr int DataImport = 49;
+constexpr int ErrorImportingData = 61;
+constexpr int CorruptedImportFile = 217;
+constexpr int PackageUnreadable = 1180;
+constexpr int PackageUnsafeName = 1181;
+constexpr int PackageLink = 1182;
+constexpr int PackageTooLarge = 1183;
+constexpr int PackageNotSigned = 1184;
+constexpr int PackageUnknownKey = 1185;
+constexpr int PackageBadSignature = 1186;
+constexpr int PackageFileChanged = 1187;
+constexpr int PackageFileMissing = 1188;
+constexpr int PackageFileUnlisted = 1189;
+constexpr int PackageNoDescriptor = 1190;
+constexpr int PackageBadAction = 1191;
+constexpr int PackageBadPosition = 1192;
+constexpr int PackageDuplicatePosition = 1193;
+constexpr int ImportUndone = 1194;
+constexpr int ImportChoose = 1195;
+constexpr int ImportFilter = 1196;
+constexpr int ImportDone = 1197;
+constexpr int UpdateNotApplied = 1198;
+constexpr int ScriptFailedAt = 1199;
+constexpr int UpdateNameNoDate = 1200;
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.

@@ -80,27 +80,6 @@ std::optional<Db> dbOf(const ObjectPtr& cache)
 }
 
 // The codes of an argument: "," separates, ",," is a comma inside a code.
-QStringList splitCodes(const QString& argument)
-{
-    QStringList out;
-    QString current;
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        if (argument[i] == QLatin1Char(',')) {
-            if (i + 1 < argument.size() && argument[i + 1] == QLatin1Char(',')) {
-                current += QLatin1Char(',');
-                ++i;
-                continue;
-            }
-            out << current;
-            current.clear();
-            continue;
-        }
-        current += argument[i];
-    }
-    out << current;
-    return out;
-}
-
 // A field name and the table it stands for.
 struct FieldTable {
     const char* field;
@@ -178,6 +157,27 @@ bool hasFieldNamed(const std::vector<FieldInfo>& fields, const QString& name)
 }
 
 }  // namespace
+
+QStringList splitCodes(const QString& argument)
+{
+    QStringList out;
+    QString current;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        if (argument[i] == QLatin1Char(',')) {
+            if (i + 1 < argument.size() && argument[i + 1] == QLatin1Char(',')) {
+                current += QLatin1Char(',');
+                ++i;
+                continue;
+            }
+            out << current;
+            current.clear();
+            continue;
+        }
+        current += argument[i];
+    }
+    out << current;
+    return out;
+}
 
 QString ArgumentCodesToIDs(const QString& field, const QString& condition, const QString& argument,
                            const ObjectPtr& rowCache, const QString& listTable)

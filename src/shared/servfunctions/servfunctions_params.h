@@ -9,8 +9,13 @@
 #include "platform/object.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace qel::QELServFunctions {
+
+// The codes of a condition's argument: "," separates them, ",," is a comma
+// inside a code; kept as written (an empty argument is one empty code).
+QStringList splitCodes(const QString& argument);
 
 // The argument of a condition with its codes turned into IDs: for "=",
 // "<>", "IN", "NOT IN" over a field path ending in ".Code" or ".DXCode" the

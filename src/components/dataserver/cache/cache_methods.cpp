@@ -513,7 +513,8 @@ Variant QELObjCache::methodGetLinkedTable(IQELParamsImpl* p)
 
 namespace {
 const char* const kCacheMethods[] = {"PrepareFields", "LinkedTableName", "LinkedFieldType", "ParseFields",
-                                     "AfterUpdate",   "CloneRow",        "GetLinkedTable",  "AggregateRecords"};
+                                     "AfterUpdate",   "CloneRow",        "GetLinkedTable",  "AggregateRecords",
+                                     "UpdateLanguageMapping"};
 }
 
 QStringList QELObjCache::methodNames()
@@ -551,6 +552,12 @@ Variant QELObjCache::CallMethod(const QString& name, const ParamsPtr& params, co
         return methodGetLinkedTable(params.get());
     if (is("AggregateRecords"))
         return methodAggregateRecords(params.get());
+    if (is("UpdateLanguageMapping")) {
+        // The translations (QELLanguage) are read again at their next use.
+        m_session->translations.clear();
+        m_session->translationsLoaded = false;
+        return true;
+    }
     if (is("AfterUpdate")) {
         // The follow-up work after a save (balances, costs, booking) belongs
         // to the business functions; a saved row needs nothing more here.

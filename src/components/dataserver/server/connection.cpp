@@ -745,28 +745,49 @@ Variant fnExecuteSQLScript(QELConnect& c, Session& s, const ParamsPtr& p)
         fail(err::BadArgument, QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName()));
     const QString text = QString::fromUtf8(f.readAll());
     // Statements end with ";" at the end of a line, or with a line "GO".
-    QStringList statements;
+    // Each keeps the line it begins on, which a failure names (the error's
+    // line, the file's name as its member).
+    struct Statement {
+        QString text;
+        int line = 0;
+    };
+    std::vector<Statement> statements;
     QString current;
+    int first = 0;
+    int number = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
+        ++number;
         const QString t = line.trimmed();
         if (t.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0) {
-            statements << current;
+            statements.push_back({current, first});
             current.clear();
+            first = 0;
             continue;
         }
+        if (first == 0 && !t.isEmpty())
+            first = number;
         current += line + QLatin1Char('\n');
         if (t.endsWith(QLatin1Char(';'))) {
             QString st = current.trimmed();
             st.chop(1);
-            statements << st;
+            statements.push_back({st, first});
             current.clear();
+            first = 0;
         }
     }
-    statements << current;
+    statements.push_back({current, first});
     TxLevel tx(s);
-    for (const QString& st : statements)
-        if (!st.trimmed().isEmpty())
-            c.Execute(st, 0);
+    for (const Statement& st : statements) {
+        if (st.text.trimmed().isEmpty())
+            continue;
+        try {
+            c.Execute(st.text, 0);
+        } catch (Error& e) {
+            e.setLine(st.line);
+            e.setMember(QFileInfo(path).fileName());
+            throw;
+        }
+    }
     tx.commit();
     return true;
 }

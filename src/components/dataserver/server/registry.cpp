@@ -314,7 +314,7 @@ const std::vector<OperationInfo>& operationRegistry()
          "currency and balances"},
         {T::RecordCache, "method", "ComputeBalance", S::Later, "stored balances up to a date", "period closing"},
         {T::RecordCache, "method", "CountCost", S::Later, "recomputes article costs", "record maintenance"},
-        {T::RecordCache, "method", "UpdateLanguageMapping", S::Later,
+        {T::RecordCache, "method", "UpdateLanguageMapping", S::Built,
          "the server reads the translation table (QELLanguage) anew", "administration template updates"},
         {T::RecordCache, "function", "CloneDocument", S::Built,
          "a copy of a document with its rows, dated today, without number or states (Execute); answers the new ID",

@@ -572,8 +572,9 @@ Variant procCreateQELQueries(QELServ& server, const ParamsPtr&)
     return QStringLiteral("OK");
 }
 
-// Upgrades an older database in one transaction: the structure, the system
-// rows and the stored queries, and the option Database/VersionNumber when the
+// Upgrades an older database in one transaction: the caller's work before
+// the structure (setBeforeUpgrade), the structure, the system rows and the
+// stored queries, and the option Database/VersionNumber when the
 // item VersionNumber is given. A failing step undoes them all, so the database
 // stays at its version. SafetyCopy (a file database only): before the work the
 // database is copied there (VACUUM INTO, a consistent copy while it is open)
@@ -598,6 +599,8 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
     try {
         asOwner(server, *s, true, [&] {
             TxLevel tx(*s);
+            if (server.beforeUpgrade())
+                server.beforeUpgrade()();
             structure::createOrUpgrade(*s);
             if (!copy.isEmpty() && !hadLog)
                 structure::recordBackup(*s, copy, copyKind, copied);

@@ -106,6 +106,11 @@ public:
     // The calling program's name (named procedure AppName).
     const QString& appName() const { return m_appName; }
     void setAppName(const QString& name) { m_appName = name; }
+    // The caller's own work inside UpgradeStructure's transaction, before
+    // the structure changes (the administration program's rewrite of stored
+    // conditions); its failure undoes the upgrade. Empty: none.
+    void setBeforeUpgrade(std::function<void()> work) { m_beforeUpgrade = std::move(work); }
+    const std::function<void()>& beforeUpgrade() const { return m_beforeUpgrade; }
 
 protected:
     const MemberTable* memberTable() const override;
@@ -120,6 +125,7 @@ private:
     QHash<int, Variant> m_props;
     QString m_appName;
     QString m_lastOpenError;
+    std::function<void()> m_beforeUpgrade;
 };
 
 using ServerPtr = std::shared_ptr<QELServ>;
