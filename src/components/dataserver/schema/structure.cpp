@@ -169,7 +169,8 @@ void recordBackup(Session& s, const QString& file, const QString& kind, const QD
                {s.bindDate(dateFromDateTime(finished)), QVariant(file.left(255)), QVariant(kind.left(50)),
                 QVariant(s.userName.left(50))});
     for (const auto& [name, value] : {std::pair{QStringLiteral("LastBackupTime"), finished.toString(Qt::ISODate)},
-                                      std::pair{QStringLiteral("LastBackupFile"), file}}) {
+                                      std::pair{QStringLiteral("LastBackupFile"), file},
+                                      std::pair{QStringLiteral("LastBackup"), file}}) {
         const Binds key{QVariant(QStringLiteral("Backup")), QVariant(name)};
         if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
                                   "AND Category = ? AND Name = ?"),
