@@ -11,6 +11,7 @@
 #include "measure.h"
 
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "shared/templatebuild.h"
@@ -135,7 +136,7 @@ ServerPtr connectForUpgrade(const Target& t, const QString& copy)
     try {
         server->Connect(t.dataSource(copy), kUser, kPassword, true, t.kind);
     } catch (const Error& e) {
-        if (e.number() != err::StructureOutOfDate && e.number() != err::DuplicateUsers)
+        if (e.number() != ds::err::StructureOutOfDate && e.number() != ds::err::DuplicateUsers)
             qFatal("connect: %s", qPrintable(e.description()));
     }
     return server;

@@ -149,7 +149,7 @@ TEST_P(FileBackup, RoundTripRestoresEveryTableAndSetsTheOldFileAside)
     const QString changed = everyTable(db);
     ASSERT_NE(changed, atBackup);
     const filebackup::RestoreOutcome o = filebackup::restore(archive(), db, liveId(), steps());
-    ASSERT_EQ(o.result, filebackup::Restored::Done) << o.why;
+    ASSERT_EQ(o.result, filebackup::Restored::Done) << o.why.toStdString();
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(everyTable(db), atBackup);
@@ -171,7 +171,7 @@ TEST_P(FileBackup, AnotherDatabasesBackupIsAskedAboutAndNoLeavesAllAsItWas)
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(hashOf(db), before);
     const filebackup::RestoreOutcome yes = filebackup::restore(archive(), db, liveId(), steps(true));
-    EXPECT_EQ(yes.result, filebackup::Restored::Done) << yes.why;
+    EXPECT_EQ(yes.result, filebackup::Restored::Done) << yes.why.toStdString();
     EXPECT_NE(liveId(), QStringLiteral("another"));
 }
 
@@ -183,7 +183,7 @@ TEST_P(FileBackup, AFileAnotherClientHoldsIsNotRestored)
     auto other = dstest::rawConnection(db);
     other->query(QStringLiteral("SELECT COUNT(*) FROM QELUser"));
     const filebackup::RestoreOutcome o = filebackup::restore(archive(), db, liveId(), steps());
-    EXPECT_EQ(o.result, filebackup::Restored::InUse) << o.why;
+    EXPECT_EQ(o.result, filebackup::Restored::InUse) << o.why.toStdString();
     other.reset();
     EXPECT_EQ(everyTable(db), changed);
     EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("*.before-restore-*")}), QStringList());

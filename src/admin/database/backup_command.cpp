@@ -1,5 +1,8 @@
 #include "admin/database/backup_command.h"
 
+#include "admin/shell/admin_questions.h"
+#include "admin/shell/admin_texts.h"
+#include "shared/msgbox.h"
 #include "shared/settings.h"
 
 #include <QtCore/QCryptographicHash>
@@ -85,6 +88,21 @@ bool confirmed(const QString& user, const QString& commandLine)
 void confirm(const QString& user, const QString& commandLine)
 {
     QELSettings(QStringLiteral("QELAdmin")).setValue(settingsKey(user, commandLine), Variant(QStringLiteral("1")));
+}
+
+bool mayRun(const QString& user, const QString& commandLine, const QString& storedLine, const QStringList& expanded)
+{
+    if (commandLine.trimmed() != storedLine.trimmed() || confirmed(user, commandLine))
+        return true;
+    QStringList shown;
+    for (const QString& p : expanded)
+        shown << quotedProgram(p);
+    if (ask(adminText(admintext::ConfirmCommand) + QStringLiteral("\r\n\r\n") + shown.join(QLatin1Char(' ')),
+            msgstyle::YesNo | msgstyle::Question | msgstyle::Default2)
+        != answer::Yes)
+        return false;
+    confirm(user, commandLine);
+    return true;
 }
 
 }  // namespace qel::admin::backupcommand

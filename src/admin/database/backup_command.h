@@ -36,4 +36,9 @@ QString quotedProgram(const QString& path);
 bool confirmed(const QString& user, const QString& commandLine);
 void confirm(const QString& user, const QString& commandLine);
 
+// Whether the command line may run now: one typed in the dialog runs; the
+// stored one (storedLine) runs once this user was shown it (expanded: its
+// program and arguments) and answered Yes, which is kept.
+bool mayRun(const QString& user, const QString& commandLine, const QString& storedLine, const QStringList& expanded);
+
 }  // namespace qel::admin::backupcommand

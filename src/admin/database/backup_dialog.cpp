@@ -29,12 +29,6 @@ namespace {
 
 const QString kBackup = QStringLiteral("Backup");
 
-void tell(int text, int32_t style, const QString& detail = QString())
-{
-    ask(detail.isEmpty() ? adminText(text) : adminText(text) + QStringLiteral("\r\n") + detail,
-        msgstyle::OKOnly | style);
-}
-
 bool startDetached(const QString& program, const QStringList& arguments, QString* why)
 {
     QProcess p;
@@ -219,18 +213,8 @@ bool BackupDialog::runCommand()
     if (line.isEmpty())
         return true;
     const QStringList parts = backupcommand::expand(line, placeholderValues());
-    // A command stored by someone else runs only once this user saw it.
-    const QString user = m_db.logonUserName();
-    if (line == m_storedCommand && !backupcommand::confirmed(user, line)) {
-        QStringList shown;
-        for (const QString& p : parts)
-            shown << backupcommand::quotedProgram(p);
-        if (ask(adminText(admintext::ConfirmCommand) + QStringLiteral("\r\n\r\n") + shown.join(QLatin1Char(' ')),
-                msgstyle::YesNo | msgstyle::Question | msgstyle::Default2)
-            != answer::Yes)
-            return false;
-        backupcommand::confirm(user, line);
-    }
+    if (!backupcommand::mayRun(m_db.logonUserName(), line, m_storedCommand, parts))
+        return false;
     QString why;
     if (parts.isEmpty() || !m_starter(parts.front(), parts.mid(1), &why)) {
         tell(407, msgstyle::Exclamation, why.isEmpty() ? line : why);

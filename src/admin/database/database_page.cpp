@@ -1,9 +1,11 @@
 #include "admin/database/database_page.h"
 
+#include "admin/database/backup_dialog.h"
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
 #include "admin/database/new_database.h"
 #include "admin/database/repair_dialog.h"
+#include "admin/database/restore_dialog.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
@@ -135,6 +137,8 @@ void DatabasePage::build()
     connect(m_repair, &QPushButton::clicked, this, [this] { repair::run(m_db, m_withoutUpdates, this); });
     connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
     connect(m_new, &QPushButton::clicked, this, [this] { newDatabase(); });
+    connect(m_backup, &QPushButton::clicked, this, [this] { backupDatabase(); });
+    connect(m_restore, &QPushButton::clicked, this, [this] { restoreDatabase(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_open->isEnabled())
             openChosen();
@@ -158,8 +162,7 @@ void DatabasePage::setLanguage()
     m_repair->setText(adminText(admintext::Repair));
     m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
     const QString later = adminText(admintext::NotYetHere);
-    for (QPushButton* b : {m_import, m_backup, m_restore})
-        b->setToolTip(later);
+    m_import->setToolTip(later);
 
     const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
     m_kindList->clear();
@@ -287,8 +290,11 @@ void DatabasePage::showState()
         w->setEnabled(!open);
     // Once a database server is open, Browse saves a connection file for it.
     m_browse->setEnabled(!open || m_db.onServer());
-    for (QPushButton* b : {m_import, m_backup, m_restore})
-        b->setEnabled(false);
+    m_import->setEnabled(false);
+    // Backup and restore of a database file; a database server's come later.
+    const bool file = open && !m_db.onServer();
+    m_backup->setEnabled(file);
+    m_restore->setEnabled(file && !m_db.limitedAccess());
     m_new->setEnabled(!open);
     m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.
@@ -367,6 +373,29 @@ void DatabasePage::openSqlWindow()
     m_sqlWindow->show();
     m_sqlWindow->raise();
     m_sqlWindow->activateWindow();
+}
+
+void DatabasePage::backupDatabase()
+{
+    if (m_busy || !m_db.isOpen())
+        return;
+    BackupDialog dialog(m_db, window());
+    dialog.exec();
+}
+
+bool DatabasePage::restoreDatabase()
+{
+    if (m_busy || !m_db.isOpen())
+        return false;
+    // The restore closes the database and opens it again as it was opened.
+    const QString entry = m_db.displayName();
+    RestoreDialog dialog(m_db, [this, entry] {
+        m_entry->setEditText(entry);
+        return openChosen();
+    }, window());
+    const bool restored = dialog.exec() == QDialog::Accepted;
+    showState();
+    return restored;
 }
 
 void DatabasePage::toggleLock()

@@ -1,5 +1,6 @@
 #include "components/dataserver/backends/sqlite_files.h"
 
+#include "components/dataserver/backends/sqlite_support.h"
 #include "components/dataserver/core/errors.h"
 
 #include <QtCore/QFile>
@@ -26,6 +27,8 @@ public:
             m_db = nullptr;
             fail(err::OpenFailed, path + QStringLiteral(": ") + why);
         }
+        // The suite's collations and functions, which its indexes and checks name.
+        registerSqliteSupport(m_db);
     }
     ~File() { sqlite3_close(m_db); }
     File(const File&) = delete;
