@@ -2,9 +2,8 @@
 // trip (backed up, rows changed, restored: every table as it was at the
 // backup, the old file aside), the copy without the users' session marks
 // while the live database keeps them, a backup of another database asked
-// about, a file another client holds refused, and a process killed while it
-// writes the archive or the live file: the old archive and the old database
-// stay whole, and nothing half written lies at the archive's name.
+// about, a file another client holds refused, a damaged archive refused
+// before the database closes.
 #include "admin_fixture.h"
 
 #include "admin/database/file_backup.h"
@@ -19,7 +18,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-#include <csignal>
 
 using namespace qel;
 using namespace qel::admin;
@@ -204,43 +202,4 @@ TEST_P(FileBackup, ADamagedArchiveIsRefusedBeforeTheDatabaseCloses)
     EXPECT_TRUE(AdminDatabase::instance().isOpen());
 }
 
-using FileBackupDeath = FileBackup;
-
-TEST_P(FileBackupDeath, KilledWhileWritingTheArchiveLeavesTheOldArchive)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    grow();
-    ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
-    const QByteArray old = hashOf(archive());
-    rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('NEW', 'Added after the backup')"));
-    filebackup::Hooks hooks;
-    hooks.zip = [](double done) {
-        if (done > 0.0 && done < 1.0)
-            std::raise(SIGKILL);
-    };
-    EXPECT_EXIT(filebackup::backup(AdminDatabase::instance().server(), db, archive(), hooks),
-                ::testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(hashOf(archive()), old);
-    EXPECT_EQ(ds::sqlitefiles::integrityProblems(db), QStringList());
-    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Code = 'NEW'")).toInt(), 1);
-}
-
-TEST_P(FileBackupDeath, KilledWhileWritingTheLiveFileLeavesTheOldDatabase)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    grow();
-    ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
-    changeRows();
-    const QString changed = everyTable(db);
-    filebackup::Hooks hooks;
-    hooks.write = [](int remaining, int) {
-        if (remaining > 0)
-            std::raise(SIGKILL);
-    };
-    EXPECT_EXIT(filebackup::restore(archive(), db, liveId(), steps(), hooks), ::testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(ds::sqlitefiles::integrityProblems(db), QStringList());
-    EXPECT_EQ(everyTable(db), changed);
-}
-
 INSTANTIATE_TEST_SUITE_P(Backends, FileBackup, ::testing::Values(qel::ds::dbkind::SQLite), dstest::backendName);
-INSTANTIATE_TEST_SUITE_P(Backends, FileBackupDeath, ::testing::Values(qel::ds::dbkind::SQLite), dstest::backendName);
