@@ -1,13 +1,15 @@
 // The look of the administration program's windows in every language and at
 // the larger font: the main window with no database (the database page), and
-// with one open on the database page,
+// with one open on the database page, its SQL, repair, backup and restore windows,
 // the users and the connected-users pages, in an entry too, and on the
 // rights page for all users and for a user with a row filter being edited.
 #include "look.h"
 
+#include "admin/database/backup_dialog.h"
 #include "admin/database/database_logon.h"
 #include "admin/database/database_page.h"
 #include "admin/database/repair_dialog.h"
+#include "admin/database/restore_dialog.h"
 #include "admin/database/server_login.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
@@ -125,6 +127,12 @@ TEST_P(AdminLook, EveryPage)
         serverlogin::ServerLoginDialog loginDialog(QStringLiteral("dbhost\\firm"), window.get());
         loginDialog.show();
         look(&loginDialog, "admin-server-login");
+        BackupDialog backupDialog(AdminDatabase::instance(), window.get());
+        backupDialog.show();
+        look(&backupDialog, "admin-backup");
+        RestoreDialog restoreDialog(AdminDatabase::instance(), [] { return true; }, window.get());
+        restoreDialog.show();
+        look(&restoreDialog, "admin-restore");
     }
     window->chooseTab(admintab::Users);
     look(window.get(), "admin-users");

@@ -1,10 +1,12 @@
 #include "admin/database/database_page.h"
 
+#include "admin/database/backup_dialog.h"
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
 #include "admin/database/new_database.h"
 #include "admin/database/package_import.h"
 #include "admin/database/repair_dialog.h"
+#include "admin/database/restore_dialog.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
@@ -139,6 +141,8 @@ void DatabasePage::build()
     connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
     connect(m_new, &QPushButton::clicked, this, [this] { newDatabase(); });
     connect(m_import, &QPushButton::clicked, this, [this] { importData(); });
+    connect(m_backup, &QPushButton::clicked, this, [this] { backupDatabase(); });
+    connect(m_restore, &QPushButton::clicked, this, [this] { restoreDatabase(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_open->isEnabled())
             openChosen();
@@ -161,9 +165,6 @@ void DatabasePage::setLanguage()
     m_restore->setText(adminText(admintext::Restore));
     m_repair->setText(adminText(admintext::Repair));
     m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
-    const QString later = adminText(admintext::NotYetHere);
-    for (QPushButton* b : {m_backup, m_restore})
-        b->setToolTip(later);
 
     const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
     m_kindList->clear();
@@ -291,9 +292,11 @@ void DatabasePage::showState()
         w->setEnabled(!open);
     // Once a database server is open, Browse saves a connection file for it.
     m_browse->setEnabled(!open || m_db.onServer());
-    for (QPushButton* b : {m_backup, m_restore})
-        b->setEnabled(false);
     m_import->setEnabled(open && !m_db.limitedAccess() && !m_busy);
+    // Backup and restore of a database file; a database server's come later.
+    const bool file = open && !m_db.onServer();
+    m_backup->setEnabled(file);
+    m_restore->setEnabled(file && !m_db.limitedAccess());
     m_new->setEnabled(!open);
     m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.
@@ -410,6 +413,29 @@ bool DatabasePage::importData(const QString& given)
         QELCommands::instance().Execute(adminevent::OpenDatabase);
     showState();
     return failure.isEmpty();
+}
+
+void DatabasePage::backupDatabase()
+{
+    if (m_busy || !m_db.isOpen())
+        return;
+    BackupDialog dialog(m_db, window());
+    dialog.exec();
+}
+
+bool DatabasePage::restoreDatabase()
+{
+    if (m_busy || !m_db.isOpen())
+        return false;
+    // The restore closes the database and opens it again as it was opened.
+    const QString entry = m_db.displayName();
+    RestoreDialog dialog(m_db, [this, entry] {
+        m_entry->setEditText(entry);
+        return openChosen();
+    }, window());
+    const bool restored = dialog.exec() == QDialog::Accepted;
+    showState();
+    return restored;
 }
 
 void DatabasePage::toggleLock()

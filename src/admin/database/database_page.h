@@ -78,6 +78,9 @@ private:
     // With a database server open: a connection file for it (Browse).
     void saveConnectionFile();
     void toggleLock();
+    // Backup and Restore: their dialogs over the open database.
+    void backupDatabase();
+    bool restoreDatabase();
     void openSqlWindow();
 
     AdminDatabase& m_db;

@@ -19,6 +19,12 @@ int32_t ask(const QString& prompt, int32_t style, const QString& title)
     return QELMsgBox(prompt, style, title);
 }
 
+void tell(int text, int32_t style, const QString& detail)
+{
+    ask(detail.isEmpty() ? adminText(text) : adminText(text) + QStringLiteral("\r\n") + detail,
+        msgstyle::OKOnly | style);
+}
+
 QString adminMsgCaption(MsgCaption caption)
 {
     switch (caption) {

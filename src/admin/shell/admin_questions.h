@@ -18,6 +18,10 @@ using Asker = std::function<int32_t(const QString& prompt, int32_t style, const 
 // (answer::); the message box unless an asker was put in place.
 int32_t ask(const QString& prompt, int32_t style, const QString& title = QString());
 
+// Tells the text of the table (with OK and the icon of style), followed on
+// its own line by the detail when there is one.
+void tell(int text, int32_t style, const QString& detail = QString());
+
 // Puts an asker in place (empty: the message box again); answers the one before.
 Asker setAsker(Asker asker);
 

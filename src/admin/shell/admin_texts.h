@@ -137,6 +137,9 @@ constexpr int CannotSetAside = 1053;
 constexpr int ServerLoginTitle = 1054;
 constexpr int ServerLoginReason = 1055;
 constexpr int ServerLoginBox = 1056;
+// Backup and restore.
+constexpr int ConfirmCommand = 1100;
+constexpr int RestoreInUse = 1101;
 constexpr int RepairTitle = 376;
 constexpr int Repaired = 378;
 constexpr int RepairFailed = 379;

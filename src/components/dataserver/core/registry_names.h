@@ -130,7 +130,8 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(GetStoredProcText)            \
     X(Update_DCurBalance)           \
     X(RecordBackup)                 \
-    X(LastBackup)
+    X(LastBackup)                   \
+    X(CopyDatabase)
 
 #define QEL_USER_OPERATIONS(X) \
     X(IsAdmin)                 \

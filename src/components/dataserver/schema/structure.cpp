@@ -176,7 +176,8 @@ void recordBackup(Session& s, const QString& file, const QString& kind, const QD
                {s.bindDate(dateFromDateTime(finished)), QVariant(file.left(255)), QVariant(kind.left(50)),
                 QVariant(s.userName.left(50))});
     for (const auto& [name, value] : {std::pair{QStringLiteral("LastBackupTime"), finished.toString(Qt::ISODate)},
-                                      std::pair{QStringLiteral("LastBackupFile"), file}})
+                                      std::pair{QStringLiteral("LastBackupFile"), file},
+                                      std::pair{QStringLiteral("LastBackup"), file}})
         setSystemOption(s, QStringLiteral("Backup"), name, value);
     tx.commit();
 }

@@ -34,8 +34,8 @@ int storedVersion(Session& s);
 
 // A backup of the database recorded: a row of QELBackupLog (when it
 // finished, the file, its kind, the logged-on user) when the database has
-// that table, and Backup/LastBackupTime (ISO 8601) and Backup/LastBackupFile
-// for the programs that read only those. Every kind of backup is recorded
+// that table, and Backup/LastBackupTime (ISO 8601), Backup/LastBackupFile and
+// Backup/LastBackup (the file) for the programs that read only those. Every kind of backup is recorded
 // here (the safety copies below, the backup dialog's, the daily jobs').
 void recordBackup(Session& s, const QString& file, const QString& kind, const QDateTime& finished);
 

@@ -9,6 +9,7 @@
 #include "components/dataserver/core/store_balance.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"
+#include "components/dataserver/backends/sqlite_files.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/access/sql_gate.h"
@@ -722,6 +723,30 @@ Variant fnRecordBackup(QELConnect&, Session& s, const ParamsPtr& p)
     return true;
 }
 
+// A consistent copy of the open database file at FileName (a new file),
+// made while other clients go on working, checked, and without the users'
+// session marks (the live database keeps its own). "OK", or the problems
+// the check found (the copy is removed then). A database file only.
+Variant fnCopyDatabase(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    if (s.dialect().kind() != dbkind::SQLite)
+        fail(err::NotSupported, QStringLiteral("CopyDatabase copies a database file"));
+    if (s.depth() > 0)
+        fail(err::TransactionState, QStringLiteral("a copy cannot be made inside a transaction"));
+    const QString file = requireParams(p, "CopyDatabase")->text(QStringLiteral("FileName")).trimmed();
+    if (file.isEmpty())
+        fail(err::BadArgument, QStringLiteral("CopyDatabase needs the FileName of the copy"));
+    sqlitefiles::copyOpenDatabase(s.backend->nativeHandle(), file);
+    const QStringList problems = sqlitefiles::integrityProblems(file);
+    if (!problems.isEmpty()) {
+        QFile::remove(file);
+        return problems.join(QLatin1Char('\n'));
+    }
+    sqlitefiles::clearSessionMarks(file);
+    return QStringLiteral("OK");
+}
+
 // The newest backup recorded: its time (Empty when none is), and the items
 // FileName, Kind and UserName when params are given.
 Variant fnLastBackup(QELConnect&, Session& s, const ParamsPtr& p)
@@ -826,6 +851,7 @@ const ConnFunctionEntry kConnFunctions[] = {
     {"Update_DCurBalance", fnUpdateDCurBalance},
     {"RecordBackup", fnRecordBackup},
     {"LastBackup", fnLastBackup},
+    {"CopyDatabase", fnCopyDatabase},
 };
 
 }  // namespace

@@ -1,0 +1,30 @@
+// The zip archive of a database file backup: one entry, written under a
+// temporary name beside the archive, read back and checked, and only then
+// renamed to the archive's name (an archive of that name is replaced at
+// that moment, never before), and the entry read out into a file.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace qel::admin::ziparchive {
+
+// Told how far the writing is (0..1), from inside the writing.
+using Progress = std::function<void(double done)>;
+
+// The temporary name an archive is written under before it is renamed.
+QString temporaryName(const QString& archive);
+
+// Packs the file as the archive's one entry named entryName. "" when the
+// archive was written and checked, else the reason (nothing is left at the
+// archive's name then, and an archive there before stays as it was).
+QString writeSingle(const QString& file, const QString& entryName, const QString& archive,
+                    const Progress& progress = {});
+
+// The entry of the archive whose name ends in suffix (without regard to
+// case; the first such), read out into the new file target. "" when done,
+// else the reason (a damaged archive among them; no target is left then).
+QString extractEntry(const QString& archive, const QString& suffix, const QString& target);
+
+}  // namespace qel::admin::ziparchive

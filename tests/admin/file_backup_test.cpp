@@ -1,0 +1,205 @@
+// Backup and restore of a database file: the archive's default name, a round
+// trip (backed up, rows changed, restored: every table as it was at the
+// backup, the old file aside), the copy without the users' session marks
+// while the live database keeps them, a backup of another database asked
+// about, a file another client holds refused, a damaged archive refused
+// before the database closes.
+#include "admin_fixture.h"
+
+#include "admin/database/file_backup.h"
+#include "admin/database/zip_archive.h"
+#include "admin/shell/admin_database.h"
+#include "components/dataserver/backends/sqlite_files.h"
+#include "components/dataserver/core/database_kind.h"
+#include "qstring_print.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+
+using namespace qel;
+using namespace qel::admin;
+using dstest::rawColumn;
+using dstest::rawExec;
+using dstest::rawRows;
+using dstest::rawValue;
+
+namespace admintest {
+
+class FileBackup : public AdminDbTest {
+protected:
+    void SetUp() override
+    {
+        AdminDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(open(), QString());
+        QDir().mkpath(path(QStringLiteral("backups")));
+    }
+    QString archive() const { return path(QStringLiteral("backups/test_20240131.zip")); }
+    // Every table of the database file as rows of text; the users without
+    // their session marks.
+    static QString everyTable(const QString& file)
+    {
+        QString out;
+        for (const QString& table :
+             rawColumn(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                            "'sqlite_%' ORDER BY name"))) {
+            const QString select = table.compare(QStringLiteral("QELUser"), Qt::CaseInsensitive) == 0
+                                       ? QStringLiteral("SELECT ID, Name, PasswordHash, IsEnabled, IsAdmin, Granted FROM "
+                                                        "QELUser ORDER BY ID")
+                                       : QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table);
+            out += table + QLatin1Char('=') + rawRows(file, select) + QLatin1Char('\n');
+        }
+        return out;
+    }
+    static QByteArray hashOf(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    // Rows enough that the live file is written in several steps.
+    void grow()
+    {
+        rawExec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                                   "INSERT INTO QELDBInfo (Name, Value) SELECT 'pad' || i, hex(randomblob(600)) FROM n"));
+    }
+    void changeRows()
+    {
+        rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('NEW', 'Added after the backup')"));
+        rawExec(db, QStringLiteral("UPDATE QELOption SET OptValue = 'changed' WHERE IDQELUser = 0 AND Category = "
+                                   "'Backup' AND Name = 'LastBackupTime'"));
+        rawExec(db, QStringLiteral("DELETE FROM QELDBInfo WHERE Name LIKE 'pad1%'"));
+    }
+    filebackup::RestoreSteps steps(bool answer = true)
+    {
+        filebackup::RestoreSteps s;
+        s.askOtherDatabase = [this, answer] {
+            ++asked;
+            return answer;
+        };
+        s.closeDatabase = [this] {
+            ++closed;
+            AdminDatabase::instance().close();
+            admin->Disconnect();
+        };
+        return s;
+    }
+    QString liveId() const
+    {
+        return rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'")).toString();
+    }
+    int asked = 0;
+    int closed = 0;
+};
+
+}  // namespace admintest
+using namespace admintest;
+
+TEST(FileBackupNames, ArchiveAndAsideNames)
+{
+    const QDate day(2024, 1, 31);
+    struct Case {
+        const char* file;
+        const char* folder;
+        const char* archive;
+        const char* entry;
+    } cases[] = {
+        {"/data/Demo.sqlite", "", "/data/Demo_20240131.zip", "Demo.sqlite"},
+        {"/data/Demo.sqlite", "/bak", "/bak/Demo_20240131.zip", "Demo.sqlite"},
+        {"/data/Demo.sqlite", " /bak/ ", "/bak/Demo_20240131.zip", "Demo.sqlite"},
+        {"/data/shop.v2.db", "/bak", "/bak/shop.v2_20240131.zip", "shop.v2.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(filebackup::defaultArchive(QString::fromUtf8(c.file), QString::fromUtf8(c.folder), day),
+                  QString::fromUtf8(c.archive));
+        EXPECT_EQ(filebackup::entryName(QString::fromUtf8(c.file)), QString::fromUtf8(c.entry));
+    }
+    EXPECT_EQ(filebackup::asidePath(QStringLiteral("/nowhere/Demo.sqlite"), QDateTime(day, QTime(13, 5, 9))),
+              QStringLiteral("/nowhere/Demo.before-restore-20240131-130509.sqlite"));
+}
+
+TEST_P(FileBackup, RoundTripRestoresEveryTableAndSetsTheOldFileAside)
+{
+    grow();
+    const QString atBackup = everyTable(db);
+    ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
+    ASSERT_TRUE(QFileInfo::exists(archive()));
+    EXPECT_FALSE(QFileInfo::exists(ziparchive::temporaryName(archive())));
+    // Recorded: the log's row and the options the older readers take.
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT FileName FROM QELBackupLog ORDER BY ID DESC")).toString(), archive());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT OptValue FROM QELOption WHERE IDQELUser = 0 AND Category = 'Backup' "
+                                          "AND Name = 'LastBackup'"))
+                  .toString(),
+              archive());
+    // The live database keeps the administrator's session mark; the copy has none.
+    EXPECT_NE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser WHERE Name = 'Admin'")).toString(), QString());
+    const QString copy = path(QStringLiteral("copy.sqlite"));
+    ASSERT_EQ(ziparchive::extractEntry(archive(), QStringLiteral("test.sqlite"), copy), QString());
+    EXPECT_EQ(rawValue(copy, QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Mode1 <> ''")).toInt(), 0);
+
+    changeRows();
+    const QString changed = everyTable(db);
+    ASSERT_NE(changed, atBackup);
+    const filebackup::RestoreOutcome o = filebackup::restore(archive(), db, liveId(), steps());
+    ASSERT_EQ(o.result, filebackup::Restored::Done) << o.why.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(everyTable(db), atBackup);
+    EXPECT_EQ(ds::sqlitefiles::integrityProblems(db), QStringList());
+    // The old file aside, whole, with the changes.
+    EXPECT_EQ(everyTable(o.aside), changed);
+    // The restored database opens again.
+    EXPECT_EQ(open(), QString());
+}
+
+TEST_P(FileBackup, AnotherDatabasesBackupIsAskedAboutAndNoLeavesAllAsItWas)
+{
+    ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = 'another' WHERE Name = 'DatabaseID'"));
+    const QByteArray before = hashOf(db);
+    const filebackup::RestoreOutcome no = filebackup::restore(archive(), db, liveId(), steps(false));
+    EXPECT_EQ(no.result, filebackup::Restored::Declined);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(hashOf(db), before);
+    const filebackup::RestoreOutcome yes = filebackup::restore(archive(), db, liveId(), steps(true));
+    EXPECT_EQ(yes.result, filebackup::Restored::Done) << yes.why.toStdString();
+    EXPECT_NE(liveId(), QStringLiteral("another"));
+}
+
+TEST_P(FileBackup, AFileAnotherClientHoldsIsNotRestored)
+{
+    ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
+    changeRows();
+    const QString changed = everyTable(db);
+    auto other = dstest::rawConnection(db);
+    other->query(QStringLiteral("SELECT COUNT(*) FROM QELUser"));
+    const filebackup::RestoreOutcome o = filebackup::restore(archive(), db, liveId(), steps());
+    EXPECT_EQ(o.result, filebackup::Restored::InUse) << o.why.toStdString();
+    other.reset();
+    EXPECT_EQ(everyTable(db), changed);
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("*.before-restore-*")}), QStringList());
+}
+
+TEST_P(FileBackup, ADamagedArchiveIsRefusedBeforeTheDatabaseCloses)
+{
+    ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
+    QFile f(archive());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() / 2);
+    f.write(QByteArray(64, 'x'));
+    f.close();
+    const filebackup::RestoreOutcome o = filebackup::restore(archive(), db, liveId(), steps());
+    EXPECT_EQ(o.result, filebackup::Restored::Failed);
+    EXPECT_NE(o.why, QString());
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(AdminDatabase::instance().isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FileBackup, ::testing::Values(qel::ds::dbkind::SQLite), dstest::backendName);
