@@ -1,5 +1,6 @@
 #include "client/design/designpreview.h"
 
+#include "components/dataserver/server/connection.h"
 #include "components/report/catalog.h"
 #include "components/report/database_source.h"
 #include "components/report/report_layout.h"

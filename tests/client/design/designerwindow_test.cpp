@@ -213,7 +213,7 @@ TEST_F(DesignerWindowTest, PrintDateAndUserDroppedOnTheFooterBecomeTheirFormulas
     EXPECT_EQ(made[0].text, QStringLiteral("PrintDate"));
     EXPECT_EQ(made[1].kind, rep::ElementKind::Formula);
     EXPECT_EQ(made[1].text, QStringLiteral("UserName"));
-    EXPECT_TRUE(formulaProblems(w->document().definition()).isEmpty());
+    EXPECT_TRUE(formulaProblems(w->document().definition()).empty());
 }
 
 TEST_F(DesignerWindowTest, GrowSuppressBorderAndColourAreEditedInThePanelAndUndone)
@@ -247,8 +247,9 @@ TEST_F(DesignerWindowTest, GrowSuppressBorderAndColourAreEditedInThePanelAndUndo
         QTest::keyClick(panel->colourBox(), Qt::Key_Enter);
         EXPECT_EQ(field().color, QString::fromUtf8(c.stored));
         EXPECT_EQ(panel->colourError()->isVisible(), c.refused);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(panel->colourError()->text(), UIStrings::GetUIString(text::NoColour).arg(QString::fromUtf8(c.typed)));
+        }
     }
     const rep::ReportElement changed = field();
     EXPECT_TRUE(changed.canGrow);
