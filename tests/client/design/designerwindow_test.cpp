@@ -8,6 +8,7 @@
 #include "client/design/designerinstall.h"
 #include "design_fixture.h"
 #include "client/design/designtexts.h"
+#include "client/design/fieldcaptions.h"
 #include "client/design/propertiespanel.h"
 #include "client/design/reportdesignerwindow.h"
 #include "components/report/definition_json.h"
@@ -174,8 +175,8 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
     for (int i = 0; i < fields->childCount(); ++i)
         shown << fields->child(i)->text(0);
     // Plain fields by caption, then the links; no "ID".
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("DocDate"), QStringLiteral("Invoice No."), QStringLiteral("Customer"),
-                                  QStringLiteral("SDInvoiceRow")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Doc date"), QStringLiteral("Invoice No."), QStringLiteral("Customer"),
+                                  QStringLiteral("SD invoice row")}));
     QTreeWidgetItem* customer = fields->child(2);
     EXPECT_EQ(customer->childCount(), 0);   // read when opened
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customer).center());
@@ -295,6 +296,18 @@ QString accountCaption(const QString& name)
     if (name == QLatin1String("GRTermPayment"))
         return estonian ? QStringLiteral("Maksetingimus") : QStringLiteral("Payment term");
     return name;
+}
+
+TEST(ReportFieldTreeCaptions, NamesWithoutATranslationShowAsWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ApproxDifference", "Approx difference"}, {"DocDate", "Doc date"},   {"QELUser", "QEL user"},
+        {"record_state", "Record state"},          {"IsCertified", "Is certified"}, {"Remark2", "Remark2"},
+        {"VAT", "VAT"},                            {"TotalAmountRef", "Total amount ref"},
+        {"IDBRAccountType", "IDBR account type"},  {"Price2Eur", "Price2 eur"},  {"x", "X"}, {"", ""},
+    };
+    for (const auto& [name, words] : cases)
+        EXPECT_EQ(readableName(QString::fromUtf8(name)), QString::fromUtf8(words)) << name;
 }
 
 TEST(ReportFieldTreeCaptions, AReferenceColumnShowsItsLinksCaptionInTheUsersLanguage)
