@@ -59,9 +59,11 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
     m_contentLabel = new QLabel(this);
     m_form->addRow(m_contentLabel, m_content);
     m_error = new QLabel(this);
-    m_error->setWordWrap(true);
+    // One line, never wider than the panel (the whole text as its tip): a
+    // wrapped label in this Qt's form layout writes past the layout's arrays.
+    m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_error->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_form->addRow(m_error);
+    m_form->addRow(QString(), m_error);
     m_format = new QLineEdit(this);
     m_form->addRow(UIStrings::GetUIString(text::Format), m_format);
     m_fontFamily = new QLineEdit(this);
@@ -103,9 +105,11 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
     m_colourRow = pair(this, m_colour, m_colourButton);
     m_form->addRow(UIStrings::GetUIString(text::Colour), m_colourRow);
     m_colourError = new QLabel(this);
-    m_colourError->setWordWrap(true);
+    // One line, never wider than the panel (the whole text as its tip): a
+    // wrapped label in this Qt's form layout writes past the layout's arrays.
+    m_colourError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_colourError->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_form->addRow(m_colourError);
+    m_form->addRow(QString(), m_colourError);
     connect(m_colourButton, &QToolButton::clicked, this, &PropertiesPanel::chooseColour);
     m_bandHeight = millimetres(this, 500);
     m_form->addRow(UIStrings::GetUIString(text::BandHeight), m_bandHeight);
@@ -132,7 +136,12 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
 
 void PropertiesPanel::setRow(QWidget* field, bool visible)
 {
-    m_form->setRowVisible(field, visible);
+    // The row's widgets are hidden, not the form's row: the form layout of
+    // this Qt writes past its arrays when rows are hidden and shown while it
+    // lays itself out (a heap corruption that crashed later tests).
+    field->setVisible(visible);
+    if (QWidget* label = m_form->labelForField(field))
+        label->setVisible(visible);
 }
 
 void PropertiesPanel::showSelection(const ElementRefs& selection, int band)
@@ -233,6 +242,7 @@ void PropertiesPanel::checkContent()
         check = checkFormula(m_groupKey->text());
     m_error->setText(check.ok ? QString()
                               : UIStrings::GetUIString(text::FormulaError).arg(check.position).arg(check.message));
+    m_error->setToolTip(m_error->text());
     setRow(m_error, !check.ok);
 }
 
@@ -279,10 +289,12 @@ void PropertiesPanel::apply()
     const QString typed = m_colour->text().trimmed();
     const QColor colour = typed.isEmpty() ? QColor() : QColor::fromString(typed);
     setRow(m_colourError, !typed.isEmpty() && !colour.isValid());
-    if (!typed.isEmpty() && !colour.isValid())
+    if (!typed.isEmpty() && !colour.isValid()) {
         m_colourError->setText(UIStrings::GetUIString(text::NoColour).arg(typed));
-    else
+        m_colourError->setToolTip(m_colourError->text());
+    } else {
         e.color = typed.isEmpty() ? QString() : colour.name(QColor::HexRgb);
+    }
     // A field or formula left empty would not read back: it keeps its text.
     if ((e.kind == rep::ElementKind::Field || e.kind == rep::ElementKind::Formula) && e.text.trimmed().isEmpty())
         e.text = current->text;
