@@ -34,18 +34,24 @@ public:
     {
         const QRectF r = rect();
         const double dpi = widget ? widget->logicalDpiY() : 96.0;
+        const QColor own = m_element.color.isEmpty() ? QColor() : QColor::fromString(m_element.color);
+        const QColor stroke = own.isValid() ? own : QColor(Qt::black);
         painter->save();
         switch (m_element.kind) {
         case rep::ElementKind::Line:
-            painter->setPen(QPen(Qt::black, std::max(m_element.lineWidth, 0.1)));
+            painter->setPen(QPen(stroke, std::max(m_element.lineWidth, 0.1)));
             painter->drawLine(QPointF(0, 0), QPointF(m_element.width, m_element.height));
             break;
         case rep::ElementKind::Box:
-            painter->setPen(QPen(Qt::black, std::max(m_element.lineWidth, 0.1)));
+            painter->setPen(QPen(stroke, std::max(m_element.lineWidth, 0.1)));
             painter->drawRect(r);
             break;
         default: {
-            painter->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
+            // The frame as printed, else a dotted outline that does not print.
+            if (m_element.border > 0)
+                painter->setPen(QPen(stroke, m_element.border));
+            else
+                painter->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
             painter->drawRect(r);
             QString shown = m_element.text;
             if (m_element.kind == rep::ElementKind::Field)
@@ -62,7 +68,8 @@ public:
             font.setBold(m_element.font.bold);
             font.setItalic(m_element.font.italic);
             painter->setFont(font);
-            painter->setPen(m_element.kind == rep::ElementKind::Field ? QColor(0, 0, 160)
+            painter->setPen(own.isValid()                                  ? own
+                            : m_element.kind == rep::ElementKind::Field   ? QColor(0, 0, 160)
                             : m_element.kind == rep::ElementKind::Formula ? QColor(0, 110, 0)
                                                                             : QColor(Qt::black));
             const Qt::Alignment align = m_element.align == rep::Align::Right    ? Qt::AlignRight
@@ -509,7 +516,7 @@ void DesignCanvas::dropEntry(const FieldDrop& drop, QPointF p)
             e.kind = rep::ElementKind::PageNofM;
         } else {
             e.kind = rep::ElementKind::Formula;
-            e.text = QStringLiteral("PageNumber");
+            e.text = specialFormula(drop.kind);
         }
         made = m_doc.addElement(band, e);
     }

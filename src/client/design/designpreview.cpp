@@ -1,5 +1,6 @@
 #include "client/design/designpreview.h"
 
+#include "components/dataserver/server/connection.h"
 #include "components/report/catalog.h"
 #include "components/report/database_source.h"
 #include "components/report/report_layout.h"
@@ -23,6 +24,7 @@ PreviewRun connectionPreview(std::shared_ptr<ds::QELConnect> connection)
         rep::ConnectionCatalog catalog(connection);
         rep::ConnectionRows rows(connection);
         rep::ReportRequest request;
+        request.print.user = connection->UserName();
         // The type's table and condition are the server's own names, never
         // the user's text; the read goes through the connection's gate.
         const rep::TypeInfo& type = catalog.type(definition.source.type);

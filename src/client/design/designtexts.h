@@ -47,6 +47,16 @@ constexpr int FormulaError = 1647;   // "Error at character %1: %2"
 constexpr int NotSaved = 1648;       // the formulas that do not parse
 constexpr int SaveChanges = 1649;    // "Save the changes to %1?"
 // The report settings dialog.
+// Special fields and element properties.
+constexpr int PrintDate = 2200;
+constexpr int UserName = 2201;
+constexpr int CanGrow = 2202;
+constexpr int SuppressIfEmpty = 2203;
+constexpr int SuppressIfZero = 2204;
+constexpr int Border = 2205;
+constexpr int Colour = 2206;
+constexpr int ChooseColour = 2207;
+constexpr int NoColour = 2208;   // "\"%1\" is no colour of the form #rrggbb."
 constexpr int SettingsMenu = 1770;
 constexpr int SettingsTitle = 1771;   // "Report Settings - %1"
 constexpr int PageTab = 1772;

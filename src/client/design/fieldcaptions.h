@@ -2,7 +2,8 @@
 // the rest of the client shows it. A name the translations know is their
 // caption; a link, and the column that holds a reference link's ID
 // ("IDBRAccountType"), show the link's caption (the link's own translation,
-// else that of the linked type); anything else keeps its name. (A path such
+// else that of the linked type); anything else shows its name in words
+// ("ApproxDifference" as "Approx difference"). (A path such
 // as "Link.Name" is no key: the translations take its names one by one.)
 #pragma once
 
@@ -17,6 +18,12 @@ using Translate = std::function<QString(const QString&)>;
 
 // The caption rule of one level of fields (the translation may be empty:
 // names stay as they are).
+// A name as words: split at "_" and where a small letter or digit meets a
+// capital ("DocDate": "Doc date"; "QELUser": "QEL user"; "record_state":
+// "Record state"), the first word capitalised, the others in small letters
+// but for abbreviations.
+QString readableName(const QString& name);
+
 Translate levelCaptions(const std::vector<ds::FieldDef>& fields, const Translate& translate);
 
 }  // namespace qel::design

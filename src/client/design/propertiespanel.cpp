@@ -4,13 +4,19 @@
 #include "client/design/designtexts.h"
 #include "shared/uistrings.h"
 
+#include <QtGui/QColor>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 namespace qel::design {
 
@@ -53,9 +59,11 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
     m_contentLabel = new QLabel(this);
     m_form->addRow(m_contentLabel, m_content);
     m_error = new QLabel(this);
-    m_error->setWordWrap(true);
+    // One line, never wider than the panel (the whole text as its tip): a
+    // wrapped label in this Qt's form layout writes past the layout's arrays.
+    m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_error->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_form->addRow(m_error);
+    m_form->addRow(QString(), m_error);
     m_format = new QLineEdit(this);
     m_form->addRow(UIStrings::GetUIString(text::Format), m_format);
     m_fontFamily = new QLineEdit(this);
@@ -74,6 +82,35 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
     m_lineWidth->setDecimals(2);
     m_lineWidth->setSingleStep(0.1);
     m_form->addRow(UIStrings::GetUIString(text::LineWidth), m_lineWidth);
+    m_canGrow = new QCheckBox(UIStrings::GetUIString(text::CanGrow), this);
+    m_form->addRow(QString(), m_canGrow);
+    m_suppressEmpty = new QCheckBox(UIStrings::GetUIString(text::SuppressIfEmpty), this);
+    m_suppressZero = new QCheckBox(UIStrings::GetUIString(text::SuppressIfZero), this);
+    m_suppress = new QWidget(this);
+    {
+        auto* l = new QVBoxLayout(m_suppress);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(m_suppressEmpty);
+        l->addWidget(m_suppressZero);
+    }
+    m_form->addRow(QString(), m_suppress);
+    m_border = millimetres(this, 10);
+    m_border->setDecimals(2);
+    m_border->setSingleStep(0.1);
+    m_form->addRow(UIStrings::GetUIString(text::Border), m_border);
+    m_colour = new QLineEdit(this);
+    m_colour->setPlaceholderText(QStringLiteral("#000000"));
+    m_colourButton = new QToolButton(this);
+    m_colourButton->setToolTip(UIStrings::GetUIString(text::ChooseColour));
+    m_colourRow = pair(this, m_colour, m_colourButton);
+    m_form->addRow(UIStrings::GetUIString(text::Colour), m_colourRow);
+    m_colourError = new QLabel(this);
+    // One line, never wider than the panel (the whole text as its tip): a
+    // wrapped label in this Qt's form layout writes past the layout's arrays.
+    m_colourError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_colourError->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_form->addRow(QString(), m_colourError);
+    connect(m_colourButton, &QToolButton::clicked, this, &PropertiesPanel::chooseColour);
     m_bandHeight = millimetres(this, 500);
     m_form->addRow(UIStrings::GetUIString(text::BandHeight), m_bandHeight);
     m_groupKey = new QLineEdit(this);
@@ -82,13 +119,15 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
     connect(m_groupKey, &QLineEdit::textChanged, this, &PropertiesPanel::checkContent);
     connect(m_groupKey, &QLineEdit::editingFinished, this, &PropertiesPanel::apply);
 
-    for (QDoubleSpinBox* box : {m_x, m_y, m_width, m_height, m_fontSize, m_lineWidth, m_bandHeight})
+    for (QDoubleSpinBox* box : {m_x, m_y, m_width, m_height, m_fontSize, m_lineWidth, m_border, m_bandHeight})
         connect(box, &QDoubleSpinBox::valueChanged, this, &PropertiesPanel::apply);
-    for (QLineEdit* box : {m_content, m_format, m_fontFamily})
+    for (QLineEdit* box : {m_content, m_format, m_fontFamily, m_colour})
         connect(box, &QLineEdit::editingFinished, this, &PropertiesPanel::apply);
     connect(m_content, &QLineEdit::textChanged, this, &PropertiesPanel::checkContent);
     connect(m_bold, &QCheckBox::toggled, this, &PropertiesPanel::apply);
     connect(m_italic, &QCheckBox::toggled, this, &PropertiesPanel::apply);
+    for (QCheckBox* box : {m_canGrow, m_suppressEmpty, m_suppressZero})
+        connect(box, &QCheckBox::toggled, this, &PropertiesPanel::apply);
     connect(m_align, &QComboBox::activated, this, &PropertiesPanel::apply);
     // The width with every row in: the widest the panel ever needs.
     m_fullWidth = sizeHint().width();
@@ -97,7 +136,12 @@ PropertiesPanel::PropertiesPanel(DesignDocument& document, QWidget* parent) : QW
 
 void PropertiesPanel::setRow(QWidget* field, bool visible)
 {
-    m_form->setRowVisible(field, visible);
+    // The row's widgets are hidden, not the form's row: the form layout of
+    // this Qt writes past its arrays when rows are hidden and shown while it
+    // lays itself out (a heap corruption that crashed later tests).
+    field->setVisible(visible);
+    if (QWidget* label = m_form->labelForField(field))
+        label->setVisible(visible);
 }
 
 void PropertiesPanel::showSelection(const ElementRefs& selection, int band)
@@ -118,6 +162,11 @@ void PropertiesPanel::showSelection(const ElementRefs& selection, int band)
     setRow(m_styles, texts && e->kind != rep::ElementKind::Picture);
     setRow(m_align, texts && e->kind != rep::ElementKind::Picture);
     setRow(m_lineWidth, strokes);
+    setRow(m_canGrow, texts && e->kind != rep::ElementKind::Picture && e->kind != rep::ElementKind::PageNofM);
+    setRow(m_suppress, values);
+    setRow(m_border, e && !strokes);
+    setRow(m_colourRow, e && e->kind != rep::ElementKind::Picture);
+    setRow(m_colourError, false);
     setRow(m_bandHeight, m_band >= 0);
     setRow(m_groupKey, groupOfBand() >= 0);
     if (groupOfBand() >= 0)
@@ -140,11 +189,37 @@ void PropertiesPanel::showSelection(const ElementRefs& selection, int band)
         m_italic->setChecked(e->font.italic);
         m_align->setCurrentIndex(int(e->align));
         m_lineWidth->setValue(e->lineWidth);
+        m_canGrow->setChecked(e->canGrow);
+        m_suppressEmpty->setChecked(e->suppressIfEmpty);
+        m_suppressZero->setChecked(e->suppressIfZero);
+        m_border->setValue(e->border);
+        showColour(e->color);
     }
     if (m_band >= 0)
         m_bandHeight->setValue(bands[size_t(m_band)].height);
     m_loading = false;
     checkContent();
+}
+
+void PropertiesPanel::showColour(const QString& colour)
+{
+    m_colour->setText(colour);
+    QPixmap swatch(12, 12);
+    swatch.fill(colour.isEmpty() ? QColor(Qt::black) : QColor::fromString(colour));
+    m_colourButton->setIcon(QIcon(swatch));
+}
+
+void PropertiesPanel::chooseColour()
+{
+    const rep::ReportElement* e = m_doc.element(m_ref);
+    if (!e)
+        return;
+    const QColor start = e->color.isEmpty() ? QColor(Qt::black) : QColor::fromString(e->color);
+    const QColor chosen = QColorDialog::getColor(start, this, UIStrings::GetUIString(text::ChooseColour));
+    if (!chosen.isValid())
+        return;
+    m_colour->setText(chosen.name(QColor::HexRgb));
+    apply();
 }
 
 int PropertiesPanel::groupOfBand() const
@@ -167,6 +242,7 @@ void PropertiesPanel::checkContent()
         check = checkFormula(m_groupKey->text());
     m_error->setText(check.ok ? QString()
                               : UIStrings::GetUIString(text::FormulaError).arg(check.position).arg(check.message));
+    m_error->setToolTip(m_error->text());
     setRow(m_error, !check.ok);
 }
 
@@ -204,6 +280,21 @@ void PropertiesPanel::apply()
     e.font.italic = m_italic->isChecked();
     e.align = rep::Align(m_align->currentIndex());
     e.lineWidth = m_lineWidth->value();
+    e.canGrow = m_canGrow->isChecked();
+    e.suppressIfEmpty = m_suppressEmpty->isChecked();
+    e.suppressIfZero = m_suppressZero->isChecked();
+    e.border = m_border->value();
+    // A colour by its name or #rrggbb, stored as #rrggbb; one not known keeps
+    // the element's and is told below the box.
+    const QString typed = m_colour->text().trimmed();
+    const QColor colour = typed.isEmpty() ? QColor() : QColor::fromString(typed);
+    setRow(m_colourError, !typed.isEmpty() && !colour.isValid());
+    if (!typed.isEmpty() && !colour.isValid()) {
+        m_colourError->setText(UIStrings::GetUIString(text::NoColour).arg(typed));
+        m_colourError->setToolTip(m_colourError->text());
+    } else {
+        e.color = typed.isEmpty() ? QString() : colour.name(QColor::HexRgb);
+    }
     // A field or formula left empty would not read back: it keeps its text.
     if ((e.kind == rep::ElementKind::Field || e.kind == rep::ElementKind::Formula) && e.text.trimmed().isEmpty())
         e.text = current->text;

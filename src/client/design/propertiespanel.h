@@ -1,6 +1,7 @@
 // The designer's properties panel: the place and size, content (text, field
 // path, formula, picture file), format, font, alignment and line width of
-// the selected element, or the height of the selected band (and the key
+// the selected element, whether it can grow or is suppressed when empty or
+// zero, its border and colour, or the height of the selected band (and the key
 // formula of a group's band). A formula is
 // checked by the engine's parser as it is typed; a fault shows with its
 // place below the box. A value confirmed (Enter, leaving the box, a click on
@@ -17,6 +18,7 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 namespace qel::design {
 
@@ -33,12 +35,20 @@ public:
     QLineEdit* contentBox() const { return m_content; }
     QLabel* formulaError() const { return m_error; }
     QLineEdit* groupKeyBox() const { return m_groupKey; }
+    QCheckBox* canGrowBox() const { return m_canGrow; }
+    QCheckBox* suppressIfEmptyBox() const { return m_suppressEmpty; }
+    QCheckBox* suppressIfZeroBox() const { return m_suppressZero; }
+    QDoubleSpinBox* borderBox() const { return m_border; }
+    QLineEdit* colourBox() const { return m_colour; }
+    QLabel* colourError() const { return m_colourError; }
 
 private:
     void apply();
     void checkContent();
     int groupOfBand() const;
     void setRow(QWidget* field, bool visible);
+    void chooseColour();
+    void showColour(const QString& colour);
 
     DesignDocument& m_doc;
     ElementRef m_ref;
@@ -64,6 +74,15 @@ private:
     QWidget* m_styles = nullptr;
     QComboBox* m_align = nullptr;
     QDoubleSpinBox* m_lineWidth = nullptr;
+    QCheckBox* m_canGrow = nullptr;
+    QCheckBox* m_suppressEmpty = nullptr;
+    QCheckBox* m_suppressZero = nullptr;
+    QWidget* m_suppress = nullptr;
+    QDoubleSpinBox* m_border = nullptr;
+    QLineEdit* m_colour = nullptr;
+    QToolButton* m_colourButton = nullptr;
+    QWidget* m_colourRow = nullptr;
+    QLabel* m_colourError = nullptr;
     QDoubleSpinBox* m_bandHeight = nullptr;
     QLineEdit* m_groupKey = nullptr;
 };

@@ -25,6 +25,20 @@ QString fieldDropMimeType()
     return QStringLiteral("application/x-qel-report-field");
 }
 
+QString specialFormula(FieldDrop::Kind kind)
+{
+    switch (kind) {
+    case FieldDrop::Kind::PageNumber:
+        return QStringLiteral("PageNumber");
+    case FieldDrop::Kind::PrintDate:
+        return QStringLiteral("PrintDate");
+    case FieldDrop::Kind::UserName:
+        return QStringLiteral("UserName");
+    default:
+        return {};
+    }
+}
+
 std::optional<FieldDrop> fieldDropOf(const QMimeData* data)
 {
     if (!data || !data->hasFormat(fieldDropMimeType()))
@@ -34,7 +48,7 @@ std::optional<FieldDrop> fieldDropOf(const QMimeData* data)
     int kind = 0;
     FieldDrop drop;
     in >> kind >> drop.path >> drop.caption;
-    if (in.status() != QDataStream::Ok || kind < 0 || kind > int(FieldDrop::Kind::PageNumber))
+    if (in.status() != QDataStream::Ok || kind < 0 || kind > int(FieldDrop::Kind::UserName))
         return std::nullopt;
     drop.kind = FieldDrop::Kind(kind);
     return drop;
@@ -74,7 +88,9 @@ void ReportFieldTree::build(const rep::ReportDefinition& definition)
 
     QTreeWidgetItem* special = top(text::SpecialFields);
     for (const auto& [kind, textId] : {std::pair{FieldDrop::Kind::PageNofM, text::PageNofM},
-                                       std::pair{FieldDrop::Kind::PageNumber, text::PageNumber}}) {
+                                       std::pair{FieldDrop::Kind::PageNumber, text::PageNumber},
+                                       std::pair{FieldDrop::Kind::PrintDate, text::PrintDate},
+                                       std::pair{FieldDrop::Kind::UserName, text::UserName}}) {
         auto* item = new QTreeWidgetItem(special, {UIStrings::GetUIString(textId)});
         item->setData(0, DropKindRole, int(kind));
     }

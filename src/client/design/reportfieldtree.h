@@ -1,7 +1,7 @@
 // The designer's field tree: the report type's fields with its links opened
 // level by level (what a level offers is the field-path picker's rule,
 // header::pathLevel), the report's parameters and the special fields (page
-// numbers). Entries are dragged onto the canvas; what a drag carries is a
+// numbers, print date, user). Entries are dragged onto the canvas; what a drag carries is a
 // FieldDrop.
 #pragma once
 
@@ -22,7 +22,7 @@ namespace rep = qel::report;
 
 // What an entry of the tree makes on the canvas.
 struct FieldDrop {
-    enum class Kind { Field, Parameter, PageNofM, PageNumber } kind = Kind::Field;
+    enum class Kind { Field, Parameter, PageNofM, PageNumber, PrintDate, UserName } kind = Kind::Field;
     QString path;      // Field: the report path ("Partner.Name"); Parameter: its name
     QString caption;   // in the user's language; a linked field's with its links' ("Customer Name")
     friend bool operator==(const FieldDrop&, const FieldDrop&) = default;
@@ -30,6 +30,9 @@ struct FieldDrop {
 
 // The mime type of a drag from the tree.
 QString fieldDropMimeType();
+// The formula a special field other than page n of m becomes ("PageNumber",
+// "PrintDate", "UserName"); empty for the other kinds.
+QString specialFormula(FieldDrop::Kind kind);
 // What a drag's data carries; none when it is not the tree's.
 std::optional<FieldDrop> fieldDropOf(const QMimeData* data);
 

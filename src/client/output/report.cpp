@@ -135,6 +135,7 @@ std::shared_ptr<rep::ReportDocument> QELReport::document()
     rep::DatabaseSource source(catalog, rows);
     rep::ReportRequest request;
     request.parameters = m_parameters;
+    request.print.user = c->UserName();
     if (!ignoreSelection) {
         const QString own = m_selection.trimmed();
         const QString special = m_special.trimmed();

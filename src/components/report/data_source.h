@@ -7,6 +7,7 @@
 #include "components/report/selection.h"
 #include "platform/variant.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 
@@ -43,11 +44,19 @@ private:
     std::size_t m_count = 0;         // records without paths
 };
 
+// What a run tells its formulas about itself: the day it prints (invalid:
+// today) and the user who prints it.
+struct PrintInfo {
+    QDate date;
+    QString user;
+};
+
 // What the caller adds to the report's own selection for one run.
 struct ReportRequest {
     ParameterValues parameters;    // by folded name
     QString selection;             // a selection formula or an IN text ("" for none)
     std::optional<std::vector<int32_t>> ids;   // only these records of the type
+    PrintInfo print;
 };
 
 class ReportDataSource {

@@ -75,6 +75,16 @@ struct ReportElement {
     ReportFont font;
     Align align = Align::Left;
     double lineWidth = 0.2;   // mm, Line and Box
+    // Text, Field and Formula: taller by whole lines when the text needs them
+    // (wrapped at the width); the band grows with it and what lies below moves
+    // down. Page headers and footers keep their height.
+    bool canGrow = false;
+    // Field and Formula: not printed when the value is Null or empty text, or
+    // when it is the number zero.
+    bool suppressIfEmpty = false;
+    bool suppressIfZero = false;
+    double border = 0;   // mm, a frame around the element's box; 0: none
+    QString color;       // "#rrggbb" of the text or the stroke; empty: black
     friend bool operator==(const ReportElement&, const ReportElement&) = default;
 };
 
@@ -118,6 +128,9 @@ struct ReportDefinition {
 QString bandKindName(BandKind kind);
 QString elementKindName(ElementKind kind);
 QString parameterTypeName(ParameterType type);
+
+// Whether a text is a colour as definitions store it: "#" and six hex digits.
+bool isColorText(const QString& text);
 
 // A parameter prompt of the form "xxxxTable#Field1#Field2#Filter" (four
 // leading characters skipped): the look-up it names, empty when it names

@@ -185,6 +185,16 @@ ReportElement readElement(const QJsonObject& o, const QString& where)
     e.font = readFont(r.object("font"), where);
     e.align = r.choice("align", kAligns, Align::Left);
     e.lineWidth = r.number("lineWidth", e.lineWidth);
+    e.canGrow = r.flag("canGrow", false);
+    e.suppressIfEmpty = r.flag("suppressIfEmpty", false);
+    e.suppressIfZero = r.flag("suppressIfZero", false);
+    e.border = r.number("border", 0);
+    if (e.border < 0 || e.border > 10)
+        err::fail(err::BadDefinition, QStringLiteral("%1: the border must lie between 0 and 10 mm").arg(where));
+    e.color = r.text("color");
+    if (!e.color.isEmpty() && !isColorText(e.color))
+        err::fail(err::BadDefinition, QStringLiteral("%1: \"%2\" is no colour of the form #rrggbb").arg(where, e.color));
+    e.color = e.color.toLower();
     return e;
 }
 
@@ -219,6 +229,16 @@ QJsonObject writeElement(const ReportElement& e)
         o.insert(QStringLiteral("align"), kAligns.of(e.align));
     if (e.kind == ElementKind::Line || e.kind == ElementKind::Box)
         o.insert(QStringLiteral("lineWidth"), e.lineWidth);
+    if (e.canGrow)
+        o.insert(QStringLiteral("canGrow"), true);
+    if (e.suppressIfEmpty)
+        o.insert(QStringLiteral("suppressIfEmpty"), true);
+    if (e.suppressIfZero)
+        o.insert(QStringLiteral("suppressIfZero"), true);
+    if (e.border > 0)
+        o.insert(QStringLiteral("border"), e.border);
+    if (!e.color.isEmpty())
+        o.insert(QStringLiteral("color"), e.color);
     return o;
 }
 
@@ -274,6 +294,18 @@ QJsonObject writeParameter(const ReportParameter& p)
 }  // namespace
 
 QString bandKindName(BandKind kind) { return kBands.of(kind); }
+
+bool isColorText(const QString& text)
+{
+    if (text.size() != 7 || text.front() != QLatin1Char('#'))
+        return false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
+}
 QString elementKindName(ElementKind kind) { return kElements.of(kind); }
 QString parameterTypeName(ParameterType type) { return kParamTypes.of(type); }
 

@@ -21,6 +21,9 @@ struct DisplayItem {
     ReportFont font;
     Align align = Align::Left;
     double lineWidth = 0.2;   // mm
+    bool wrap = false;        // Text: wrapped at the width (an element that can grow)
+    double border = 0;        // mm, a frame around the rect; 0: none
+    QString color;            // "#rrggbb" of the text or the stroke; empty: black
 };
 
 struct DisplayPage {

@@ -19,7 +19,7 @@ enum class Op { Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat, Eq, Ne, 
 
 enum class Fn {
     If, Sum, Count, Avg, Min, Max, Round, Format, Text, Number, Len, Left, Right, Mid, Upper, Lower, Trim, IsNull, Nz,
-    Year, Month, Day, AmountInWords, PageNumber, PageCount
+    Year, Month, Day, AmountInWords, PageNumber, PageCount, PrintDate, UserName
 };
 
 struct FormulaNode {
@@ -32,6 +32,11 @@ struct FormulaNode {
 };
 
 FormulaContext::~FormulaContext() = default;
+
+Variant FormulaContext::printDate() const
+{
+    return Variant::fromDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+}
 
 Variant FormulaContext::aggregate(Aggregate, const FormulaNode*, int) const
 {
@@ -57,6 +62,7 @@ const FunctionInfo kFunctions[] = {
     {"Nz", Fn::Nz, 2, 2},           {"Year", Fn::Year, 1, 1},       {"Month", Fn::Month, 1, 1},
     {"Day", Fn::Day, 1, 1},         {"AmountInWords", Fn::AmountInWords, 1, 3},
     {"PageNumber", Fn::PageNumber, 0, 0}, {"PageCount", Fn::PageCount, 0, 0},
+    {"PrintDate", Fn::PrintDate, 0, 0},   {"UserName", Fn::UserName, 0, 0},
 };
 
 const FunctionInfo* findFunction(const QString& name)
@@ -567,6 +573,10 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
         return Variant(c.pageNumber());
     case Fn::PageCount:
         return Variant(c.pageCount());
+    case Fn::PrintDate:
+        return c.printDate();
+    case Fn::UserName:
+        return Variant(c.userName());
     }
     return Variant::null();
 }

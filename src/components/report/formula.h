@@ -12,6 +12,7 @@
 //   If(c, a, b)  Sum(x [, group])  Count([group])  Avg  Min  Max (x [, group])
 //   Round(x [, n])  Format(x, pattern)  Text(x)  Number(x)  Len  Left  Right  Mid  Upper  Lower  Trim
 //   IsNull(x)  Nz(x, y)  Year  Month  Day  AmountInWords(x [, unit [, language]])  PageNumber  PageCount
+//   PrintDate  UserName   the day the report is printed and the user who prints it
 //
 // Sum, Count, Avg, Min and Max run over the records of the group given by its
 // index (0 the outermost), or, without one, over the records of the band's
@@ -45,6 +46,9 @@ public:
     virtual Variant aggregate(Aggregate kind, const FormulaNode* expression, int group) const;
     virtual int pageNumber() const { return 1; }
     virtual int pageCount() const { return 1; }
+    // The day of the run (a date value) and the logged-on user's name.
+    virtual Variant printDate() const;
+    virtual QString userName() const { return {}; }
 };
 
 class Formula {

@@ -1,6 +1,7 @@
 #include "components/report/report_layout.h"
 
 #include "components/report/report_errors.h"
+#include "components/report/report_painter.h"
 
 #include <QtCore/QHash>
 
@@ -120,6 +121,8 @@ public:
     Variant aggregate(Aggregate kind, const FormulaNode* expression, int group) const override;
     int pageNumber() const override { return m_page + 1; }
     int pageCount() const override;
+    Variant printDate() const override;
+    QString userName() const override;
 
 private:
     const LayoutRun& m_run;
@@ -139,9 +142,12 @@ struct Deferred {
 
 class LayoutRun {
 public:
-    LayoutRun(const CompiledReport& report, const ReportRecords& records, const ParameterValues& parameters)
-        : m_report(report), m_def(report.definition()), m_records(records), m_parameters(parameters)
+    LayoutRun(const CompiledReport& report, const ReportRecords& records, const ParameterValues& parameters,
+              const PrintInfo& print)
+        : m_report(report), m_def(report.definition()), m_records(records), m_parameters(parameters), m_print(print)
     {
+        if (!m_print.date.isValid())
+            m_print.date = QDate::currentDate();
         const QSizeF upright = paperSize(m_def.page.paper);
         m_doc.pageSize = m_def.page.landscape ? upright.transposed() : upright;
         m_doc.title = m_def.title;
@@ -193,6 +199,7 @@ public:
 
     const ReportRecords& records() const { return m_records; }
     const ParameterValues& parameters() const { return m_parameters; }
+    const PrintInfo& print() const { return m_print; }
     int pageCount() const { return m_pageCountKnown ? m_doc.pageCount() : 0; }
     int pathIndex(const QString& path) const
     {
@@ -388,26 +395,43 @@ private:
             const ReportBand& band = m_def.bands[b];
             if (band.kind != kind || (group >= 0 && band.group != group))
                 continue;
-            if (m_y + band.height > m_bottom - m_footerHeight + 1e-9 && !m_pageEmpty)
+            BandItems items = build(b, record, scope);
+            if (m_y + items.height > m_bottom - m_footerHeight + 1e-9 && !m_pageEmpty) {
                 newPage(kind == BandKind::Detail || kind == BandKind::GroupHeader ? record : record + 1);
-            place(b, record, scope);
+                items = build(b, record, scope);   // its page number changed
+            }
+            put(b, std::move(items), record, scope);
             m_pageEmpty = false;
             m_pageHasGroups = m_pageHasGroups || kind != BandKind::ReportHeader;
         }
     }
 
-    void place(std::size_t b, std::size_t record, Range scope)
+    // A band's things to draw for a record, their rects from the band's top
+    // left corner, before they are put on a page.
+    struct BandItems {
+        std::vector<DisplayItem> items;
+        std::vector<std::size_t> elementOf;   // per item: its element
+        std::vector<bool> waits;              // per item: its text needs the page count
+        double height = 0;
+    };
+
+    BandItems build(std::size_t b, std::size_t record, Range scope) const
     {
         const ReportBand& band = m_def.bands[b];
-        DisplayPage& page = m_doc.pages[std::size_t(m_page)];
-        const double left = m_def.page.marginLeft;
+        const bool mayGrow = band.kind != BandKind::PageHeader && band.kind != BandKind::PageFooter;
+        const RecordContext context(*this, record, scope, m_page);
+        BandItems out;
+        std::vector<double> growth;
         for (std::size_t e = 0; e < band.elements.size(); ++e) {
             const ReportElement& el = band.elements[e];
             DisplayItem item;
-            item.rect = QRectF(left + el.x, m_y + el.y, el.width, el.height);
+            item.rect = QRectF(el.x, el.y, el.width, el.height);
             item.font = el.font;
             item.align = el.align;
             item.lineWidth = el.lineWidth;
+            item.border = el.border;
+            item.color = el.color;
+            bool waits = false;
             switch (el.kind) {
             case ElementKind::Text:
                 item.text = el.text;
@@ -423,51 +447,125 @@ private:
                 item.text = el.text;
                 break;
             case ElementKind::PageNofM:
-                m_deferred.push_back({m_page, page.items.size(), b, e, record, scope});
+                waits = true;
                 break;
             case ElementKind::Field:
             case ElementKind::Formula: {
-                const Formula& f = m_report.formula(b, e);
-                if (f.usesPageCount()) {
-                    m_deferred.push_back({m_page, page.items.size(), b, e, record, scope});
+                if (m_report.formula(b, e).usesPageCount()) {
+                    waits = true;
                     break;
                 }
-                item.text = textOf(b, e, RecordContext(*this, record, scope, m_page));
+                const Variant v = valueOf(b, e, context);
+                item.text = formatValue(v, el.format);
+                if (suppressed(el, v, item.text))
+                    continue;
                 break;
             }
             }
-            page.items.push_back(std::move(item));
+            double grown = 0;
+            if (el.canGrow && item.kind == DisplayItem::Kind::Text && el.kind != ElementKind::PageNofM) {
+                item.wrap = true;
+                if (mayGrow && !waits) {
+                    const double need = wrappedTextHeight(item.text, el.font, el.width);
+                    if (need > el.height + 1e-9) {
+                        grown = need - el.height;
+                        item.rect.setHeight(need);
+                    }
+                }
+            }
+            out.items.push_back(std::move(item));
+            out.elementOf.push_back(e);
+            out.waits.push_back(waits);
+            growth.push_back(grown);
+        }
+        // What lies below a grown element moves down by its growth (the most
+        // of those above it); the band grows by the most any element's bottom went down.
+        std::vector<double> shift(out.items.size(), 0);
+        double extra = 0;
+        for (std::size_t i = 0; i < out.items.size(); ++i) {
+            const ReportElement& below = band.elements[out.elementOf[i]];
+            for (std::size_t j = 0; j < out.items.size(); ++j) {
+                const ReportElement& above = band.elements[out.elementOf[j]];
+                if (growth[j] > 0 && j != i && above.y + above.height <= below.y + 1e-9)
+                    shift[i] = std::max(shift[i], growth[j]);
+            }
+        }
+        for (std::size_t i = 0; i < out.items.size(); ++i) {
+            out.items[i].rect.translate(0, shift[i]);
+            extra = std::max(extra, shift[i] + growth[i]);
+        }
+        out.height = band.height + extra;
+        return out;
+    }
+
+    static bool suppressed(const ReportElement& el, const Variant& v, const QString& shown)
+    {
+        if (el.suppressIfEmpty && shown.trimmed().isEmpty())
+            return true;
+        return el.suppressIfZero && v.isNumericKind() && v.kind() != Variant::Kind::Boolean && v.toDouble() == 0;
+    }
+
+    void put(std::size_t b, BandItems&& band, std::size_t record, Range scope)
+    {
+        DisplayPage& page = m_doc.pages[std::size_t(m_page)];
+        const double left = m_def.page.marginLeft;
+        for (std::size_t i = 0; i < band.items.size(); ++i) {
+            if (band.waits[i])
+                m_deferred.push_back({m_page, page.items.size(), b, band.elementOf[i], record, scope});
+            band.items[i].rect.translate(left, m_y);
+            page.items.push_back(std::move(band.items[i]));
         }
         m_y += band.height;
     }
 
-    QString textOf(std::size_t b, std::size_t e, const RecordContext& c) const
+    void place(std::size_t b, std::size_t record, Range scope) { put(b, build(b, record, scope), record, scope); }
+
+    Variant valueOf(std::size_t b, std::size_t e, const RecordContext& c) const
     {
-        const ReportElement& el = m_def.bands[b].elements[e];
         try {
-            if (el.kind == ElementKind::PageNofM) {
-                QString pattern = el.text.isEmpty() ? QStringLiteral("%1 / %2") : el.text;
-                return pattern.replace(QStringLiteral("%1"), QString::number(c.pageNumber()))
-                    .replace(QStringLiteral("%2"), QString::number(c.pageCount()));
-            }
-            return formatValue(m_report.formula(b, e).evaluate(c), el.format);
+            return m_report.formula(b, e).evaluate(c);
         } catch (const Error& err) {
             rethrowAt(err, elementPlace(b, e));
         }
     }
 
+    QString textOf(std::size_t b, std::size_t e, const RecordContext& c) const
+    {
+        const ReportElement& el = m_def.bands[b].elements[e];
+        if (el.kind == ElementKind::PageNofM) {
+            QString pattern = el.text.isEmpty() ? QStringLiteral("%1 / %2") : el.text;
+            return pattern.replace(QStringLiteral("%1"), QString::number(c.pageNumber()))
+                .replace(QStringLiteral("%2"), QString::number(c.pageCount()));
+        }
+        return formatValue(valueOf(b, e, c), el.format);
+    }
+
     void finishDeferred()
     {
         m_pageCountKnown = true;
-        for (const Deferred& d : m_deferred)
-            m_doc.pages[std::size_t(d.page)].items[d.item].text =
-                textOf(d.band, d.element, RecordContext(*this, d.record, d.scope, d.page));
+        for (const Deferred& d : m_deferred) {
+            DisplayItem& item = m_doc.pages[std::size_t(d.page)].items[d.item];
+            const RecordContext context(*this, d.record, d.scope, d.page);
+            const ReportElement& el = m_def.bands[d.band].elements[d.element];
+            if (el.kind == ElementKind::PageNofM) {
+                item.text = textOf(d.band, d.element, context);
+                continue;
+            }
+            const Variant v = valueOf(d.band, d.element, context);
+            item.text = formatValue(v, el.format);
+            // A suppressed value that waited for the page count leaves nothing, not even its frame.
+            if (suppressed(el, v, item.text)) {
+                item.text.clear();
+                item.border = 0;
+            }
+        }
     }
 
     const CompiledReport& m_report;
     const ReportDefinition& m_def;
     const ReportRecords& m_records;
     const ParameterValues& m_parameters;
+    PrintInfo m_print;   // one day for the whole run, also across midnight
     ReportDocument m_doc;
     double m_footerHeight = 0;
     double m_bottom = 0;
@@ -514,11 +612,22 @@ int RecordContext::pageCount() const
     return m_run.pageCount();
 }
 
+Variant RecordContext::printDate() const
+{
+    return Variant::fromDateTime(QDateTime(m_run.print().date, QTime(0, 0)));
+}
+
+QString RecordContext::userName() const
+{
+    return m_run.print().user;
+}
+
 }  // namespace
 
-ReportDocument layoutReport(const CompiledReport& report, const ReportRecords& records, const ParameterValues& parameters)
+ReportDocument layoutReport(const CompiledReport& report, const ReportRecords& records, const ParameterValues& parameters,
+                            const PrintInfo& print)
 {
-    LayoutRun run(report, records, parameters);
+    LayoutRun run(report, records, parameters, print);
     return run.run();
 }
 

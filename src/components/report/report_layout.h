@@ -41,6 +41,6 @@ private:
 // The pages of the records. Throws err::BadFormula and err::NoSuchField for
 // a formula that fails on a record (naming the element).
 ReportDocument layoutReport(const CompiledReport& report, const ReportRecords& records,
-                            const ParameterValues& parameters);
+                            const ParameterValues& parameters, const PrintInfo& print = {});
 
 }  // namespace qel::report

@@ -2,6 +2,9 @@
 
 #include "components/report/report_errors.h"
 
+#include <QtGui/QColor>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPageSize>
 #include <QtGui/QPainter>
@@ -38,7 +41,53 @@ Qt::Alignment alignmentOf(Align a)
     return Qt::AlignLeft;
 }
 
+QFont fontOf(const ReportFont& f, double u)
+{
+    QFont font(f.family);
+    font.setPixelSize(std::max(1, int(std::lround(f.size * kMmPerPoint * u))));
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+QColor colorOf(const QString& color)
+{
+    const QColor c = color.isEmpty() ? QColor(Qt::black) : QColor::fromString(color);
+    return c.isValid() ? c : QColor(Qt::black);
+}
+
+// The element's frame, when it has one.
+void drawFrame(QPainter& p, const DisplayItem& item, const QRectF& r, double u)
+{
+    if (item.border <= 0)
+        return;
+    QPen frame(colorOf(item.color));
+    frame.setWidthF(item.border * u);
+    p.setPen(frame);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+}
+
+// Units per mm texts are measured in: those of the PDF (720 dpi), where the
+// rounding of font sizes to pixels is finest.
+constexpr double kMeasureUnits = 720 / 25.4;
+
 }  // namespace
+
+double wrappedTextHeight(const QString& text, const ReportFont& font, double widthMm)
+{
+    const double u = kMeasureUnits;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // No fonts without a GUI application: a line per 0.5 em of width per character.
+        const double line = font.size * kMmPerPoint * 1.2;
+        const double perLine = std::max(1.0, std::floor(widthMm / (font.size * kMmPerPoint * 0.5)));
+        return line * std::max(1.0, std::ceil(double(text.size()) / perLine));
+    }
+    const QFontMetricsF metrics(fontOf(font, u));
+    const QRectF bound = metrics.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * u), 1e9),
+                                              int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text);
+    return std::max(bound.height(), metrics.height()) / u;
+}
 
 void ReportPainter::paintPage(QPainter& p, const DisplayPage& page, double u)
 {
@@ -49,26 +98,25 @@ void ReportPainter::paintPage(QPainter& p, const DisplayPage& page, double u)
         const QRectF r = scaled(item.rect, u);
         switch (item.kind) {
         case DisplayItem::Kind::Text: {
+            drawFrame(p, item, r, u);
             if (item.text.isEmpty())
                 break;
             const QString key = item.font.family + QLatin1Char('/') + QString::number(item.font.size)
                                 + (item.font.bold ? QLatin1Char('b') : QLatin1Char('-'))
                                 + (item.font.italic ? QLatin1Char('i') : QLatin1Char('-'));
             if (key != fontKey) {
-                font = QFont(item.font.family);
-                font.setPixelSize(std::max(1, int(std::lround(item.font.size * kMmPerPoint * u))));
-                font.setBold(item.font.bold);
-                font.setItalic(item.font.italic);
+                font = fontOf(item.font, u);
                 p.setFont(font);
                 fontKey = key;
             }
-            p.setPen(Qt::black);
-            p.drawText(r, int(alignmentOf(item.align) | Qt::AlignVCenter | Qt::TextSingleLine), item.text);
+            p.setPen(colorOf(item.color));
+            p.drawText(r, int(alignmentOf(item.align) | Qt::AlignVCenter | (item.wrap ? Qt::TextWordWrap : Qt::TextSingleLine)),
+                       item.text);
             break;
         }
         case DisplayItem::Kind::Line:
         case DisplayItem::Kind::Box: {
-            QPen pen(Qt::black);
+            QPen pen(colorOf(item.color));
             pen.setWidthF(std::max(0.0, item.lineWidth * u));
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
@@ -79,6 +127,7 @@ void ReportPainter::paintPage(QPainter& p, const DisplayPage& page, double u)
             break;
         }
         case DisplayItem::Kind::Picture: {
+            drawFrame(p, item, r, u);
             const QImage image(item.text);
             if (image.isNull())
                 break;

@@ -21,6 +21,10 @@ public:
     static void paintPage(QPainter& painter, const DisplayPage& page, double unitsPerMm);
 };
 
+// The height in mm the text takes wrapped at the width in the font, in whole
+// lines as the painter draws it (at least one line).
+double wrappedTextHeight(const QString& text, const ReportFont& font, double widthMm);
+
 struct PrintOptions {
     int copies = 1;
     bool collate = true;

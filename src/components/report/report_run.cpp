@@ -59,7 +59,7 @@ ReportDocument runReport(const CompiledReport& report, ReportDataSource& source,
     ReportRequest r = request;
     r.parameters = completeParameters(report.definition(), request.parameters);
     const ReportRecords records = source.read(report.definition(), report.paths(), r);
-    return layoutReport(report, records, r.parameters);
+    return layoutReport(report, records, r.parameters, r.print);
 }
 
 }  // namespace qel::report

@@ -156,6 +156,13 @@ void ReportDesignerEndToEnd::workInDesigner(ReportDesignerWindow* w)
     EXPECT_EQ(footer.text, kThanks);
     EXPECT_GE(footer.width, 80);
 
+    // A walk under a display: the window with a field selected, kept as a picture.
+    const QString shots = qEnvironmentVariable("QEL_WALK_SHOTS");
+    if (!shots.isEmpty()) {
+        screen.click(view, at({0, 2}));
+        w->grab().save(shots + QStringLiteral("/designer.png"));
+    }
+
     // Saved by its keys, then closed through the menu.
     screen.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(w->windowTitle().endsWith(QLatin1Char('*')));

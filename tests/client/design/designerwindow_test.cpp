@@ -8,6 +8,8 @@
 #include "client/design/designerinstall.h"
 #include "design_fixture.h"
 #include "client/design/designtexts.h"
+#include "client/design/fieldcaptions.h"
+#include "client/design/propertiespanel.h"
 #include "client/design/reportdesignerwindow.h"
 #include "components/report/definition_json.h"
 #include "shared/msgbox.h"
@@ -23,6 +25,8 @@
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -171,8 +175,8 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
     for (int i = 0; i < fields->childCount(); ++i)
         shown << fields->child(i)->text(0);
     // Plain fields by caption, then the links; no "ID".
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("DocDate"), QStringLiteral("Invoice No."), QStringLiteral("Customer"),
-                                  QStringLiteral("SDInvoiceRow")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Doc date"), QStringLiteral("Invoice No."), QStringLiteral("Customer"),
+                                  QStringLiteral("SD invoice row")}));
     QTreeWidgetItem* customer = fields->child(2);
     EXPECT_EQ(customer->childCount(), 0);   // read when opened
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customer).center());
@@ -182,8 +186,87 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
               (FieldDrop{FieldDrop::Kind::Field, QStringLiteral("Partner.Name"), QStringLiteral("Customer Name")}));
     EXPECT_EQ(ReportFieldTree::dropOf(tree->topLevelItem(1)->child(0)),
               (FieldDrop{FieldDrop::Kind::Parameter, QStringLiteral("From"), QStringLiteral("Date from")}));
-    EXPECT_EQ(tree->topLevelItem(2)->childCount(), 2);
+    // The special fields in the user's language, each the element it makes.
+    QTreeWidgetItem* special = tree->topLevelItem(2);
+    const std::pair<int, FieldDrop::Kind> specials[] = {{text::PageNofM, FieldDrop::Kind::PageNofM},
+                                                        {text::PageNumber, FieldDrop::Kind::PageNumber},
+                                                        {text::PrintDate, FieldDrop::Kind::PrintDate},
+                                                        {text::UserName, FieldDrop::Kind::UserName}};
+    ASSERT_EQ(special->childCount(), int(std::size(specials)));
+    for (int i = 0; i < special->childCount(); ++i) {
+        EXPECT_EQ(special->child(i)->text(0), UIStrings::GetUIString(specials[i].first));
+        const std::optional<FieldDrop> drop = ReportFieldTree::dropOf(special->child(i));
+        ASSERT_TRUE(drop);
+        EXPECT_EQ(drop->kind, specials[i].second);
+    }
     EXPECT_FALSE(ReportFieldTree::dropOf(customer));
+}
+
+TEST_F(DesignerWindowTest, PrintDateAndUserDroppedOnTheFooterBecomeTheirFormulas)
+{
+    auto w = open();
+    QTreeWidgetItem* special = w->fieldTree()->topLevelItem(2);
+    dropEntry(*w, special->child(2), inBand(*w, 2, {5, 1}));
+    dropEntry(*w, special->child(3), inBand(*w, 2, {80, 1}));
+    const std::vector<rep::ReportElement>& made = w->document().definition().bands[2].elements;
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].kind, rep::ElementKind::Formula);
+    EXPECT_EQ(made[0].text, QStringLiteral("PrintDate"));
+    EXPECT_EQ(made[1].kind, rep::ElementKind::Formula);
+    EXPECT_EQ(made[1].text, QStringLiteral("UserName"));
+    EXPECT_TRUE(formulaProblems(w->document().definition()).empty());
+}
+
+TEST_F(DesignerWindowTest, GrowSuppressBorderAndColourAreEditedInThePanelAndUndone)
+{
+    auto w = open();
+    QTest::mouseClick(w->canvas()->viewport(), Qt::LeftButton, {}, centreOf(*w, {1, 0}));
+    PropertiesPanel* panel = w->properties();
+    ASSERT_TRUE(panel->canGrowBox()->isVisible());
+    ASSERT_TRUE(panel->suppressIfEmptyBox()->isVisible());
+    const QByteArray before = rep::writeDefinition(w->document().definition());
+    auto field = [&w]() { return w->document().definition().bands[1].elements[0]; };
+
+    QTest::mouseClick(panel->canGrowBox(), Qt::LeftButton);
+    QTest::mouseClick(panel->suppressIfEmptyBox(), Qt::LeftButton);
+    QTest::mouseClick(panel->suppressIfZeroBox(), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(panel->borderBox(), Qt::Key_Up);
+    // A colour by #rrggbb or by name is stored as #rrggbb; one not known is told and changes nothing.
+    struct Case {
+        const char* typed;
+        const char* stored;
+        bool refused;
+    };
+    const Case cases[] = {{"#1A2B3C", "#1a2b3c", false}, {"red", "#ff0000", false}, {"reddish", "#ff0000", true},
+                          {"", "", false}, {"#00f", "#0000ff", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        panel->colourBox()->selectAll();
+        QTest::keyClick(panel->colourBox(), Qt::Key_Backspace);
+        QTest::keyClicks(panel->colourBox(), QString::fromUtf8(c.typed));
+        QTest::keyClick(panel->colourBox(), Qt::Key_Enter);
+        EXPECT_EQ(field().color, QString::fromUtf8(c.stored));
+        EXPECT_EQ(panel->colourError()->isVisible(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(panel->colourError()->text(), UIStrings::GetUIString(text::NoColour).arg(QString::fromUtf8(c.typed)));
+        }
+    }
+    const rep::ReportElement changed = field();
+    EXPECT_TRUE(changed.canGrow);
+    EXPECT_TRUE(changed.suppressIfEmpty);
+    EXPECT_TRUE(changed.suppressIfZero);
+    EXPECT_DOUBLE_EQ(changed.border, 0.3);
+    // What the panel set is what the file gets, and it reads back.
+    const QByteArray written = rep::writeDefinition(w->document().definition());
+    EXPECT_TRUE(rep::readDefinition(written) == w->document().definition());
+    // Each confirmed value was one step: undoing them all gives the definition as it was.
+    while (w->document().undoStack().canUndo())
+        w->document().undoStack().undo();
+    EXPECT_EQ(rep::writeDefinition(w->document().definition()), before);
+    // The panel shows the element as it now is.
+    EXPECT_FALSE(panel->canGrowBox()->isChecked());
+    EXPECT_EQ(panel->colourBox()->text(), QString());
 }
 
 // An account type with two reference columns: one whose link has a caption
@@ -213,6 +296,18 @@ QString accountCaption(const QString& name)
     if (name == QLatin1String("GRTermPayment"))
         return estonian ? QStringLiteral("Maksetingimus") : QStringLiteral("Payment term");
     return name;
+}
+
+TEST(ReportFieldTreeCaptions, NamesWithoutATranslationShowAsWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ApproxDifference", "Approx difference"}, {"DocDate", "Doc date"},   {"QELUser", "QEL user"},
+        {"record_state", "Record state"},          {"IsCertified", "Is certified"}, {"Remark2", "Remark2"},
+        {"VAT", "VAT"},                            {"TotalAmountRef", "Total amount ref"},
+        {"IDBRAccountType", "IDBR account type"},  {"Price2Eur", "Price2 eur"},  {"x", "X"}, {"", ""},
+    };
+    for (const auto& [name, words] : cases)
+        EXPECT_EQ(readableName(QString::fromUtf8(name)), QString::fromUtf8(words)) << name;
 }
 
 TEST(ReportFieldTreeCaptions, AReferenceColumnShowsItsLinksCaptionInTheUsersLanguage)

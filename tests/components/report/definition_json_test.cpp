@@ -45,6 +45,7 @@ rep::ReportDefinition invoiceDefinition()
     line.y = 11;
     line.width = 180;
     line.lineWidth = 0.5;
+    line.color = QStringLiteral("#00ff00");
     header.elements = {title, line};
     rep::ReportBand detail{rep::BandKind::Detail, 0, 5, {}};
     rep::ReportElement field;
@@ -52,6 +53,7 @@ rep::ReportDefinition invoiceDefinition()
     field.text = QStringLiteral("SDInvoiceRow.Article.Name");
     field.width = 90;
     field.height = 5;
+    field.canGrow = true;
     rep::ReportElement amount;
     amount.kind = rep::ElementKind::Formula;
     amount.text = QStringLiteral("Round({SDInvoiceRow.Amount} * 1.2, 2)");
@@ -59,6 +61,10 @@ rep::ReportDefinition invoiceDefinition()
     amount.align = rep::Align::Right;
     amount.x = 150;
     amount.width = 30;
+    amount.suppressIfZero = true;
+    amount.suppressIfEmpty = true;
+    amount.border = 0.25;
+    amount.color = QStringLiteral("#c01020");
     detail.elements = {field, amount};
     rep::ReportBand gfoot{rep::BandKind::GroupFooter, 1, 8, {}};
     rep::ReportElement box;
@@ -135,6 +141,47 @@ TEST(ReportFormat, ReadsTheDocumentedFormWithDefaults)
     EXPECT_EQ(d.bands[0].elements[0].font, rep::ReportFont());
     EXPECT_EQ(d.page, rep::ReportPage());
     EXPECT_EQ(d.printer.copies, 1);
+    // An element of a definition older than its growth, suppression, border
+    // and colour: none of them, and none written back.
+    const rep::ReportElement& e = d.bands[0].elements[0];
+    EXPECT_FALSE(e.canGrow || e.suppressIfEmpty || e.suppressIfZero);
+    EXPECT_EQ(e.border, 0.0);
+    EXPECT_EQ(e.color, QString());
+    const QByteArray back = rep::writeDefinition(d);
+    for (const char* key : {"canGrow", "suppressIfEmpty", "suppressIfZero", "border", "color"})
+        EXPECT_FALSE(back.contains(key)) << key;
+}
+
+TEST(ReportFormat, ElementPropertiesAsStoredAndRead)
+{
+    struct Case {
+        const char* members;   // of a field element
+        bool canGrow, ifEmpty, ifZero;
+        double border;
+        const char* color;
+    };
+    const Case cases[] = {
+        {R"("canGrow":true)", true, false, false, 0, ""},
+        {R"("suppressIfEmpty":true,"suppressIfZero":false)", false, true, false, 0, ""},
+        {R"("suppressIfZero":true,"border":0.35)", false, false, true, 0.35, ""},
+        {R"("color":"#A0b1C2")", false, false, false, 0, "#a0b1c2"},
+        {R"("canGrow":false,"border":0,"color":null)", false, false, false, 0, ""},
+        {R"("border":10,"color":"#000000","canGrow":true,"suppressIfEmpty":true)", true, true, false, 10, "#000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        const QByteArray json = QByteArray(R"({"format":"qel-report","version":1,"source":{"type":"A"},)"
+                                           R"("bands":[{"kind":"detail","elements":[{"kind":"field","path":"DocNo",)")
+                                + c.members + "}]}]}";
+        const rep::ReportDefinition d = rep::readDefinition(json);
+        const rep::ReportElement& e = d.bands[0].elements[0];
+        EXPECT_EQ(e.canGrow, c.canGrow);
+        EXPECT_EQ(e.suppressIfEmpty, c.ifEmpty);
+        EXPECT_EQ(e.suppressIfZero, c.ifZero);
+        EXPECT_EQ(e.border, c.border);
+        EXPECT_EQ(e.color, QString::fromUtf8(c.color));
+        EXPECT_TRUE(rep::readDefinition(rep::writeDefinition(d)) == d);
+    }
 }
 
 TEST(ReportFormat, LookupPromptsOfTheOlderForm)
@@ -191,6 +238,18 @@ TEST(ReportFormat, MalformedAndNewerFilesAreRefused)
          rep::err::BadDefinition, "needs a path"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","x":"5"}]}]})",
          rep::err::BadDefinition, "\"x\" must be a number"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","canGrow":"yes"}]}]})",
+         rep::err::BadDefinition, "band 1 element 1: \"canGrow\" must be true or false"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","border":-0.1}]}]})",
+         rep::err::BadDefinition, "band 1 element 1: the border must lie between 0 and 10 mm"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","border":11}]}]})",
+         rep::err::BadDefinition, "the border must lie between 0 and 10 mm"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","color":"red"}]}]})",
+         rep::err::BadDefinition, "\"red\" is no colour of the form #rrggbb"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","color":"#12345g"}]}]})",
+         rep::err::BadDefinition, "\"#12345g\" is no colour"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","color":"#1234567"}]}]})",
+         rep::err::BadDefinition, "\"#1234567\" is no colour"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","font":{"size":0}}]}]})",
          rep::err::BadDefinition, "font size"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"groups":[{"key":"{A}","topN":1.5}]})",

@@ -5,6 +5,7 @@
 
 #include "components/report/report_errors.h"
 #include "components/report/report_layout.h"
+#include "components/report/report_painter.h"
 #include "components/report/report_run.h"
 
 #include "support/error_of.h"
@@ -259,4 +260,106 @@ TEST(ReportLayout, PathsAndParametersOfTheWholeReport)
     // The first spelling of a path is kept; the others are the same path.
     EXPECT_EQ(c.paths(), (QStringList{QStringLiteral("docno"), QStringLiteral("SDInvoiceRow.Amount")}));
     EXPECT_EQ(c.parameters(), QStringList{QStringLiteral("Who")});
+}
+
+namespace {
+
+// A detail band of 10 mm: a partner name that can grow with a text below it,
+// the amount suppressed when zero and the name again suppressed when empty,
+// both framed.
+rep::ReportDefinition growingReport()
+{
+    rep::ReportDefinition d;
+    d.source.type = QStringLiteral("SDInvoice");
+    d.page.marginTop = d.page.marginBottom = d.page.marginLeft = d.page.marginRight = 10;
+    rep::ReportElement name = field(QStringLiteral("Partner.Name"), 0, 20);
+    name.canGrow = true;
+    rep::ReportElement amount = field(QStringLiteral("SDInvoiceRow.Amount"), 100, 20);
+    amount.suppressIfZero = true;
+    amount.border = 0.2;
+    rep::ReportElement again = field(QStringLiteral("Partner.Name"), 150, 40);
+    again.suppressIfEmpty = true;
+    again.border = 0.2;
+    rep::ReportElement below = text(QStringLiteral("below"), 0, 20);
+    below.y = 5;
+    d.bands = {band(BandKind::Detail, 10, {name, below, amount, again})};
+    return d;
+}
+
+const rep::DisplayItem* itemWith(const rep::DisplayPage& page, const QString& text, int nth = 0)
+{
+    for (const rep::DisplayItem& i : page.items)
+        if (i.kind == rep::DisplayItem::Kind::Text && i.text == text && nth-- == 0)
+            return &i;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ReportLayout, AGrowingTextPushesWhatFollowsDownAndSuppressedValuesLeaveNothing)
+{
+    const QString longName = QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota Kappa");
+    const rep::ReportDocument doc =
+        lay(growingReport(), invoiceRows({{1, longName.toUtf8().constData(), 0}, {2, "", 5}, {3, "Ox", 7}}));
+    ASSERT_EQ(doc.pageCount(), 1);
+    // Record 1 without its zero amount, record 2 without its empty second name.
+    EXPECT_EQ(doc.texts(0), (QStringList{longName, QStringLiteral("below"), longName, QString(), QStringLiteral("below"),
+                                         QStringLiteral("5"), QStringLiteral("Ox"), QStringLiteral("below"),
+                                         QStringLiteral("7"), QStringLiteral("Ox")}));
+    const rep::DisplayPage& page = doc.pages[0];
+    const rep::DisplayItem* grown = itemWith(page, longName);
+    ASSERT_TRUE(grown);
+    const double height = rep::wrappedTextHeight(longName, grown->font, 20);
+    ASSERT_GT(height, 10.0);   // three lines at least
+    EXPECT_TRUE(grown->wrap);
+    EXPECT_EQ(grown->rect, QRectF(10, 10, 20, height));
+    // The text below moved down by the growth; the next record starts below the grown band.
+    EXPECT_EQ(itemWith(page, QStringLiteral("below"), 0)->rect, QRectF(10, 10 + height, 20, 5));
+    const double second = 10 + 10 + (height - 5);
+    EXPECT_EQ(itemWith(page, QStringLiteral("5"))->rect.top(), second);
+    EXPECT_EQ(itemWith(page, QStringLiteral("below"), 1)->rect, QRectF(10, second + 5, 20, 5));
+    // A short text keeps its height; elements beside a grown one stay where they were.
+    EXPECT_EQ(itemWith(page, QStringLiteral("Ox"))->rect, QRectF(10, second + 10, 20, 5));
+    EXPECT_EQ(itemWith(page, longName, 1)->rect, QRectF(160, 10, 40, 5));
+    // Only the printed framed values have a frame.
+    QStringList framed;
+    for (const rep::DisplayItem& i : page.items)
+        if (i.border > 0)
+            framed << i.text;
+    EXPECT_EQ(framed, (QStringList{longName, QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("Ox")}));
+}
+
+TEST(ReportLayout, ABandThatGrowsPastThePageEndGoesToTheNextPage)
+{
+    // A5: 190 mm between the margins hold 19 bands of 10 mm.
+    rep::ReportDefinition d = growingReport();
+    d.page.paper = QStringLiteral("A5");
+    struct Case {
+        const char* last;   // the name of the 19th record
+        int pages;
+    };
+    const Case cases[] = {{"Ox", 1}, {"Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota Kappa", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        std::vector<std::tuple<int, const char*, double>> rows(18, {1, "Ox", 1});
+        rows.emplace_back(2, c.last, 2);
+        const rep::ReportDocument doc = lay(d, invoiceRows(rows));
+        ASSERT_EQ(doc.pageCount(), c.pages);
+        const rep::DisplayPage& last = doc.pages.back();
+        const rep::DisplayItem* name = itemWith(last, QString::fromUtf8(c.last), c.pages == 1 ? 36 : 0);   // two per record
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->rect.top(), c.pages == 1 ? 10 + 18 * 10 : 10);
+    }
+}
+
+TEST(ReportLayout, PrintDateAndUserNameAreThoseOfTheRun)
+{
+    rep::ReportDefinition d;
+    d.source.type = QStringLiteral("SDInvoice");
+    d.bands = {band(BandKind::ReportFooter, 10,
+                    {formula(QStringLiteral("Format(PrintDate, \"dd.MM.yyyy\") & \" \" & UserName"), 0, 80),
+                     formula(QStringLiteral("PrintDate"), 100, 40, QStringLiteral("yyyy-MM-dd"))})};
+    const rep::ReportDocument doc = rep::layoutReport(rep::CompiledReport(d), invoiceRows({{1, "A", 1}}), {},
+                                                      rep::PrintInfo{QDate(2026, 3, 4), QStringLiteral("clerk")});
+    EXPECT_EQ(doc.texts(0), (QStringList{QStringLiteral("04.03.2026 clerk"), QStringLiteral("2026-03-04")}));
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtPrintSupport/QPrinter>
 #include <QtCore/QProcess>
 #include <QtTest/QSignalSpy>
@@ -218,4 +220,38 @@ TEST(ReportViewer, DrawsOnlyThePagesInViewAndMovesBetweenThem)
     viewer.nextPage();
     viewer.viewport()->repaint();
     EXPECT_TRUE(viewer.paintedPages().empty());
+}
+
+TEST(ReportOutput, BordersAndColoursAreDrawnAsTheItemsSay)
+{
+    // At 10 pixels per mm: a red framed text, a blue box, a text without a frame.
+    rep::DisplayPage page;
+    rep::DisplayItem framed = textAt(QStringLiteral("X"), 2, 2);
+    framed.rect = QRectF(2, 2, 10, 6);
+    framed.border = 0.5;
+    framed.color = QStringLiteral("#ff0000");
+    rep::DisplayItem box;
+    box.kind = rep::DisplayItem::Kind::Box;
+    box.rect = QRectF(2, 12, 10, 6);
+    box.lineWidth = 0.5;
+    box.color = QStringLiteral("#0000ff");
+    rep::DisplayItem plain = textAt(QString(), 2, 22);
+    plain.rect = QRectF(2, 22, 10, 6);
+    page.items = {framed, box, plain};
+    QImage image(160, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        rep::ReportPainter::paintPage(painter, page, 10);
+    }
+    struct Case {
+        QPoint at;
+        QRgb want;
+    };
+    const Case cases[] = {{{20, 50}, qRgb(255, 0, 0)},    // the framed text's left edge
+                          {{70, 20}, qRgb(255, 0, 0)},    // its top edge
+                          {{20, 150}, qRgb(0, 0, 255)},   // the box's left edge
+                          {{20, 250}, qRgb(255, 255, 255)}, {{70, 220}, qRgb(255, 255, 255)}};   // no frame
+    for (const Case& c : cases)
+        EXPECT_EQ(image.pixel(c.at), c.want) << c.at.x() << "," << c.at.y();
 }
