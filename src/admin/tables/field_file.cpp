@@ -111,6 +111,7 @@ FieldFile::ReadResult FieldFile::read(const QByteArray& bytes)
         return fail();
 
     bool tookPart = false;
+    int nameless = 0;  // the line of a table element without a name
     auto readField = [&](FileTable& table) {
         const QXmlStreamAttributes attrs = xml.attributes();
         if (!sameName(xml.name(), "field") || attrs.size() < 2) {
@@ -148,6 +149,7 @@ FieldFile::ReadResult FieldFile::read(const QByteArray& bytes)
             return !xml.hasError();
         }
         FileTable table;
+        const int startLine = static_cast<int>(xml.lineNumber());
         const bool named = attrs.hasAttribute(QLatin1String("name"));
         table.name = attrs.value(QLatin1String("name")).toString();
         bool hadChild = false;
@@ -155,18 +157,24 @@ FieldFile::ReadResult FieldFile::read(const QByteArray& bytes)
             return false;
         if (!hadChild)
             return true;  // an empty table element is passed over
-        if (!named)
+        if (!named) {
+            nameless = startLine;
             return false;
+        }
         tookPart = true;
         result.tables.push_back(std::move(table));
         return true;
     };
     bool hadChild = false;
-    if (!readChildren(xml, hadChild, readTable) || !hadChild)
-        return fail();
+    if (!readChildren(xml, hadChild, readTable) || !hadChild || !tookPart) {
+        fail();
+        if (nameless)
+            result.line = nameless;
+        return result;
+    }
     while (!xml.atEnd())
         xml.readNext();
-    if (xml.hasError() || !tookPart)
+    if (xml.hasError())
         return fail();
     result.ok = true;
     return result;
