@@ -415,7 +415,7 @@ TEST_P(TablesPageTest, ImportSaysWhereAFileIsWrongAndFinishesOnlyOnSuccess)
             EXPECT_EQ(answers.asked(), k.asked);
         else
             EXPECT_TRUE(answers.asked()[0].startsWith(adminText(admintext::CannotModifyStructure)))
-                << answers.asked()[0];
+                << answers.asked()[0].toStdString();
         EXPECT_NE(answers.asked()[0], adminText(admintext::FieldsImportFinished));
         EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_Good")));
         EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_A")));
