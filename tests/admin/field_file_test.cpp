@@ -170,7 +170,7 @@ TEST(FieldFile, FilesThatAreNotUsableNameTheirLine)
         int line;
     } cases[] = {
         {"not XML", "just text\r\n", 2},
-        {"empty", "", 1},
+        {"declaration alone", "", 2},
         {"tags crossed", "<qelfields>\r\n <table name=\"T\">\r\n  <field name=\"U_A\" type=\"dbMemo\">\r\n </table>\r\n</qelfields>\r\n", 5},
         {"another root", "<fields>\r\n <table name=\"T\">\r\n  <field name=\"U_A\" type=\"dbMemo\"/>\r\n </table>\r\n</fields>\r\n", 2},
         {"root without children", "<qelfields>\r\n</qelfields>\r\n", 3},
@@ -182,6 +182,7 @@ TEST(FieldFile, FilesThatAreNotUsableNameTheirLine)
         {"size not a number", "<qelfields>\r\n <table name=\"T\">\r\n  <field name=\"U_A\" type=\"dbText\" size=\"ten\"/>\r\n </table>\r\n</qelfields>\r\n", 4},
         {"size past Integer", "<qelfields>\r\n <table name=\"T\">\r\n\r\n  <field name=\"U_A\" type=\"dbText\" size=\"40000\"/>\r\n </table>\r\n</qelfields>\r\n", 5},
         {"text among tables", "<qelfields>\r\n stray\r\n <table name=\"T\">\r\n  <field name=\"U_A\" type=\"dbMemo\"/>\r\n </table>\r\n</qelfields>\r\n", 3},
+        {"text among fields", "<qelfields>\r\n <table name=\"T\">\r\n  <field name=\"U_A\" type=\"dbMemo\"/>\r\n\r\n  loose\r\n </table>\r\n</qelfields>\r\n", 6},
         {"comment among fields", "<qelfields>\r\n <table name=\"T\">\r\n  <!-- c -->\r\n  <field name=\"U_A\" type=\"dbMemo\"/>\r\n </table>\r\n</qelfields>\r\n", 4},
     };
     for (const auto& c : cases) {

@@ -323,9 +323,10 @@ TEST_P(TablesPageTest, ExportWritesTheChosenTablesFieldsAndImportMakesOnlyTheMis
     ASSERT_TRUE(back.ok);
     ASSERT_EQ(back.tables.size(), 1u);
     ASSERT_EQ(back.tables[0].fields.size(), 2u);
-    EXPECT_EQ(back.tables[0].fields[0].name, QStringLiteral("U_Colour"));
+    // A database server spells the columns in lower case.
+    EXPECT_EQ(back.tables[0].fields[0].name.toLower(), QStringLiteral("u_colour"));
     EXPECT_EQ(back.tables[0].fields[0].size, 20);
-    EXPECT_EQ(back.tables[0].fields[1].name, QStringLiteral("I_Unit"));
+    EXPECT_EQ(back.tables[0].fields[1].name.toLower(), QStringLiteral("i_unit"));
     EXPECT_EQ(back.tables[0].fields[1].link, QStringLiteral("GRUnit"));
 
     // The same file read back into the same database: nothing to import.

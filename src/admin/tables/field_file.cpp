@@ -27,9 +27,10 @@ bool sameName(QStringView a, const char* b)
 }
 
 // Reads the children of the current element: calls onElement for each child
-// element (which must consume it); false on any other node but blank text.
+// element (which must consume it); false on any other node but blank text
+// (textLine: where text that is not blank starts).
 template <typename F>
-bool readChildren(QXmlStreamReader& xml, bool& hadChild, F onElement)
+bool readChildren(QXmlStreamReader& xml, bool& hadChild, int& textLine, F onElement)
 {
     hadChild = false;
     while (!xml.atEnd()) {
@@ -42,8 +43,15 @@ bool readChildren(QXmlStreamReader& xml, bool& hadChild, F onElement)
         case QXmlStreamReader::EndElement:
             return true;
         case QXmlStreamReader::Characters:
-            if (!xml.isWhitespace())
+            if (!xml.isWhitespace()) {
+                // The line of the text's first mark, not of its end.
+                const QStringView text = xml.text();
+                qsizetype first = 0;
+                while (first < text.size() && text[first].isSpace())
+                    ++first;
+                textLine = static_cast<int>(xml.lineNumber() - text.mid(first).count(QLatin1Char('\n')));
                 return false;
+            }
             break;
         default:
             return false;
@@ -112,6 +120,7 @@ FieldFile::ReadResult FieldFile::read(const QByteArray& bytes)
 
     bool tookPart = false;
     int nameless = 0;  // the line of a table element without a name
+    int textLine = 0;  // the line of text among the elements
     auto readField = [&](FileTable& table) {
         const QXmlStreamAttributes attrs = xml.attributes();
         if (!sameName(xml.name(), "field") || attrs.size() < 2) {
@@ -153,7 +162,7 @@ FieldFile::ReadResult FieldFile::read(const QByteArray& bytes)
         const bool named = attrs.hasAttribute(QLatin1String("name"));
         table.name = attrs.value(QLatin1String("name")).toString();
         bool hadChild = false;
-        if (!readChildren(xml, hadChild, [&]() { return readField(table); }))
+        if (!readChildren(xml, hadChild, textLine, [&]() { return readField(table); }))
             return false;
         if (!hadChild)
             return true;  // an empty table element is passed over
@@ -166,10 +175,10 @@ FieldFile::ReadResult FieldFile::read(const QByteArray& bytes)
         return true;
     };
     bool hadChild = false;
-    if (!readChildren(xml, hadChild, readTable) || !hadChild || !tookPart) {
+    if (!readChildren(xml, hadChild, textLine, readTable) || !hadChild || !tookPart) {
         fail();
-        if (nameless)
-            result.line = nameless;
+        if (nameless || textLine)
+            result.line = nameless ? nameless : textLine;
         return result;
     }
     while (!xml.atEnd())
