@@ -6,6 +6,7 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/tables/field_file.h"
 #include "admin/tables/field_summary.h"
 #include "admin/tables/tables_page.h"
 #include "admin/tables/user_fields_dialog.h"
@@ -13,7 +14,10 @@
 #include "components/dataserver/server/server.h"
 #include "qstring_print.h"
 #include "shared/commands.h"
+#include "shared/filedialogcontrol.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
@@ -165,7 +169,8 @@ TEST_P(TablesPageTest, ListsTablesSummariesOnTheThirdColumnAndReloadsAfterAnOpen
     ASSERT_TRUE(rowOf(QStringLiteral("GRArticle")));
     EXPECT_EQ(rowOf(QStringLiteral("QELUser")), nullptr) << "system tables are not listed";
     EXPECT_EQ(list->headerItem()->text(2), adminText(admintext::UserFieldsClickToShow));
-    EXPECT_FALSE(page->importButton()->isEnabled());
+    EXPECT_TRUE(page->importButton()->isEnabled());
+    EXPECT_TRUE(page->exportButton()->isEnabled());
 
     addFields();
     EXPECT_EQ(rowOf(QStringLiteral("GRArticle"))->text(2), QString()) << "summaries wait for the click";
@@ -276,6 +281,152 @@ TEST_P(TablesPageTest, DeleteAsksAndAMoveAloneWritesOnlyTheOrder)
               QStringLiteral("-"));
     ASSERT_EQ(answers.asked().size(), 2);
     EXPECT_TRUE(answers.asked()[0].startsWith(adminText(457)));
+}
+
+namespace {
+
+// The file dialogs answer the path given (empty: cancelled) while it lives.
+class ChosenFile {
+public:
+    explicit ChosenFile(const QString& path)
+    {
+        filedialog::chooser() = [path](const filedialog::Request&) {
+            filedialog::Answer a;
+            if (!path.isEmpty())
+                a.paths << path;
+            return a;
+        };
+    }
+    ~ChosenFile() { filedialog::chooser() = filedialog::showChooser; }
+};
+
+}  // namespace
+
+TEST_P(TablesPageTest, ExportWritesTheChosenTablesFieldsAndImportMakesOnlyTheMissingOnes)
+{
+    PrivateSettings settings;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    addFields();
+    page->list()->setCurrentItem(rowOf(QStringLiteral("GRArticle")));
+    {
+        ChosenFile chosen(folder.filePath(QStringLiteral("article")));
+        ScriptedAnswers answers;
+        answers.answer({1});
+        QTest::mouseClick(page->exportButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::FieldsExportFinished)});
+        EXPECT_TRUE(page->exportButton()->isEnabled());
+    }
+    QFile written(folder.filePath(QStringLiteral("article.qelfields")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const tables::FieldFile::ReadResult back = tables::FieldFile::read(written.readAll());
+    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.tables.size(), 1u);
+    ASSERT_EQ(back.tables[0].fields.size(), 2u);
+    // A database server spells the columns in lower case.
+    EXPECT_EQ(back.tables[0].fields[0].name.toLower(), QStringLiteral("u_colour"));
+    EXPECT_EQ(back.tables[0].fields[0].size, 20);
+    EXPECT_EQ(back.tables[0].fields[1].name.toLower(), QStringLiteral("i_unit"));
+    EXPECT_EQ(back.tables[0].fields[1].link, QStringLiteral("GRUnit"));
+
+    // The same file read back into the same database: nothing to import.
+    {
+        ChosenFile chosen(written.fileName());
+        ScriptedAnswers answers;
+        answers.answer({1});
+        QTest::mouseClick(page->importButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::NoFieldsToImport)});
+    }
+
+    // A file with a field the table has, new ones, a name that is passed over and a table the database lacks.
+    tables::FileTable article{QStringLiteral("GRArticle"), {}};
+    article.fields.push_back({QStringLiteral("U_Colour"), 12, 0, false, QStringLiteral("Other"), {}, true});
+    article.fields.push_back({QStringLiteral("U_Weight"), 7, 0, true, QStringLiteral("Weight & size"), {}, false});
+    article.fields.push_back({QStringLiteral("I_Unit2"), 4, 0, false, {}, QStringLiteral("GRUnit"), true});
+    article.fields.push_back({QStringLiteral("U_Bad-name"), 10, 5, false, {}, {}, true});
+    tables::FileTable missing{QStringLiteral("NoSuchTable"), {}};
+    missing.fields.push_back({QStringLiteral("U_X"), 10, 5, false, {}, {}, true});
+    const QString path = folder.filePath(QStringLiteral("new.qelfields"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tables::FieldFile::write({article, missing}));
+    }
+    {
+        ChosenFile chosen(path);
+        ScriptedAnswers answers;
+        answers.answer({1});
+        QTest::mouseClick(page->importButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::FieldsImportFinished)});
+    }
+    const ufd::TableDescriptor after = admin->TableDescriptor(QStringLiteral("GRArticle"));
+    ASSERT_TRUE(after.field(QStringLiteral("U_Weight")));
+    EXPECT_EQ(after.field(QStringLiteral("U_Weight"))->typeCode, 7);
+    EXPECT_EQ(after.field(QStringLiteral("U_Weight"))->indexKind, 1);
+    ASSERT_TRUE(after.field(QStringLiteral("I_Unit2")));
+    EXPECT_EQ(after.field(QStringLiteral("U_Colour"))->typeCode, 10) << "a field the table has stays as it is";
+    EXPECT_FALSE(after.exists(QStringLiteral("U_Bad-name")));
+    auto c = admin->Connection();
+    const struct {
+        const char* category;
+        const char* name;
+        const char* value;
+    } rows[] = {
+        {"UserFields", "GRArticle#U_Weight", "Weight & size"},
+        {"UserFields", "GRArticle#U_Weight#NewByOld", "False"},
+        {"UserLinks", "GRArticle#I_Unit2", "GRUnit"},
+        {"UserLinks", "GRArticle#I_Unit2#NewByOld", "True"},
+        {"UserFields", "GRArticle#U_Colour", ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(c->ReadOption(0, QLatin1String(r.category), QLatin1String(r.name), Variant()).toText(),
+                  QLatin1String(r.value))
+            << r.name;
+}
+
+TEST_P(TablesPageTest, ImportSaysWhereAFileIsWrongAndFinishesOnlyOnSuccess)
+{
+    PrivateSettings settings;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* what;
+        QByteArray text;
+        QStringList asked;
+    } cases[] = {
+        {"not usable", "<qelfields>\r\n <table name=\"GRArticle\">\r\n  <field name=\"U_A\"/>\r\n  <field name=\"U_B\" caption=\"x\"/>\r\n </table>\r\n</qelfields>\r\n",
+         {adminText(admintext::FieldsImportError) + QStringLiteral("\n") + adminText(admintext::FileLine, {QStringLiteral("4")})}},
+        // An unknown type code is refused by the server: nothing of the table is made.
+        {"refused", "<qelfields>\r\n <table name=\"GRArticle\">\r\n  <field name=\"U_Good\" type=\"dbMemo\"/>\r\n  <field name=\"U_Odd\" type=\"99\"/>\r\n </table>\r\n</qelfields>\r\n",
+         {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString path = folder.filePath(QLatin1String(k.what) + QStringLiteral(".qelfields"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(k.text);
+        f.close();
+        ChosenFile chosen(path);
+        ScriptedAnswers answers;
+        answers.answer({1});
+        QTest::mouseClick(page->importButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.asked().size(), 1);
+        if (!k.asked.isEmpty())
+            EXPECT_EQ(answers.asked(), k.asked);
+        else
+            EXPECT_TRUE(answers.asked()[0].startsWith(adminText(admintext::CannotModifyStructure)))
+                << answers.asked()[0].toStdString();
+        EXPECT_NE(answers.asked()[0], adminText(admintext::FieldsImportFinished));
+        EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_Good")));
+        EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_A")));
+    }
+    // Cancelled: nothing said.
+    ChosenFile cancelled{QString()};
+    ScriptedAnswers answers;
+    QTest::mouseClick(page->importButton(), Qt::LeftButton);
+    EXPECT_TRUE(answers.asked().isEmpty());
+    EXPECT_TRUE(page->importButton()->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TablesPageTest, dstest::backends(), dstest::backendName);

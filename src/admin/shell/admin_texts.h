@@ -172,6 +172,14 @@ constexpr int CopyField = 463;
 constexpr int DontCopyField = 464;
 constexpr int UserFieldsImport = 465;
 constexpr int UserFieldsExport = 466;
+constexpr int FieldsDescription = 467;
+constexpr int FieldsImportError = 468;
+constexpr int NoFieldsToImport = 469;
+constexpr int FieldsExportFinished = 346;
+constexpr int FieldsImportFinished = 347;
+constexpr int FileExistsOverwrite = 401;
+constexpr int CannotWriteFile = 1401;
+constexpr int FileLine = 1402;
 constexpr int FieldTypeChangeAsk = 1400;
 // Data packages and template updates.
 constexpr int DataImport = 49;

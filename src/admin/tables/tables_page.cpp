@@ -1,14 +1,25 @@
 #include "admin/tables/tables_page.h"
 
 #include "admin/shell/admin_database.h"
+#include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/tables/field_file.h"
 #include "admin/tables/field_summary.h"
+#include "admin/tables/field_transfer.h"
 #include "admin/tables/user_fields_dialog.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "shared/commands.h"
+#include "shared/filedialogcontrol.h"
+#include "shared/settings.h"
+#include "shared/uiglobal.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -44,9 +55,6 @@ TablesPage::TablesPage(AdminDatabase& db, QWidget* parent) : AdminPage(pagehears
     m_import->setObjectName(QStringLiteral("cmdImport"));
     m_export = new QPushButton(this);
     m_export->setObjectName(QStringLiteral("cmdExport"));
-    // The definition files come with their own step.
-    m_import->setEnabled(false);
-    m_export->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_userFields);
     buttons->addStretch(1);
@@ -62,6 +70,8 @@ TablesPage::TablesPage(AdminDatabase& db, QWidget* parent) : AdminPage(pagehears
         m_userFields->setEnabled(item != nullptr);
     });
     connect(m_userFields, &QPushButton::clicked, this, [this] { openUserFields(); });
+    connect(m_import, &QPushButton::clicked, this, [this] { runCommand(m_import, [this] { importFields(); }); });
+    connect(m_export, &QPushButton::clicked, this, [this] { runCommand(m_export, [this] { exportFields(); }); });
     m_opener = [this](const QString& table, const QString& caption) {
         UserFieldsDialog dialog(m_db, table, this);
         dialog.setWindowTitle(caption);
@@ -81,9 +91,8 @@ void TablesPage::setLanguage()
     m_userFields->setText(adminText(admintext::UserFieldsButton));
     m_import->setText(adminText(admintext::Import));
     m_export->setText(adminText(admintext::Export));
-    const QString later = adminText(admintext::NotYetHere);
-    m_import->setToolTip(later);
-    m_export->setToolTip(later);
+    m_import->setToolTip(adminText(admintext::UserFieldsImport));
+    m_export->setToolTip(adminText(admintext::UserFieldsExport));
 }
 
 void TablesPage::load()
@@ -184,6 +193,139 @@ void TablesPage::openUserFields()
     m_opener(row->text(kNameColumn), m_currentTable + QStringLiteral(" - ") + adminText(admintext::UserFieldsButton));
     if (m_summariesShown)
         row->setText(kSummaryColumn, fieldSummary(row->text(kNameColumn)));
+}
+
+void TablesPage::runCommand(QPushButton* button, const std::function<void()>& work)
+{
+    button->setEnabled(false);
+    work();
+    button->setEnabled(true);
+}
+
+namespace {
+
+const QString kExportPathKey = QStringLiteral("ExportFields_Path");
+const QString kImportPathKey = QStringLiteral("ImportFields_Path");
+
+QString fieldsFilter()
+{
+    return adminText(admintext::FieldsDescription) + QStringLiteral(" (*.qelfields)|*.qelfields");
+}
+
+QString lastFolder(const QString& key)
+{
+    return QELSettings(QStringLiteral("QELAdmin")).Value(key, Variant(UIGlobal::GetMyDocumentsFolder()));
+}
+
+void keepFolder(const QString& key, const QString& file)
+{
+    QELSettings(QStringLiteral("QELAdmin")).setValue(key, Variant(QFileInfo(file).absolutePath()));
+}
+
+}  // namespace
+
+bool TablesPage::exportFields()
+{
+    const ds::ServerPtr server = m_db.server();
+    const auto connection = m_db.connection();
+    QTreeWidgetItem* row = m_list->currentItem();
+    if (!server || !connection || !row)
+        return false;
+    const QString table = row->text(kNameColumn);
+    QByteArray text;
+    try {
+        const ds::userfields::TableDescriptor d = server->TableDescriptor(table);
+        text = tables::FieldFile::write({tables::fileTable(d, isDocument(table),
+            [&](const QString& category, const QString& name, const QString& fallback) {
+                return connection->ReadOption(0, category, name, Variant(fallback)).toText();
+            })});
+    } catch (const Error&) {
+        return false;
+    }
+    FileDialog dialog(this);
+    dialog.setInitDir(lastFolder(kExportPathKey));
+    dialog.setFilter(fieldsFilter());
+    dialog.setFilterIndex(1);
+    dialog.setFileName(table + QStringLiteral(".qelfields"));
+    dialog.sethWndOwner(window());
+    if (!dialog.ShowSave())
+        return false;
+    QString file = dialog.FileName();
+    if (!file.endsWith(QLatin1String(".qelfields"), Qt::CaseInsensitive))
+        file += QStringLiteral(".qelfields");
+    if (QFileInfo::exists(file)
+        && ask(adminText(admintext::FileExistsOverwrite), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
+        return false;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+        tell(admintext::CannotWriteFile, msgstyle::Exclamation, QDir::toNativeSeparators(file));
+        return false;
+    }
+    keepFolder(kExportPathKey, file);
+    tell(admintext::FieldsExportFinished, msgstyle::Information);
+    return true;
+}
+
+bool TablesPage::importFields()
+{
+    const ds::ServerPtr server = m_db.server();
+    if (!server)
+        return false;
+    FileDialog dialog(this);
+    dialog.setInitDir(lastFolder(kImportPathKey));
+    dialog.setFilter(fieldsFilter());
+    dialog.setFilterIndex(1);
+    dialog.sethWndOwner(window());
+    if (!dialog.ShowOpen())
+        return false;  // cancelled: nothing said
+    const QString file = dialog.FileName();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        tell(admintext::FieldsImportError, msgstyle::Exclamation, QDir::toNativeSeparators(file));
+        return false;
+    }
+    tables::FieldFile::ReadResult read = tables::FieldFile::read(in.readAll());
+    keepFolder(kImportPathKey, file);
+    const QString title = adminText(admintext::UserFieldsImport);
+    if (!read.ok) {
+        ask(adminText(admintext::FieldsImportError) + QStringLiteral("\n")
+                + adminText(admintext::FileLine, {QString::number(read.line)}),
+            msgstyle::Exclamation, title);
+        return false;
+    }
+    // The tables of the file the database has, with the fields it lacks.
+    std::vector<std::pair<ds::userfields::TableDescriptor, std::vector<ds::userfields::OptionChange>>> work;
+    try {
+        for (const tables::FileTable& t : read.tables) {
+            ds::userfields::TableDescriptor d;
+            try {
+                d = server->TableDescriptor(t.name);
+            } catch (const Error&) {
+                continue;  // a table this database lacks
+            }
+            std::vector<ds::userfields::OptionChange> options;
+            if (tables::appendFileFields(t, d, isDocument(t.name), options))
+                work.emplace_back(std::move(d), std::move(options));
+        }
+        if (work.empty()) {
+            ask(adminText(admintext::NoFieldsToImport), msgstyle::Information, title);
+            return false;
+        }
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        for (const auto& [d, options] : work)
+            server->ApplyTableDescriptor(d, options);
+        QGuiApplication::restoreOverrideCursor();
+    } catch (const Error& e) {
+        QGuiApplication::restoreOverrideCursor();
+        ask(adminText(admintext::CannotModifyStructure) + QStringLiteral(":\n") + e.description(), msgstyle::Exclamation,
+            title);
+        // Every page reads what was made before the failure.
+        QELCommands::instance().Execute(adminevent::OpenDatabase);
+        return false;
+    }
+    QELCommands::instance().Execute(adminevent::OpenDatabase);
+    ask(adminText(admintext::FieldsImportFinished), msgstyle::Information, title);
+    return true;
 }
 
 }  // namespace qel::admin

@@ -42,6 +42,12 @@ public:
 
     // What the user-fields button opens for a table (internal name, the
     // caption); the dialog by default, a test's stand-in otherwise.
+    // Export: the chosen table's user fields to a definition file the
+    // user names; true when written. Import: the fields of a chosen file
+    // that the database lacks, applied through the server; true when made.
+    bool exportFields();
+    bool importFields();
+
     using DialogOpener = std::function<void(const QString& table, const QString& caption)>;
     void setDialogOpener(DialogOpener opener) { m_opener = std::move(opener); }
 
@@ -53,6 +59,9 @@ private:
     void headerClicked(int column);
     void showSummaries();
     void openUserFields();
+    bool isDocument(const QString& table) const { return m_documentTables.contains(table.toCaseFolded()); }
+    // Runs a command's work with its button disabled meanwhile.
+    void runCommand(QPushButton* button, const std::function<void()>& work);
 
     AdminDatabase& m_db;
     QTreeWidget* m_list = nullptr;

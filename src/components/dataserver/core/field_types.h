@@ -19,6 +19,7 @@ struct FieldTypeCode {
     const char* fileName = "";
     int group = 0;    // the editors' code for it; 0: "database specific"
     int textId = 0;   // the type text of the group (on the group's own row)
+    bool fileGroup = false; // its file name names its whole group in definition files
 };
 
 // Every code, by code.
@@ -28,6 +29,12 @@ const FieldTypeCode* fieldTypeOf(int code);
 // The row of a definition file's name ("dbText"), without regard to case;
 // nullptr when none.
 const FieldTypeCode* fieldTypeNamed(const QString& fileName);
+// The type text of a code in a definition file: the file name of its
+// group ("dbFloat" for every floating-point code), else the code's number.
+QString fieldTypeFileText(int code);
+// The code a column of a definition file's type text is made with: the
+// group of a group name ("dbFloat" is 7), the number itself, else Text.
+int fieldTypeFromFileText(const QString& text);
 // The codes the editors offer, in the order of their choice list: Text,
 // Memo, Currency, Integer (4), Float (7), Boolean, Date.
 std::span<const int> editorTypeCodes();

@@ -1,0 +1,71 @@
+#include "admin/tables/field_transfer.h"
+
+#include "components/dataserver/core/field_types.h"
+
+#include <algorithm>
+
+namespace qel::admin::tables {
+
+namespace {
+
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+               || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    });
+}
+
+}  // namespace
+
+FileTable fileTable(const ufd::TableDescriptor& d, bool documentTable, const OptionReader& read)
+{
+    FileTable t{d.table, {}};
+    for (const ufd::FieldDescriptor& f : d.fields) {
+        if (!listable(f))
+            continue;
+        FileField out;
+        out.name = f.name;
+        out.typeCode = f.typeCode;
+        out.size = f.size;
+        out.index = f.indexKind == 1;
+        out.newByOld = f.newByOld;
+        if (ufd::isLinkColumn(f.name))
+            out.link = linkTarget(d.table, f.name, documentTable, read);
+        else
+            out.caption = fieldCaption(d.table, f.name, read);
+        t.fields.push_back(std::move(out));
+    }
+    return t;
+}
+
+bool appendFileFields(const FileTable& t, ufd::TableDescriptor& d, bool documentTable,
+                      std::vector<ufd::OptionChange>& options)
+{
+    bool appended = false;
+    for (const FileField& f : t.fields) {
+        if (!plainName(f.name) || d.exists(f.name))
+            continue;
+        ufd::FieldDescriptor& added = d.append(f.name);
+        added.typeCode = f.typeCode;
+        added.size = ds::fieldTypeHasSize(f.typeCode)
+                         ? (f.size <= 0 || f.size > ds::kUserTextMax ? ds::kUserTextMax : f.size)
+                         : 0;
+        added.indexKind = f.index ? 1 : 0;
+        added.newByOld = f.newByOld;
+        appended = true;
+        const bool user = f.name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive);
+        if (!user && !ufd::isLinkColumn(f.name))
+            continue;
+        ufd::OptionChange o;
+        o.category = user ? QStringLiteral("UserFields") : QStringLiteral("UserLinks");
+        o.name = ufd::optionName(d.table, f.name, !user, documentTable);
+        // A user field without a caption shows its name after the prefix.
+        o.value = user ? (f.caption.isEmpty() ? f.name.mid(2) : f.caption) : f.link.trimmed();
+        o.newByOld = f.newByOld;
+        options.push_back(std::move(o));
+    }
+    return appended;
+}
+
+}  // namespace qel::admin::tables
