@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace qel;
+using namespace qel::admin;
 
 namespace {
 
