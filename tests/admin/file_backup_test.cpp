@@ -3,7 +3,10 @@
 // backup, the old file aside), the copy without the users' session marks
 // while the live database keeps them, a backup of another database asked
 // about, a file another client holds refused, a damaged archive refused
-// before the database closes.
+// before the database closes. A backup killed while it writes the archive
+// and a restore killed while it writes the live file (the child program
+// stops at that moment and is ended with SIGKILL) leave the database whole,
+// no half archive under the backup's name, and the next one succeeds.
 #include "admin_fixture.h"
 
 #include "admin/database/file_backup.h"
@@ -17,6 +20,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 
 
 using namespace qel;
@@ -96,6 +100,35 @@ protected:
     int asked = 0;
     int closed = 0;
 };
+
+// Starts the child program with the arguments and waits, as long as it runs,
+// for its line that starts with moment; fails the test when it ends first.
+void startAndWaitFor(QProcess& child, const QStringList& arguments, const QString& moment)
+{
+    child.start(QStringLiteral(QEL_FILE_BACKUP_CHILD), arguments);
+    ASSERT_TRUE(child.waitForStarted(-1)) << child.errorString().toStdString();
+    for (;;) {
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line.startsWith(moment))
+                return;
+            ADD_FAILURE() << "the child said: " << line.toStdString();
+        }
+        if (!child.waitForReadyRead(-1) && !child.canReadLine()) {
+            child.waitForFinished(-1);
+            FAIL() << "the child ended before \"" << moment.toStdString()
+                   << "\": " << child.readAllStandardOutput().toStdString()
+                   << child.readAllStandardError().toStdString();
+        }
+    }
+}
+
+void killChild(QProcess& child)
+{
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(-1));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+}
 
 }  // namespace admintest
 using namespace admintest;
@@ -200,6 +233,85 @@ TEST_P(FileBackup, ADamagedArchiveIsRefusedBeforeTheDatabaseCloses)
     EXPECT_NE(o.why, QString());
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(AdminDatabase::instance().isOpen());
+}
+
+TEST_P(FileBackup, ABackupKilledWhileZippingLeavesTheDatabaseAndAnOlderArchiveWhole)
+{
+    grow();
+    const QString folder = path(QStringLiteral("backups"));
+    struct Case {
+        const char* archive;
+        bool older;   // an archive of that name is there before
+    } cases[] = {
+        {"first_20240131.zip", false},
+        {"again_20240131.zip", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const QString archive = folder + QLatin1Char('/') + QString::fromUtf8(c.archive);
+        QByteArray olderHash;
+        if (c.older) {
+            ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive), QString());
+            olderHash = hashOf(archive);
+        }
+        const QStringList zipsBefore = QDir(folder).entryList({QStringLiteral("*.zip"), QStringLiteral("*.part")});
+
+        QProcess child;
+        startAndWaitFor(child,
+                        {QStringLiteral("backup"), db, archive, QStringLiteral("Admin"), QStringLiteral("secret")},
+                        QStringLiteral("zipping "));
+        if (HasFatalFailure())
+            return;
+        const QString atKill = everyTable(db);
+        killChild(child);
+
+        EXPECT_EQ(ds::sqlitefiles::integrityProblems(db), QStringList());
+        EXPECT_EQ(everyTable(db), atKill);
+        // Under the backup's name: the older archive as it was, or nothing.
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.zip"), QStringLiteral("*.part")}), zipsBefore);
+        EXPECT_EQ(hashOf(archive), olderHash);
+        EXPECT_FALSE(QFileInfo::exists(ziparchive::temporaryName(archive)));
+
+        // The next backup of that name succeeds and holds the database.
+        ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive), QString());
+        const QString copy = path(QStringLiteral("copy-") + QString::fromUtf8(c.archive) + QStringLiteral(".sqlite"));
+        ASSERT_EQ(ziparchive::extractEntry(archive, QStringLiteral(".sqlite"), copy), QString());
+        EXPECT_EQ(ds::sqlitefiles::integrityProblems(copy), QStringList());
+        EXPECT_EQ(rawValue(copy, QStringLiteral("SELECT COUNT(*) FROM QELDBInfo WHERE Name LIKE 'pad%'")).toInt(),
+                  rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELDBInfo WHERE Name LIKE 'pad%'")).toInt());
+    }
+}
+
+TEST_P(FileBackup, ARestoreKilledWhileWritingTheLiveFileLeavesItWhole)
+{
+    grow();
+    const QString atBackup = everyTable(db);
+    ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
+    changeRows();
+    const QString changed = everyTable(db);
+    ASSERT_NE(changed, atBackup);
+    // The restore wants the file to itself.
+    AdminDatabase::instance().close();
+    admin->Disconnect();
+
+    QProcess child;
+    startAndWaitFor(child, {QStringLiteral("restore"), archive(), db}, QStringLiteral("writing "));
+    if (HasFatalFailure())
+        return;
+    killChild(child);
+
+    EXPECT_EQ(ds::sqlitefiles::integrityProblems(db), QStringList());
+    EXPECT_EQ(everyTable(db), changed);
+    // The old file was set aside whole before the writing began.
+    const QStringList aside = QDir(path(QString())).entryList({QStringLiteral("*.before-restore-*")});
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(everyTable(path(aside.front())), changed);
+
+    // A restore after it succeeds, and the database opens.
+    const filebackup::RestoreOutcome o = filebackup::restore(archive(), db, QString(), {});
+    ASSERT_EQ(o.result, filebackup::Restored::Done) << o.why.toStdString();
+    EXPECT_EQ(everyTable(db), atBackup);
+    EXPECT_EQ(open(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FileBackup, ::testing::Values(qel::ds::dbkind::SQLite), dstest::backendName);
