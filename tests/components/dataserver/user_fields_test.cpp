@@ -222,12 +222,13 @@ TEST_P(DsUserFields, TypeChangesKeepTheValuesAsTheServerConvertsThem)
         changed.field(QLatin1String(c.name))->size = c.toSize;
     }
     apply(changed);
+    const auto after = descriptor();
     for (const TypeChange& c : cases) {
         EXPECT_EQ(rawColumn(db, QStringLiteral("SELECT %1 FROM GRArticle ORDER BY ID").arg(QLatin1String(c.name)))
                       .join(QLatin1Char(',')),
                   QLatin1String(c.expect))
             << c.name;
-        const auto* f = descriptor().field(QLatin1String(c.name));
+        const auto* f = after.field(QLatin1String(c.name));
         EXPECT_EQ(f->typeCode, c.toCode) << c.name;
     }
     // The key counter goes on after the last key, also when the table was made again.
