@@ -3,6 +3,7 @@
 // scripts/pg-harness run) PostgreSQL: unpacking, digests and the signature
 // should cost little (goal: the import within 1.15 times the plain apply).
 #include "bench_support.h"
+#include "measure.h"
 
 #include "admin/database/package_import.h"
 #include "qelpack/pack_writer.h"
@@ -86,13 +87,8 @@ void dropDatabase(int kind, const QString& pgDatabase)
 }
 
 template <bool Package>
-void run(benchmark::State& state)
+void run(benchmark::State& state, int kind)
 {
-    const int kind = int(state.range(0));
-    if (kind == qel::ds::dbkind::PostgreSQL && !qelbench::pgClusterFromEnvironment()) {
-        state.SkipWithError("no cluster (run with scripts/pg-harness run)");
-        return;
-    }
     const std::vector<TrustedKey> keys = {{QStringLiteral("Bench"), g_fixture->key.publicKey}};
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,23 +111,25 @@ void run(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
 }
 
-void BM_ImportSignedPackage(benchmark::State& state) { run<true>(state); }
-void BM_ApplyUnpackedFiles(benchmark::State& state) { run<false>(state); }
-
-BENCHMARK(BM_ApplyUnpackedFiles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ImportSignedPackage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (const auto cluster = qelbench::pgClusterFromEnvironment())
+    const auto cluster = qelbench::pgClusterFromEnvironment();
+    if (cluster)
         qelbench::pgBenchLogin(cluster->conninfo(QStringLiteral("postgres")));
     Fixture fixture;
     g_fixture = &fixture;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::vector<std::pair<int, std::string>> kinds = {{qel::ds::dbkind::SQLite, "SQLite"}};
+    if (cluster)
+        kinds.emplace_back(qel::ds::dbkind::PostgreSQL, "PostgreSQL");
+    for (const auto& [kind, name] : kinds) {
+        qelbench::timed("Package/" + name + "/import", run<true>, kind)->Iterations(1);
+        qelbench::timed("Package/" + name + "/apply", run<false>, kind)->Iterations(1);
+        qelbench::addMeasure({"Import of a signed package of 100,000 articles, " + name
+                                  + ", against applying its files unpacked",
+                              1.15, "Package/" + name + "/import", "Package/" + name + "/apply"});
+    }
+    return qelbench::runMeasures(argc, argv);
 }

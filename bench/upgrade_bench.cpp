@@ -4,8 +4,10 @@
 // run plainly in one transaction (raw SQLite, libpq). The plain side's
 // statements are the ones the server ran in an upgrade of another copy:
 // on SQLite every CREATE, ALTER and DROP (a trace on the connection), on
-// PostgreSQL every command an event trigger saw. Each repetition upgrades a
-// fresh copy of the older database (made while the clock is stopped).
+// PostgreSQL every command an event trigger saw but the calls of the suite's
+// grant and policy functions, whose bound values it cannot see. Each
+// repetition upgrades a fresh copy of the older database (made while the
+// clock is stopped).
 // SQLite always runs; PostgreSQL runs on the cluster of scripts/pg-harness.
 #include "bench_support.h"
 #include "measure.h"
@@ -230,7 +232,12 @@ Target* postgresTarget()
     QString last;
     for (int i = 0; i < PQntuples(r); ++i) {
         const QString q = QString::fromUtf8(PQgetvalue(r, i, 0)).trimmed();
-        if (q != last && !q.startsWith(QLatin1String("CREATE TABLE public.bench_seen")))
+        // A call of the suite's grant and policy functions came with bound
+        // values the trigger does not see: it cannot be replayed, and the
+        // plain side goes without it (the ratio counts that work against
+        // the server).
+        const bool bound = q.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive) && q.contains(QLatin1String("$1"));
+        if (q != last && !bound && !q.startsWith(QLatin1String("CREATE TABLE public.bench_seen")))
             t->statements << q;
         last = q;
     }

@@ -202,6 +202,7 @@ public:
         if (fi.exists() && fi.isDir())
             fail(err::OpenFailed, location + QStringLiteral(" (a folder)"));
         {
+            configureSqliteLibrary();
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
             QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed());
             if (fi.exists() && readAsItStands(location)) {

@@ -7,7 +7,19 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace qel::ds {
+
+void configureSqliteLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Refused (SQLITE_MISUSE) when something in the process started the
+        // library already: it then keeps its defaults, which are correct.
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+    });
+}
 
 void registerSqliteSupport(sqlite3* db)
 {
