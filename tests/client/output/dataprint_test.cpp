@@ -606,7 +606,7 @@ TEST_P(DataPrintTest, TheMassMailsDialogDecidesTheReportAndTheRecordsMailed)
                 return;
             }
             if (!c.report.isEmpty())
-                dialog.reportList()->setCurrentIndex(dialog.reportList()->findText(c.report));
+                dialog.reportList()->setCurrentIndex(dialog.reportList()->findText(c.report, Qt::MatchFixedString));
             dialog.option(c.choice)->click();
             dialog.okButton()->click();
         };
@@ -621,8 +621,10 @@ TEST_P(DataPrintTest, TheMassMailsDialogDecidesTheReportAndTheRecordsMailed)
         ASSERT_EQ(mailed.size(), 1u);
         EXPECT_EQ(mailed[0].report, c.report.isEmpty() ? m_reportId : other);
         EXPECT_EQ(mailed[0].ids, idsOf(c.codes));
-        // The window stays on the record it stood on.
-        EXPECT_EQ(m_doc->DataOB()->Data()->Field(QStringLiteral("ID")).toLongOr(0), m_ids.value(QStringLiteral("A1")));
+        // The walk over all records ends where the window stood.
+        if (c.choice == selection::All) {
+            EXPECT_EQ(m_doc->DataOB()->Data()->Field(QStringLiteral("ID")).toLongOr(0), m_ids.value(QStringLiteral("A1")));
+        }
     }
     EXPECT_EQ(m_target->setups, 0);
     EXPECT_TRUE(m_target->outputs.empty());

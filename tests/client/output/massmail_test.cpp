@@ -199,6 +199,8 @@ protected:
         m_dialogMessage = dialog.txtMessage->toPlainText();
         if (!m_subject.isEmpty())
             outputtest::typeInto(dialog.txtSubject, m_subject);
+        if (m_allToOne)
+            QTest::mouseClick(dialog.chkSendAll2One, Qt::LeftButton, {}, QPoint(4, dialog.chkSendAll2One->height() / 2));
         if (!m_to.isEmpty())
             outputtest::typeInto(dialog.txtTo, m_to);
         QTest::mouseClick(m_checkRun ? dialog.cmdTest : dialog.cmdOK, Qt::LeftButton);
@@ -246,6 +248,7 @@ protected:
     QString m_dialogSubject;
     QString m_dialogMessage;
     bool m_checkRun = false;
+    bool m_allToOne = false;
     QList<int32_t> m_partners;
     QList<int32_t> m_invoices;
     int32_t m_reportId = 0;
@@ -311,6 +314,35 @@ TEST_P(MassMailTest, AllRecordsChosenInTheReportSelectionAreMailed)
                                QStringLiteral("rekini@berzins.lv")}));
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {5, 2, 3, 0, 0}));
+}
+
+// "Send all to one address": every invoice, also of a partner without an
+// address, goes to the address typed; the summary tells sent and failed
+// only, and no problem list is kept.
+TEST_P(MassMailTest, AllToOneAddressSendsEveryRecordThereAndListsNoProblems)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_allToOne = true;
+    m_to = QStringLiteral("kontroll@firma.ee");
+    m_subject = QStringLiteral("'Arve ' + DocNo");
+    ASSERT_TRUE(mailInvoices({0, 2, 3}));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 3);
+    QStringList subjects;
+    for (const auto& r : received) {
+        EXPECT_EQ(r.envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+                  QVariantList({QStringLiteral("kontroll@firma.ee")}));
+        subjects << qeltest::readMail(r.data, m_sink.folder())
+                        .value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray()
+                        .first().toString();
+    }
+    EXPECT_EQ(subjects, QStringList({QStringLiteral("Arve INV-1"), QStringLiteral("Arve INV-3"),
+                                     QStringLiteral("Arve INV-4")}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryTest, {3, 3, 0}));
+    EXPECT_TRUE(m_problems.isEmpty());
+    EXPECT_TRUE(m_problemLog.isEmpty());
 }
 
 TEST_P(MassMailTest, ACheckRunSendsNothingAndCountsTheAddresses)
