@@ -100,8 +100,14 @@ protected:
         for (int i = 0; i < 8; ++i)
             screen.handle(QStringLiteral("user"), [this, finish](QWidget* window) { act(window, finish); });
         ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("File"), QStringLiteral("Send to e-mail")}));
-        ASSERT_TRUE(screen.waitFor([&] { return !m_summary.isEmpty(); }));
+        const bool summed = screen.waitFor([&] { return !m_summary.isEmpty(); });
         screen.forgetPlans();
+        QStringList met;
+        for (const Box& box : screen.takeBoxes())
+            met << box.title + QStringLiteral(": ") + box.text.left(80);
+        QWidget* open = QApplication::activeModalWidget();
+        ASSERT_TRUE(summed) << met.join(QStringLiteral(" | ")).toStdString() << " / sent " << m_sink.messages().size()
+                            << " / open " << (open ? open->objectName().toStdString() : std::string("none"));
     }
 
     void act(QWidget* window, Finish finish)
