@@ -142,6 +142,8 @@ void massMailSide(benchmark::State& state)
         request.mode = reportmode::MassMail;
         request.fromBrowser = true;
         request.reportId = g_reportId;
+        // The report is given: no report selection to answer.
+        request.showSelectionWindow = false;
         if (!g_doc->reports()->DataPrint(request))
             state.SkipWithError("the mass mail did not run");
     }

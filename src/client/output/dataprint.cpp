@@ -167,10 +167,16 @@ public:
     bool run();
 
 private:
-    bool interactive() const { return m_r.mode == reportmode::Print || m_r.mode == reportmode::PreviewChoice; }
+    // The modes that offer the report selection: print, preview with the
+    // choice and the mass mail.
+    bool interactive() const
+    {
+        return m_r.mode == reportmode::Print || m_r.mode == reportmode::PreviewChoice || m_r.mode == reportmode::MassMail;
+    }
     bool preview() const { return m_r.mode == reportmode::Preview || m_r.mode == reportmode::PreviewChoice; }
     bool mailMode() const { return m_r.mode == reportmode::MassMail || m_r.mode == reportmode::SendMail; }
-    // The records a mail goes out for: the selected IDs, else the record the window stood on.
+    // The records a mail goes out for: every record when the dialog chose
+    // all, else the selected IDs, else the record the window stood on.
     std::vector<int32_t> mailIds();
     void takeSelectionArgument();
     bool workOutSelection();
@@ -206,6 +212,7 @@ private:
     Variant m_startBookmark;
     bool m_rowsSelected = false;
     Selection m_selection;
+    std::optional<std::vector<int32_t>> m_allMailIds;   // the list's records, when all are mailed
     QString m_scriptKey;
     bool m_useEngineDialogs = false;
 };
@@ -490,6 +497,8 @@ bool PrintRun::choose(int32_t& reportId)
 
 std::vector<int32_t> PrintRun::mailIds()
 {
+    if (m_allMailIds)
+        return *m_allMailIds;
     if (m_selection.kind == Selection::Kind::Ids)
         return m_selection.ids;
     std::vector<int32_t> ids;
@@ -507,11 +516,11 @@ void PrintRun::selectAll()
     const QString extra = m_cache->GetProp(ds::cacheprop::ExtraCondition).toText();
     const bool filtered = !m_cache->Filter().isEmpty() || !extra.isEmpty();
     m_selection.logIds.clear();
-    if (!filtered && !m_log) {
+    if (!filtered && !m_log && !mailMode()) {
         m_selection.kind = Selection::Kind::All;
         return;
     }
-    // Every record of the list (the filter's when filtered).
+    // Every record of the list (the filter's when filtered); a mail goes to each of them.
     std::vector<int32_t> ids;
     const Variant start = m_cache->Bookmark();
     if (m_cache->RecordCount() > 0)
@@ -520,6 +529,8 @@ void PrintRun::selectAll()
     skipping([&] { m_cache->setBookmark(m_startBookmark.isNull() ? start : m_startBookmark); });
     if (m_log)
         m_selection.logIds = ids;
+    if (mailMode())
+        m_allMailIds = ids;
     if (filtered) {
         m_selection.kind = Selection::Kind::Ids;
         m_selection.ids = std::move(ids);

@@ -3,7 +3,7 @@
 // or every record of the list), which report (the document's, a script's,
 // or the one chosen in the print-all dialog), the report prepared once per
 // document with its script, the printer setup, the parameters, the print
-// log, and the output: printer, preview or, later, mail.
+// log, and the output: printer, preview or mail.
 //
 // Where the output goes is a PrintTarget: the real one prints on the
 // program's current printer (shell/print) and previews through
@@ -48,7 +48,9 @@ std::shared_ptr<PrintTarget>& printTarget();
 
 // The mail output of modes 4 and 5 (installMail fills it): the report is
 // prepared and selected as a print's would be; the records are those of the
-// selection (the selected rows, the record ID, else the current record).
+// selection (the selected rows, the record ID, else the current record) or,
+// when the print-all dialog of a mass mail chose all records, every record
+// of the list (of its filter when filtered).
 // True when it got to sending. Empty: mail modes answer False and do nothing.
 using MailOutput = std::function<bool(QELDocObject& doc, QELReport& report, const QString& type,
                                       const std::vector<int32_t>& ids, const ReportPrintRequest& request)>;

@@ -40,10 +40,10 @@ constexpr int kMassMailInformation = 64;
 constexpr int kSendingCaption = 667;   // "Sending e-mails"
 const char* const kMassMailCategory = "Mailing";
 
+// The program's message box (a test's in its place).
 int32_t massMailMessage(const QString& text, int32_t style)
 {
-    const auto& box = documentHooks().msgBox;
-    return box ? box(text, style, QString()) : 0;
+    return docMsgBox(text, style);
 }
 
 // The "Mailing" options a run reads besides the server's.

@@ -27,8 +27,7 @@ constexpr int kSendMailWarning = 48;
 
 void sendMailWarn(int text)
 {
-    if (const auto& box = documentHooks().msgBox)
-        box(UIStrings::GetUIString(text), kSendMailWarning, QString());
+    docMsgBox(UIStrings::GetUIString(text), kSendMailWarning);
 }
 
 struct ScriptMail {

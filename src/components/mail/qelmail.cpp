@@ -2,7 +2,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
-#include <QtCore/QThread>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
+
+#include <memory>
 
 namespace qel::mail {
 
@@ -143,15 +146,21 @@ SendResult QELMail::runInWorker(const MailServer& server, const QString& from, c
         return result;
     }
     // The caller's event loop keeps running (progress window, Stop button)
-    // while the worker talks to the server.
-    QThread* worker = QThread::create(work);
+    // while a worker of the program's pool talks to the server; the pool
+    // keeps its threads, so a run of many messages starts no thread each.
+    // The worker keeps its own hold on the signal it gives, which outlives
+    // this call when the worker is still leaving.
     QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    if (!worker->isFinished())
+    const auto done = std::make_shared<QSemaphore>(0);
+    QThreadPool::globalInstance()->start([&work, &loop, done] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        done->release();
+    });
+    if (!done->tryAcquire()) {
         loop.exec();
-    worker->wait();
-    delete worker;
+        done->acquire();
+    }
     return result;
 }
 

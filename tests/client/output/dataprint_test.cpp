@@ -21,6 +21,8 @@
 #include "support/qstring_print.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 
 namespace rep = qel::report;
@@ -171,6 +173,7 @@ protected:
     void TearDown() override
     {
         printAllRun() = m_savedRun;
+        mailOutput() = nullptr;
         printTarget().reset();
         documentHooks().msgBox = nullptr;
         documentHooks().evaluateScript = nullptr;
@@ -537,6 +540,94 @@ TEST_P(DataPrintTest, ABankStatementTakesTheReportOfItsKind)
     ASSERT_EQ(m_target->outputs.size(), 1u);
     EXPECT_EQ(m_target->outputs[0].report->ID, own);
     EXPECT_EQ(text(m_target->outputs[0].ids), QStringList{QString::number(statement)});
+}
+
+// Send to e-mail offers the report selection as printing does: the records
+// mailed are the selected rows, the current record or every record of the
+// list (of its filter when filtered), with the report chosen there; a
+// cancelled dialog mails nothing.
+TEST_P(DataPrintTest, TheMassMailsDialogDecidesTheReportAndTheRecordsMailed)
+{
+    const int32_t other = addReport(QStringLiteral("Other codes"), QStringLiteral("GRArticle"));
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRReport"), other, {QStringLiteral("RepDescription")},
+                                     {Variant(codeListReport())});
+    struct Mailed {
+        int32_t report = 0;
+        QStringList ids;
+    };
+    std::vector<Mailed> mailed;
+    mailOutput() = [&mailed](QELDocObject&, QELReport& report, const QString&, const std::vector<int32_t>& ids,
+                             const ReportPrintRequest&) {
+        Mailed m;
+        m.report = report.ID;
+        for (int32_t id : ids)
+            m.ids << QString::number(id);
+        mailed.push_back(m);
+        return true;
+    };
+    struct Case {
+        const char* what;
+        QString filter;
+        QStringList selected;
+        int16_t choice;
+        QString report;          // the report picked in the list ("" the one offered)
+        bool confirm;
+        int16_t offered;
+        int16_t preset;
+        QStringList codes;       // mailed, in order
+    };
+    const int16_t withRows = available::Current | available::Selected | available::All;
+    const int16_t withoutRows = available::Current | available::All;
+    const std::vector<Case> cases = {
+        {"the selected rows", QString(), {QStringLiteral("C3"), QStringLiteral("B2")}, selection::Selected, QString(),
+         true, withRows, selection::Selected, {QStringLiteral("C3"), QStringLiteral("B2")}},
+        {"the current record though rows are selected, with another report", QString(),
+         {QStringLiteral("C3"), QStringLiteral("B2")}, selection::Current, QStringLiteral("Other codes"), true, withRows,
+         selection::Selected, {QStringLiteral("A1")}},
+        {"all records of an unfiltered list", QString(), {}, selection::All, QString(), true, withoutRows,
+         selection::Current, {QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("C3")}},
+        {"all records of a filtered list", QStringLiteral("Code <> 'B2'"), {QStringLiteral("C3")}, selection::All,
+         QString(), true, withRows, selection::Selected, {QStringLiteral("A1"), QStringLiteral("C3")}},
+        {"cancelled", QString(), {QStringLiteral("C3")}, selection::All, QString(), false, withRows,
+         selection::Selected, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_doc->Cleanup();
+        m_doc = makeDoc(c.filter);
+        mailed.clear();
+        m_dialogAvailables = m_dialogSelection = -1;
+        printAllRun() = [&](PrintAllDialog& dialog) {
+            dialog.Load();
+            m_dialogAvailables = dialog.Availables();
+            m_dialogSelection = dialog.SelectionType();
+            if (!c.confirm) {
+                dialog.cancelButton()->click();
+                return;
+            }
+            if (!c.report.isEmpty())
+                dialog.reportList()->setCurrentIndex(dialog.reportList()->findText(c.report, Qt::MatchFixedString));
+            dialog.option(c.choice)->click();
+            dialog.okButton()->click();
+        };
+        select(QStringLiteral("A1"), c.selected);
+        EXPECT_EQ(print(reportmode::MassMail), c.confirm);
+        EXPECT_EQ(m_dialogAvailables, c.offered);
+        EXPECT_EQ(m_dialogSelection, c.preset);
+        if (!c.confirm) {
+            EXPECT_TRUE(mailed.empty());
+            continue;
+        }
+        ASSERT_EQ(mailed.size(), 1u);
+        EXPECT_EQ(mailed[0].report, c.report.isEmpty() ? m_reportId : other);
+        EXPECT_EQ(mailed[0].ids, idsOf(c.codes));
+        // The walk over all records ends where the window stood.
+        if (c.choice == selection::All) {
+            EXPECT_EQ(m_doc->DataOB()->Data()->Field(QStringLiteral("ID")).toLongOr(0), m_ids.value(QStringLiteral("A1")));
+        }
+    }
+    EXPECT_EQ(m_target->setups, 0);
+    EXPECT_TRUE(m_target->outputs.empty());
 }
 
 TEST_P(DataPrintTest, ATypeWithoutReportsWarnsAndPrintsNothing)

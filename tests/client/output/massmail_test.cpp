@@ -15,6 +15,7 @@
 #include "client/output/massmail.h"
 #include "client/output/outputinstall.h"
 #include "client/output/dataprint.h"
+#include "client/output/printalldialog.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "components/report/definition_json.h"
@@ -31,6 +32,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 
 namespace rep = qel::report;
 using namespace qel;
@@ -120,6 +122,15 @@ protected:
             m_problems = entries;
         };
         massMailUi().showOptions = [this](QELMailOptions& dialog) { answer(dialog); };
+        // The report selection confirmed with the report offered and the choice the test sets.
+        m_savedPrintAll = printAllRun();
+        printAllRun() = [this](PrintAllDialog& dialog) {
+            dialog.Load();
+            m_offered = dialog.Availables();
+            if (QRadioButton* option = dialog.option(m_recordChoice))
+                option->click();
+            dialog.okButton()->click();
+        };
 
         ASSERT_TRUE(m_sink.start(qeltest::SmtpSink::Security::None)) << m_sink.error().toStdString();
         auto c = m_admin->QELConnect();
@@ -162,6 +173,7 @@ protected:
     void TearDown() override
     {
         massMailUi() = m_savedUi;
+        printAllRun() = m_savedPrintAll;
         mailOutput() = nullptr;
         documentHooks().msgBox = nullptr;
         documentHooks().funcExecute = nullptr;
@@ -187,6 +199,8 @@ protected:
         m_dialogMessage = dialog.txtMessage->toPlainText();
         if (!m_subject.isEmpty())
             outputtest::typeInto(dialog.txtSubject, m_subject);
+        if (m_allToOne)
+            QTest::mouseClick(dialog.chkSendAll2One, Qt::LeftButton, {}, QPoint(4, dialog.chkSendAll2One->height() / 2));
         if (!m_to.isEmpty())
             outputtest::typeInto(dialog.txtTo, m_to);
         QTest::mouseClick(m_checkRun ? dialog.cmdTest : dialog.cmdOK, Qt::LeftButton);
@@ -220,6 +234,9 @@ protected:
 
     qeltest::SmtpSink m_sink;
     MassMailUi m_savedUi;
+    PrintAllRun m_savedPrintAll;
+    int16_t m_recordChoice = 0;   // the print-all dialog's choice (0: as offered)
+    int16_t m_offered = -1;
     std::shared_ptr<FakeProgress> m_progress = std::make_shared<FakeProgress>();
     QStringList m_functions;
     QStringList m_messages;
@@ -231,6 +248,7 @@ protected:
     QString m_dialogSubject;
     QString m_dialogMessage;
     bool m_checkRun = false;
+    bool m_allToOne = false;
     QList<int32_t> m_partners;
     QList<int32_t> m_invoices;
     int32_t m_reportId = 0;
@@ -276,6 +294,55 @@ TEST_P(MassMailTest, EachInvoiceGoesToItsPartnerWithItsOwnReportAndSubject)
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {3, 0, 3, 0, 0}));
     EXPECT_TRUE(m_problems.isEmpty());
+}
+
+// "All" in the report selection mails every invoice of the list, though one
+// row was selected; the blank and bad addresses are counted, not sent.
+TEST_P(MassMailTest, AllRecordsChosenInTheReportSelectionAreMailed)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_recordChoice = selection::All;
+    ASSERT_TRUE(mailInvoices({1}));
+    EXPECT_EQ(m_offered, available::Current | available::Selected | available::All);
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 3);
+    QStringList to;
+    for (const auto& r : received)
+        to << r.envelope.value(QStringLiteral("rcpt_tos")).toArray().first().toString();
+    EXPECT_EQ(to, QStringList({QStringLiteral("arved@pold.ee"), QStringLiteral("arved@pold.ee"),
+                               QStringLiteral("rekini@berzins.lv")}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {5, 2, 3, 0, 0}));
+}
+
+// "Send all to one address": every invoice, also of a partner without an
+// address, goes to the address typed; the summary tells sent and failed
+// only, and no problem list is kept.
+TEST_P(MassMailTest, AllToOneAddressSendsEveryRecordThereAndListsNoProblems)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_allToOne = true;
+    m_to = QStringLiteral("kontroll@firma.ee");
+    m_subject = QStringLiteral("'Arve ' + DocNo");
+    ASSERT_TRUE(mailInvoices({0, 2, 3}));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 3);
+    QStringList subjects;
+    for (const auto& r : received) {
+        EXPECT_EQ(r.envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+                  QVariantList({QStringLiteral("kontroll@firma.ee")}));
+        subjects << qeltest::readMail(r.data, m_sink.folder())
+                        .value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray()
+                        .first().toString();
+    }
+    EXPECT_EQ(subjects, QStringList({QStringLiteral("Arve INV-1"), QStringLiteral("Arve INV-3"),
+                                     QStringLiteral("Arve INV-4")}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryTest, {3, 3, 0}));
+    EXPECT_TRUE(m_problems.isEmpty());
+    EXPECT_TRUE(m_problemLog.isEmpty());
 }
 
 TEST_P(MassMailTest, ACheckRunSendsNothingAndCountsTheAddresses)
