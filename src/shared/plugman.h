@@ -89,6 +89,8 @@ public:
     void setRunner(Runner runner) { m_runner = std::move(runner); }
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
     void setServerFileChooser(ServerFileChooser chooser) { m_serverFiles = std::move(chooser); }
+    const Chooser& chooser() const { return m_chooser; }
+    const ServerFileChooser& serverFileChooser() const { return m_serverFiles; }
     // The settings the choices are kept in (the program's by default).
     void setSettings(QELSettings* settings) { m_settings = settings; }
     void setLanguage(int language) { m_language = language; }
