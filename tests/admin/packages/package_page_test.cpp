@@ -59,14 +59,20 @@ protected:
         window.reset();
         AdminDbTest::TearDown();
     }
-    // What a client's connection of the administrator reads.
+    // What a client's connection of the administrator reads: the article codes.
     QStringList clientReadsArticles()
+    {
+        return clientReads(QStringLiteral("GRArticle"), QStringLiteral("Code"), QString());
+    }
+    // One field of the rows of a source that meet the filter, in its order.
+    QStringList clientReads(const QString& source, const QString& field, const QString& filter)
     {
         const auto client = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         ds::ReadRequest r;
-        r.source = QStringLiteral("GRArticle");
-        r.fields = {QStringLiteral("Code")};
-        r.order = QStringLiteral("Code");
+        r.source = source;
+        r.fields = {field};
+        r.filter = filter;
+        r.order = field;
         QStringList out;
         for (const auto& row : client->Connection()->readRows(r).rows)
             out << row[0].toText();
@@ -156,17 +162,7 @@ TEST_P(ImportButtonTest, ImportsThroughAPlugInOfTheDatabaseKind)
     auto click = [&] {
         QTest::mouseClick(page->importButton(), Qt::LeftButton, Qt::NoModifier, page->importButton()->rect().center());
     };
-    auto units = [&] {
-        const auto client = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
-        ds::ReadRequest r;
-        r.source = QStringLiteral("GRUnit");
-        r.fields = {QStringLiteral("Name")};
-        r.filter = QStringLiteral("Code='zz1'");
-        QStringList out;
-        for (const auto& row : client->Connection()->readRows(r).rows)
-            out << row[0].toText();
-        return out;
-    };
+    auto units = [&] { return clientReads(QStringLiteral("GRUnit"), QStringLiteral("Name"), QStringLiteral("Code='zz1'")); };
 
     // Cancelled in the chooser: nothing runs.
     click();
