@@ -194,6 +194,8 @@ int32_t clsExtArt::AddItem(const std::shared_ptr<ds::QELServ>& server, const QSt
             if (!m.SrcName.isEmpty())
                 setIfField(*rows, m.TgtName.section(QLatin1Char('.'), 1), Variant(value));
             rows->Update();
+            // Linked rows are saved with their record.
+            target->Update();
             target->Refresh(false);
         }
     } catch (const Error&) {

@@ -3,6 +3,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/plugin/pluginprocess.h"
+#include "shared/msgbox.h"
 #include "shared/progress.h"
 #include "shared/uistrings.h"
 
@@ -43,6 +44,11 @@ constexpr FailureText kFailureTexts[] = {
     {plugin::err::TimedOut, 2403},    {plugin::err::Cancelled, 2404}, {plugin::err::Protocol, 2405},
     {plugin::err::Reported, 2406},
 };
+
+// The question before an import is saved (%1 the plug-in, %2 the lines) and
+// one line of it (%1 the table, %2 new, %3 changed, %4 unchanged rows).
+constexpr int kImportCountsQuestion = 2570;
+constexpr int kImportCountsLine = 2571;
 
 }  // namespace
 
@@ -213,8 +219,39 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
         text += t.lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
         files.push_back(TableData::parse(text, m_descriptor.name + QLatin1Char('/') + table));
     }
-    m_counts = applyTableData(*server, files);
+    // With a callback the user sees the counts and confirms them before the
+    // commit; no rolls every row back.
+    ConfirmCounts confirm;
+    if (m_callback) {
+        const ObjectPtr callback = m_callback;
+        const QString plugInName = m_descriptor.description(m_language).isEmpty()
+                                       ? m_descriptor.name
+                                       : m_descriptor.description(m_language);
+        confirm = [callback, plugInName](const TemplateCounts& counts) {
+            Args args{Variant(0), Variant(importCountsText(plugInName, counts)),
+                      Variant(msgstyle::YesNo | msgstyle::Question), Variant(QString()), Variant(QString()), Variant(0)};
+            return callback->call(QStringLiteral("MsgBox"), args).toLongOr(0) == answer::Yes;
+        };
+    }
+    try {
+        m_counts = applyTableData(*server, files, nullptr, confirm);
+    } catch (const Error& e) {
+        if (e.number() != ImportDeclined)
+            throw;
+        m_counts = TemplateCounts();
+        return false;
+    }
     return true;
+}
+
+QString importCountsText(const QString& plugIn, const TemplateCounts& counts)
+{
+    QStringList lines;
+    for (const TableCounts& t : counts.tables)
+        lines << UIStrings::GetUIString(kImportCountsLine, QStringList{t.table, QString::number(t.inserted),
+                                                                      QString::number(t.updated),
+                                                                      QString::number(t.unchanged)});
+    return UIStrings::GetUIString(kImportCountsQuestion, QStringList{plugIn, lines.join(QLatin1Char('\n'))});
 }
 
 bool PlugInObject::Accept(const ObjectPtr& cache)

@@ -49,7 +49,8 @@ public:
     void SetCallback(const ObjectPtr& callback) { m_callback = callback; }
 
     // Imports the file or folder into the connection's database; true when
-    // the rows were written. Throws qel::Error on a failure (the host's
+    // the rows were written. With a callback, its message box shows the
+    // counts before the commit; no writes nothing and answers false. Throws qel::Error on a failure (the host's
     // numbers, the table-data import's).
     bool Import(const ObjectPtr& connection, const QString& name);
     // Whether the plug-in takes rows of the cache's type.
@@ -87,6 +88,9 @@ private:
 };
 
 using PlugInPtr = std::shared_ptr<PlugInObject>;
+
+// The question that shows an import's counts before they are saved.
+QString importCountsText(const QString& plugIn, const TemplateCounts& counts);
 
 // Rows of a record cache as protocol values (Null, Boolean, numbers, texts).
 QJsonValue jsonOf(const Variant& value);

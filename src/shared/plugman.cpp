@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 #include <algorithm>
 
@@ -37,6 +38,14 @@ int filterPairs(const QString& filter)
     if (filter.isEmpty())
         return 0;
     return int((filter.count(QLatin1Char('|')) + 1) / 2);
+}
+
+const QString kServerFile = QStringLiteral(",UseServerFileDialog");
+
+// The file type a filter ends with ("Kind|*.k1" -> "*.k1").
+QString lastPattern(const QString& filter)
+{
+    return filter.section(QLatin1Char('|'), -1).trimmed();
 }
 
 }  // namespace
@@ -149,10 +158,13 @@ QString clsPlugMan::choose(const QString& caption, const std::vector<PlugInPtr>&
     return chosen;
 }
 
-bool clsPlugMan::Import(const ObjectPtr& connection, const QString& type, const ds::ParamsPtr& params)
+bool clsPlugMan::Import(const ObjectPtr& connection, const QString& typeText, const ds::ParamsPtr& params)
 {
     if (!m_created)
         return false;
+    // The server-file request is no type: the plug-ins are those of the rest.
+    const bool serverFile = typeText.endsWith(kServerFile, Qt::CaseInsensitive);
+    const QString type = serverFile ? typeText.chopped(kServerFile.size()) : typeText;
     std::vector<PlugInPtr> offered = offer(type, plugkind::Import);
     if (offered.empty())
         return false;
@@ -163,6 +175,8 @@ bool clsPlugMan::Import(const ObjectPtr& connection, const QString& type, const 
             p->Parameters()->setItem(QStringLiteral("QELTreeID"), Variant(treeId));
     }
     const QString caption = UIStrings::GetUIString(plugtext::ImportData);
+    if (serverFile)
+        return importServerFile(connection, offered, caption);
     const QString prefix = QStringLiteral("ImportData_") + type + QLatin1Char('_');
     const QString description = choose(caption, offered, prefix + QStringLiteral("Plugin"));
     if (description.isEmpty())
@@ -218,6 +232,32 @@ bool clsPlugMan::Import(const ObjectPtr& connection, const QString& type, const 
         }
     }
     return m_runner && m_runner(connection, runs, plugkind::Import, name, caption, Variant());
+}
+
+bool clsPlugMan::importServerFile(const ObjectPtr& connection, const std::vector<PlugInPtr>& offered,
+                                  const QString& caption)
+{
+    QStringList patterns;
+    for (const PlugInPtr& p : offered)
+        patterns << lastPattern(p->FileFilter());
+    const QString path = m_serverFiles ? m_serverFiles(connection, patterns) : QString();
+    if (path.isEmpty())
+        return false;
+    // The chosen file's name (either separator: the server's system decides).
+    const QString fileName = path.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    auto fits = [&](const QString& patterns) {
+        for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                                        QRegularExpression::CaseInsensitiveOption);
+            if (re.match(fileName).hasMatch())
+                return true;
+        }
+        return false;
+    };
+    for (const PlugInPtr& p : offered)
+        if (fits(lastPattern(p->FileFilter())))
+            return m_runner && m_runner(connection, p, plugkind::Import, path, caption, Variant());
+    return false;
 }
 
 bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection)

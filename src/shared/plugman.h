@@ -44,6 +44,11 @@ public:
     using Chooser =
         std::function<QString(const QString& caption, const QStringList& entries, const QString& preselected)>;
 
+    // Offers files on the database server's machine (the administration
+    // program's server-file choice): the path chosen, empty when cancelled.
+    // patterns: the file types the offered plug-ins read.
+    using ServerFileChooser = std::function<QString(const ObjectPtr& connection, const QStringList& patterns)>;
+
     clsPlugMan();
     ~clsPlugMan();
 
@@ -55,6 +60,10 @@ public:
     bool Check(const QString& type, int kind) const;
     // The user imports a file or folder through a plug-in serving the type;
     // true when a plug-in ran and did its work. params: "QELTreeID".
+    // A type text ending in ",UseServerFileDialog" asks for a file on the
+    // database server (the server-file chooser) instead of the chooser and
+    // the file dialog; the first offered plug-in whose file type (after the
+    // filter's last "|") fits the chosen name runs.
     bool Import(const ObjectPtr& connection, const QString& type, const ds::ParamsPtr& params = nullptr);
     // The user exports the cache's rows (selection: Empty all rows, a
     // record's ID, or a list of bookmarks); true when the plug-in did its
@@ -79,6 +88,9 @@ public:
 
     void setRunner(Runner runner) { m_runner = std::move(runner); }
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+    void setServerFileChooser(ServerFileChooser chooser) { m_serverFiles = std::move(chooser); }
+    const Chooser& chooser() const { return m_chooser; }
+    const ServerFileChooser& serverFileChooser() const { return m_serverFiles; }
     // The settings the choices are kept in (the program's by default).
     void setSettings(QELSettings* settings) { m_settings = settings; }
     void setLanguage(int language) { m_language = language; }
@@ -98,6 +110,7 @@ private:
     QString setting(const QString& key) const;
     void store(const QString& key, const QString& value) const;
     int language() const;
+    bool importServerFile(const ObjectPtr& connection, const std::vector<PlugInPtr>& offered, const QString& caption);
 
     bool m_created = false;
     QHash<QString, std::vector<PlugInDescriptor>> m_lists;   // by type, folded
@@ -106,6 +119,7 @@ private:
     std::shared_ptr<ds::QELServ> m_extServer;
     Runner m_runner;
     Chooser m_chooser;
+    ServerFileChooser m_serverFiles;
     QELSettings* m_settings = nullptr;
     int m_language = 0;
 };

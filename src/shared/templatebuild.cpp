@@ -160,8 +160,8 @@ struct Plan {
 
 class Builder {
 public:
-    Builder(ds::QELServ& server, const std::vector<TableData>& files)
-        : m_schema(ds::Schema::builtIn()), m_files(files)
+    Builder(ds::QELServ& server, const std::vector<TableData>& files, const ConfirmCounts& confirm)
+        : m_schema(ds::Schema::builtIn()), m_files(files), m_confirm(confirm)
     {
         m_conn = server.Connection();
         if (!m_conn)
@@ -181,6 +181,8 @@ public:
                 m_done[i] = true;
             }
             writeDeferredLinks();
+            if (m_confirm && !m_confirm(m_counts))
+                throw Error(ImportDeclined, QStringLiteral("Template"), QStringLiteral("declined"));
             m_conn->CommitTrans();
         } catch (...) {
             try {
@@ -396,6 +398,14 @@ private:
 
     void writeRows(const Plan& p)
     {
+        const TemplateCounts before = m_counts;
+        writeFileRows(p);
+        m_counts.tables.push_back({p.data->table, m_counts.inserted - before.inserted,
+                                   m_counts.updated - before.updated, m_counts.unchanged - before.unchanged});
+    }
+
+    void writeFileRows(const Plan& p)
+    {
         const TableData& d = *p.data;
         QHash<QString, Existing>& existing = existingRows(p);
         QSet<QString> seen;
@@ -530,6 +540,7 @@ private:
     QHash<QString, QHash<QString, Existing>> m_existing;
     std::vector<Deferred> m_deferred;
     TemplateCounts m_counts;
+    ConfirmCounts m_confirm;
 };
 
 void runCreateProcedures(ds::QELServ& server)
@@ -619,11 +630,12 @@ std::vector<TableData> TemplateLanguage::apply(const std::vector<TableData>& fil
     return out;
 }
 
-TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files, TemplateLanguage* language)
+TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files, TemplateLanguage* language,
+                              const ConfirmCounts& confirm)
 {
     TemplateLanguage english(lang::English);
     const std::vector<TableData> local = (language ? *language : english).apply(files);
-    return Builder(server, local).run();
+    return Builder(server, local, confirm).run();
 }
 
 QString setupTemplateFolder()

@@ -19,6 +19,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,16 +30,32 @@ class QELServ;
 
 namespace qel {
 
+// The rows of one table a data pass wrote.
+struct TableCounts {
+    QString table;       // the object type, as the file names it
+    int inserted = 0;
+    int updated = 0;
+    int unchanged = 0;
+};
+
 struct TemplateCounts {
     int inserted = 0;    // rows added
     int updated = 0;     // rows there whose values changed
     int unchanged = 0;   // rows there already as the files have them (or kept by "mode keep")
     int linked = 0;      // link values written in the second pass
+    std::vector<TableCounts> tables;   // per file, in the order written
 };
+
+// Asked with the counts after the rows are written and before they are
+// committed; false rolls everything back (applyTableData then throws
+// ImportDeclined).
+using ConfirmCounts = std::function<bool(const TemplateCounts&)>;
 
 // Errors of a template's content: unknown names, values that do not fit,
 // links that lead nowhere.
 constexpr int32_t TemplateDataError = int32_t(0x80040581);
+// The confirmation of the counts answered no: nothing was written.
+constexpr int32_t ImportDeclined = int32_t(0x80040582);
 
 // The files' texts in one language. A column "Name@et" gives the Estonian
 // of the column Name, whose own cells are English; an empty cell leaves the
@@ -61,8 +78,9 @@ private:
 // Applies the files to the database the server is connected to, with their
 // texts in the language (English without one). Files are written in an
 // order where the rows a key refers to come first.
+// With confirm, the counts are asked for before the commit.
 TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files,
-                              TemplateLanguage* language = nullptr);
+                              TemplateLanguage* language = nullptr, const ConfirmCounts& confirm = {});
 
 // The template folders compiled into the programs.
 QString setupTemplateFolder();

@@ -20,6 +20,9 @@
 #include "platform/error.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "shared/filedialogcontrol.h"
+#include "shared/inputbox.h"
+#include "shared/plugman.h"
+#include "shared/uistrings.h"
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/msgbox.h"
@@ -377,10 +380,79 @@ void DatabasePage::openSqlWindow()
     m_sqlWindow->activateWindow();
 }
 
+namespace {
+
+// The path of a file on the database server, typed by the administrator in
+// the input box; empty when cancelled.
+QString askServerFile(const ObjectPtr&, const QStringList& patterns)
+{
+    auto params = ds::IQELParamsImpl::create();
+    params->setItem(QStringLiteral("ServerFile"), Variant(QString()));
+    const ds::ParamsPtr item = params->child(QStringLiteral("ServerFile"));
+    item->setItem(QStringLiteral("Label"), Variant(adminText(admintext::ServerFilePrompt, {patterns.join(QStringLiteral(", "))})));
+    item->setItem(QStringLiteral("mustexist"), Variant(true));
+    if (!showInputBox(ObjectPtr(params), inputbox::OkCancel, UIStrings::GetUIString(plugtext::ImportData)))
+        return QString();
+    return params->text(QStringLiteral("ServerFile")).trimmed();
+}
+
+}  // namespace
+
+QString DatabasePage::plugInTypes() const
+{
+    return QStringLiteral("@Admin,") + (m_db.onServer() ? QStringLiteral("@SQLServerEnabled") : QStringLiteral("@DAOEnabled"));
+}
+
+bool DatabasePage::importThroughPlugIn(clsPlugMan& manager, const QString& types, const QString& description)
+{
+    const clsPlugMan::Chooser chooser = manager.chooser();
+    // The administrator chose the plug-in already: the manager asks no more.
+    manager.setChooser([description](const QString&, const QStringList&, const QString&) { return description; });
+    if (!manager.serverFileChooser())
+        manager.setServerFileChooser(&askServerFile);
+    m_busy = true;
+    showState();
+    bool ran = false;
+    try {
+        ran = manager.Import(m_db.server()->Connection(), types);
+    } catch (const Error&) {
+        reportIgnoredError();
+    }
+    manager.setChooser(chooser);
+    m_busy = false;
+    // The pages read what the plug-in changed.
+    QELCommands::instance().Execute(adminevent::OpenDatabase);
+    showState();
+    return ran;
+}
+
 bool DatabasePage::importData(const QString& given)
 {
     if (!m_db.isOpen() || m_db.limitedAccess() || m_busy)
         return false;
+    clsPlugMan* plugIns = m_plugMan ? m_plugMan : clsPlugMan::program();
+    const QString types = plugInTypes();
+    if (given.isEmpty() && plugIns && plugIns->Check(types, plugkind::Import)) {
+        // The plug-ins' texts in the program's language.
+        UIStrings::InitUIStrings();
+        UIStrings::setUILanguage(AdminUIStrings::UILanguage());
+        // Ctrl+Shift on a server database: a file of the server's machine.
+        const auto both = Qt::ControlModifier | Qt::ShiftModifier;
+        if (m_db.onServer() && (QGuiApplication::queryKeyboardModifiers() & both) == both)
+            return importThroughPlugIn(*plugIns, types + QStringLiteral(",UseServerFileDialog"), QString());
+        // One choice: a data package or one of the plug-ins.
+        const QString package = adminText(admintext::ImportPackageEntry);
+        QStringList entries{package};
+        for (const PlugInDescriptor& d : plugIns->candidates(types))
+            if (d.kind == plugkind::Import)
+                entries << d.description(UIStrings::UILanguage());
+        const clsPlugMan::Chooser& choose = plugIns->chooser();
+        const QString chosen = choose ? choose(UIStrings::GetUIString(plugtext::ImportData), entries, package) : package;
+        if (chosen.isEmpty())
+            return false;
+        if (chosen != package)
+            return importThroughPlugIn(*plugIns, types, chosen);
+    }
     QString file = given;
     if (file.isEmpty()) {
         FileDialog dialog(this);

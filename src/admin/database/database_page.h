@@ -20,6 +20,10 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+namespace qel {
+class clsPlugMan;
+}
+
 namespace qel::admin {
 
 class AdminDatabase;
@@ -59,6 +63,11 @@ public:
     // imported under the progress window, then the pages read the database
     // anew. True when it was imported; a refusal or failure is told.
     bool importData(const QString& file = QString());
+    // The plug-in types of the open database's kind: "@Admin," and
+    // "@DAOEnabled" (a file database) or "@SQLServerEnabled" (on a server).
+    QString plugInTypes() const;
+    // The import plug-ins' manager; nothing: the program's.
+    void setPlugInManager(clsPlugMan* manager) { m_plugMan = manager; }
     // The SQL window while it is open.
     SqlWindow* sqlWindow() const { return m_sqlWindow; }
 
@@ -67,6 +76,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Runs an import plug-in (the one of that description, or for a server
+    // file the one reading its type), then opens the database again.
+    bool importThroughPlugIn(clsPlugMan& manager, const QString& types, const QString& description);
     void build();
     void initialize();
     void setKind(int kind);
@@ -85,6 +97,7 @@ private:
 
     AdminDatabase& m_db;
     bool m_busy = false;
+    clsPlugMan* m_plugMan = nullptr;
     bool m_withoutUpdates = false;
     QGroupBox* m_databaseFrame = nullptr;
     QGroupBox* m_maintenanceFrame = nullptr;

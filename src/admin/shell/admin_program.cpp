@@ -38,10 +38,15 @@ AdminProgram::AdminProgram(const QStringList& arguments)
         UIGlobal::setSilentMode(true, m_switches.logFile);
     m_window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
     UIGlobal::hooks().mainWindow = [w = m_window.get()]() -> QWidget* { return w; };
+    m_plugIns = std::make_unique<clsPlugMan>();
+    m_plugIns->Create();
+    clsPlugMan::setProgram(m_plugIns.get());
 }
 
 AdminProgram::~AdminProgram()
 {
+    if (clsPlugMan::program() == m_plugIns.get())
+        clsPlugMan::setProgram(nullptr);
     UIGlobal::hooks().mainWindow = nullptr;
     setMsgCaptionSource(nullptr);
 }

@@ -9,6 +9,8 @@
 
 #include <QtCore/QStringList>
 
+#include "shared/plugman.h"
+
 #include <memory>
 #include <optional>
 
@@ -35,6 +37,8 @@ private:
     AdminSwitches m_switches;
     QString m_error;
     std::unique_ptr<AdminMainWindow> m_window;
+    // The import plug-ins of the Database page (types "@Admin,...").
+    std::unique_ptr<clsPlugMan> m_plugIns;
 };
 
 // The context of this process for the command line: folders and QEL_PASSWORD.

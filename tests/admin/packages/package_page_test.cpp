@@ -10,8 +10,15 @@
 #include "admin/shell/admin_main.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/filedialogcontrol.h"
+#include "shared/errordialog.h"
 #include "shared/msgbox.h"
+#include "shared/plugman.h"
 #include "shared/progress.h"
+#include "shared/settings.h"
+#include "shared/uistrings.h"
+#include "../../shared/plugins/plugin_fixture.h"
+
+#include <QtCore/QFile>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -52,14 +59,20 @@ protected:
         window.reset();
         AdminDbTest::TearDown();
     }
-    // What a client's connection of the administrator reads.
+    // What a client's connection of the administrator reads: the article codes.
     QStringList clientReadsArticles()
+    {
+        return clientReads(QStringLiteral("GRArticle"), QStringLiteral("Code"), QString());
+    }
+    // One field of the rows of a source that meet the filter, in its order.
+    QStringList clientReads(const QString& source, const QString& field, const QString& filter)
     {
         const auto client = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         ds::ReadRequest r;
-        r.source = QStringLiteral("GRArticle");
-        r.fields = {QStringLiteral("Code")};
-        r.order = QStringLiteral("Code");
+        r.source = source;
+        r.fields = {field};
+        r.filter = filter;
+        r.order = field;
         QStringList out;
         for (const auto& row : client->Connection()->readRows(r).rows)
             out << row[0].toText();
@@ -107,6 +120,81 @@ TEST_P(ImportButtonTest, ImportsTheChosenPackageOrTellsItsRefusal)
     EXPECT_EQ(progressShown, 2);
     EXPECT_EQ(clientReadsArticles(), QStringList({QStringLiteral("P1"), QStringLiteral("P2")}));
     EXPECT_TRUE(page->importButton()->isEnabled());
+}
+
+TEST_P(ImportButtonTest, ImportsThroughAPlugInOfTheDatabaseKind)
+{
+    ASSERT_EQ(open(), QString());
+    // An import plug-in of this database's kind and one of the other kind.
+    const QString own = page->plugInTypes();
+    const QString other = own.endsWith(QStringLiteral("@DAOEnabled")) ? QStringLiteral("@Admin,@SQLServerEnabled")
+                                                                      : QStringLiteral("@Admin,@DAOEnabled");
+    plugtest::PlugInFolder folder;
+    folder.add(QStringLiteral("units"), QStringLiteral("Units"), plugkind::Import, own, QStringLiteral("units"),
+               {{QStringLiteral("FileFilter"), QStringLiteral("Units|*.units")}});
+    folder.add(QStringLiteral("others"), QStringLiteral("Other kind"), plugkind::Import, other,
+               QStringLiteral("units"));
+    QELSettings settings;
+    clsPlugMan plugIns;
+    plugIns.setSettings(&settings);
+    ASSERT_TRUE(plugIns.Create({folder.path()}));
+    QStringList entries;
+    QString choice;
+    plugIns.setChooser([&](const QString&, const QStringList& offered, const QString&) {
+        entries = offered;
+        return choice;
+    });
+    page->setPlugInManager(&plugIns);
+    // An error inside the progress window fails the test instead of waiting.
+    ErrorDialog::setAnswerProvider([](const QString& text, int32_t, int32_t) {
+        ADD_FAILURE() << text.toStdString();
+        return answer::Ignore;
+    });
+    struct Restore {
+        ~Restore() { ErrorDialog::setAnswerProvider(nullptr); }
+    } restore;
+    chosen = path(QStringLiteral("in.units"));
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("zz1;Zed one\n");
+    }
+    auto click = [&] {
+        QTest::mouseClick(page->importButton(), Qt::LeftButton, Qt::NoModifier, page->importButton()->rect().center());
+    };
+    auto units = [&] { return clientReads(QStringLiteral("GRUnit"), QStringLiteral("Name"), QStringLiteral("Code='zz1'")); };
+
+    // Cancelled in the chooser: nothing runs.
+    click();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Data package (.qelpack, .qelupdate)"), QStringLiteral("Units")}));
+    EXPECT_EQ(progressShown, 0);
+    EXPECT_TRUE(offered.isEmpty());
+
+    // The plug-in: its file type in the dialog, the counts confirmed, rows in.
+    choice = QStringLiteral("Units");
+    setMsgBoxAnswerer([](const QString& prompt, int32_t, const QString&) {
+        EXPECT_TRUE(prompt.contains(QStringLiteral("GRUnit: 1 new, 0 changed, 0 unchanged"))) << prompt.toStdString();
+        return answer::Yes;
+    });
+    click();
+    setMsgBoxAnswerer(nullptr);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Units (*.units)")});
+    EXPECT_EQ(progressShown, 1);
+    EXPECT_EQ(units(), QStringList{QStringLiteral("Zed one")});
+    EXPECT_TRUE(page->importButton()->isEnabled());
+
+    // The package entry goes the package's way.
+    choice = QStringLiteral("Data package (.qelpack, .qelupdate)");
+    chosen = path(QStringLiteral("none.qelpack"));
+    offered.clear();
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::OK});
+        click();
+        EXPECT_EQ(answers.asked().size(), 1);
+    }
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].contains(QStringLiteral("*.qelpack"))) << offered[0].toStdString();
 }
 
 }  // namespace

@@ -115,6 +115,42 @@ TEST_P(ExtArticle, SearchAndCopyOnce)
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE Code = 'EXT-4711'")), QStringLiteral("1"));
 }
 
+TEST_P(ExtArticle, PriceGoesIntoTheLinkedPriceRows)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    const QString purchase = value(db, QStringLiteral("SELECT MIN(ID) FROM GRPriceList"));
+    const QString sales = value(db, QStringLiteral("SELECT MAX(ID) FROM GRPriceList"));
+    ASSERT_NE(purchase, sales);
+    // Field#3 adds the purchase price row; Field#4 finds that row by the
+    // same criteria and writes into it; Field#5 adds a row of another list.
+    auto price = [](const QString& key, const QString& source, const QString& list) {
+        return QStringLiteral("[%1]\r\nSource=%2\r\nTarget=Prices.Price\r\nTargetFields=IDGRPriceList\r\n"
+                              "TargetValues=%3\r\nTargetCriteria=IDGRPriceList=%3\r\n")
+            .arg(key, source, list);
+    };
+    auto source = sourceOf(definition(
+        QStringLiteral("[Field#1]\r\nSource=CODE\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n"
+                       "[Field#2]\r\nSource=NAME\r\nTarget=Name\r\n") +
+        price(QStringLiteral("Field#3"), QStringLiteral("PRICE"), purchase) +
+        price(QStringLiteral("Field#4"), QStringLiteral("CODE"), purchase) +
+        price(QStringLiteral("Field#5"), QStringLiteral("PRICE"), sales)));
+    ASSERT_TRUE(source->search(QStringLiteral("CODE = '4712'"), QString(), 50));
+    const int32_t id = source->AddItem(server, QStringLiteral("GRArticle"), Variant());
+    ASSERT_GT(id, 0);
+    const auto rows = this->rows(db, QStringLiteral("SELECT IDGRPriceList, Price FROM GRPriceListRel "
+                                                    "WHERE IDGRArticle = %1 ORDER BY IDGRPriceList").arg(id));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].toString(), purchase);
+    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 4712.0);   // the second map wrote into the first's row
+    EXPECT_EQ(rows[1][0].toString(), sales);
+    EXPECT_DOUBLE_EQ(rows[1][1].toDouble(), 29.5);
+    // The second copy adds no price row either.
+    EXPECT_EQ(source->AddItem(server, QStringLiteral("GRArticle"), Variant()), id);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRPriceListRel WHERE IDGRArticle = %1").arg(id)),
+              QStringLiteral("2"));
+}
+
 TEST_P(ExtArticle, WithoutLinkFieldNothingIsCopied)
 {
     const QString db = demoCopy();

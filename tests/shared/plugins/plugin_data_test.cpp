@@ -10,6 +10,7 @@
 #include "shared/msgbox.h"
 #include "shared/plugman.h"
 #include "shared/settings.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QFile>
 
@@ -37,9 +38,19 @@ protected:
         };
         // An error inside the progress window is answered without a box.
         ErrorDialog::setAnswerProvider([](const QString&, int32_t, int32_t) { return answer::Ignore; });
+        UIStrings::InitUIStrings();
+        UIStrings::setUILanguage(lang::English);
+        // The counts shown before an import is saved: answered Yes unless a
+        // test says otherwise.
+        setMsgBoxAnswerer([this](const QString& prompt, int32_t buttons, const QString&) {
+            m_prompts << prompt;
+            m_styles << buttons;
+            return m_answer;
+        });
     }
     void TearDown() override
     {
+        setMsgBoxAnswerer(nullptr);
         filedialog::chooser() = &filedialog::showChooser;
         ErrorDialog::setAnswerProvider(nullptr);
         TemplateTest::TearDown();
@@ -61,6 +72,9 @@ protected:
     QELSettings m_settings;
     clsPlugMan m_man;
     QString m_file;
+    QStringList m_prompts;
+    QList<int32_t> m_styles;
+    int32_t m_answer = answer::Yes;
 };
 
 }  // namespace plugindatatest
@@ -97,6 +111,52 @@ TEST_P(PlugInData, UnitsRoundTripThroughImportAndExport)
     const Variant second = cache->Bookmark();
     EXPECT_TRUE(m_man.Export(cache, Variant(VariantArray::fromList({second}))));
     EXPECT_EQ(read(m_file), QByteArray("zz1;Zed one\n"));
+}
+
+TEST_P(PlugInData, CountsAreConfirmedBeforeTheImportIsSaved)
+{
+    struct Case {
+        const char* name;
+        int32_t answer;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"Yes saves the rows", answer::Yes, true},
+        {"No writes nothing", answer::No, false},
+        {"a box closed without an answer writes nothing", answer::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = demoCopy(QStringLiteral("demo%1").arg(int(c.answer)));
+        ds::ServerPtr server = connect(source);
+        m_file = m_dir.filePath(QStringLiteral("in.units"));
+        // One new unit, one changed, one as the database has it.
+        const QString kgBefore = value(source, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = 'kg'"));
+        write(m_file, QByteArray("zz1;Zed one\npcs;piece of it\nkg;") + kgBefore.toUtf8() + "\n");
+        m_prompts.clear();
+        m_styles.clear();
+        m_answer = c.answer;
+        EXPECT_EQ(m_man.Import(server->Connection(), QStringLiteral("GRUnit")), c.imported);
+        ASSERT_EQ(m_prompts.size(), 1);
+        EXPECT_TRUE(m_prompts[0].contains(QStringLiteral("GRUnit: 1 new, 1 changed, 1 unchanged"))) << m_prompts[0].toStdString();
+        EXPECT_TRUE(m_prompts[0].startsWith(QStringLiteral("\"Units\""))) << m_prompts[0].toStdString();
+        EXPECT_EQ(m_styles[0], msgstyle::YesNo | msgstyle::Question);
+        EXPECT_EQ(value(source, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'zz1'")),
+                  c.imported ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(value(source, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = 'pcs'")),
+                  c.imported ? QStringLiteral("piece of it") : QStringLiteral("piece"));
+    }
+}
+
+TEST(ImportCounts, OneLinePerTableInTheUsersLanguage)
+{
+    UIStrings::InitUIStrings();
+    UIStrings::setUILanguage(lang::English);
+    TemplateCounts counts;
+    counts.tables = {{QStringLiteral("GRUnit"), 2, 0, 5}, {QStringLiteral("GRArticle"), 0, 3, 0}};
+    EXPECT_EQ(importCountsText(QStringLiteral("Units"), counts),
+              QStringLiteral("\"Units\" is ready to save these rows:\nGRUnit: 2 new, 0 changed, 5 unchanged\n"
+                             "GRArticle: 0 new, 3 changed, 0 unchanged\nSave them?"));
 }
 
 TEST_P(PlugInData, ImportRefusedByRightsChangesNothing)

@@ -201,6 +201,56 @@ TEST_F(PlugManTest, TreeIdAndTypeReachThePlugIn)
     EXPECT_EQ(seen->Parameters()->text(QStringLiteral("Description")), QStringLiteral("Importer 1"));
 }
 
+TEST_F(PlugManTest, ServerFileChoosesThePlugInByItsFileType)
+{
+    m_folder.add(QStringLiteral("dbf"), QStringLiteral("Times"), plugkind::Import, QStringLiteral("@Admin, @SQLServerEnabled"),
+                 QStringLiteral("good"), {{QStringLiteral("FileFilter"), QStringLiteral("Times|Aeg.dbf")}});
+    m_folder.add(QStringLiteral("mdb"), QStringLiteral("Old base"), plugkind::Import,
+                 QStringLiteral("@Admin, @SQLServerEnabled"), QStringLiteral("good"),
+                 {{QStringLiteral("FileFilter"), QStringLiteral("Old bases|*.mdb;*.accdb")}});
+    m_folder.add(QStringLiteral("other"), QStringLiteral("Other kind"), plugkind::Import,
+                 QStringLiteral("@Admin, @DAOEnabled"), QStringLiteral("good"),
+                 {{QStringLiteral("FileFilter"), QStringLiteral("All|*.*")}});
+    ASSERT_TRUE(m_man.Create({m_folder.path()}));
+    QStringList patterns;
+    QString chosen;
+    m_man.setServerFileChooser([&](const ObjectPtr&, const QStringList& offered) {
+        patterns = offered;
+        return chosen;
+    });
+    struct Case {
+        const char* name;
+        const char* path;   // chosen on the server, "" cancelled
+        const char* ran;    // "" nothing ran
+    };
+    const Case cases[] = {
+        {"a name equal but for case", "D:\\data\\AEG.DBF", "Times"},
+        {"a base by its pattern", "/srv/old/firm.MDB", "Old base"},
+        {"another pattern of the same filter", "/srv/old/firm.accdb", "Old base"},
+        {"a file no plug-in reads", "/srv/old/Ruum.dbf", ""},
+        {"the choice cancelled", "", ""},
+    };
+    const QString type = QStringLiteral("@Admin,@SQLServerEnabled,UseServerFileDialog");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ran.clear();
+        m_offered.clear();
+        m_filters.clear();
+        chosen = QString::fromUtf8(c.path);
+        EXPECT_EQ(m_man.Import(nullptr, type), *c.ran != 0);
+        EXPECT_EQ(m_ran, *c.ran ? QStringList{QStringLiteral("%1 4 %2").arg(QString::fromUtf8(c.ran), chosen)}
+                                : QStringList());
+        // Neither the chooser nor the local file dialog, and nothing is kept.
+        EXPECT_TRUE(m_offered.isEmpty());
+        EXPECT_TRUE(m_filters.isEmpty());
+        EXPECT_EQ(patterns, (QStringList{QStringLiteral("Aeg.dbf"), QStringLiteral("*.mdb;*.accdb")}));
+    }
+    EXPECT_TRUE(m_settings.Value(QStringLiteral("ImportData_@Admin,@SQLServerEnabled_Plugin")).isEmpty());
+    // The request is no type: Check and a local import see the same plug-ins.
+    EXPECT_TRUE(m_man.Check(QStringLiteral("@Admin,@SQLServerEnabled"), plugkind::Import));
+    EXPECT_FALSE(m_man.Check(QStringLiteral("@Admin,@SQLiteEnabled"), plugkind::Import));
+}
+
 TEST_F(PlugManTest, NothingRegisteredOpensNoDialog)
 {
     importers(1);
