@@ -59,6 +59,16 @@ private:
     bool m_kept = false;
 };
 
+// A file attached, or nullptr when SQLite refuses it (no database).
+std::unique_ptr<Attached> attach(Session& s, const QString& file, const QString& schema)
+{
+    try {
+        return std::make_unique<Attached>(s, file, schema);
+    } catch (const Error&) {
+        return nullptr;
+    }
+}
+
 // The refusal of the database attached as schema, compared with the live one.
 Refusal refusalOf(Session& s, const QString& schema)
 {
@@ -128,10 +138,12 @@ std::unique_ptr<Link> Link::open(QELConnect& connection, const QString& location
         return refuse(Refusal::NotSupported);
     if (Refusal r = locationRefusal(location); r != Refusal::None)
         return refuse(r);
-    Attached attached(*s, location, schemaName());
+    std::unique_ptr<Attached> attached = attach(*s, location, schemaName());
+    if (!attached)
+        return refuse(Refusal::NotAnArchive);
     if (Refusal r = refusalOf(*s, schemaName()); r != Refusal::None)
         return refuse(r);
-    attached.keep();
+    attached->keep();
     if (why)
         *why = Refusal::None;
     return std::unique_ptr<Link>(new Link(s, QFileInfo(location).absoluteFilePath()));
@@ -144,8 +156,8 @@ Refusal check(QELConnect& connection, const QString& location)
         return Refusal::NotSupported;
     if (Refusal r = locationRefusal(location); r != Refusal::None)
         return r;
-    Attached attached(*s, location, kChecked);
-    return refusalOf(*s, kChecked);
+    std::unique_ptr<Attached> attached = attach(*s, location, kChecked);
+    return attached ? refusalOf(*s, kChecked) : Refusal::NotAnArchive;
 }
 
 void create(QELConnect& connection, const QString& location)
