@@ -146,6 +146,13 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         if (progress && !progress(++step, steps, table))
             throw Cancelled{};
     };
+    const QString version = QStringLiteral("SELECT Value FROM %1.\"QELDBInfo\" WHERE Name = 'StructureVersion'");
+    const ds::ResultSet liveVersion = link.query(version.arg(QStringLiteral("main")));
+    const ds::ResultSet archiveVersion = link.query(version.arg(link.quote(ds::archive::schemaName())));
+    if (liveVersion.empty() || archiveVersion.empty() || liveVersion.rows[0][0].toString() != archiveVersion.rows[0][0].toString()) {
+        out.result = SyncOutcome::OutOfDate;
+        return out;
+    }
     Run run(link, out);
     link.begin();
     try {

@@ -29,7 +29,9 @@ namespace qel::admin::archive {
 using SyncProgress = std::function<bool(int step, int steps, const QString& table)>;
 
 struct SyncOutcome {
-    enum Result { Done, Cancelled, Failed };
+    // OutOfDate: the archive's structure version differs from the live
+    // one's; it is brought up to date by opening it in this program.
+    enum Result { Done, Cancelled, Failed, OutOfDate };
     Result result = Failed;
     QString error;                           // the database's message of a failure
     QString table;                           // the table at hand when it failed

@@ -130,6 +130,19 @@ TEST_P(ArchiveSync, RelationIsArchivedOnlyWithBothItsDocuments)
     EXPECT_EQ(missingFromArchive(QStringLiteral("GDocRel")), QStringList{QString::number(dangling)});
 }
 
+TEST_P(ArchiveSync, ArchiveOfAnOlderStructureIsLeftForItsUpgrade)
+{
+    ds::archive::create(conn(), archivePath);
+    dstest::rawExec(archivePath, QStringLiteral("UPDATE QELDBInfo SET Value = Value - 1 WHERE Name = 'StructureVersion'"));
+    const QString before = contentOf(archivePath);
+    auto link = openArchive();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(admin::archive::synchronise(*link, *ds::Schema::builtIn(), kToday).result, SyncOutcome::OutOfDate);
+    link.reset();
+    EXPECT_EQ(contentOf(archivePath), before);
+    EXPECT_EQ(option(live, QStringLiteral("Archive"), QStringLiteral("LastSync")), QString());
+}
+
 class ArchiveSyncStop : public ArchiveSync {
 protected:
     // Both databases as a run may change them: rows, the archive's triggers
