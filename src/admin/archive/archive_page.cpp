@@ -1,5 +1,6 @@
 #include "admin/archive/archive_page.h"
 
+#include "admin/archive/archive_deletion.h"
 #include "admin/archive/archive_sync.h"
 #include "admin/archive/archive_texts.h"
 #include "admin/shell/admin_database.h"
@@ -51,9 +52,13 @@ using namespace archivetext;
 // A day number or date option as a date (invalid for none).
 QDate optionDate(const Variant& v)
 {
-    bool ok = false;
-    const double days = v.toText().trimmed().toDouble(&ok);
-    if (!ok || days < 1)
+    double days = 0;
+    try {
+        days = v.isEmpty() || v.isNull() ? 0 : v.toDouble();
+    } catch (const Error&) {
+        return QDate();   // no number and no date
+    }
+    if (days < 1)
         return QDate();
     return QDate(1899, 12, 30).addDays(qint64(days));
 }
@@ -108,8 +113,9 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
         c.caption->setBuddy(c.date);
         c.date->setObjectName(QStringLiteral("tx") + QLatin1String(c.key));
         c.button->setObjectName(QStringLiteral("cmd") + QLatin1String(c.key));
-        // The deletion runs are not part of this page yet: their buttons stay off.
         c.button->setEnabled(false);
+        connect(c.date, &QLineEdit::textChanged, this, [this] { showDeleteButtons(); });
+        connect(c.button, &QPushButton::clicked, this, [this, key = QString::fromLatin1(c.key)] { deleteOldRecords(key); });
         del->addWidget(c.caption, row, column);
         del->addWidget(c.date, row, column + 1);
         del->addWidget(c.button, row, column + 2);
@@ -164,17 +170,21 @@ void ArchivePage::load()
     for (const auto& row : c->readSql(QStringLiteral("SELECT AccYearBegin FROM BRAccountingYear")).rows)
         years.push_back(optionDate(row[0]));
     const QDate limit = archive::deleteLimit(years);
+    m_deleteLimit = limit;
     m_limit->setText(shown(limit));
+    m_lastDeleted.assign(m_categories.size(), QDate());
     static const QHash<QString, QStringList> options = {
         {QStringLiteral("Acc"), {QStringLiteral("BookingOrder")}},
         {QStringLiteral("Bank"), {QStringLiteral("Bank"), QStringLiteral("Purchase"), QStringLiteral("Sales")}},
         {QStringLiteral("CA"), {QStringLiteral("CapitalAssets")}},
     };
-    for (Category& cat : m_categories) {
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        Category& cat = m_categories[i];
         const QString key = QLatin1String(cat.key);
         QDate last;
         for (const QString& name : options.value(key, {key}))
             last = std::max(last, optionDate(c->ReadOption(0, QStringLiteral("LastDeleted"), name, Variant(0))));
+        m_lastDeleted[i] = last;
         cat.date->setText(shown(last));
         cat.date->setEnabled(limit.isValid() && key != QLatin1String("CA"));
     }
@@ -202,6 +212,27 @@ void ArchivePage::showArchiveState()
     QPalette p = m_location->palette();
     p.setColor(QPalette::Text, m_locationSet && !m_found ? QColor(Qt::red) : palette().color(QPalette::Text));
     m_location->setPalette(p);
+    showDeleteButtons();
+}
+
+// A category's button is on while its rule can run: the archive found, a
+// typed date not before the last deletion and before the category's limit
+// (wages a year further back).
+void ArchivePage::showDeleteButtons()
+{
+    const QStringList available = admin::archive::deletionCategories();
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        Category& c = m_categories[i];
+        const QString key = QLatin1String(c.key);
+        const std::optional<QDateTime> typed = DatePattern::current().parse(c.date->text());
+        const QDate d = typed ? typed->date() : QDate();
+        const QDate last = i < m_lastDeleted.size() ? m_lastDeleted[i] : QDate();
+        const QDate limit = key == QLatin1String("Wages") && m_deleteLimit.isValid()
+                                ? QDate(m_deleteLimit.year() - 1, 1, 1)
+                                : m_deleteLimit;
+        c.button->setEnabled(!m_busy && m_found && available.contains(key) && d.isValid() && limit.isValid()
+                             && (!last.isValid() || d >= last) && d < limit);
+    }
 }
 
 bool ArchivePage::changeLocation()
@@ -307,6 +338,61 @@ bool ArchivePage::updateArchive()
         return false;
     case admin::archive::SyncOutcome::Failed:
         tell(UpdateFailed, msgstyle::Exclamation, adminText(FailedAtTable, {outcome.table, outcome.error}));
+        return false;
+    }
+    return false;
+}
+
+bool ArchivePage::deleteOldRecords(const QString& key)
+{
+    auto c = m_db.connection();
+    const Category* cat = nullptr;
+    for (const Category& x : m_categories)
+        if (key == QLatin1String(x.key))
+            cat = &x;
+    if (!c || !cat || m_busy || !cat->button->isEnabled())
+        return false;
+    const QDate cutOff = DatePattern::current().parse(cat->date->text())->date();
+    const bool logs = key.endsWith(QLatin1String("Log"));
+    if (ask(adminText(logs ? 291 : 290), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) != answer::Yes)
+        return false;
+    ds::archive::Refusal why = ds::archive::Refusal::None;
+    std::unique_ptr<ds::archive::Link> link = ds::archive::Link::open(*c, m_location->text().trimmed(), &why);
+    if (!link) {
+        tell(NotThisArchive, msgstyle::Exclamation);
+        return false;
+    }
+    admin::archive::DeletionOutcome outcome;
+    m_busy = true;
+    showArchiveState();
+    auto processor = std::make_shared<QelIProcessor>();
+    processor->runJob(adminText(logs ? 293 : 292), [&] {
+        outcome = admin::archive::deleteCategory(*link, *link->session().schema, key, cutOff,
+                                                 [&] { return processor->Notify(123, 4, QString(), Variant()); });
+    });
+    link.reset();
+    m_busy = false;
+    showArchiveState();
+    const int failed = logs ? 300 : 299;
+    switch (outcome.result) {
+    case admin::archive::DeletionOutcome::Done:
+        load();
+        if (outcome.records == 0)
+            tell(296, msgstyle::Information);
+        else
+            ask(adminText(logs ? 298 : 297, {QString::number(outcome.records)}), msgstyle::OKOnly | msgstyle::Information);
+        return true;
+    case admin::archive::DeletionOutcome::Refused:
+        tell(failed, msgstyle::Exclamation,
+             adminText(ArchiveLacksRows, {QString::number(outcome.live - outcome.archived), QString::number(outcome.live), outcome.table}));
+        return false;
+    case admin::archive::DeletionOutcome::Failed:
+        tell(failed, msgstyle::Exclamation, outcome.error);
+        return false;
+    case admin::archive::DeletionOutcome::Cancelled:
+    case admin::archive::DeletionOutcome::Kept:
+    case admin::archive::DeletionOutcome::Unknown:
+        tell(failed, msgstyle::Exclamation);
         return false;
     }
     return false;

@@ -60,12 +60,15 @@ public:
     bool createArchive();
     bool changeLocation();
     bool updateArchive();
+    // Deletes the category's old records up to the date typed in its field.
+    bool deleteOldRecords(const QString& key);
 
 protected:
     void load() override;
 
 private:
     void showArchiveState();
+    void showDeleteButtons();
     QString liveFile() const;
 
     AdminDatabase& m_db;
@@ -80,6 +83,8 @@ private:
     QPushButton* m_update = nullptr;
     QPushButton* m_create = nullptr;
     std::vector<Category> m_categories;
+    std::vector<QDate> m_lastDeleted;   // per category
+    QDate m_deleteLimit;
     bool m_locationSet = false;
     bool m_found = false;
     bool m_busy = false;

@@ -43,4 +43,5 @@ constexpr int ColumnsKept = 1633;
 constexpr int ServerArchiveLater = 1634;
 constexpr int Cancelled = 1635;
 constexpr int FileExists = 1636;
+constexpr int ArchiveLacksRows = 1637;
 }  // namespace qel::admin::archivetext

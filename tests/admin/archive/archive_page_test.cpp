@@ -4,6 +4,7 @@
 
 #include "../admin_fixture.h"
 #include "admin/archive/archive_page.h"
+#include "admin/archive/archive_sync.h"
 #include "admin/database/database_logon.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
@@ -173,6 +174,50 @@ TEST_F(ArchivePageWork, StoredLocationWithoutItsArchiveIsChangedOnlyToThisDataba
     EXPECT_TRUE(page->updateButton()->isEnabled());
     EXPECT_EQ(AdminDatabase::instance().connection()->ReadOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant()).toText(),
               archive);
+}
+
+TEST_F(ArchivePageWork, DeletionByTypedDateOnlyWithinTheLimits)
+{
+    auto c = AdminDatabase::instance().connection();
+    for (int year : {2024, 2025, 2026})
+        c->insertRow(QStringLiteral("BRAccountingYear"), {QStringLiteral("AccYearBegin")},
+                     {Variant::fromDate(double(admin::archive::dayNumber(QDate(year, 1, 1))))});
+    const int32_t old = c->insertRow(QStringLiteral("SDOrder"), {QStringLiteral("DocDate"), QStringLiteral("DocState")},
+                                     {Variant::fromDate(double(admin::archive::dayNumber(QDate(2023, 6, 1)))), Variant(QStringLiteral("F"))});
+    ds::archive::create(*c, dir.filePath(QStringLiteral("firm.archive.sqlite")));
+    c->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(dir.filePath(QStringLiteral("firm.archive.sqlite"))));
+    QELCommands::instance().Execute(adminevent::OpenDatabase);
+    window->chooseTab(admintab::Archive);
+    EXPECT_EQ(page->limitField()->text(), DatePattern::current().format(QDate(2024, 1, 2)));
+    const ArchivePage::Category* sales = nullptr;
+    const ArchivePage::Category* assets = nullptr;
+    for (const auto& cat : page->categories()) {
+        if (QLatin1String(cat.key) == QLatin1String("SalesO"))
+            sales = &cat;
+        if (QLatin1String(cat.key) == QLatin1String("CA"))
+            assets = &cat;
+    }
+    ASSERT_TRUE(sales && assets);
+    struct Typed {
+        QDate date;
+        bool enabled;
+    } typed[] = {{QDate(2024, 1, 1), true}, {QDate(2024, 1, 2), false}, {QDate(), false}};
+    for (const Typed& t : typed) {
+        sales->date->setText(t.date.isValid() ? DatePattern::current().format(t.date) : QStringLiteral("no date"));
+        EXPECT_EQ(sales->button->isEnabled(), t.enabled) << t.date.toString().toStdString();
+    }
+    assets->date->setText(DatePattern::current().format(QDate(2023, 12, 31)));
+    EXPECT_FALSE(assets->button->isEnabled());
+    EXPECT_FALSE(assets->button->toolTip().isEmpty());
+
+    sales->date->setText(DatePattern::current().format(QDate(2023, 12, 31)));
+    admintest::ScriptedAnswers answers;
+    answers.answer({answer::Yes, answer::OK});
+    QTest::mouseClick(sales->button, Qt::LeftButton);
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(answers.asked().at(1), adminText(297, {QStringLiteral("1")}));
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT count(*) FROM SDOrder WHERE ID = %1").arg(old)).toInt(), 0);
+    EXPECT_EQ(sales->date->text(), DatePattern::current().format(QDate(2023, 12, 31)));
 }
 
 TEST(ArchiveDates, DeletionLimitIsTheDayAfterTheThirdNewestFiscalYear)
