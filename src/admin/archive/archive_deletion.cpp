@@ -129,9 +129,7 @@ public:
 
     void writeOption(const QString& name, const QDate& cutOff)
     {
-        const ds::Binds b = {QVariant(QString::number(dayNumber(cutOff))), QVariant(QStringLiteral("LastDeleted")), QVariant(name)};
-        if (l.exec(QStringLiteral("UPDATE main.\"QELOption\" SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0"), b) == 0)
-            l.exec(QStringLiteral("INSERT INTO main.\"QELOption\" (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)"), b);
+        writeLiveOption(l, QStringLiteral("LastDeleted"), name, QString::number(dayNumber(cutOff)));
     }
 
 private:

@@ -115,10 +115,7 @@ public:
 
     void writeLastSync(const QDate& today)
     {
-        const ds::Binds b = {QVariant(QString::number(dayNumber(today))), QVariant(QStringLiteral("Archive")),
-                             QVariant(QStringLiteral("LastSync"))};
-        if (l.exec(QStringLiteral("UPDATE main.\"QELOption\" SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0"), b) == 0)
-            l.exec(QStringLiteral("INSERT INTO main.\"QELOption\" (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)"), b);
+        writeLiveOption(l, QStringLiteral("Archive"), QStringLiteral("LastSync"), QString::number(dayNumber(today)));
     }
 
 private:
@@ -129,6 +126,13 @@ private:
 };
 
 }  // namespace
+
+void writeLiveOption(ds::archive::Link& link, const QString& category, const QString& name, const QString& value)
+{
+    const ds::Binds b = {QVariant(value), QVariant(category), QVariant(name)};
+    if (link.exec(QStringLiteral("UPDATE main.\"QELOption\" SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0"), b) == 0)
+        link.exec(QStringLiteral("INSERT INTO main.\"QELOption\" (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)"), b);
+}
 
 int32_t dayNumber(const QDate& date)
 {

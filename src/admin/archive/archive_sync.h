@@ -42,6 +42,10 @@ struct SyncOutcome {
 SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const QDate& today,
                         const SyncProgress& progress = {});
 
+// Writes a system option (user 0) of the live database inside the link's
+// transaction, so it is kept only with the work it records.
+void writeLiveOption(ds::archive::Link& link, const QString& category, const QString& name, const QString& value);
+
 // The day number a date is kept as in Archive/LastSync (days since 30
 // December 1899).
 int32_t dayNumber(const QDate& date);
