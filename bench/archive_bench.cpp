@@ -7,6 +7,7 @@
 #include "bench_support.h"
 
 #include "admin/archive/archive_sync.h"
+#include "components/dataserver/access/users.h"
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/archive_link.h"
 #include "components/dataserver/server/connection.h"
