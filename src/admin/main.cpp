@@ -1,5 +1,6 @@
 // QELAdmin66, the administration program: the shell started from the
 // command line, with the pages of the role folders on their tabs.
+#include "admin/archive/archive_page.h"
 #include "admin/database/database_logon.h"
 #include "admin/database/database_page.h"
 #include "admin/shell/admin_database.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     program.window().setPage(qel::admin::admintab::Connected, new qel::admin::ActiveUsersPage(db));
     program.window().setPage(qel::admin::admintab::Navigator, new qel::admin::NavRightsPage(db));
     program.window().setPage(qel::admin::admintab::Tables, new qel::admin::TablesPage(db));
+    program.window().setPage(qel::admin::admintab::Archive, new qel::admin::ArchivePage(db));
     if (const std::optional<int> ended = program.start())
         return *ended;
     return app.exec();

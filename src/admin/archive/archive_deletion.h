@@ -1,0 +1,54 @@
+// Deletion of old records from the live database, one category at a time and
+// never a row the archive lacks: the category's rule picks the records up to
+// the cut-off date, every row they take along (a document's rows at every
+// depth, read from the schema's links) is counted live and in the archive
+// first, and a difference refuses the deletion naming the table and the
+// count, with nothing deleted. A deletion is one transaction: a failure, a
+// cancel or a killed program leaves the live database whole. The category's
+// "LastDeleted" option (the cut-off's day number) is written in the same
+// transaction.
+#pragma once
+
+#include <QtCore/QDate>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace qel::ds {
+class Schema;
+namespace archive {
+class Link;
+}
+}  // namespace qel::ds
+
+namespace qel::admin::archive {
+
+struct DeletionOutcome {
+    enum Result {
+        Done,        // deleted (records may be 0)
+        Refused,     // the archive lacks rows: table, live and archived counts say which
+        Kept,        // the category's records are never deleted (capital assets)
+        Unknown,     // no such category, or its rule is not available
+        Failed,      // the database's message in error; nothing deleted
+        Cancelled,
+    };
+    Result result = Failed;
+    int64_t records = 0;     // the records the rule picked (documents or log entries)
+    QString table;
+    int64_t live = 0;
+    int64_t archived = 0;
+    QString error;
+};
+
+// The category keys whose rule is available here.
+QStringList deletionCategories();
+
+// Told before each step; false cancels.
+using DeletionProgress = std::function<bool()>;
+
+DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema, const QString& key,
+                               const QDate& cutOff, const DeletionProgress& progress = {});
+
+}  // namespace qel::admin::archive

@@ -1,0 +1,401 @@
+#include "admin/archive/archive_page.h"
+
+#include "admin/archive/archive_deletion.h"
+#include "admin/archive/archive_sync.h"
+#include "admin/archive/archive_texts.h"
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_questions.h"
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/core/session.h"
+#include "components/dataserver/server/archive_link.h"
+#include "components/dataserver/server/connection.h"
+#include "shared/datetyping.h"
+#include "shared/progress.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace qel::admin {
+
+namespace archive {
+
+QDate deleteLimit(std::vector<QDate> yearBegins)
+{
+    std::erase_if(yearBegins, [](const QDate& d) { return !d.isValid(); });
+    if (yearBegins.size() < 3)
+        return QDate();
+    std::sort(yearBegins.begin(), yearBegins.end(), std::greater<>());
+    return yearBegins[2].addDays(1);
+}
+
+QString proposedLocation(const QString& databaseFile)
+{
+    const QFileInfo fi(databaseFile);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
+    return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".archive") + suffix;
+}
+
+}  // namespace archive
+
+namespace {
+
+using namespace archivetext;
+
+// A day number or date option as a date (invalid for none).
+QDate optionDate(const Variant& v)
+{
+    double days = 0;
+    try {
+        days = v.isEmpty() || v.isNull() ? 0 : v.toDouble();
+    } catch (const Error&) {
+        return QDate();   // no number and no date
+    }
+    if (days < 1)
+        return QDate();
+    return QDate(1899, 12, 30).addDays(qint64(days));
+}
+
+QString shown(const QDate& d)
+{
+    return d.isValid() ? DatePattern::current().format(d) : QString();
+}
+
+}  // namespace
+
+ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, parent), m_db(db)
+{
+    auto* page = new QVBoxLayout(this);
+    m_archiveFrame = new QGroupBox(this);
+    auto* archive = new QGridLayout(m_archiveFrame);
+    m_lastSyncLabel = new QLabel(m_archiveFrame);
+    m_lastSync = new QLineEdit(m_archiveFrame);
+    m_lastSync->setReadOnly(true);
+    m_update = new QPushButton(m_archiveFrame);
+    m_locationLabel = new QLabel(m_archiveFrame);
+    m_location = new QLineEdit(m_archiveFrame);
+    m_create = new QPushButton(m_archiveFrame);
+    archive->addWidget(m_lastSyncLabel, 0, 0);
+    archive->addWidget(m_lastSync, 0, 1);
+    archive->addWidget(m_update, 0, 3);
+    archive->addWidget(m_locationLabel, 1, 0);
+    archive->addWidget(m_location, 1, 1, 1, 2);
+    archive->addWidget(m_create, 1, 3);
+    archive->setColumnStretch(2, 1);
+    m_lastSyncLabel->setBuddy(m_lastSync);
+    m_locationLabel->setBuddy(m_location);
+
+    m_deleteFrame = new QGroupBox(this);
+    auto* del = new QGridLayout(m_deleteFrame);
+    m_limitLabel = new QLabel(m_deleteFrame);
+    m_limit = new QLineEdit(m_deleteFrame);
+    m_limit->setReadOnly(true);
+    del->addWidget(m_limitLabel, 0, 0);
+    del->addWidget(m_limit, 0, 1);
+    m_categories = {{"PurchaseO", PurchaseOrders}, {"SalesO", SalesOrders}, {"Store", StoreLabel},
+                    {"CA", CapitalAssets},         {"Log", DocumentsLog},   {"Acc", JournalLabel},
+                    {"Bank", BankAndCash},         {"Wages", WagesLabel},   {"ELog", EventLog},
+                    {"RLog", RegistersLog}};
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        Category& c = m_categories[i];
+        const int row = 1 + int(i % 5);
+        const int column = i < 5 ? 0 : 4;
+        c.caption = new QLabel(m_deleteFrame);
+        c.date = new QLineEdit(m_deleteFrame);
+        c.button = new QPushButton(m_deleteFrame);
+        c.caption->setBuddy(c.date);
+        c.date->setObjectName(QStringLiteral("tx") + QLatin1String(c.key));
+        c.button->setObjectName(QStringLiteral("cmd") + QLatin1String(c.key));
+        c.button->setEnabled(false);
+        connect(c.date, &QLineEdit::textChanged, this, [this] { showDeleteButtons(); });
+        connect(c.button, &QPushButton::clicked, this, [this, key = QString::fromLatin1(c.key)] { deleteOldRecords(key); });
+        del->addWidget(c.caption, row, column);
+        del->addWidget(c.date, row, column + 1);
+        del->addWidget(c.button, row, column + 2);
+    }
+    del->setColumnMinimumWidth(3, 24);
+    page->addWidget(m_archiveFrame);
+    page->addWidget(m_deleteFrame);
+    page->addStretch(1);
+
+    connect(m_update, &QPushButton::clicked, this, [this] { updateArchive(); });
+    connect(m_create, &QPushButton::clicked, this, [this] {
+        if (m_locationSet && !m_found)
+            changeLocation();
+        else
+            createArchive();
+    });
+    setLanguage();
+    showArchiveState();
+}
+
+void ArchivePage::setLanguage()
+{
+    m_archiveFrame->setTitle(adminText(Archiving));
+    m_deleteFrame->setTitle(adminText(DeleteRecords));
+    m_lastSyncLabel->setText(adminText(LastArchived));
+    m_locationLabel->setText(adminText(Location));
+    m_limitLabel->setText(adminText(CanDeleteTo));
+    m_update->setText(adminText(Update));
+    for (Category& c : m_categories) {
+        c.caption->setText(adminText(c.label));
+        c.button->setText(adminText(DeleteButton));
+        if (QLatin1String(c.key) == QLatin1String("CA"))
+            c.button->setToolTip(adminText(AssetsKept));
+    }
+    showArchiveState();
+}
+
+QString ArchivePage::liveFile() const
+{
+    const auto s = m_db.connection() ? m_db.connection()->session() : nullptr;
+    return s && s->backend ? s->backend->location() : QString();
+}
+
+void ArchivePage::load()
+{
+    m_locationSet = false;
+    m_found = false;
+    auto c = m_db.connection();
+    if (!c)
+        return;
+    std::vector<QDate> years;
+    for (const auto& row : c->readSql(QStringLiteral("SELECT AccYearBegin FROM BRAccountingYear")).rows)
+        years.push_back(optionDate(row[0]));
+    const QDate limit = archive::deleteLimit(years);
+    m_deleteLimit = limit;
+    m_limit->setText(shown(limit));
+    m_lastDeleted.assign(m_categories.size(), QDate());
+    static const QHash<QString, QStringList> options = {
+        {QStringLiteral("Acc"), {QStringLiteral("BookingOrder")}},
+        {QStringLiteral("Bank"), {QStringLiteral("Bank"), QStringLiteral("Purchase"), QStringLiteral("Sales")}},
+        {QStringLiteral("CA"), {QStringLiteral("CapitalAssets")}},
+    };
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        Category& cat = m_categories[i];
+        const QString key = QLatin1String(cat.key);
+        QDate last;
+        for (const QString& name : options.value(key, {key}))
+            last = std::max(last, optionDate(c->ReadOption(0, QStringLiteral("LastDeleted"), name, Variant(0))));
+        m_lastDeleted[i] = last;
+        cat.date->setText(shown(last));
+        cat.date->setEnabled(limit.isValid() && key != QLatin1String("CA"));
+    }
+    m_lastSync->setText(shown(optionDate(c->ReadOption(0, QStringLiteral("Archive"), QStringLiteral("LastSync"), Variant(0)))));
+    const QString location = c->ReadOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(QString())).toText().trimmed();
+    m_locationSet = !location.isEmpty();
+    if (m_locationSet) {
+        m_location->setText(location);
+        m_found = !m_db.onServer() && ds::archive::check(*c, location) == ds::archive::Refusal::None;
+    } else {
+        m_location->setText(m_db.onServer() ? QString() : archive::proposedLocation(liveFile()));
+    }
+    showArchiveState();
+}
+
+void ArchivePage::showArchiveState()
+{
+    const bool server = m_db.onServer();
+    m_archiveFrame->setEnabled(!server && !m_busy);
+    m_archiveFrame->setToolTip(server ? adminText(ServerArchiveLater) : QString());
+    m_create->setText(adminText(m_locationSet && !m_found ? Change : Create));
+    m_create->setEnabled(!(m_locationSet && m_found));
+    m_update->setEnabled(m_locationSet && m_found);
+    m_location->setEnabled(!(m_locationSet && m_found));
+    QPalette p = m_location->palette();
+    p.setColor(QPalette::Text, m_locationSet && !m_found ? QColor(Qt::red) : palette().color(QPalette::Text));
+    m_location->setPalette(p);
+    showDeleteButtons();
+}
+
+// A category's button is on while its rule can run: the archive found, a
+// typed date not before the last deletion and before the category's limit
+// (wages a year further back).
+void ArchivePage::showDeleteButtons()
+{
+    const QStringList available = admin::archive::deletionCategories();
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        Category& c = m_categories[i];
+        const QString key = QLatin1String(c.key);
+        const std::optional<QDateTime> typed = DatePattern::current().parse(c.date->text());
+        const QDate d = typed ? typed->date() : QDate();
+        const QDate last = i < m_lastDeleted.size() ? m_lastDeleted[i] : QDate();
+        const QDate limit = key == QLatin1String("Wages") && m_deleteLimit.isValid()
+                                ? QDate(m_deleteLimit.year() - 1, 1, 1)
+                                : m_deleteLimit;
+        c.button->setEnabled(!m_busy && m_found && available.contains(key) && d.isValid() && limit.isValid()
+                             && (!last.isValid() || d >= last) && d < limit);
+    }
+}
+
+bool ArchivePage::changeLocation()
+{
+    auto c = m_db.connection();
+    const QString location = m_location->text().trimmed();
+    m_location->setText(location);
+    if (!c || location.isEmpty())
+        return false;
+    if (ds::archive::check(*c, location) != ds::archive::Refusal::None) {
+        tell(LocationNotValid, msgstyle::Exclamation);
+        return false;
+    }
+    if (ask(adminText(ChangeQuestion), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) != answer::Yes)
+        return false;
+    c->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(location));
+    m_found = true;
+    showArchiveState();
+    return true;
+}
+
+bool ArchivePage::createArchive()
+{
+    auto c = m_db.connection();
+    const QString location = m_location->text().trimmed();
+    if (!c || location.isEmpty() || m_busy)
+        return false;
+    if (QFileInfo::exists(location)) {
+        tell(FileExists, msgstyle::Exclamation, location);
+        return false;
+    }
+    if (ask(adminText(CreateQuestion), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
+        return false;
+    QString failure;
+    m_busy = true;
+    showArchiveState();
+    auto processor = std::make_shared<QelIProcessor>();
+    processor->runJob(adminText(Creating), [&] {
+        try {
+            ds::archive::create(*c, location);
+            c->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(location));
+        } catch (const Error& e) {
+            failure = e.description();
+        }
+    });
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        showArchiveState();
+        tell(CreateFailed, msgstyle::Exclamation, failure);
+        return false;
+    }
+    load();
+    tell(Created, msgstyle::Information);
+    return true;
+}
+
+bool ArchivePage::updateArchive()
+{
+    auto c = m_db.connection();
+    if (!c || m_busy)
+        return false;
+    ds::archive::Refusal why = ds::archive::Refusal::None;
+    std::unique_ptr<ds::archive::Link> link = ds::archive::Link::open(*c, m_location->text().trimmed(), &why);
+    if (!link) {
+        tell(why == ds::archive::Refusal::NoLocation ? LocationNotValid : NotThisArchive, msgstyle::Exclamation);
+        return false;
+    }
+    if (ask(adminText(UpdateQuestion), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
+        return false;
+    admin::archive::SyncOutcome outcome;
+    m_busy = true;
+    showArchiveState();
+    auto processor = std::make_shared<QelIProcessor>();
+    processor->runJob(adminText(Updating), [&] {
+        outcome = admin::archive::synchronise(*link, *link->session().schema, QDate::currentDate(),
+                                              [&](int step, int steps, const QString&) {
+                                                  if (step == 1)
+                                                      processor->Notify(123, 2, QString(), Variant(steps));
+                                                  const int text = step < steps / 2 ? CheckingStructure
+                                                                   : step < steps  ? InsertingRecords
+                                                                                   : Closing;
+                                                  return processor->Notify(123, 3, adminText(text), Variant(step));
+                                              });
+    });
+    link.reset();
+    m_busy = false;
+    showArchiveState();
+    switch (outcome.result) {
+    case admin::archive::SyncOutcome::Done: {
+        m_lastSync->setText(shown(QDate::currentDate()));
+        QStringList kept;
+        for (const auto& s : outcome.structure)
+            if (s.kind == admin::archive::StructureChange::ColumnKept)
+                kept << s.table + QLatin1Char('.') + s.column;
+        tell(Updated, msgstyle::Information, kept.isEmpty() ? QString() : adminText(ColumnsKept, {kept.join(QStringLiteral(", "))}));
+        return true;
+    }
+    case admin::archive::SyncOutcome::OutOfDate:
+        tell(StructureOutOfDate, msgstyle::Exclamation);
+        return false;
+    case admin::archive::SyncOutcome::Cancelled:
+        tell(UpdateFailed, msgstyle::Exclamation, adminText(archivetext::Cancelled));
+        return false;
+    case admin::archive::SyncOutcome::Failed:
+        tell(UpdateFailed, msgstyle::Exclamation, adminText(FailedAtTable, {outcome.table, outcome.error}));
+        return false;
+    }
+    return false;
+}
+
+bool ArchivePage::deleteOldRecords(const QString& key)
+{
+    auto c = m_db.connection();
+    const Category* cat = nullptr;
+    for (const Category& x : m_categories)
+        if (key == QLatin1String(x.key))
+            cat = &x;
+    if (!c || !cat || m_busy || !cat->button->isEnabled())
+        return false;
+    const QDate cutOff = DatePattern::current().parse(cat->date->text())->date();
+    const bool logs = key.endsWith(QLatin1String("Log"));
+    if (ask(adminText(logs ? 291 : 290), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) != answer::Yes)
+        return false;
+    ds::archive::Refusal why = ds::archive::Refusal::None;
+    std::unique_ptr<ds::archive::Link> link = ds::archive::Link::open(*c, m_location->text().trimmed(), &why);
+    if (!link) {
+        tell(NotThisArchive, msgstyle::Exclamation);
+        return false;
+    }
+    admin::archive::DeletionOutcome outcome;
+    m_busy = true;
+    showArchiveState();
+    auto processor = std::make_shared<QelIProcessor>();
+    processor->runJob(adminText(logs ? 293 : 292), [&] {
+        outcome = admin::archive::deleteCategory(*link, *link->session().schema, key, cutOff,
+                                                 [&] { return processor->Notify(123, 4, QString(), Variant()); });
+    });
+    link.reset();
+    m_busy = false;
+    showArchiveState();
+    const int failed = logs ? 300 : 299;
+    switch (outcome.result) {
+    case admin::archive::DeletionOutcome::Done:
+        load();
+        if (outcome.records == 0)
+            tell(296, msgstyle::Information);
+        else
+            ask(adminText(logs ? 298 : 297, {QString::number(outcome.records)}), msgstyle::OKOnly | msgstyle::Information);
+        return true;
+    case admin::archive::DeletionOutcome::Refused:
+        tell(failed, msgstyle::Exclamation,
+             adminText(ArchiveLacksRows, {QString::number(outcome.live - outcome.archived), QString::number(outcome.live), outcome.table}));
+        return false;
+    case admin::archive::DeletionOutcome::Failed:
+        tell(failed, msgstyle::Exclamation, outcome.error);
+        return false;
+    case admin::archive::DeletionOutcome::Cancelled:
+    case admin::archive::DeletionOutcome::Kept:
+    case admin::archive::DeletionOutcome::Unknown:
+        tell(failed, msgstyle::Exclamation);
+        return false;
+    }
+    return false;
+}
+
+}  // namespace qel::admin

@@ -1,0 +1,196 @@
+#include "admin/archive/archive_sync.h"
+
+#include "admin/archive/archive_plan.h"
+#include "components/dataserver/server/archive_link.h"
+#include "platform/error.h"
+
+#include <QtCore/QHash>
+
+namespace qel::admin::archive {
+
+namespace {
+
+struct Cancelled {};
+
+const QString kChanged = QStringLiteral("temp.qel_arc_changed");
+
+class Run {
+public:
+    Run(ds::archive::Link& link, SyncOutcome& out) : l(link), out(out) {}
+
+    void dropTriggers()
+    {
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'trigger'")
+                                             .arg(l.quote(ds::archive::schemaName())));
+        for (const auto& row : rs.rows) {
+            m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
+            m_triggerOrder << row[0].toString().toCaseFolded();
+            l.exec(QStringLiteral("DROP TRIGGER %1.%2").arg(l.quote(ds::archive::schemaName()), l.quote(row[0].toString())));
+        }
+    }
+
+    // The live database's triggers, and the archive's own ones the live
+    // database does not have, made in the archive.
+    void makeTriggers()
+    {
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' "
+                                                        "AND sql IS NOT NULL ORDER BY rowid"));
+        for (const auto& row : rs.rows) {
+            const QString name = row[0].toString().toCaseFolded();
+            if (!m_triggers.contains(name))
+                m_triggerOrder << name;
+            m_triggers.insert(name, ds::archive::intoArchive(row[1].toString()));
+        }
+        for (const QString& name : m_triggerOrder)
+            if (const QString sql = m_triggers.value(name); !sql.isEmpty())
+                l.exec(sql);
+    }
+
+    void copy(const TablePlan& t, const Plan& plan)
+    {
+        const QStringList columns = sharedColumns(l, t.table);
+        if (columns.isEmpty())
+            return;   // the live database lacks the table
+        QStringList plain, fromLive;
+        for (const QString& c : columns) {
+            plain << l.quote(c);
+            fromLive << QStringLiteral("L.") + l.quote(c);
+        }
+        const QString K = l.quote(t.key);
+        const QString list = plain.join(QStringLiteral(", "));
+        const QString live = l.live(t.table) + QStringLiteral(" L");
+        const QString archived = l.archived(t.table);
+
+        if (t.mode == SyncMode::AddMissing) {
+            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)")
+                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K));
+            return;
+        }
+
+        // A register's old rows give up a code that a live row uses now.
+        for (const QString& code : t.codeColumns) {
+            if (!columns.contains(code, Qt::CaseInsensitive))
+                continue;
+            const QString C = l.quote(code);
+            out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
+                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL)")
+                                          .arg(archived, C, K, l.live(t.table)));
+        }
+
+        // A document's rows deleted live, while the document lives.
+        if (!t.heads.empty()) {
+            QStringList owned;
+            for (const Head& h : t.heads)
+                owned << QStringLiteral("%1 IN (SELECT %2 FROM %3)")
+                             .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
+                                  l.live(h.table));
+            out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3) AND (%4)")
+                                          .arg(archived, K, l.live(t.table), owned.join(QStringLiteral(" OR "))));
+        }
+
+        // New and changed rows: compared column by column, texts by their bytes.
+        QStringList same;
+        for (const QString& c : columns)
+            if (c.compare(t.key, Qt::CaseInsensitive) != 0)
+                same << QStringLiteral("L.%1 IS A.%1 COLLATE BINARY").arg(l.quote(c));
+        QStringList where;
+        where << (same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
+                                 : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
+        if (t.ownOptions)
+            where << sharedOptionsCondition(QStringLiteral("L"));
+        for (const QString& ref : t.documentRefs)
+            if (columns.contains(ref, Qt::CaseInsensitive))
+                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
+                             .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
+                                  l.archived(plan.documentTable));
+        l.exec(QStringLiteral("DELETE FROM %1").arg(kChanged));
+        const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
+                                           .arg(kChanged, K, live, archived, where.join(QStringLiteral(" AND "))));
+        if (changed == 0)
+            return;
+        out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ID FROM %3)").arg(archived, K, kChanged));
+        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
+                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, kChanged));
+    }
+
+    void writeLastSync(const QDate& today)
+    {
+        writeLiveOption(l, QStringLiteral("Archive"), QStringLiteral("LastSync"), QString::number(dayNumber(today)));
+    }
+
+private:
+    ds::archive::Link& l;
+    SyncOutcome& out;
+    QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
+    QStringList m_triggerOrder;
+};
+
+}  // namespace
+
+void writeLiveOption(ds::archive::Link& link, const QString& category, const QString& name, const QString& value)
+{
+    const ds::Binds b = {QVariant(value), QVariant(category), QVariant(name)};
+    if (link.exec(QStringLiteral("UPDATE main.\"QELOption\" SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0"), b) == 0)
+        link.exec(QStringLiteral("INSERT INTO main.\"QELOption\" (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)"), b);
+}
+
+int32_t dayNumber(const QDate& date)
+{
+    return int32_t(QDate(1899, 12, 30).daysTo(date));
+}
+
+SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const QDate& today,
+                        const SyncProgress& progress)
+{
+    SyncOutcome out;
+    const Plan plan = planFor(schema);
+    const int steps = int(plan.tables.size()) * 2 + 2;
+    int step = 0;
+    auto tell = [&](const QString& table) {
+        if (progress && !progress(++step, steps, table))
+            throw Cancelled{};
+    };
+    const QString version = QStringLiteral("SELECT Value FROM %1.\"QELDBInfo\" WHERE Name = 'StructureVersion'");
+    const ds::ResultSet liveVersion = link.query(version.arg(QStringLiteral("main")));
+    const ds::ResultSet archiveVersion = link.query(version.arg(link.quote(ds::archive::schemaName())));
+    if (liveVersion.empty() || archiveVersion.empty() || liveVersion.rows[0][0].toString() != archiveVersion.rows[0][0].toString()) {
+        out.result = SyncOutcome::OutOfDate;
+        return out;
+    }
+    Run run(link, out);
+    link.begin();
+    try {
+        tell(QString());
+        run.dropTriggers();
+        for (const TablePlan& t : plan.tables) {
+            out.table = t.table;
+            tell(t.table);
+            for (StructureChange& c : checkTable(link, t.table, true))
+                out.structure.push_back(std::move(c));
+        }
+        link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID INTEGER PRIMARY KEY)"));
+        for (const TablePlan& t : plan.tables) {
+            out.table = t.table;
+            tell(t.table);
+            if (t.mode != SyncMode::Skip)
+                run.copy(t, plan);
+        }
+        out.table.clear();
+        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kChanged));
+        run.makeTriggers();
+        run.writeLastSync(today);
+        tell(QString());
+        link.commit();
+        out.result = SyncOutcome::Done;
+    } catch (const Cancelled&) {
+        link.rollback();
+        out = SyncOutcome{SyncOutcome::Cancelled, {}, {}, {}, 0};
+    } catch (const Error& e) {
+        link.rollback();
+        out.result = SyncOutcome::Failed;
+        out.error = e.description();
+    }
+    return out;
+}
+
+}  // namespace qel::admin::archive

@@ -1,0 +1,241 @@
+// The archive page: its look in every language, and the archive made and
+// brought up to date by clicks; the dates and the proposed location it shows.
+#include "look.h"
+
+#include "../admin_fixture.h"
+#include "admin/archive/archive_page.h"
+#include "admin/archive/archive_sync.h"
+#include "admin/database/database_logon.h"
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_main.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/shell/database_open.h"
+#include "components/dataserver/access/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/server.h"
+#include "shared/datetyping.h"
+#include "shared/uistrings.h"
+#include "support/made_once.h"
+#include "support/test_support.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace qel;
+using namespace qel::admin;
+
+namespace archivetest {
+namespace {
+
+// A database with its administrator and a recorded backup (so the open asks
+// nothing), copied from one made once, open in the program with the main
+// window and the archive page.
+class ArchivePageBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds::setPasswordCost(ds::PasswordCost::cheapest());
+        ds::registerComponents();
+        AdminUIStrings::InitUIStrings();
+        installDatabaseLogon();
+        QString why;
+        const QString made = qeltest::madeOnce(
+            QStringLiteral(QEL_ARCHIVE_MADE_ONCE_DIR),
+            QStringLiteral("archive-page-")
+                + qeltest::buildKey(qeltest::readAll(qeltest::dataDir() + QStringLiteral("/schema/qel-schema.txt")))
+                + QStringLiteral(".sqlite"),
+            QStringLiteral("archive-page-*"), QString(), [this] { return makeDatabase(); }, &why);
+        db = dir.filePath(QStringLiteral("firm.sqlite"));
+        if (!made.isEmpty())
+            why = qeltest::copyMadeOnce(made, db);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
+        page = new ArchivePage(AdminDatabase::instance());
+        window->setPage(admintab::Archive, page);
+        OpenRequest r;
+        r.source = db;
+        r.user = QStringLiteral("Admin");
+        r.password = QStringLiteral("secret");
+        ASSERT_EQ(openDatabase(AdminDatabase::instance(), r), QString());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AdminDatabase::instance().close();
+    }
+    QString makeDatabase()
+    {
+        const QString fresh = dir.filePath(QStringLiteral("made.sqlite"));
+        auto server = ds::QELServ::create();
+        try {
+            server->Connect(fresh, QStringLiteral("Admin"), QStringLiteral("secret"), true, ds::dbkind::SQLite);
+        } catch (const Error&) {
+        }
+        for (QLatin1String proc : ds::serverproc::StructureProcedures)
+            server->RunProcedure(proc, server->NewParams());
+        ds::ParamsPtr backup = server->NewParams();
+        backup->setItem(QStringLiteral("FileName"), QString(fresh + QStringLiteral(".backup")));
+        server->Connection()->RunFunction(QStringLiteral("RecordBackup"), backup);
+        server->Disconnect();
+        return fresh;
+    }
+
+    QTemporaryDir dir;
+    QString db;
+    std::unique_ptr<AdminMainWindow> window;
+    ArchivePage* page = nullptr;
+};
+
+class ArchivePageLook : public qeltest::look::LookOf<ArchivePageBase> {};
+
+TEST_P(ArchivePageLook, PageWithProposalAndWithItsArchive)
+{
+    window->setLanguage();
+    window->chooseTab(admintab::Archive);
+    look(window.get(), "admin-archive");
+    admintest::ScriptedAnswers answers;
+    answers.answer({answer::Yes, answer::OK});
+    QTest::mouseClick(page->createButton(), Qt::LeftButton);
+    look(window.get(), "admin-archive-made");
+}
+
+QEL_LOOK_TEST_SUITE(ArchivePageLook);
+
+class ArchivePageWork : public ArchivePageBase {};
+
+TEST_F(ArchivePageWork, CreateThenUpdateByClicks)
+{
+    window->chooseTab(admintab::Archive);
+    const QString archive = dir.filePath(QStringLiteral("firm.archive.sqlite"));
+    EXPECT_EQ(page->locationField()->text(), archive) << "a location is proposed beside the database";
+    EXPECT_FALSE(page->updateButton()->isEnabled());
+    ASSERT_TRUE(page->createButton()->isEnabled());
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(page->createButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.left(), 0u);
+    }
+    ASSERT_TRUE(QFile::exists(archive));
+    EXPECT_TRUE(page->archiveFound());
+    EXPECT_TRUE(page->updateButton()->isEnabled());
+    EXPECT_FALSE(page->createButton()->isEnabled());
+    EXPECT_FALSE(page->locationField()->isEnabled());
+
+    AdminDatabase::instance().connection()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")},
+                                                      {Variant(QStringLiteral("NEW"))});
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(page->updateButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.asked().size(), 2);
+        EXPECT_EQ(answers.asked().at(1), adminText(304));
+    }
+    EXPECT_EQ(page->lastSyncField()->text(), DatePattern::current().format(QDate::currentDate()));
+    EXPECT_EQ(dstest::rawValue(archive, QStringLiteral("SELECT count(*) FROM GRCompany WHERE Code = 'NEW'")).toInt(), 1);
+    // Read again as after another open: the stored location and its archive.
+    page->LoadContents();
+    window->chooseTab(admintab::Archive);
+    EXPECT_TRUE(page->updateButton()->isEnabled());
+}
+
+TEST_F(ArchivePageWork, StoredLocationWithoutItsArchiveIsChangedOnlyToThisDatabasesArchive)
+{
+    const QString gone = dir.filePath(QStringLiteral("gone.sqlite"));
+    AdminDatabase::instance().connection()->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(gone));
+    QELCommands::instance().Execute(adminevent::OpenDatabase);
+    window->chooseTab(admintab::Archive);
+    EXPECT_EQ(page->createButton()->text(), adminText(281));
+    EXPECT_FALSE(page->updateButton()->isEnabled());
+    // A location holding another file is refused; this database's archive is taken.
+    const QString other = dir.filePath(QStringLiteral("other.sqlite"));
+    QFile::copy(db, other);
+    page->locationField()->setText(other);
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::OK});
+        QTest::mouseClick(page->createButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.asked(), QStringList{adminText(286)});
+    }
+    EXPECT_FALSE(page->archiveFound());
+    const QString archive = dir.filePath(QStringLiteral("real.sqlite"));
+    ds::archive::create(*AdminDatabase::instance().connection(), archive);
+    page->locationField()->setText(archive);
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes});
+        QTest::mouseClick(page->createButton(), Qt::LeftButton);
+    }
+    EXPECT_TRUE(page->archiveFound());
+    EXPECT_TRUE(page->updateButton()->isEnabled());
+    EXPECT_EQ(AdminDatabase::instance().connection()->ReadOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant()).toText(),
+              archive);
+}
+
+TEST_F(ArchivePageWork, DeletionByTypedDateOnlyWithinTheLimits)
+{
+    auto c = AdminDatabase::instance().connection();
+    for (int year : {2024, 2025, 2026})
+        c->insertRow(QStringLiteral("BRAccountingYear"), {QStringLiteral("AccYearBegin")},
+                     {Variant::fromDate(double(admin::archive::dayNumber(QDate(year, 1, 1))))});
+    const int32_t old = c->insertRow(QStringLiteral("SDOrder"), {QStringLiteral("DocDate"), QStringLiteral("DocState")},
+                                     {Variant::fromDate(double(admin::archive::dayNumber(QDate(2023, 6, 1)))), Variant(QStringLiteral("F"))});
+    ds::archive::create(*c, dir.filePath(QStringLiteral("firm.archive.sqlite")));
+    c->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(dir.filePath(QStringLiteral("firm.archive.sqlite"))));
+    QELCommands::instance().Execute(adminevent::OpenDatabase);
+    window->chooseTab(admintab::Archive);
+    EXPECT_EQ(page->limitField()->text(), DatePattern::current().format(QDate(2024, 1, 2)));
+    const ArchivePage::Category* sales = nullptr;
+    const ArchivePage::Category* assets = nullptr;
+    for (const auto& cat : page->categories()) {
+        if (QLatin1String(cat.key) == QLatin1String("SalesO"))
+            sales = &cat;
+        if (QLatin1String(cat.key) == QLatin1String("CA"))
+            assets = &cat;
+    }
+    ASSERT_TRUE(sales && assets);
+    struct Typed {
+        QDate date;
+        bool enabled;
+    } typed[] = {{QDate(2024, 1, 1), true}, {QDate(2024, 1, 2), false}, {QDate(), false}};
+    for (const Typed& t : typed) {
+        sales->date->setText(t.date.isValid() ? DatePattern::current().format(t.date) : QStringLiteral("no date"));
+        EXPECT_EQ(sales->button->isEnabled(), t.enabled) << t.date.toString().toStdString();
+    }
+    assets->date->setText(DatePattern::current().format(QDate(2023, 12, 31)));
+    EXPECT_FALSE(assets->button->isEnabled());
+    EXPECT_FALSE(assets->button->toolTip().isEmpty());
+
+    sales->date->setText(DatePattern::current().format(QDate(2023, 12, 31)));
+    admintest::ScriptedAnswers answers;
+    answers.answer({answer::Yes, answer::OK});
+    QTest::mouseClick(sales->button, Qt::LeftButton);
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(answers.asked().at(1), adminText(297, {QStringLiteral("1")}));
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT count(*) FROM SDOrder WHERE ID = %1").arg(old)).toInt(), 0);
+    EXPECT_EQ(sales->date->text(), DatePattern::current().format(QDate(2023, 12, 31)));
+}
+
+TEST(ArchiveDates, DeletionLimitIsTheDayAfterTheThirdNewestFiscalYear)
+{
+    struct Case {
+        std::vector<QDate> years;
+        QDate limit;
+    } cases[] = {
+        {{QDate(2009, 1, 1), QDate(2010, 1, 1), QDate(2008, 1, 1)}, QDate(2008, 1, 2)},
+        {{QDate(2010, 1, 1), QDate(2009, 1, 1)}, QDate()},
+        {{QDate(2011, 7, 1), QDate(2008, 1, 1), QDate(2010, 7, 1), QDate(2009, 7, 1)}, QDate(2009, 7, 2)},
+        {{QDate(), QDate(2010, 1, 1), QDate(2009, 1, 1)}, QDate()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(admin::archive::deleteLimit(c.years), c.limit);
+    EXPECT_EQ(admin::archive::proposedLocation(QStringLiteral("/data/firm.sqlite")), QStringLiteral("/data/firm.archive.sqlite"));
+    EXPECT_EQ(admin::archive::proposedLocation(QStringLiteral("/data/firm")), QStringLiteral("/data/firm.archive"));
+}
+
+}  // namespace
+}  // namespace archivetest
