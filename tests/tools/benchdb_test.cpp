@@ -126,8 +126,8 @@ TEST(BenchDatabase, ASmallOneHoldsTheGeneratedRows)
         const std::vector<rawdb::Row> rows = rawdb::sqlite(file, QString::fromLatin1(sql));
         return rows.empty() || rows.front().empty() ? QString() : rawdb::textOf(rows.front().front());
     };
-    EXPECT_EQ(value("SELECT COUNT(*) FROM GRArticle WHERE Code LIKE 'A0%'"), QString::number(n.articles));
-    EXPECT_EQ(value("SELECT COUNT(*) FROM GRCompany WHERE Code LIKE 'C0%'"), QString::number(n.companies));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM GRArticle WHERE Code LIKE 'A%' AND LENGTH(Code) = 8"), QString::number(n.articles));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM GRCompany WHERE Code LIKE 'C%' AND LENGTH(Code) = 8"), QString::number(n.companies));
     EXPECT_EQ(value("SELECT COUNT(*) FROM SDInvoice WHERE DocNo LIKE 'BS-%'"), QString::number(n.invoices));
     EXPECT_EQ(value("SELECT COUNT(*) FROM SDInvoiceRow R JOIN SDInvoice I ON I.ID = R.IDSDInvoice "
                     "JOIN GRArticle A ON A.ID = R.IDGRArticle WHERE I.DocNo LIKE 'BS-%'"),
@@ -135,8 +135,8 @@ TEST(BenchDatabase, ASmallOneHoldsTheGeneratedRows)
     EXPECT_EQ(value("SELECT COUNT(*) FROM SDInvoice I WHERE I.DocNo LIKE 'BS-%' AND ABS(I.TotalAmount - "
                     "(SELECT SUM(R.Amount + R.VatAmount) FROM SDInvoiceRow R WHERE R.IDSDInvoice = I.ID)) > 0.011"),
               QStringLiteral("0"));
-    EXPECT_EQ(value("SELECT COUNT(*) FROM VDVoucherRow V JOIN VDBank B ON B.ID = V.IDVDVoucher "
-                    "WHERE B.DocNo LIKE 'BB-%' AND V.IDSourceDoc IS NOT NULL"),
+    EXPECT_EQ(value("SELECT COUNT(*) FROM VDVoucherRow V JOIN VDVoucher B ON B.ID = V.IDVDVoucher "
+                    "JOIN SDInvoice I ON I.ID = V.IDSourceDoc WHERE B.DocNo LIKE 'BB-%' AND B.DocName = 'VDBank'"),
               QString::number(n.payments));
     EXPECT_EQ(value("SELECT COUNT(*) FROM DDStoreDRow R JOIN DDMovement M ON M.ID = R.IDGDocument "
                     "WHERE M.DocNo LIKE 'BM-%'"),
