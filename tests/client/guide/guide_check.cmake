@@ -2,6 +2,7 @@
 # page names ("pictures/<step>.png") is a step of the program and lies beside
 # the page, and every step is shown on some page.
 # cmake -DPROGRAM=<qel_guide_pictures> -DGUIDE=<docs/user-guide> -P guide_check.cmake
+cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests
   OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -7,6 +7,12 @@
 // steps listed here.
 #include "client/acceptance/client_fixture.h"
 
+#include "admin/database/database_logon.h"
+#include "admin/database/database_page.h"
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_main.h"
+#include "admin/shell/database_open.h"
+#include "admin/users/users_page.h"
 #include "client/data/sessions.h"
 #include "client/output/documentreports.h"
 #include "client/output/previewwindow.h"
@@ -19,6 +25,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
@@ -74,11 +81,13 @@ protected:
     }
 
     // The logon window's two boxes in any language: the password box hides
-    // what is typed, the user box is the other one.
+    // what is typed, the user box is the other one (the data source's list
+    // has a box of its own).
     QLineEdit* logonBox(bool password) const
     {
         for (QLineEdit* box : m_program->logon()->findChildren<QLineEdit*>())
-            if (box->isVisible() && (box->echoMode() == QLineEdit::Password) == password)
+            if (box->isVisible() && !qobject_cast<QComboBox*>(box->parentWidget())
+                && (box->echoMode() == QLineEdit::Password) == password)
                 return box;
         return nullptr;
     }
@@ -272,6 +281,62 @@ TEST_F(GuidePictures, print_preview)
     report->PreView(1);
     ASSERT_TRUE(screen.waitFor([&] { return !qel::output::PreviewWindow::openPreviews().empty(); }));
     picture(mainWindow(), "print_preview");
+}
+
+// The administration program's window on the demo database, with the pages
+// its program puts on the database and users tabs.
+class GuideAdminPictures : public GuidePictures {
+protected:
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        qel::admin::installDatabaseLogon();
+        qel::AdminUIStrings::InitUIStrings();
+        qel::AdminUIStrings::setUILanguage(words().language);
+        qel::admin::AdminDatabase& admin = qel::admin::AdminDatabase::instance();
+        m_window = std::make_unique<qel::admin::AdminMainWindow>(admin);
+        m_window->setPage(qel::admin::admintab::Database, new qel::admin::DatabasePage(admin));
+        m_users = new qel::admin::UsersPage(admin);
+        m_window->setPage(qel::admin::admintab::Users, m_users);
+        qel::admin::OpenRequest r;
+        r.source = m_source;
+        r.user = QStringLiteral("Admin");
+        r.password = QStringLiteral("demo");
+        r.language = words().language;
+        ASSERT_EQ(qel::admin::openDatabase(admin, r), QString());
+        m_window->setLanguage();
+        m_window->resize(1000, 640);
+        m_window->show();
+        screen.waitFor([&] { return m_window->isVisible(); });
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        qel::admin::AdminDatabase::instance().close();
+        ClientTest::TearDown();
+    }
+
+    std::unique_ptr<qel::admin::AdminMainWindow> m_window;
+    qel::admin::UsersPage* m_users = nullptr;
+};
+
+TEST_F(GuideAdminPictures, admin_database)
+{
+    picture(m_window.get(), "admin_database");
+}
+
+// The users page with the demo clerk chosen.
+TEST_F(GuideAdminPictures, admin_users)
+{
+    m_window->chooseTab(qel::admin::admintab::Users);
+    ASSERT_EQ(m_window->currentTab(), qel::admin::admintab::Users);
+    const auto clerk = m_users->list()->findItems(QStringLiteral("Clerk"), Qt::MatchFixedString | Qt::MatchRecursive);
+    ASSERT_FALSE(clerk.isEmpty());
+    screen.click(m_users->list()->viewport(),
+                 Screen::cellPoint(m_users->list(), m_users->list()->indexFromItem(clerk.front())));
+    picture(m_window.get(), "admin_users");
 }
 
 }  // namespace
