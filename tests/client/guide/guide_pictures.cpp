@@ -160,6 +160,22 @@ protected:
         return newWindow(before);
     }
 
+    // Logged on, the sales invoice list open and its first row's partner
+    // clicked; the list's rows (null when it failed).
+    QAbstractItemView* onFirstPartner()
+    {
+        logOnAsAdmin();
+        if (HasFatalFailure())
+            return nullptr;
+        QMdiSubWindow* list = openShortcut(words().sales, words().invoices);
+        QAbstractItemView* rows = list ? Screen::views(list).value(0) : nullptr;
+        if (!rows || !screen.clickCell(rows, 0, 2)) {
+            ADD_FAILURE() << "the invoice list shows no partner";
+            return nullptr;
+        }
+        return rows;
+    }
+
     static void picture(QWidget* window, const char* step)
     {
         ASSERT_TRUE(window) << step;
@@ -232,13 +248,7 @@ TEST_F(GuidePictures, invoice)
 // Ctrl+F on the partner of the first invoice in the list: the find dialog.
 TEST_F(GuidePictures, find)
 {
-    logOnAsAdmin();
-    ASSERT_FALSE(HasFatalFailure());
-    QMdiSubWindow* list = openShortcut(words().sales, words().invoices);
-    ASSERT_TRUE(list);
-    QAbstractItemView* rows = Screen::views(list).value(0);
-    ASSERT_TRUE(rows);
-    ASSERT_TRUE(screen.clickCell(rows, 0, 2));
+    ASSERT_TRUE(onFirstPartner());
     pictureNextModal("find");
     screen.key(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(modalPictured());
@@ -248,13 +258,8 @@ TEST_F(GuidePictures, find)
 // that partner's invoices and the status bar says it is filtered.
 TEST_F(GuidePictures, filter)
 {
-    logOnAsAdmin();
-    ASSERT_FALSE(HasFatalFailure());
-    QMdiSubWindow* list = openShortcut(words().sales, words().invoices);
-    ASSERT_TRUE(list);
-    QAbstractItemView* rows = Screen::views(list).value(0);
+    QAbstractItemView* rows = onFirstPartner();
     ASSERT_TRUE(rows);
-    ASSERT_TRUE(screen.clickCell(rows, 0, 2));
     const int before = rows->model()->rowCount();
     qel::QELCommands::instance().UserExecute(QStringLiteral("cmdFilterBySel"));
     ASSERT_TRUE(screen.waitFor([&] { return rows->model()->rowCount() < before; }));
