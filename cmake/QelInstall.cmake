@@ -30,6 +30,11 @@ file(GLOB QEL_FILETYPE_ICONS ${PROJECT_SOURCE_DIR}/data/icons/filetypes/*.svg)
 install(FILES ${QEL_FILETYPE_ICONS} DESTINATION ${QEL_HICOLOR}/mimetypes)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/server.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The user guide is the programs' help (<prefix>/share/qel/help, found from
+# <prefix>/bin as "../share/qel/help").
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/user-guide/ DESTINATION ${CMAKE_INSTALL_DATADIR}/qel/help)
 
 # One package holds both programs: they share their libraries' code and are
 # installed together in an office.

@@ -277,7 +277,9 @@ void ApplyStyle(QWidget* control, const ds::ParamsPtr& style)
 bool FindHelpFile()
 {
     QStringList candidates;
-    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html");
+    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html")
+               // An install under a prefix: <prefix>/bin beside <prefix>/share.
+               << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/qel/help/index.html");
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         candidates << dir + QStringLiteral("/qel/help/index.html");
     for (const QString& path : candidates) {

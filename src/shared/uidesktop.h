@@ -91,7 +91,8 @@ std::optional<QColor> colorFromOle(uint32_t value);
 void ApplyStyle(QWidget* control, const ds::ParamsPtr& style);
 
 // UIGlobal.FindHelpFile: the help pages beside the program ("help/index.html"
-// in the program's folder or in the shared data folder "qel/help"); false when
+// in the program's folder, "../share/qel/help/index.html" from it as installed,
+// or in the shared data folder "qel/help"); false when
 // there are none.
 bool FindHelpFile();
 QString helpFile();

@@ -146,6 +146,33 @@ TEST_P(AdminWindow, APageLoadsOnceAfterEachOpeningWhenItsTabIsChosen)
     EXPECT_FALSE(window->Execute(adminevent::OpenDatabase, none));
 }
 
+// F1 opens the guide's page of the tab shown: the database page's, one page
+// for the users, the navigator and the rights, the archive's, the overview
+// for the other tabs.
+TEST_P(AdminWindow, F1OpensTheGuidePageOfTheTabShown)
+{
+    QStringList opened;
+    window->setHelpOpener([&opened](const QString& page) { opened << page; });
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ASSERT_EQ(open(), QString());
+    const struct {
+        int tab;
+        const char* page;
+    } cases[] = {
+        {admintab::Users, "admin-users"},       {admintab::Navigator, "admin-users"},
+        {admintab::UserRights, "admin-users"},  {admintab::Tables, "admin"},
+        {admintab::Archive, "admin-archive"},   {admintab::Database, "admin-database"},
+    };
+    QStringList expected{QStringLiteral("admin-database")};
+    for (const auto& c : cases) {
+        clickTab(c.tab);
+        ASSERT_EQ(window->currentTab(), c.tab);
+        QTest::keyClick(window->tabs()->currentWidget(), Qt::Key_F1);
+        expected << QString::fromLatin1(c.page);
+    }
+    EXPECT_EQ(opened, expected);
+}
+
 TEST_P(AdminWindow, WithLimitedAccessTheArchiveIsRefused)
 {
     ASSERT_EQ(open(), QString());

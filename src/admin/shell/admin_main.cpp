@@ -6,11 +6,15 @@
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/standin_pages.h"
 #include "components/dataserver/server/connection.h"
+#include "shared/helppages.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
+#include "shared/uidesktop.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeySequence>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabBar>
 #include <QtGui/QFontMetrics>
@@ -49,6 +53,18 @@ struct WaitCursor {
 
 }  // namespace
 
+QString adminHelpPage(int tab)
+{
+    switch (tab) {
+    case admintab::Database: return QStringLiteral("admin-database");
+    case admintab::Users:
+    case admintab::Navigator:
+    case admintab::UserRights: return QStringLiteral("admin-users");
+    case admintab::Archive: return QStringLiteral("admin-archive");
+    default: return QStringLiteral("admin");
+    }
+}
+
 AdminMainWindow::AdminMainWindow(AdminDatabase& db, QWidget* parent) : QWidget(parent), m_db(db)
 {
     setObjectName(QStringLiteral("QELAdminMain"));
@@ -67,6 +83,15 @@ AdminMainWindow::AdminMainWindow(AdminDatabase& db, QWidget* parent) : QWidget(p
     }
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
+    m_helpOpener = [](const QString& page) {
+        if (FindHelpFile())
+            help::showPage(page);
+    };
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (m_helpOpener)
+            m_helpOpener(adminHelpPage(currentTab()));
+    });
     setLanguage();
     resize(820, 560);
 }

@@ -13,6 +13,7 @@
 #include <QtWidgets/QWidget>
 
 #include <array>
+#include <functional>
 
 class QTabWidget;
 
@@ -34,6 +35,11 @@ constexpr int Connected = 8;
 constexpr int Extras = 9;
 constexpr int Count = 9;
 }  // namespace admintab
+
+// The page of the user guide that F1 opens over a tab (helppages.h): the
+// database page's, the users and rights pages', the archive's, else the
+// program's overview.
+QString adminHelpPage(int tab);
 
 class AdminMainWindow : public QWidget, public IQELCommands {
     Q_OBJECT
@@ -61,6 +67,10 @@ public:
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
 
+    // What F1 does with the page of the tab shown; by default the help pages
+    // beside the program open it in the desktop's browser.
+    void setHelpOpener(std::function<void(const QString& page)> opener) { m_helpOpener = std::move(opener); }
+
     // The tab strip while a page keeps the user on it (an entry in progress).
     static void setTabStripEnabled(QWidget* inside, bool on);
 
@@ -84,6 +94,7 @@ private:
     int m_remembered = admintab::Database;
     bool m_switching = false;
     int32_t m_targetId = 0;
+    std::function<void(const QString& page)> m_helpOpener;
 };
 
 }  // namespace qel::admin

@@ -10,6 +10,7 @@
 #include "components/report/report_viewer.h"
 #include "shared/actionlog.h"
 #include "shared/appicons.h"
+#include "shared/helppages.h"
 #include "shared/keys.h"
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
@@ -103,6 +104,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent)
 {
     m_bug.Register(className());
     setObjectName(className());
+    setProperty(help::kPageProperty, QStringLiteral("print-mail"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_viewer = new report::ReportViewer(this);

@@ -12,6 +12,7 @@
 #include "client/windows/formface.h"
 #include "components/dataserver/core/registry_names.h"
 #include "shared/actionlog.h"
+#include "shared/helppages.h"
 #include "shared/keys.h"
 #include "shared/languagenotice.h"
 #include "shared/msgbox.h"
@@ -176,6 +177,7 @@ DataWindow::DataWindow(Kind kind, KindHooks& kindHooks, QWidget* parent)
     linkFormCache = QELFormCache::create();
     linkFormCache->OwnerForm = DocWindow::ref();
     setMinimumSize(kMinimumSize, kMinimumSize);
+    setProperty(help::kPageProperty, QString::fromLatin1(kindInfo().helpPage));
     std::erase_if(liveWindows(), [](const QPointer<DataWindow>& w) { return w.isNull(); });
     liveWindows().emplace_back(this);
     LanguageNotice::follow(this, [this] {

@@ -89,7 +89,7 @@ void ClientTest::SetUp()
     QELSettings::instance().setApp(QString::fromLatin1(QELSettings::DefaultApp));
     // The user chose English earlier (the logon window reads the settings,
     // the session the user's option).
-    QELSettings().setValue(QStringLiteral("Language"), kEnglish);
+    QELSettings().setValue(QStringLiteral("Language"), language());
 
     // The demo database: on SQLite where the client keeps it, on
     // PostgreSQL a database of the cluster the client is started with.
@@ -108,9 +108,14 @@ void ClientTest::SetUp()
     }
     dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) "
                           "SELECT ID, 'QELLanguage', 'QELLanguage', '%1' FROM QELUser")
-               .arg(kEnglish));
+               .arg(language()));
     if (logsOnInSetUp())
         startAndLogOn();
+}
+
+int ClientTest::language() const
+{
+    return kEnglish;
 }
 
 void ClientTest::TearDown()

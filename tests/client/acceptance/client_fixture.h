@@ -50,6 +50,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual bool logsOnInSetUp() const { return true; }
+    // The language the user chose earlier (English; the guide's pictures
+    // take the others).
+    virtual int language() const;
 
     // Starts the client: the logon window shows, filled from the settings.
     void startClient();

@@ -15,6 +15,7 @@
 #include "client/shell/mainwin/traceswitch.h"
 #include "shared/actionlog.h"
 #include "shared/bug_fixture.h"
+#include "shared/helppages.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
 #include "shared/screenplace.h"
@@ -43,6 +44,7 @@
 #include <QtPrintSupport/QPrinter>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace qel;
 
@@ -107,7 +109,9 @@ protected:
             optionsFonts.push_back(font);
             return optionsChangeColours;
         };
-        host.showHelp = [this](int32_t context, int32_t second) { helpShown.emplace_back(context, second); };
+        host.showHelp = [this](const QString& page, int32_t context, int32_t second) {
+            helpShown.emplace_back(page, context, second);
+        };
         return std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"),
                                             MenuConditions{false, true, false, false, true}, host);
     }
@@ -132,7 +136,7 @@ protected:
     int problemReports = 0;
     std::vector<QFont> optionsFonts;
     bool optionsChangeColours = false;
-    std::vector<std::pair<int32_t, int32_t>> helpShown;
+    std::vector<std::tuple<QString, int32_t, int32_t>> helpShown;
     std::unique_ptr<QELMDIMain> main;
 };
 
@@ -430,7 +434,7 @@ TEST_F(MainWindowTest, EveryOwnCommandAnswersAsTheTableSays)
         {"cmdToolsFont", true, true},           {"cmdToolsOptions", true, true},
         {"cmdToolsSaveForm", false, false},     {"cmdToolsSaveFormAs", false, false},
         {"cmdFilePrintSetup", false, false},    {"cmdToolsChangeLanguage", true, true},
-        {"cmdToolsTranslate", false, false},    {"cmdHelpHelp", false, true},
+        {"cmdToolsTranslate", false, false},    {"cmdHelpHelp", true, true},
         {"cmdHelpAbout", true, true},           {"cmdHelpProblem", true, true},
         {"cmdHelpSupport", true, true},         {"cmdEditCut", false, false},
         {"cmdEditCopy", false, false},          {"cmdEditPaste", false, false},
@@ -449,7 +453,7 @@ TEST_F(MainWindowTest, EveryOwnCommandAnswersAsTheTableSays)
     EXPECT_EQ(boxesShown, QStringList({"frmAbout", "frmSupport", "frmAbout", "frmSupport"}));
     EXPECT_EQ(problemReports, 2);
     EXPECT_EQ(optionsFonts.size(), 2u);
-    EXPECT_EQ(helpShown.size(), 1u);
+    EXPECT_EQ(helpShown.size(), 2u);
     // Exit answers False too, after closing the window by code.
     EXPECT_FALSE(answer("cmdFileExit"));
     EXPECT_FALSE(main->isVisible());
@@ -560,15 +564,15 @@ TEST_F(MainWindowTest, TheTraceWindowOpensFromToolsForAdministratorsAndFromTheSt
     QELTrace::SetTraceFlags(0);
 }
 
-// Help opens at the active data window's help context, with its records'
-// context as the second; another window opens the start page; without a
-// window nothing opens.
+// Help opens the page the active window names (the main window's page for a
+// window naming none, and without a window), at the data window's help
+// context, with its records' context as the second.
 TEST_F(MainWindowTest, HelpForTheActiveWindow)
 {
-    EXPECT_FALSE(run("cmdHelpHelp"));
-    EXPECT_TRUE(helpShown.empty());
+    EXPECT_TRUE(run("cmdHelpHelp"));
 
     auto* data = new HelpDataWindow;
+    data->setProperty(help::kPageProperty, QStringLiteral("documents"));
     auto info = FormInfo::create();
     info->stored().HelpID = 4101;
     data->doc->setFInfo(info);
@@ -587,7 +591,11 @@ TEST_F(MainWindowTest, HelpForTheActiveWindow)
 
     main->mdiArea()->setActiveSubWindow(open(QStringLiteral("Navigator")));
     EXPECT_TRUE(run("cmdHelpHelp"));
-    EXPECT_EQ(helpShown, (std::vector<std::pair<int32_t, int32_t>>{{4101, 77}, {0, 77}, {0, 0}}));
+    using Shown = std::tuple<QString, int32_t, int32_t>;
+    EXPECT_EQ(helpShown, (std::vector<Shown>{{"main-window", 0, 0},
+                                             {"documents", 4101, 77},
+                                             {"documents", 0, 77},
+                                             {"main-window", 0, 0}}));
 }
 
 // Activation and deactivation of the main window are in the action log.

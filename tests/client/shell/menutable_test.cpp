@@ -159,8 +159,8 @@ TEST_F(MenuTableTest, ConditionalRows)
         QAction* help = menus.item(QStringLiteral("cmdHelpHelp"));
         ASSERT_TRUE(help);
         EXPECT_EQ(help->isEnabled(), on);
-        EXPECT_EQ(help->text(), on ? QStringLiteral("&Help\tShift+F1") : QStringLiteral("&Help"));
-        EXPECT_EQ(commands.keyBindings(112, kShift).isEmpty(), !on);
+        EXPECT_EQ(help->text(), on ? QStringLiteral("&Help\tF1") : QStringLiteral("&Help"));
+        EXPECT_EQ(commands.keyBindings(112, 0).isEmpty(), !on);
         // A row enabled in the table with nothing to carry it out is grey.
         EXPECT_FALSE(menus.item(QStringLiteral("cmdEditUndo"))->isEnabled());
         EXPECT_FALSE(menus.item(QStringLiteral("cmdFileExit"))->isEnabled());

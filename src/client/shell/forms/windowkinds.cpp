@@ -28,6 +28,7 @@ std::vector<WindowKindInfo> makeKinds()
     list.heightTwips = 6645;
     list.logLabel = kListLabel;
     list.gridRows = true;
+    list.helpPage = "registers";
 
     WindowKindInfo& sheet = kinds[1];
     sheet.windowClass = WindowClass::Sheet;
@@ -39,6 +40,7 @@ std::vector<WindowKindInfo> makeKinds()
     sheet.widthTwips = 6150;
     sheet.heightTwips = 4920;
     sheet.logLabel = kDocumentLabel;
+    sheet.helpPage = "documents";
     sheet.oneSheet = true;
     sheet.scriptEdits = true;
     sheet.deferredScriptRefresh = true;
@@ -53,6 +55,7 @@ std::vector<WindowKindInfo> makeKinds()
     multi.widthTwips = 7140;
     multi.heightTwips = 6630;
     multi.logLabel = kMultiLabel;
+    multi.helpPage = "documents";
     multi.sheetTabs = true;
     return kinds;
 }

@@ -51,6 +51,8 @@ struct WindowKindInfo {
     int heightTwips = 0;
     // The text id of the kind's word in the action log (" (list)").
     int logLabel = 0;
+    // The page of the user guide that F1 opens over the window (helppages.h).
+    const char* helpPage = "";
 
     // --- what the class can do (what the handlers and the window ask) ---
     // The records are the rows of a data grid: the grid gets the record

@@ -18,6 +18,7 @@
 #include "components/dataserver/server/user_object.h"
 #include "shared/actionlog.h"
 #include "shared/appicons.h"
+#include "shared/helppages.h"
 #include "shared/keys.h"
 #include "shared/languagenotice.h"
 #include "shared/msgbox.h"
@@ -564,12 +565,13 @@ void QELMDIMain::showOptions()
 // context and its records a second one; any other window the start page.
 bool QELMDIMain::showHelp()
 {
+    // The page the active window names (the main window's own without one),
+    // at the data window's form HelpID, else its records' "HelpContext".
     QMdiSubWindow* active = m_area->activeSubWindow();
-    if (!active)
-        return false;
+    const QString page = active ? help::pageOf(active->widget()) : QString::fromLatin1(help::kMainPage);
     int32_t context = 0;
     int32_t second = 0;
-    if (auto* window = dynamic_cast<IQELDoc*>(active->widget())) {
+    if (auto* window = active ? dynamic_cast<IQELDoc*>(active->widget()) : nullptr) {
         const DocObjectPtr doc = window->DocOB();
         const FormInfoPtr info = doc ? doc->FInfo() : nullptr;
         context = info ? info->stored().HelpID : 0;
@@ -583,9 +585,9 @@ bool QELMDIMain::showHelp()
         });
     }
     if (m_host.showHelp)
-        m_host.showHelp(context, second);
+        m_host.showHelp(page, context, second);
     else
-        ShowHelp(active, context, second);
+        help::showPage(page, context != 0 ? context : second);
     return true;
 }
 

@@ -79,9 +79,10 @@ struct MainWindowHost {
     // The options dialog with the window font, shown modally; true when
     // the colours changed. Empty: no options dialog (the item is greyed).
     std::function<bool(const QFont&)> optionsDialog;
-    // Opens the help at a context, else the second one, else the start
-    // page (contexts 0: none). Empty: the help pages beside the program.
-    std::function<void(int32_t context, int32_t second)> showHelp;
+    // Opens the help page (help::pageOf the active window) at a context,
+    // else the second one (contexts 0: none). Empty: the help pages beside
+    // the program.
+    std::function<void(const QString& page, int32_t context, int32_t second)> showHelp;
     // Whether Ctrl and Shift are both held (the designer then opens over
     // unsaved changes); empty: the keyboard's state.
     std::function<bool()> ctrlShiftHeld;
