@@ -275,19 +275,14 @@ TEST(RunTimeFeatures, ListColumnsUpToTheFirstEmptyPlace)
 
 // ---------------------------------------------------------------- the windows
 
-class WindowFeatures : public gridtest::GridTest {
+class WindowFeatures : public FormAreaTest {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        GridTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_hooks = std::make_unique<HookScope>();
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1000, 700);
-        m_area->show();
-        FormOpener::Host host;
-        host.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
+        FormAreaTest::TearDown();
+        MultiSheetWindow::setSheetLoader(nullptr);
+    }
+};
         m_opener = std::make_unique<FormOpener>(*m_area, DataWindowFactory::program(), host);
     }
     void TearDown() override
