@@ -2,7 +2,8 @@
 // sales invoices list, turns on Tools > Design, renames the number column in
 // the property browser and widens it by dragging its border, and saves the
 // form with Tools > Save Form; the list opened again shows the new caption
-// and width, and the form's row holds the caption. The clerk, who has no
+// and width, and the form's row holds the caption. In an invoice he renames
+// the label of the rate in the header the same way. The clerk, who has no
 // design right, finds Design greyed. The design on SQLite and PostgreSQL.
 #include "client_fixture.h"
 
@@ -77,6 +78,31 @@ protected:
         QTest::mouseRelease(port, Qt::LeftButton, {}, to);
         Screen::settle();
     }
+    // Tools > Design; the browser once it shows.
+    PropertyBrowserWindow* design()
+    {
+        if (!screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Design")}))
+            return nullptr;
+        PropertyBrowserWindow* browser = nullptr;
+        screen.waitFor([&] {
+            browser = PropertyBrowserWindow::existing();
+            return browser && browser->isVisible();
+        });
+        return browser && browser->isVisible() ? browser : nullptr;
+    }
+    // Types a value into a row of the browser's sheet: a click on the value,
+    // the old text replaced, Enter.
+    void typeIntoRow(PropertyBrowserWindow* browser, const QString& key, const QString& text)
+    {
+        qel::PropSheet* sheet = browser->sheet();
+        const QModelIndex value = sheet->indexOf(key, 1);
+        ASSERT_TRUE(value.isValid()) << key.toStdString();
+        ASSERT_TRUE(screen.clickCell(sheet, value.row(), 1));
+        ASSERT_TRUE(screen.waitFor([&] { return browser->openEditor() != nullptr; }));
+        screen.key(Qt::Key_A, Qt::ControlModifier);
+        screen.type(text);
+        screen.key(Qt::Key_Return);
+    }
     // Whether the Tools menu shows Design enabled (the menu closed again).
     bool designEnabled()
     {
@@ -111,24 +137,13 @@ TEST_P(FormDesign, TheAdministratorRenamesAndWidensAColumnAndTheSavedFormKeepsIt
     // The number column is the current one; Design shows the browser on it.
     ASSERT_TRUE(screen.clickCell(m_rows, 0, number));
     ASSERT_TRUE(designEnabled());
-    ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Design")}));
-    PropertyBrowserWindow* browser = nullptr;
-    ASSERT_TRUE(screen.waitFor([&] {
-        browser = PropertyBrowserWindow::existing();
-        return browser && browser->isVisible();
-    }));
+    PropertyBrowserWindow* browser = design();
+    ASSERT_TRUE(browser);
     EXPECT_EQ(browser->tabs()->tabText(browser->tabs()->currentIndex()), QStringLiteral("Column"));
     EXPECT_EQ(browser->itemList()->currentText(), QStringLiteral("Number"));
 
     // The caption typed into the browser's Name row.
-    qel::PropSheet* sheet = browser->sheet();
-    const QModelIndex caption = sheet->indexOf(QStringLiteral("Caption"), 1);
-    ASSERT_TRUE(caption.isValid());
-    ASSERT_TRUE(screen.clickCell(sheet, caption.row(), 1));
-    ASSERT_TRUE(screen.waitFor([&] { return browser->openEditor() != nullptr; }));
-    screen.key(Qt::Key_A, Qt::ControlModifier);
-    screen.type(kNewCaption);
-    screen.key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typeIntoRow(browser, QStringLiteral("Caption"), kNewCaption));
     ASSERT_TRUE(screen.waitFor([&] { return Screen::column(m_rows, kNewCaption) == number; }))
         << Screen::columnCaptions(m_rows).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(browser->itemList()->currentText(), kNewCaption);
@@ -152,6 +167,32 @@ TEST_P(FormDesign, TheAdministratorRenamesAndWidensAColumnAndTheSavedFormKeepsIt
     const int again = Screen::column(m_rows, kNewCaption);
     ASSERT_EQ(again, number) << Screen::columnCaptions(m_rows).join(QLatin1Char('|')).toStdString();
     EXPECT_NEAR(columnHeader()->sectionSize(again), widthDesigned, 2);
+}
+
+TEST_P(FormDesign, TheAdministratorRenamesAHeaderLabelOfTheInvoiceForm)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndLogOn());
+    SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window && invoice.head);
+    const auto [row, column] = Screen::find(invoice.head, QStringLiteral("Rate"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(screen.clickCell(invoice.head, row, column));
+    PropertyBrowserWindow* browser = design();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->tabs()->tabText(browser->tabs()->currentIndex()), QStringLiteral("Field"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoRow(browser, QStringLiteral("Expr"), QStringLiteral("Exchange rate")));
+    ASSERT_TRUE(screen.waitFor([&] { return Screen::find(invoice.head, QStringLiteral("Exchange rate")).first == row; }));
+    Screen::shot(browser, QStringLiteral("formdesign-header.png"));
+    ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Save Form")}));
+    EXPECT_TRUE(screen.unplanned().isEmpty()) << screen.unplanned().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE Layout LIKE '%Exchange rate%'")), QStringLiteral("1"));
+    browser->close();
+    screen.click(invoice.head, Screen::cellPoint(invoice.head, invoice.head->model()->index(row, column)));
+    screen.key(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return !invoice.window || !invoice.window->isVisible(); }));
+    SavedInvoice again = openSavedInvoice();
+    ASSERT_TRUE(again.head);
+    EXPECT_EQ(Screen::find(again.head, QStringLiteral("Exchange rate")).first, row);
 }
 
 TEST_F(FormDesignWithoutTheRight, TheClerkFindsDesignGreyed)

@@ -283,23 +283,6 @@ protected:
         MultiSheetWindow::setSheetLoader(nullptr);
     }
 };
-        m_opener = std::make_unique<FormOpener>(*m_area, DataWindowFactory::program(), host);
-    }
-    void TearDown() override
-    {
-        if (m_area)
-            m_area->closeAllSubWindows();
-        settleAll();
-        MultiSheetWindow::setSheetLoader(nullptr);
-        m_opener.reset();
-        m_area.reset();
-        m_hooks.reset();
-        GridTest::TearDown();
-    }
-    std::unique_ptr<HookScope> m_hooks;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<FormOpener> m_opener;
-};
 
 // The article groups list (shortcut 2, form 3) with a feature on its code
 // column: hidden, and the name required, from the shortcut's features; the
@@ -322,12 +305,7 @@ TEST_F(WindowFeatures, AListTakesItsShortcutsFeaturesWhenItIsLaidOut)
     shortcutRow->Data()->MoveFirst();
     shortcutRow->Data()->setField(QStringLiteral("Comments"), Variant(QStringLiteral("[Main]\r\nCode=H\r\nName=R\r\n")));
     shortcutRow->Data()->Update();
-    auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(2));
-    ASSERT_TRUE(info);
-
-    FormWindow* opened = m_opener->showObject(formRequestOf(*FormObject::ofShortcut(info, 1)), false);
-    settleAll();
-    auto* list = opened ? qobject_cast<ListWindow*>(opened->widget()) : nullptr;
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcutRequest(2)));
     ASSERT_TRUE(list);
     QELGrid* grid = list->grid();
     ASSERT_TRUE(grid);
