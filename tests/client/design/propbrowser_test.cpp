@@ -411,14 +411,26 @@ TEST_F(PropBrowserTest, TheLinkRowOpensTheLinkEditorAndWritesItsCopy)
     fake.refuse = true;
     EXPECT_FALSE(window->editLink());
     EXPECT_EQ(window->valueText(QStringLiteral("LinkInfo")), QStringLiteral("Old"));
-    // Read-only and a locked item open no editor.
+    // An item without link information gets a new one.
     fake.refuse = false;
+    fake.groups[2][0].props.erase(QStringLiteral("LinkInfo"));
+    window->chooseItem(0);
+    onLinkDialog = [](design::LinkInfoDialog& d) {
+        d.kinds()->setCurrentIndex(d.kinds()->findData(4));
+        d.accept();
+    };
+    EXPECT_TRUE(window->editLink());
+    const auto made = std::dynamic_pointer_cast<layout::LinkInfo>(
+        fake.groups[2][0].props[QStringLiteral("LinkInfo")].toObject());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->number(layout::LinkInfo::LinkType), 4);
+    // Read-only and a locked item open no editor.
     fake.noEdit = true;
     EXPECT_FALSE(window->editLink());
     fake.noEdit = false;
     window->setDisableEdit(true);
     EXPECT_FALSE(window->editLink());
-    EXPECT_EQ(linkDialogs, 3);
+    EXPECT_EQ(linkDialogs, 4);
 }
 
 TEST_F(PropBrowserTest, PlaceHolderBecomesAFieldAndClearingDataAsks)

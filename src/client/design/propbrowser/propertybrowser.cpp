@@ -691,8 +691,9 @@ bool PropertyBrowserWindow::editLink()
     try {
         const Variant value = ob->ReadProp(g, kLinkKey);
         info = value.isObject() ? std::dynamic_pointer_cast<layout::LinkInfo>(value.toObject()) : nullptr;
+        // An item without link information yet starts from an empty link.
         if (!info)
-            return false;
+            info = layout::LinkInfo::make();
         const SDObjectPtr master = m_masterSDO;
         plan = planLink(g, ob->ReadProp(g, QStringLiteral("Type")).toLongOr(0),
                         ob->ReadProp(g, QStringLiteral("Expr")).toString(),
