@@ -44,16 +44,7 @@ protected:
         Base::TearDown();
     }
 
-    QMdiSubWindow* openList()
-    {
-        QMdiSubWindow* list = this->openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoices (list)"));
-        if (!list)
-            return nullptr;
-        m_rows = Screen::views(list).value(0);
-        if (!m_rows || !screen.waitFor([&] { return m_rows->model()->rowCount() > 0; }))
-            return nullptr;
-        return list;
-    }
+    QMdiSubWindow* openList() { return this->openInvoiceList(m_rows); }
     QHeaderView* columnHeader() const
     {
         auto* table = qobject_cast<QTableView*>(m_rows);
