@@ -281,6 +281,17 @@ QMdiSubWindow* ClientTest::newWindow(const QList<QMdiSubWindow*>& before)
     return opened;
 }
 
+QMdiSubWindow* ClientTest::openInvoiceList(QAbstractItemView*& rows)
+{
+    QMdiSubWindow* list = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoices (list)"));
+    if (!list)
+        return nullptr;
+    rows = Screen::views(list).value(0);
+    if (!rows || !screen.waitFor([&] { return rows->model()->rowCount() > 0; }))
+        return nullptr;
+    return list;
+}
+
 QMdiSubWindow* ClientTest::openInvoice(const QString& number)
 {
     QMdiSubWindow* list = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoices (list)"));

@@ -66,6 +66,9 @@ protected:
     // opens.
     QMdiSubWindow* openFromNavigator(const QStringList& folders, const QString& item);
 
+    // Opens the sales invoices list from the navigator and waits for its
+    // rows; its grid goes to rows. Null when it does not open.
+    QMdiSubWindow* openInvoiceList(QAbstractItemView*& rows);
     // Opens the sales invoice list from the navigator and the invoice of
     // this number from it by a double click on its row; the document window.
     QMdiSubWindow* openInvoice(const QString& number);

@@ -26,16 +26,7 @@ class FormProps : public ClientOnBothBackends {
 protected:
     bool logsOnInSetUp() const override { return false; }
 
-    QMdiSubWindow* openList()
-    {
-        QMdiSubWindow* list = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoices (list)"));
-        if (!list)
-            return nullptr;
-        m_rows = Screen::views(list).value(0);
-        if (!m_rows || !screen.waitFor([&] { return m_rows->model()->rowCount() > 0; }))
-            return nullptr;
-        return list;
-    }
+    QMdiSubWindow* openList() { return openInvoiceList(m_rows); }
     int shownRows() const { return m_rows ? m_rows->model()->rowCount() : -1; }
     // Types the terms into the filter page and presses Check.
     void typeTerms(qel::design::FilterPage* page, const QString& name, const QString& terms)

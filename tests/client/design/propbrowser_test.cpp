@@ -5,11 +5,13 @@
 // editor's script button and Esc; the field-path picker's rules; the window's
 // look in every language.
 #include "client/design/propbrowser/fieldeditor.h"
+#include "client/design/propbrowser/linkinfodialog.h"
 #include "client/design/propbrowser/propertybrowser.h"
 #include "client/design/propbrowser/proptable.h"
 #include "client/design/propbrowser/treecombo.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "components/layout/linkinfo.h"
 #include "shared/propsheet.h"
 #include "shared/uistrings.h"
@@ -148,6 +150,13 @@ protected:
             questions.push_back(q);
             return answerYes;
         };
+        host.runLinkDialog = [this](design::LinkInfoDialog& d) {
+            ++linkDialogs;
+            if (onLinkDialog)
+                onLinkDialog(d);
+            else
+                d.reject();
+        };
         window = std::make_unique<PropertyBrowserWindow>(host);
         PropHandler::instance().setBrowser(std::make_shared<design::BrowserLink>(window.get()));
         FakeLayout::Item c1{11, {{QStringLiteral("Caption"), Variant(QStringLiteral("Code"))},
@@ -185,6 +194,8 @@ protected:
     std::unique_ptr<PropertyBrowserWindow> window;
     std::vector<QString> questions;
     bool answerYes = true;
+    int linkDialogs = 0;
+    std::function<void(design::LinkInfoDialog&)> onLinkDialog;
 };
 
 QStringList keysOf(const std::vector<design::PropEntry>& rows)
@@ -347,6 +358,79 @@ TEST_F(PropBrowserTest, EditsWrittenBackOrRefused)
     window->setDisableEdit(true);
     EXPECT_FALSE(window->button(Button::New)->isEnabled());
     EXPECT_FALSE(window->editValue(QStringLiteral("Caption"), QStringLiteral("Other")));
+}
+
+TEST_F(PropBrowserTest, TheLinkRowOpensTheLinkEditorAndWritesItsCopy)
+{
+    bind(int16_t(2));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->chooseItem(1);   // a link column whose path leads nowhere: only the kind is offered
+    auto stored = layout::LinkInfo::make();
+    stored->setSlot(layout::LinkInfo::FormID, Variant(5));
+    stored->setSlot(layout::LinkInfo::LinkText, Variant(QStringLiteral("Old")));
+    fake.groups[2][1].props[QStringLiteral("LinkInfo")] = Variant(ObjectPtr(stored));
+    window->ReadSheets();
+    ASSERT_EQ(window->valueText(QStringLiteral("LinkInfo")), QStringLiteral("Old"));
+
+    // A click on the row opens the editor; OK with "Document" writes the edited copy.
+    QStringList kinds;
+    onLinkDialog = [&](design::LinkInfoDialog& d) {
+        for (int i = 0; i < d.kinds()->count(); ++i)
+            kinds << d.kinds()->itemText(i);
+        EXPECT_EQ(d.forms()->count(), 0);
+        d.kinds()->setCurrentIndex(d.kinds()->findData(2));
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+    };
+    fake.calls.clear();
+    const QRect row = window->sheet()->visualRect(window->sheet()->indexOf(QStringLiteral("LinkInfo"), 1));
+    QTest::mouseClick(window->sheet()->viewport(), Qt::LeftButton, {}, row.center());
+    QTRY_COMPARE(linkDialogs, 1);
+    EXPECT_EQ(kinds, (QStringList{UIStrings::GetUIString(149), UIStrings::GetUIString(150), UIStrings::GetUIString(151)}));
+    ASSERT_EQ(fake.calls, std::vector<QString>{QStringLiteral("Change 2 LinkInfo=obj")});
+    const auto written = std::dynamic_pointer_cast<layout::LinkInfo>(
+        fake.groups[2][1].props[QStringLiteral("LinkInfo")].toObject());
+    ASSERT_TRUE(written);
+    EXPECT_NE(written, stored);
+    EXPECT_EQ(written->number(layout::LinkInfo::LinkType), 2);
+    EXPECT_EQ(written->number(layout::LinkInfo::FormID), 0);
+    EXPECT_EQ(stored->number(layout::LinkInfo::FormID), 5);
+    EXPECT_EQ(window->valueText(QStringLiteral("LinkInfo")), written->displayText());
+
+    // Enter on the row opens it too; Cancel writes nothing, nor does a refused change show.
+    fake.groups[2][1].props[QStringLiteral("LinkInfo")] = Variant(ObjectPtr(stored));
+    window->ReadSheets();
+    onLinkDialog = nullptr;
+    fake.calls.clear();
+    window->sheet()->setFocus();
+    window->sheet()->selectKey(QStringLiteral("LinkInfo"));
+    QTest::keyClick(window->sheet(), Qt::Key_Return);
+    EXPECT_EQ(linkDialogs, 2);
+    EXPECT_TRUE(fake.calls.empty());
+    onLinkDialog = [](design::LinkInfoDialog& d) { d.accept(); };
+    fake.refuse = true;
+    EXPECT_FALSE(window->editLink());
+    EXPECT_EQ(window->valueText(QStringLiteral("LinkInfo")), QStringLiteral("Old"));
+    // An item without link information gets a new one.
+    fake.refuse = false;
+    fake.groups[2][0].props.erase(QStringLiteral("LinkInfo"));
+    window->chooseItem(0);
+    onLinkDialog = [](design::LinkInfoDialog& d) {
+        d.kinds()->setCurrentIndex(d.kinds()->findData(4));
+        d.accept();
+    };
+    EXPECT_TRUE(window->editLink());
+    const auto made = std::dynamic_pointer_cast<layout::LinkInfo>(
+        fake.groups[2][0].props[QStringLiteral("LinkInfo")].toObject());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->number(layout::LinkInfo::LinkType), 4);
+    // Read-only and a locked item open no editor.
+    fake.noEdit = true;
+    EXPECT_FALSE(window->editLink());
+    fake.noEdit = false;
+    window->setDisableEdit(true);
+    EXPECT_FALSE(window->editLink());
+    EXPECT_EQ(linkDialogs, 4);
 }
 
 TEST_F(PropBrowserTest, PlaceHolderBecomesAFieldAndClearingDataAsks)
@@ -521,6 +605,58 @@ TEST(TreeCombo, ChoosingALeafWritesItsPathAndEscBringsBackTheHostsText)
     combo.setFocus();
     QTest::keyClick(&combo, Qt::Key_Escape);
     EXPECT_EQ(combo.text(), QStringLiteral("Name"));
+}
+
+TEST(TreeCombo, TheScanCounterBoundsTheFoldersReadBelowTheTopUntilTheTreeIsBuiltAgain)
+{
+    design::TreeCombo combo;
+    design::PickerRules rules = design::pickerRules(2, 1);
+    rules.depthLimit = 3;   // two folders below the top may be read
+    combo.setRules(rules);
+    int reads = 0;
+    combo.tree()->setLevelSource([&reads](const QString&) {
+        ++reads;
+        ds::CachePtr level = ds::QELObjCache::createClient();
+        for (const ds::FieldDef& f : someFields())
+            level->addField(f);
+        return level;
+    });
+    combo.build(someFields());
+    EXPECT_EQ(combo.scanCount(), 1);
+    header::FieldPathTree* tree = combo.tree();
+    const auto node = [&](const char* path) { return tree->nodeOfKey(QLatin1String(path)); };
+    // Whether a folder shows its level's nodes once the user opened it.
+    const auto expand = [&](const char* path) {
+        QTreeWidgetItem* n = node(path);
+        EXPECT_TRUE(n) << path;
+        if (n)
+            n->setExpanded(true);
+        return n && n->childCount() > 0 && header::FieldPathTree::tagOf(n->child(0)) != header::PathTag::NoField;
+    };
+    // The top level's folders are read without counting.
+    EXPECT_TRUE(expand("partner"));
+    EXPECT_TRUE(expand("country"));
+    EXPECT_EQ(combo.scanCount(), 1);
+    // Below it each folder read counts, up to the limit; later folders stay empty.
+    EXPECT_TRUE(expand("partner.country"));
+    EXPECT_EQ(combo.scanCount(), 2);
+    EXPECT_TRUE(expand("partner.partner"));
+    EXPECT_EQ(combo.scanCount(), 3);
+    const int readsBefore = reads;
+    EXPECT_FALSE(expand("country.partner"));
+    EXPECT_FALSE(expand("partner.partner.country"));
+    EXPECT_EQ(reads, readsBefore);
+    EXPECT_EQ(combo.scanCount(), 3);
+    // Opening a folder already read again costs nothing.
+    node("partner.country")->setExpanded(false);
+    EXPECT_TRUE(expand("partner.country"));
+    EXPECT_EQ(combo.scanCount(), 3);
+    // Built again: the counter starts over.
+    combo.build(someFields());
+    EXPECT_EQ(combo.scanCount(), 1);
+    expand("country");
+    EXPECT_TRUE(expand("country.partner"));
+    EXPECT_EQ(combo.scanCount(), 2);
 }
 
 class PropBrowserLook : public qeltest::look::LookOf<PropBrowserTest> {};

@@ -275,35 +275,13 @@ TEST(RunTimeFeatures, ListColumnsUpToTheFirstEmptyPlace)
 
 // ---------------------------------------------------------------- the windows
 
-class WindowFeatures : public gridtest::GridTest {
+class WindowFeatures : public FormAreaTest {
 protected:
-    void SetUp() override
-    {
-        GridTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_hooks = std::make_unique<HookScope>();
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1000, 700);
-        m_area->show();
-        FormOpener::Host host;
-        host.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
-        m_opener = std::make_unique<FormOpener>(*m_area, DataWindowFactory::program(), host);
-    }
     void TearDown() override
     {
-        if (m_area)
-            m_area->closeAllSubWindows();
-        settleAll();
+        FormAreaTest::TearDown();
         MultiSheetWindow::setSheetLoader(nullptr);
-        m_opener.reset();
-        m_area.reset();
-        m_hooks.reset();
-        GridTest::TearDown();
     }
-    std::unique_ptr<HookScope> m_hooks;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<FormOpener> m_opener;
 };
 
 // The article groups list (shortcut 2, form 3) with a feature on its code
@@ -327,12 +305,7 @@ TEST_F(WindowFeatures, AListTakesItsShortcutsFeaturesWhenItIsLaidOut)
     shortcutRow->Data()->MoveFirst();
     shortcutRow->Data()->setField(QStringLiteral("Comments"), Variant(QStringLiteral("[Main]\r\nCode=H\r\nName=R\r\n")));
     shortcutRow->Data()->Update();
-    auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(2));
-    ASSERT_TRUE(info);
-
-    FormWindow* opened = m_opener->showObject(formRequestOf(*FormObject::ofShortcut(info, 1)), false);
-    settleAll();
-    auto* list = opened ? qobject_cast<ListWindow*>(opened->widget()) : nullptr;
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcutRequest(2)));
     ASSERT_TRUE(list);
     QELGrid* grid = list->grid();
     ASSERT_TRUE(grid);

@@ -35,50 +35,25 @@ using layout::SheetInfo;
 constexpr int32_t Page = propgroup::Page;
 constexpr int32_t List = propgroup::List2;
 
-class ListProps : public gridtest::GridTest {
+class ListProps : public FormAreaTest {
 protected:
     void SetUp() override
     {
-        GridTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_hooks = std::make_unique<HookScope>();
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1000, 700);
-        m_area->show();
-        FormOpener::Host host;
-        host.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
-        m_opener = std::make_unique<FormOpener>(*m_area, DataWindowFactory::program(), host);
+        FormAreaTest::SetUp();
         PropHandler::instance().reset();
     }
     void TearDown() override
     {
         PropHandler::instance().reset();
-        if (m_area)
-            m_area->closeAllSubWindows();
-        settleAll();
-        m_opener.reset();
-        m_area.reset();
-        m_hooks.reset();
-        GridTest::TearDown();
+        FormAreaTest::TearDown();
     }
-    ListWindow* openGroups()
-    {
-        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(2));
-        EXPECT_TRUE(info);
-        FormWindow* opened = info ? m_opener->showObject(formRequestOf(*FormObject::ofShortcut(info, 1)), false) : nullptr;
-        settleAll();
-        return opened ? qobject_cast<ListWindow*>(opened->widget()) : nullptr;
-    }
+    ListWindow* openGroups() { return qobject_cast<ListWindow*>(openForm(shortcutRequest(2))); }
     static QString script(ListWindow& list)
     {
         Variant text{QString()};
         EXPECT_TRUE(list.Execute(QStringLiteral("GenLayoutScript"), text));
         return text.toText();
     }
-    std::unique_ptr<HookScope> m_hooks;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<FormOpener> m_opener;
 };
 
 TEST_F(ListProps, EachChangeInTheGridAndInTheStoredLayout)

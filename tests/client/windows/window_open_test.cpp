@@ -38,51 +38,10 @@ using namespace qel;
 using namespace wintest;
 
 
-class WindowOpen : public gridtest::GridTest {
+class WindowOpen : public FormAreaTest {
 protected:
-    void SetUp() override
-    {
-        GridTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_hooks = std::make_unique<HookScope>();
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1000, 700);
-        m_area->show();
-        FormOpener::Host host;
-        host.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
-        host.msgBox = [this](const QString& prompt, int32_t) {
-            m_hooks->prompts << prompt;
-            return int32_t(1);
-        };
-        m_opener = std::make_unique<FormOpener>(*m_area, DataWindowFactory::program(), host);
-    }
-    void TearDown() override
-    {
-        if (m_area)
-            m_area->closeAllSubWindows();
-        settleAll();
-        m_opener.reset();
-        m_area.reset();
-        m_hooks.reset();
-        GridTest::TearDown();
-    }
-
     // The navigator's form object of a shortcut.
-    FormRequest shortcut(int32_t id)
-    {
-        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-        EXPECT_TRUE(info);
-        if (!info)
-            return formRequestOf(FormObject());
-        return formRequestOf(*FormObject::ofShortcut(info, 1));
-    }
-    DataWindow* openForm(const FormRequest& request)
-    {
-        FormWindow* opened = m_opener->showObject(request, false);
-        settleAll();
-        return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
-    }
+    FormRequest shortcut(int32_t id) { return shortcutRequest(id); }
 
     // Shortcut 2's list opens form 4, the article group document.
     SheetWindow* openArticleGroupDocument()
@@ -93,10 +52,6 @@ protected:
         request.shortcutId = 0;
         return qobject_cast<SheetWindow*>(openForm(request));
     }
-
-    std::unique_ptr<HookScope> m_hooks;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<FormOpener> m_opener;
 };
 
 TEST_F(WindowOpen, ListFormShowsItsRecordsMovesAndCloses)

@@ -8,6 +8,8 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
+#include "client/document/formcache.h"
+#include "client/document/forminfo.h"
 #include "client/shell/forms/formopen.h"
 #include "client/windows/formwindows.h"
 
@@ -172,6 +174,51 @@ void selectRecords(qel::DataWindow& w, const std::vector<int32_t>& ids)
     }
     settleAll();
     ASSERT_EQ(w.grid()->SelBookmarks().size(), ids.size());
+}
+
+void FormAreaTest::SetUp()
+{
+    GridTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_hooks = std::make_unique<HookScope>();
+    m_area = std::make_unique<QMdiArea>();
+    m_area->resize(1000, 700);
+    m_area->show();
+    FormOpener::Host host;
+    host.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
+    host.msgBox = [this](const QString& prompt, int32_t) {
+        m_hooks->prompts << prompt;
+        return int32_t(1);
+    };
+    m_opener = std::make_unique<FormOpener>(*m_area, DataWindowFactory::program(), host);
+}
+
+void FormAreaTest::TearDown()
+{
+    if (m_area)
+        m_area->closeAllSubWindows();
+    settleAll();
+    m_opener.reset();
+    m_area.reset();
+    m_hooks.reset();
+    GridTest::TearDown();
+}
+
+FormRequest FormAreaTest::shortcutRequest(int32_t id)
+{
+    auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
+    EXPECT_TRUE(info) << "shortcut " << id;
+    if (!info)
+        return formRequestOf(FormObject());
+    return formRequestOf(*FormObject::ofShortcut(info, 1));
+}
+
+DataWindow* FormAreaTest::openForm(const FormRequest& request)
+{
+    FormWindow* opened = m_opener->showObject(request, false);
+    settleAll();
+    return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
 }
 
 }  // namespace wintest

@@ -2,6 +2,8 @@
 // window asks of it, and window hooks answered by the test.
 #pragma once
 
+#include "client/grid/grid_fixture.h"
+#include "client/shell/forms/formopen.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/windows/datawindow.h"
 
@@ -94,6 +96,23 @@ struct HookScope {
     int answer = 6;
     QStringList prompts;
     QStringList passed;   // commands that got through the activation gate
+};
+
+// A window area over a copy of the demo database with a form opener as the
+// main window's (every right granted, its messages recorded in the hooks'
+// prompts); the windows are closed and settled at the end.
+class FormAreaTest : public gridtest::GridTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The navigator's request of a shortcut (a test failure when it has no form).
+    qel::FormRequest shortcutRequest(int32_t id);
+    // A request opened as the main window opens it, settled; its data window or null.
+    qel::DataWindow* openForm(const qel::FormRequest& request);
+
+    std::unique_ptr<HookScope> m_hooks;
+    std::unique_ptr<QMdiArea> m_area;
+    std::unique_ptr<qel::FormOpener> m_opener;
 };
 
 }  // namespace wintest

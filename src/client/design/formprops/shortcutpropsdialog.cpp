@@ -28,8 +28,10 @@ QString scText(int id)
     return UIStrings::GetUIString(id);
 }
 
+}  // namespace
+
 ds::RowSet rowsOf(ds::QELConnect& c, const QString& type, const QStringList& fields, const QString& filter,
-                  const QString& order = QString())
+                  const QString& order)
 {
     ds::ReadRequest r;
     r.source = type;
@@ -38,8 +40,6 @@ ds::RowSet rowsOf(ds::QELConnect& c, const QString& type, const QStringList& fie
     r.order = order;
     return c.readRows(r);
 }
-
-}  // namespace
 
 QString shownName(const QString& name, const QString& qelIndex)
 {

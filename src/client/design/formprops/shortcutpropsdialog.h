@@ -88,4 +88,9 @@ private:
 // upper case.
 QString shownName(const QString& name, const QString& qelIndex);
 
+// The rows of a system table read through the connection, under the
+// server's read rights (filter and order in the suite's SQL).
+ds::RowSet rowsOf(ds::QELConnect& c, const QString& type, const QStringList& fields, const QString& filter,
+                  const QString& order = QString());
+
 }  // namespace qel::design

@@ -5,6 +5,7 @@
 #include "client/data/sessions.h"
 #include "client/design/propbrowser/propertybrowser.h"
 #include "client/shell/mainwin/mainwindow.h"
+#include "components/dataserver/server/server.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -27,6 +28,11 @@ void installPropertyBrowser()
         return master ? SDObject::openRecords(master->Server(), type, QString(), QStringLiteral("ID=0"), QString(),
                                               QString())
                       : nullptr;
+    };
+    host.connection = [](int16_t serverId) -> std::shared_ptr<ds::QELConnect> {
+        const DataGlobalsPtr session = Sessions::item(serverId);
+        const ds::ServerPtr server = session ? session->Server() : nullptr;
+        return server ? server->Connection() : nullptr;
     };
     PropertyBrowserWindow::setProgramHost(host);
     PropHandler::instance().setBrowser(std::make_shared<BrowserLink>());

@@ -5,6 +5,8 @@ target_sources(qel_design PRIVATE
   propbrowser/proptable.cpp propbrowser/proptable.h
   propbrowser/treecombo.cpp propbrowser/treecombo.h
   propbrowser/fieldeditor.cpp propbrowser/fieldeditor.h
+  propbrowser/linktarget.cpp propbrowser/linktarget.h
+  propbrowser/linkinfodialog.cpp propbrowser/linkinfodialog.h
   propbrowser/propertybrowser.cpp propbrowser/propertybrowser.h
   propbrowser/browserinstall.cpp
 )

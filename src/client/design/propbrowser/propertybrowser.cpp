@@ -2,7 +2,10 @@
 
 #include "client/data/sessions.h"
 #include "client/design/propbrowser/fieldeditor.h"
+#include "client/design/propbrowser/linkinfodialog.h"
+#include "client/design/propbrowser/linktarget.h"
 #include "client/design/propbrowser/treecombo.h"
+#include "client/data/sdobject.h"
 #include "components/layout/linkinfo.h"
 #include "shared/msgbox.h"
 #include "shared/propsheet.h"
@@ -11,7 +14,9 @@
 #include "shared/uistrings.h"
 
 #include <QtGui/QAction>
+#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -53,10 +58,10 @@ constexpr int kDeleteText = 370;
 constexpr int kDeleteField = 469;
 constexpr int kDeleteFieldEnd = 470;
 constexpr int kLinkText = 33;
-constexpr int32_t kExpressionType = 3;
 constexpr int32_t kNewLoid = 7;
 constexpr int kTwips = 15;
 constexpr int kMaxItems = 10000;
+const QString kLinkKey = QStringLiteral("LinkInfo");
 
 // Which buttons a group shows: new, delete, up, down, left, right.
 struct ButtonRow {
@@ -133,6 +138,13 @@ PropertyBrowserWindow::PropertyBrowserWindow(Host host, QWidget* parent)
         return entry && afterEdit(*entry, text);
     });
     m_sheet->setEditorMaker([this](QWidget* parent, const PropItem& item) { return makeEditor(parent, item); });
+    // The link row opens the link editor on a click, Enter or F2 (after the
+    // click has ended, as the dialog is modal).
+    connect(m_sheet, &PropSheet::propertyClicked, this, [this](const QString& key) {
+        if (key == kLinkKey)
+            QTimer::singleShot(0, this, [this] { editLink(); });
+    });
+    m_sheet->installEventFilter(this);
     // A single click on a value opens its editor.
     m_sheet->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::CurrentChanged
                              | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -297,9 +309,7 @@ void PropertyBrowserWindow::initRows(int32_t group)
     m_rows = PropTable::builtIn().rowsFor(group);
     m_sheet->clear();
     for (const PropEntry& e : m_rows) {
-        PropItem& item = m_sheet->addTopLevel(e.key, e.label(), propkind::Owned + e.kind);
-        // Link information is shown; its editor is not in the program.
-        item.readOnly = e.kind == editkind::LinkInfo;
+        m_sheet->addTopLevel(e.key, e.label(), propkind::Owned + e.kind);
     }
 }
 
@@ -535,7 +545,7 @@ bool PropertyBrowserWindow::afterEdit(const PropEntry& entry, const QString& tex
     const QString old = item ? item->value : QString();
     const bool expr = entry.key.compare(QLatin1String("Expr"), Qt::CaseInsensitive) == 0;
     if (text.compare(old, Qt::CaseInsensitive) == 0
-        && !(expr && ob->ReadProp(8, QStringLiteral("Type")).toLongOr(0) == kExpressionType))
+        && !(expr && ob->ReadProp(8, QStringLiteral("Type")).toLongOr(0) == itemtype::Expression))
         return false;
     // The first edit of a place holder makes it a field.
     if (g == 8 && m_layoutId < 0) {
@@ -587,7 +597,7 @@ QWidget* PropertyBrowserWindow::makeEditor(QWidget* parent, const PropItem& item
     const int32_t itemType = ob->ReadProp(m_curGroup, QStringLiteral("Type")).toLongOr(0);
     switch (entry->kind) {
     case editkind::DataPath:
-        if (itemType == kExpressionType) {
+        if (itemType == itemtype::Expression) {
             editor->setStyle(scriptOB ? FieldEditor::Style::Script : FieldEditor::Style::Text);
         } else {
             editor->setStyle(FieldEditor::Style::Tree);
@@ -604,7 +614,7 @@ QWidget* PropertyBrowserWindow::makeEditor(QWidget* parent, const PropItem& item
         editor->setEntries(entry->listTexts());
         break;
     case editkind::Script: editor->setStyle(scriptOB ? FieldEditor::Style::Script : FieldEditor::Style::Text); break;
-    case editkind::LinkInfo: delete editor; return nullptr;
+    case editkind::LinkInfo: delete editor; return nullptr;   // a dialog, opened by editLink
     default: editor->setStyle(FieldEditor::Style::Text); break;
     }
     editor->setScriptOB(scriptOB);
@@ -620,6 +630,109 @@ FieldEditor* PropertyBrowserWindow::startEdit(const QString& key)
     m_sheet->setCurrentIndex(index);
     static_cast<QAbstractItemView*>(m_sheet)->edit(index);
     return m_openEditor.data();
+}
+
+bool PropertyBrowserWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sheet && event->type() == QEvent::KeyPress && !m_sheet->editing()
+        && m_sheet->selectedKey() == kLinkKey) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+            editLink();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString PropertyBrowserWindow::typeAtPath(const QString& path) const
+{
+    // The path's parts are fields in the user's language or by their own names.
+    const SDObjectPtr master = m_masterSDO;
+    const ds::CachePtr data = master ? master->Data() : nullptr;
+    if (!data)
+        return QString();
+    QString type = master->OType();
+    std::vector<ds::FieldDef> fields = data->fieldDefs();
+    const int16_t serverId = master->serverID();
+    const QStringList parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        const ds::FieldDef* found = nullptr;
+        for (const ds::FieldDef& f : fields) {
+            const QString caption = m_host.caption ? m_host.caption(f.name, serverId) : f.name;
+            if (f.name.compare(parts[i], Qt::CaseInsensitive) == 0 || caption.compare(parts[i], Qt::CaseInsensitive) == 0) {
+                found = &f;
+                break;
+            }
+        }
+        if (!found || found->linkedType.isEmpty())
+            return QString();
+        type = found->linkedType;
+        if (i + 1 < parts.size()) {
+            const ds::CachePtr level = m_host.levelOf ? m_host.levelOf(master, type) : nullptr;
+            if (!level)
+                return QString();
+            fields = level->fieldDefs();
+        }
+    }
+    return type;
+}
+
+bool PropertyBrowserWindow::editLink()
+{
+    ILayoutProps* ob = bound();
+    const int32_t g = m_curGroup;
+    if (!ob || m_disableEdit || !entryOf(kLinkKey) || ob->ReadProp(g, QStringLiteral("_noedit_")).isTrue())
+        return false;
+    std::shared_ptr<layout::LinkInfo> info;
+    LinkPlan plan;
+    QString type;
+    int16_t serverId = 0;
+    try {
+        const Variant value = ob->ReadProp(g, kLinkKey);
+        info = value.isObject() ? std::dynamic_pointer_cast<layout::LinkInfo>(value.toObject()) : nullptr;
+        // An item without link information yet starts from an empty link.
+        if (!info)
+            info = layout::LinkInfo::make();
+        const SDObjectPtr master = m_masterSDO;
+        plan = planLink(g, ob->ReadProp(g, QStringLiteral("Type")).toLongOr(0),
+                        ob->ReadProp(g, QStringLiteral("Expr")).toString(),
+                        ob->ReadProp(g, QStringLiteral("ListShow")).toString(), master ? master->OType() : QString());
+        serverId = master ? master->serverID() : ob->GetServerID();
+        switch (plan.source) {
+        case LinkPlan::Source::None: break;
+        case LinkPlan::Source::Master: type = master ? master->OType() : QString(); break;
+        case LinkPlan::Source::Path: type = typeAtPath(plan.text); break;
+        case LinkPlan::Source::TypeName: type = plan.text; break;
+        case LinkPlan::Source::FirstServer:
+            type = plan.text;
+            serverId = 1;
+            break;
+        }
+    } catch (const Error&) {
+        return false;   // a link that cannot be prepared is not edited
+    }
+    LinkTarget target;
+    if (!type.isEmpty() && m_host.connection) {
+        target.connection = m_host.connection(serverId);
+        target.type = type;
+    }
+    LinkInfoDialog dialog(this);
+    dialog.setNoLists(plan.noLists);
+    dialog.setRepOnly(plan.repOnly);
+    dialog.setLinkInfo(info);
+    dialog.setTarget(target);
+    if (m_host.runLinkDialog)
+        m_host.runLinkDialog(dialog);
+    else
+        dialog.exec();
+    if (dialog.canceled() || bound() != ob)
+        return false;
+    const std::shared_ptr<layout::LinkInfo> edited = dialog.linkInfo();
+    if (!ob->ChangeProp(g, kLinkKey, Variant(ObjectPtr(edited))))
+        return false;
+    m_sheet->setValue(kLinkKey, edited->displayText());
+    return true;
 }
 
 PropertyBrowserWindow* PropertyBrowserWindow::program()

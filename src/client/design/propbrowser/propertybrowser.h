@@ -6,7 +6,7 @@
 // item list, the tab strip, and the property sheet whose rows the property
 // table gives (proptable.h), edited in place by the field editor (texts,
 // lists, yes/no, scripts with "..." opening the script editor, field paths
-// from the tree combo). Link information is shown, not edited here.
+// from the tree combo, link information in the link editor).
 //
 // Loading it turns design mode on (Host::designMode) and activates the
 // handler; closing it turns both off. Its place is kept in the settings
@@ -32,7 +32,13 @@ class PropSheet;
 struct PropItem;
 }
 
+namespace qel::ds {
+class QELConnect;
+}
+
 namespace qel::design {
+
+class LinkInfoDialog;
 
 class PropertyBrowserWindow : public QWidget {
     Q_OBJECT
@@ -46,6 +52,10 @@ public:
         std::function<QString(const QString& name, int16_t serverId)> caption;
         // The fields of a linked type (a cache without rows); null when it cannot be read.
         std::function<ds::CachePtr(const SDObjectPtr& master, const QString& type)> levelOf;
+        // The connection of a server (the link editor reads forms and shortcuts through it).
+        std::function<std::shared_ptr<ds::QELConnect>(int16_t serverId)> connection;
+        // Shows the link editor modally; empty: exec().
+        std::function<void(LinkInfoDialog&)> runLinkDialog;
     };
 
     // Toolbar buttons by their names ("tbNew", "tbDelete", "tbMoveUp", ...).
@@ -85,6 +95,9 @@ public:
     // The editor open over a value (none: nullptr); it opens as a click does.
     FieldEditor* openEditor() const { return m_openEditor; }
     FieldEditor* startEdit(const QString& key);
+    // The link editor over the selected item's "LinkInfo" (a click or Enter
+    // on its row); true when a changed link was written.
+    bool editLink();
 
     // The browser window of the program (made on first use, over the main
     // window) and its host; existing() does not make it.
@@ -114,6 +127,8 @@ private:
     bool ask(const QString& question) const;
     void unload();
     void loadPicker(FieldEditor& editor, int32_t itemType);
+    QString typeAtPath(const QString& path) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Host m_host;
     QToolBar* m_toolBar;

@@ -24,6 +24,16 @@ constexpr int GivenList = 5;
 constexpr int LinkInfo = 7;
 }  // namespace editkind
 
+// The item field types ("Type") the browser treats apart.
+namespace itemtype {
+constexpr int32_t Expression = 3;
+constexpr int32_t Link = 4;
+constexpr int32_t CsvList = 5;
+constexpr int32_t LinkCombo = 6;
+constexpr int32_t MultiLink = 14;
+constexpr int32_t NNLink = 20;
+}  // namespace itemtype
+
 struct PropEntry {
     QString key;
     int labelId = 0;          // 0: the label is `literal`

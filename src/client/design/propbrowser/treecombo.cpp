@@ -1,5 +1,7 @@
 #include "client/design/propbrowser/treecombo.h"
 
+#include "client/design/propbrowser/proptable.h"
+
 #include "components/dataserver/cache/record_cache.h"
 
 #include <QtGui/QKeyEvent>
@@ -15,9 +17,6 @@ namespace {
 constexpr int32_t kRefs = 0x1000;
 constexpr int32_t kRows = ds::fieldattr::RowsLink;
 constexpr int32_t kThird = ds::fieldattr::Reference;
-constexpr int32_t kLinkType = 4;
-constexpr int32_t kMultiLink = 14;
-constexpr int32_t kNNLink = 20;
 }  // namespace
 
 PickerRules pickerRules(int32_t group, int32_t itemType)
@@ -27,14 +26,14 @@ PickerRules pickerRules(int32_t group, int32_t itemType)
     p.lastFoldersShown = false;
     if (group == 2 || group == 8) {
         p.plainFields = true;
-        if (itemType == kLinkType) {
+        if (itemType == itemtype::Link) {
             r.depthLimit = 2;
             p.linkMask = kRefs | kThird;
-        } else if (itemType == kMultiLink) {
+        } else if (itemType == itemtype::MultiLink) {
             r.depthLimit = 2;
             p.linkMask = kRows;
             p.topFields = false;
-        } else if (itemType == kNNLink) {
+        } else if (itemType == itemtype::NNLink) {
             r.depthLimit = 3;
             p.linkMask = kRows | kThird;
             p.topFields = false;
@@ -64,7 +63,7 @@ TreeCombo::TreeCombo(QWidget* parent)
     layout->addWidget(m_tree);
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
-    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { m_tree->openFolder(item); });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { expandFolder(item); });
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { clickNode(item); });
 }
 
@@ -74,11 +73,29 @@ void TreeCombo::setRules(const PickerRules& rules)
 {
     m_tree->setRules(rules.rules);
     m_expandOnClick = rules.rules.plainFields;
+    m_depthLimit = rules.depthLimit;
+}
+
+bool TreeCombo::expandFolder(QTreeWidgetItem* node)
+{
+    using header::FieldPathTree;
+    if (!node || FieldPathTree::tagOf(node) != header::PathTag::FolderNotExp)
+        return node && FieldPathTree::tagOf(node) == header::PathTag::Folder;
+    if (node->parent()) {
+        if (m_scanCount >= m_depthLimit) {
+            // Past the limit: the folder stays empty until the tree is built again.
+            qDeleteAll(node->takeChildren());
+            return false;
+        }
+        ++m_scanCount;
+    }
+    return m_tree->openFolder(node);
 }
 
 void TreeCombo::build(const std::vector<ds::FieldDef>& fields)
 {
     m_tree->build(fields);
+    m_scanCount = 1;
 }
 
 void TreeCombo::setText(const QString& text)

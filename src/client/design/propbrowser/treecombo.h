@@ -8,6 +8,12 @@
 // pickerRules gives the rules a property's path picker is built by, from the
 // property group and the item's field type: how deep links open, whether plain
 // fields are offered (at the top too) and which link kinds are folders.
+//
+// The scan counter bounds how many folders below the top level the user's
+// expanding may read before the tree is built again: it stands at 1 after a
+// build and each folder read raises it; a folder is read only while the
+// counter is below the depth limit (so with 1000, 999 folders); later ones
+// stay empty. The top level's folders are read freely.
 #pragma once
 
 #include "client/header/fieldpathtree.h"
@@ -34,6 +40,11 @@ public:
     // Builds the tree's top level from the fields (the rules set before).
     void build(const std::vector<ds::FieldDef>& fields);
     void setRules(const PickerRules& rules);
+    int scanCount() const { return m_scanCount; }
+    int depthLimit() const { return m_depthLimit; }
+    // A folder opened as the user's expanding does (see the scan counter);
+    // true when its fields are shown.
+    bool expandFolder(QTreeWidgetItem* node);
 
     // The host's text: shown and kept for Esc.
     void setText(const QString& text);
@@ -60,6 +71,8 @@ private:
     header::FieldPathTree* m_tree;
     QString m_hostText;
     bool m_expandOnClick = true;
+    int m_depthLimit = 1000;
+    int m_scanCount = 0;
 };
 
 }  // namespace qel::design
