@@ -172,6 +172,7 @@ TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMail
         for (const char* box : {"chkDocConsig", "chkDocCash", "chkPrnConsig", "chkPrnInvoice", "chkPrnCash",
                                 "chkSendInvoice"})
             screen.click(child<QCheckBox>(dialog, box));
+        Screen::shot(dialog, QStringLiteral("sales_completion.png"));
         // Part of the total paid in cash.
         QLineEdit* paid = child<QLineEdit>(dialog, "txPaid");
         screen.click(paid);
@@ -266,9 +267,11 @@ TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMail
     // Ctrl+B: the partner's debt is the invoice less the cash.
     QStringList figures;
     screen.handle(QStringLiteral("balance"), [&](QWidget* window) {
-        if (window->objectName() == QLatin1String("frmPBalance"))
+        if (window->objectName() == QLatin1String("frmPBalance")) {
             for (QLineEdit* box : window->findChildren<QLineEdit*>())
                 figures << box->text();
+            Screen::shot(window, QStringLiteral("partner_balance.png"));
+        }
         screen.key(Qt::Key_Escape);
     });
     screen.key(Qt::Key_B, Qt::ControlModifier);
