@@ -80,8 +80,8 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
 
     // Forms, navigator, options, numbering.
     // A list and a document form of 27 registers and documents, 6 information
-    // views and the list of the forms.
-    EXPECT_EQ(count(QStringLiteral("QELForms")), 61);
+    // views, the partner's debt list and the list of the forms.
+    EXPECT_EQ(count(QStringLiteral("QELForms")), 62);
     EXPECT_EQ(count(QStringLiteral("QELForms WHERE Layout NOT LIKE '%Public Function%_Layout() As Boolean%'")), 0);
     EXPECT_EQ(count(QStringLiteral("QELTree")), 7);
     EXPECT_EQ(count(QStringLiteral("QELShortcut WHERE IDQELForms IS NULL OR IDQELTree IS NULL")), 0);
@@ -107,6 +107,64 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
     // It carries the demo's mark, which every user reads.
     EXPECT_TRUE(isDemoDatabase(*admin->Connection()));
     EXPECT_TRUE(isDemoDatabase(*clerk->Connection()));
+}
+
+// The completion dialog's options and the partner commands' forms, as a
+// clerk reads them: the report choices of each kind find reports of that
+// kind (the kinds written in capitals, the stored types not), Ctrl+B opens
+// the balance window ("0": no information form), the debt list is a list form
+// of the sales invoices.
+TEST_P(DemoDatabase, CompletionOptionsAndPartnerFormsAreDefined)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr clerk = connect(db, QStringLiteral("Clerk"), QStringLiteral("demo"));
+    ASSERT_TRUE(clerk->isConnected());
+    auto c = clerk->Connection();
+    const int32_t me = value(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Clerk'")).toInt();
+    const auto option = [&](const char* category, const char* name) {
+        return c->ReadOption(me, QLatin1String(category), QLatin1String(name), Variant(QStringLiteral("unset"))).toText();
+    };
+    EXPECT_EQ(option("GRCompany", "CompanyInfoForm"), QStringLiteral("0"));
+    EXPECT_EQ(option("GRCompany", "CompanyDebtForm"), QStringLiteral("QELVolguMyygiarve"));
+    for (const char* category : {"SalesEnvironment", "PurchaseEnvironment"}) {
+        EXPECT_TRUE(c->ReadOption(me, QLatin1String(category), QStringLiteral("ConsiderExistingPayments"), Variant(false))
+                        .isTrue())
+            << category;
+        EXPECT_EQ(option(category, "CreateDoc"), QStringLiteral("unset")) << category;
+    }
+    EXPECT_EQ(value(db, QStringLiteral("SELECT F.Type FROM QELForms F WHERE F.QELIndex = 'QELVolguMyygiarve'")),
+              QStringLiteral("1"));
+
+    struct Choice {
+        const char* category;
+        const char* name;
+        const char* reportType;   // the type of every report it offers
+    };
+    const Choice choices[] = {
+        {"SalesEnvironment", "ConsignmDForm", "SDConsignmD"}, {"SalesEnvironment", "InvoiceForm", "SDInvoice"},
+        {"SalesEnvironment", "SendInvoiceForm", "SDInvoice"}, {"SalesEnvironment", "CashDocForm", "VDCash"},
+        {"SalesEnvironment", "BankDocForm", "VDBank"},        {"PurchaseEnvironment", "ConsignmDForm", "PDReceiptD"},
+        {"PurchaseEnvironment", "InvoiceForm", "PDInvoice"},  {"PurchaseEnvironment", "CashDocForm", "VDCash"},
+        {"PurchaseEnvironment", "BankDocForm", "VDBank"},
+    };
+    for (const Choice& ch : choices) {
+        const QString where = QStringLiteral(" FROM QELOptionList WHERE Category = '%1' AND Name = '%2'")
+                                  .arg(QLatin1String(ch.category), QLatin1String(ch.name));
+        ASSERT_EQ(value(db, QStringLiteral("SELECT Type") + where), QStringLiteral("ID")) << ch.category << "/" << ch.name;
+        ds::ReadRequest request;
+        request.source = value(db, QStringLiteral("SELECT TableName") + where);
+        request.fields = QStringList{QStringLiteral("ID"), value(db, QStringLiteral("SELECT FieldName") + where),
+                                     QStringLiteral("QELType")};
+        request.filter = value(db, QStringLiteral("SELECT Filter") + where);
+        const ds::RowSet rows = c->readRows(request);
+        EXPECT_FALSE(rows.rows.empty()) << ch.category << "/" << ch.name << " offers no report";
+        for (const std::vector<Variant>& row : rows.rows)
+            EXPECT_EQ(row.at(2).toText(), QLatin1String(ch.reportType)) << ch.category << "/" << ch.name;
+    }
+    // Purchases are never mailed: no mail report to choose.
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELOptionList WHERE Category = 'PurchaseEnvironment' "
+                                       "AND Name IN ('SendInvoice', 'SendInvoiceForm')")),
+              QStringLiteral("0"));
 }
 
 // Every document: its rows' amounts by the rules of the form script, its

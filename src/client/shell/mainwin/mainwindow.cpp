@@ -169,6 +169,16 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setCentralWidget(m_area);
+        // A child window's own Close keeps Ctrl+F4 only: Ctrl+W is the
+        // command key of save-and-continue ("cmdDataSaveEx"), which the
+        // window's system menu would otherwise take first.
+        connect(m_area, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
+            if (!sub || !sub->systemMenu())
+                return;
+            for (QAction* a : sub->systemMenu()->actions())
+                if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+        });
         // Never smaller than this while resized.
         setMinimumSize(kMinimumSide, kMinimumSide);
         m_status = std::make_unique<QStatusBarView>(statusBar());

@@ -65,7 +65,9 @@ bool showPartner(CommandWindow& w, QString form, bool debt)
         if (debt) {
             form = option(*windowDoc, QStringLiteral("GRCompany"), "CompanyDebtForm", QStringLiteral("QELVolguMyygiarve"));
             kind = doc::formkind::List;
-            key = QStringLiteral("DocState<>'F' AND IDPartner");
+            // A document nobody finished has no state at all: it is open too
+            // (a plain DocState<>'F' would leave every such document out).
+            key = QStringLiteral("(DocState IS NULL OR DocState<>'F') AND IDPartner");
         } else {
             form = option(*windowDoc, type, "CompanyInfoForm", QString());
             if (form.isEmpty())
