@@ -42,8 +42,7 @@ protected:
                  if (!bag)
                      return Variant(false);
                  const QString database = bag->text(QStringLiteral("Database"));
-                 const std::optional<Login> login =
-                     currentAsker() ? currentAsker()(database) : askInWindow(database);
+                 const std::optional<Login> login = ask(database);
                  if (!login)
                      return Variant(false);
                  bag->setItem(QStringLiteral("Login"), Variant(login->name));
@@ -62,6 +61,11 @@ Asker setAsker(Asker asker)
     Asker before = std::move(currentAsker());
     currentAsker() = std::move(asker);
     return before;
+}
+
+std::optional<Login> ask(const QString& database)
+{
+    return currentAsker() ? currentAsker()(database) : askInWindow(database);
 }
 
 ServerLoginDialog::ServerLoginDialog(const QString& database, QWidget* parent) : QDialog(parent)

@@ -26,6 +26,8 @@ struct Login {
 // administrator cancels.
 using Asker = std::function<std::optional<Login>(const QString& database)>;
 Asker setAsker(Asker asker);
+// Asks through the asker set, else in the window below.
+std::optional<Login> ask(const QString& database);
 
 // The window the program asks with: the reason naming the database, the
 // login and the password box, OK and Cancel.

@@ -1,0 +1,318 @@
+#include "admin/database/pg_backup.h"
+
+#include "components/dataserver/server/connection.h"
+#include "platform/error.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryFile>
+
+#include <cstdio>
+
+namespace qel::admin::pgbackup {
+
+namespace {
+
+const QString kOwnerOfDatabase = QStringLiteral(
+    "SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database()");
+
+// prefix + database + tail within 63 bytes: the database's name shortened,
+// with a hash of the whole so that shortened names stay apart.
+QString fitted(const QString& database, const QString& tail)
+{
+    QString name = database + tail;
+    if (name.toUtf8().size() <= 63)
+        return name;
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    QString head = database;
+    while ((head + QLatin1Char('_') + hash + tail).toUtf8().size() > 63)
+        head.chop(1);
+    return head + QLatin1Char('_') + hash + tail;
+}
+
+// What the backup and the restore both need first: the connection's
+// keywords, a link as the login, the database and its owner role, the
+// tool of the server's version (refused when older).
+struct Prepared {
+    pgtools::Params params;
+    QString database;
+    QString owner;
+    QString tool;
+    QString restoreTool;
+    int serverMajor = 0;
+    QString why;
+};
+
+Prepared prepare(const QString& dataSource, const pgtools::Login& login, const QString& tool)
+{
+    Prepared p;
+    try {
+        p.params = pgtools::toolParams(ds::parsePgDataSource(dataSource), login.name);
+    } catch (const Error& e) {
+        p.why = e.description();
+        return p;
+    }
+    pgtools::Link link(p.params, login.password);
+    if (!link.ok()) {
+        p.why = link.error();
+        return p;
+    }
+    p.serverMajor = link.serverMajor();
+    p.database = link.value(QStringLiteral("SELECT pg_catalog.current_database()"));
+    p.owner = link.value(kOwnerOfDatabase);
+    if (p.owner.isEmpty()) {
+        p.why = link.error();
+        return p;
+    }
+    for (const QString& name : {tool, QStringLiteral("pg_restore")}) {
+        const QString program = pgtools::findTool(name, p.serverMajor);
+        const pgtools::Run v = pgtools::run(program, {QStringLiteral("--version")}, QString());
+        if (!v.ok()) {
+            p.why = v.why();
+            return p;
+        }
+        p.why = pgtools::versionRefusal(program, pgtools::toolMajor(v.output), p.serverMajor);
+        if (!p.why.isEmpty())
+            return p;
+        if (name == tool)
+            p.tool = program;
+        if (name == QLatin1String("pg_restore"))
+            p.restoreTool = program;
+    }
+    return p;
+}
+
+// pg_restore --list of the file: "" when it is a dump of the suite's database.
+QString proven(const Prepared& p, const QString& file)
+{
+    const pgtools::Run list = pgtools::run(p.restoreTool, {QStringLiteral("--list"), file}, QString());
+    if (!list.ok())
+        return list.why();
+    if (!pgtools::isSuiteDump(list.output))
+        return QStringLiteral("%1 is no backup of a QEL database").arg(QDir::toNativeSeparators(file));
+    return QString();
+}
+
+}  // namespace
+
+QString defaultFile(const QString& databaseName, const QString& folder, const QDate& day)
+{
+    QString f = folder.trimmed();
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f + databaseName + QLatin1Char('_') + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak");
+}
+
+QString placed(const QString& file)
+{
+    const QString f = file.trimmed();
+    return QDir::isAbsolutePath(f) ? QDir::cleanPath(f) : QDir::home().absoluteFilePath(f);
+}
+
+QString restoreName(const QString& database, const QDateTime& at)
+{
+    return fitted(database, QStringLiteral("_restore_") + at.toString(QStringLiteral("yyyyMMddHHmmss")));
+}
+
+QString asideName(const QString& database, const QDateTime& at)
+{
+    return fitted(database, QStringLiteral("_before_restore_") + at.toString(QStringLiteral("yyyyMMddHHmmss")));
+}
+
+QString backup(const ds::ServerPtr& server, const QString& dataSource, const pgtools::Login& login,
+               const QString& file, const Hooks& hooks)
+{
+    const auto c = server ? server->Connection() : nullptr;
+    if (!c)
+        return QStringLiteral("no database is open");
+    const Prepared p = prepare(dataSource, login, QStringLiteral("pg_dump"));
+    if (!p.why.isEmpty())
+        return p.why;
+    const QString target = placed(file);
+    const QFileInfo place(target);
+    if (!QDir().mkpath(place.absolutePath()))
+        return QStringLiteral("%1 cannot be made").arg(QDir::toNativeSeparators(place.absolutePath()));
+    // Written beside the file under a name of its own; removed unless it
+    // became the file.
+    QTemporaryFile part(place.absolutePath() + QStringLiteral("/.") + place.fileName() + QStringLiteral(".XXXXXX"));
+    if (!part.open())
+        return part.errorString();
+    part.close();
+    const pgtools::Run dump = pgtools::run(p.tool,
+                                           {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                                            QStringLiteral("--role=") + p.owner,
+                                            QStringLiteral("--file=") + part.fileName(),
+                                            QStringLiteral("--dbname=") + pgtools::connectionString(p.params)},
+                                           login.password, hooks.dump);
+    if (!dump.ok())
+        return dump.why();
+    const QString why = proven(p, part.fileName());
+    if (!why.isEmpty())
+        return why;
+    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return QStringLiteral("%1 cannot be written").arg(QDir::toNativeSeparators(target));
+    part.setAutoRemove(false);
+    try {
+        ds::ParamsPtr r = server->NewParams();
+        r->setItem(QStringLiteral("FileName"), target);
+        r->setItem(QStringLiteral("Kind"), QStringLiteral("pg_dump"));
+        c->RunFunction(QStringLiteral("RecordBackup"), r);
+    } catch (const Error& e) {
+        return e.description();
+    }
+    return QString();
+}
+
+namespace {
+
+// The maintenance database of the same server, as the login.
+pgtools::Params maintenance(pgtools::Params params)
+{
+    for (auto& [key, value] : params) {
+        if (key == QLatin1String("dbname"))
+            value = QStringLiteral("postgres");
+    }
+    return params;
+}
+
+pgtools::Params onDatabase(pgtools::Params params, const QString& database)
+{
+    for (auto& [key, value] : params) {
+        if (key == QLatin1String("dbname"))
+            value = database;
+    }
+    return params;
+}
+
+// Drops the restore's new database again (nothing of the live one).
+void dropNew(pgtools::Link& server, const QString& name, QString& why)
+{
+    if (!server.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + server.identifier(name)))
+        why += QStringLiteral("\n") + server.error();
+}
+
+}  // namespace
+
+RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, const QString& file,
+                       const RestoreSteps& steps, const Hooks& hooks, const QDateTime& at)
+{
+    RestoreOutcome out;
+    const Prepared p = prepare(dataSource, login, QStringLiteral("pg_restore"));
+    if (!p.why.isEmpty()) {
+        out.why = p.why;
+        return out;
+    }
+    const QString dump = placed(file);
+    out.why = proven(p, dump);
+    if (!out.why.isEmpty())
+        return out;
+    pgtools::Link server(maintenance(p.params), login.password);
+    if (!server.ok()) {
+        out.why = server.error();
+        return out;
+    }
+    const QString fresh = restoreName(p.database, at);
+    const QString aside = asideName(p.database, at);
+    // The new database belongs to the live one's owner role, so the rights
+    // of the suite apply to it as they did.
+    if (!server.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8'")
+                         .arg(server.identifier(fresh), server.identifier(p.owner)))) {
+        out.why = server.error();
+        return out;
+    }
+    // Who may connect to it: as to the live one (a database's own rights
+    // are not in a dump).
+    const QString grants = server.value(
+        QStringLiteral("SELECT pg_catalog.string_agg(pg_catalog.format('GRANT %s ON DATABASE %I TO %s', a.privilege_type, $2, "
+                       "CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END), "
+                       "E'\\n') FROM pg_catalog.pg_database d, pg_catalog.aclexplode(d.datacl) a WHERE d.datname = $1"),
+        {p.database, fresh});
+    if (!grants.isEmpty()) {
+        bool granted = server.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(server.identifier(fresh)));
+        for (const QString& grant : grants.split(QLatin1Char('\n')))
+            granted = granted && server.exec(grant);
+        if (!granted) {
+            out.why = server.error();
+            dropNew(server, fresh, out.why);
+            return out;
+        }
+    }
+    const pgtools::Run restored = pgtools::run(
+        p.tool,
+        {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
+         QStringLiteral("--no-password"), QStringLiteral("--role=") + p.owner,
+         QStringLiteral("--dbname=") + pgtools::connectionString(onDatabase(p.params, fresh)), dump},
+        login.password, hooks.restore);
+    if (!restored.ok()) {
+        out.why = restored.why();
+        dropNew(server, fresh, out.why);
+        return out;
+    }
+    {
+        // Objects the live database gives roles other than its owner (the
+        // row tests', the role keeper's) get them again; what the backup
+        // lacks is left to the repair.
+        pgtools::Link live(p.params, login.password);
+        const QString owners = live.value(QStringLiteral(
+            "SELECT pg_catalog.string_agg(x, E'\\n') FROM ("
+            "SELECT pg_catalog.format('ALTER FUNCTION %s OWNER TO %I', p.oid::pg_catalog.regprocedure, "
+            "pg_catalog.pg_get_userbyid(p.proowner)) AS x FROM pg_catalog.pg_proc p "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace, pg_catalog.pg_database d "
+            "WHERE n.nspname = 'public' AND d.datname = pg_catalog.current_database() AND p.proowner <> d.datdba "
+            "UNION ALL SELECT pg_catalog.format('ALTER TABLE %s OWNER TO %I', c.oid::pg_catalog.regclass, "
+            "pg_catalog.pg_get_userbyid(c.relowner)) FROM pg_catalog.pg_class c "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
+            "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p') AND d.datname = pg_catalog.current_database() "
+            "AND c.relowner <> d.datdba) o"));
+        pgtools::Link made(onDatabase(p.params, fresh), login.password);
+        for (const QString& statement : owners.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            made.exec(statement);
+    }
+    {
+        // The users of the backup: their marks of being logged on are
+        // cleared, and those without a login on this server are named.
+        pgtools::Link made(onDatabase(p.params, fresh), login.password);
+        if (made.ok()) {
+            made.exec(QStringLiteral("SET ROLE ") + made.identifier(p.owner));
+            made.exec(QStringLiteral("UPDATE qeluser SET mode1 = ''"));
+            const QString missing = made.value(QStringLiteral(
+                "SELECT pg_catalog.string_agg(u.name, E'\\n' ORDER BY u.name) FROM qeluser u "
+                "WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = pg_catalog.lower(u.name))"));
+            if (!missing.isEmpty())
+                out.missingLogins = missing.split(QLatin1Char('\n'));
+        }
+    }
+    if (steps.endOtherSessions && !steps.endOtherSessions()) {
+        out.result = Restored::Declined;
+        dropNew(server, fresh, out.why);
+        return out;
+    }
+    if (steps.closeDatabase)
+        steps.closeDatabase();
+    // The other sessions end, then both names change in one transaction:
+    // a session that came back in between makes the renaming fail, and
+    // nothing changed.
+    server.value(QStringLiteral("SELECT pg_catalog.count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
+                                "WHERE datname = $1 AND pid <> pg_catalog.pg_backend_pid()"),
+                 {p.database});
+    const bool swapped = server.exec(QStringLiteral("BEGIN"))
+                         && server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                            .arg(server.identifier(p.database), server.identifier(aside)))
+                         && server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                            .arg(server.identifier(fresh), server.identifier(p.database)))
+                         && server.exec(QStringLiteral("COMMIT"));
+    if (!swapped) {
+        out.why = server.error();
+        server.exec(QStringLiteral("ROLLBACK"));
+        dropNew(server, fresh, out.why);
+        return out;
+    }
+    out.aside = aside;
+    out.result = Restored::Done;
+    return out;
+}
+
+}  // namespace qel::admin::pgbackup

@@ -1,0 +1,76 @@
+// Backup and restore of a database on a PostgreSQL server, by the server's
+// own client programs on the workstation. The backup: pg_dump in its custom
+// format as the database's owner role (so every row and object is read
+// whatever the rights), written under a temporary name beside the file,
+// proven readable by pg_restore --list and only then renamed into place,
+// then recorded in the database's backup log. The restore: the backup
+// proven a dump of the suite's database, restored in one transaction into
+// a new database of the same owner role beside the live one, then, after
+// the other sessions were ended, the names swapped in one transaction (the
+// live one kept as "<db>_before_restore_<stamp>"), so that a failure or a
+// kill at any moment leaves the live database as it was. Both run as a
+// server login the administrator types at that moment (pg_tools.h).
+#pragma once
+
+#include "admin/database/pg_tools.h"
+#include "components/dataserver/server/server.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace qel::admin::pgbackup {
+
+// The backup file proposed: the folder (a "/" added when it has none at its
+// end), the database's name, "_", the day as yyyymmdd and ".bak"; the
+// name alone when the folder is empty.
+QString defaultFile(const QString& databaseName, const QString& folder, const QDate& day);
+
+// A file named without a folder goes to the user's home folder, not to
+// wherever the program was started.
+QString placed(const QString& file);
+
+// Names made from the database's name and a moment (yyyyMMddHHmmss),
+// shortened to the server's 63 bytes: the restore's new database and
+// where the live one is set aside.
+QString restoreName(const QString& database, const QDateTime& at);
+QString asideName(const QString& database, const QDateTime& at);
+
+struct Hooks {
+    pgtools::Started dump;      // pg_dump started
+    pgtools::Started restore;   // pg_restore started (into the new database)
+};
+
+// Backs up the data source's database into the file (an existing one is
+// replaced only by a complete, proven dump) and records it. "" when done,
+// else the reason.
+QString backup(const ds::ServerPtr& server, const QString& dataSource, const pgtools::Login& login,
+               const QString& file, const Hooks& hooks = {});
+
+enum class Restored {
+    Done,       // the database holds the backup; the old one is set aside
+    Declined,   // the user would not end the other sessions
+    Failed,     // why says it; the database is as it was
+};
+struct RestoreOutcome {
+    Restored result = Restored::Failed;
+    QString why;
+    QString aside;              // Done: the old database's new name
+    QStringList missingLogins;  // users of the backup with no login on this server
+};
+
+struct RestoreSteps {
+    // Asked before the other sessions on the database are ended (true: go on).
+    std::function<bool()> endOtherSessions;
+    // The program lets go of the database.
+    std::function<void()> closeDatabase;
+};
+
+// Restores the backup file into the data source's database.
+RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, const QString& file,
+                       const RestoreSteps& steps, const Hooks& hooks = {},
+                       const QDateTime& at = QDateTime::currentDateTime());
+
+}  // namespace qel::admin::pgbackup

@@ -1,0 +1,342 @@
+// Backup and restore of a database on the test cluster through pg_dump and
+// pg_restore: the connection handed to the tools, their versions, the
+// names the restore makes, round trips, and children killed halfway.
+#include "admin_fixture.h"
+#include "pg_cluster.h"
+
+#include "admin/database/backup_dialog.h"
+#include "admin/database/pg_backup.h"
+#include "admin/database/pg_tools.h"
+#include "admin/database/restore_dialog.h"
+#include "admin/database/server_login.h"
+#include "admin/shell/admin_texts.h"
+#include "shared/msgbox.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+using namespace qel::admin;
+
+namespace {
+
+QString keywords(const pgtools::Params& params)
+{
+    QStringList out;
+    for (const auto& [k, v] : params)
+        out << k + QLatin1Char('=') + v;
+    return out.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+TEST(PgTools, ConnectionForTheToolsHasTheLoginAndNoPassword)
+{
+    struct Case {
+        const char* source;
+        const char* database;
+        const char* expected;
+    } cases[] = {
+        {"dbhost:5433\\firm", "", "host=dbhost port=5433 dbname=firm user=boss"},
+        {"dbhost\\firm", "firm_restore_1", "host=dbhost dbname=firm_restore_1 user=boss"},
+        // A connection string: expanded, its password left out.
+        {"host=h port=7 dbname=firm password=topsecret sslmode=require", "",
+         "dbname=firm host=h port=7 password=topsecret sslmode=require user=boss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const pgtools::Params p =
+            pgtools::toolParams(ds::parsePgDataSource(QString::fromUtf8(c.source)), QStringLiteral("boss"),
+                                QString::fromUtf8(c.database));
+        QString expected = QString::fromUtf8(c.expected);
+        expected.remove(QStringLiteral(" password=topsecret"));
+        EXPECT_EQ(keywords(p), expected);
+        EXPECT_FALSE(pgtools::connectionString(p).contains(QStringLiteral("topsecret")));
+    }
+    // Quotes and backslashes in a value cannot end it early.
+    EXPECT_EQ(pgtools::connectionString({{QStringLiteral("dbname"), QStringLiteral("a' host=evil \\")}}),
+              QStringLiteral("dbname='a\\' host=evil \\\\'"));
+}
+
+TEST(PgTools, VersionsOfTheToolsAndTheirRefusal)
+{
+    struct Case {
+        const char* output;
+        int major;
+    } cases[] = {
+        {"pg_dump (PostgreSQL) 15.18 (Debian 15.18-0+deb12u1)\n", 15},
+        {"pg_restore (PostgreSQL) 9.6.24\n", 9},
+        {"pg_dump (PostgreSQL) 17beta2\n", 17},
+        {"bash: pg_dump: command not found", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pgtools::toolMajor(QString::fromUtf8(c.output)), c.major) << c.output;
+    EXPECT_EQ(pgtools::versionRefusal(QStringLiteral("/usr/bin/pg_dump"), 15, 15), QString());
+    EXPECT_EQ(pgtools::versionRefusal(QStringLiteral("/usr/bin/pg_dump"), 16, 15), QString());
+    for (int tool : {14, 0}) {
+        const QString refusal = pgtools::versionRefusal(QStringLiteral("/usr/bin/pg_dump"), tool, 15);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("/usr/bin/pg_dump"))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("15"))) << refusal.toStdString();
+    }
+}
+
+TEST(PgTools, TheToolOfTheServersVersionIsFound)
+{
+    QTemporaryDir root;
+    for (const char* v : {"13", "15", "16"}) {
+        const QString bin = root.path() + QLatin1Char('/') + QLatin1String(v) + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        QFile f(bin + QStringLiteral("/pg_dump"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    // A folder that is no version, and a version without the tool.
+    QDir().mkpath(root.path() + QStringLiteral("/common/bin"));
+    QDir().mkpath(root.path() + QStringLiteral("/14/bin"));
+    struct Case {
+        int server;
+        const char* chosen;
+    } cases[] = {{13, "13"}, {14, "15"}, {15, "15"}, {16, "16"}, {17, "16"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(pgtools::findTool(QStringLiteral("pg_dump"), c.server, root.path()),
+                  root.path() + QLatin1Char('/') + QLatin1String(c.chosen) + QStringLiteral("/bin/pg_dump"))
+            << c.server;
+    EXPECT_EQ(pgtools::findTool(QStringLiteral("pg_restore"), 15, root.path()), QStringLiteral("pg_restore"));
+}
+
+TEST(PgTools, PasswordOnlyInTheChildsEnvironment)
+{
+    qputenv("PGPASSWORD", "inherited");
+    qputenv("PGUSER", "someone");
+    const QProcessEnvironment with = pgtools::toolEnvironment(QStringLiteral("s3cret"));
+    const QProcessEnvironment without = pgtools::toolEnvironment(QString());
+    qunsetenv("PGPASSWORD");
+    qunsetenv("PGUSER");
+    EXPECT_EQ(with.value(QStringLiteral("PGPASSWORD")), QStringLiteral("s3cret"));
+    EXPECT_FALSE(with.contains(QStringLiteral("PGUSER")));
+    EXPECT_FALSE(without.contains(QStringLiteral("PGPASSWORD")));
+    // The child sees it; its arguments never hold it.
+    const pgtools::Run r = pgtools::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$PGPASSWORD\"")},
+                                        QStringLiteral("s3cret"));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.output, QStringLiteral("s3cret"));
+}
+
+TEST(PgTools, SuiteDumpIsKnownByItsCatalogueTables)
+{
+    const QString suite = QStringLiteral(
+        ";\n; Archive created at 2026-12-15\n;\n"
+        "215; 1259 16390 TABLE public qeldbinfo qel_firm\n"
+        "216; 1259 16391 TABLE public qeluser qel_firm\n"
+        "217; 1259 16392 TABLE public grcompany qel_firm\n");
+    const QString other = QStringLiteral("215; 1259 16390 TABLE public qeldbinfo x\n"
+                                         "300; 0 16390 TABLE DATA public qeluser x\n");
+    EXPECT_TRUE(pgtools::isSuiteDump(suite));
+    EXPECT_FALSE(pgtools::isSuiteDump(other));
+    EXPECT_FALSE(pgtools::isSuiteDump(QString()));
+}
+
+TEST(PgBackupNames, DefaultFileAndTheRestoresDatabaseNames)
+{
+    const QDate day(2024, 1, 31);
+    EXPECT_EQ(pgbackup::defaultFile(QStringLiteral("SHOP"), QStringLiteral("/bak"), day), QStringLiteral("/bak/SHOP_20240131.bak"));
+    EXPECT_EQ(pgbackup::defaultFile(QStringLiteral("SHOP"), QStringLiteral(" /bak/ "), day), QStringLiteral("/bak/SHOP_20240131.bak"));
+    EXPECT_EQ(pgbackup::defaultFile(QStringLiteral("SHOP"), QString(), day), QStringLiteral("SHOP_20240131.bak"));
+    EXPECT_EQ(pgbackup::placed(QStringLiteral("SHOP_20240131.bak")), QDir::home().absoluteFilePath(QStringLiteral("SHOP_20240131.bak")));
+    const QDateTime at(day, QTime(1, 2, 3));
+    EXPECT_EQ(pgbackup::restoreName(QStringLiteral("shop"), at), QStringLiteral("shop_restore_20240131010203"));
+    EXPECT_EQ(pgbackup::asideName(QStringLiteral("shop"), at), QStringLiteral("shop_before_restore_20240131010203"));
+    // Long names are shortened to the server's 63 bytes and stay apart.
+    const QString a = QString(60, QLatin1Char('a')) + QStringLiteral("1");
+    const QString b = QString(60, QLatin1Char('a')) + QStringLiteral("2");
+    for (const QString& name : {pgbackup::restoreName(a, at), pgbackup::asideName(a, at)})
+        EXPECT_LE(name.toUtf8().size(), 63) << name.toStdString();
+    EXPECT_NE(pgbackup::asideName(a, at), pgbackup::asideName(b, at));
+}
+
+namespace admintest {
+
+// A database on the test cluster opened by the program; the tools log on
+// as the cluster's superuser (trusted on its socket).
+class PgBackupTest : public AdminDbTest {
+protected:
+    void SetUp() override
+    {
+        AdminDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(open(), QString());
+        login = {pgtest::cluster().user, QString()};
+        file = path(QStringLiteral("bak/test.bak"));
+    }
+    QString companies() const { return rawRows(db, QStringLiteral("SELECT Code, Name FROM GRCompany ORDER BY Code")); }
+    QString users() const { return rawRows(db, QStringLiteral("SELECT Name, IsAdmin, IsEnabled FROM QELUser ORDER BY Name")); }
+    QStringList databasesLike(const QString& stem) const
+    {
+        return dstest::rawColumn(db, QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, '%1') ORDER BY datname")
+                                         .arg(stem));
+    }
+    QString dbName() const { return db.mid(db.lastIndexOf(QLatin1Char('\\')) + 1); }
+    pgbackup::RestoreSteps steps()
+    {
+        pgbackup::RestoreSteps s;
+        s.endOtherSessions = [] { return true; };
+        s.closeDatabase = [] { AdminDatabase::instance().close(); };
+        return s;
+    }
+    pgtools::Login login;
+    QString file;
+    ScriptedAnswers noQuestions;   // a question not scripted fails the test
+};
+
+}  // namespace admintest
+using namespace admintest;
+
+TEST_P(PgBackupTest, RoundTripBringsBackEveryRowAndTheUsersLogOnAgain)
+{
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('KEEP', 'In the backup')"));
+    const QString companiesBefore = companies();
+    const QString usersBefore = users();
+    ASSERT_EQ(pgbackup::backup(AdminDatabase::instance().server(), db, login, file), QString());
+    ASSERT_TRUE(QFileInfo(file).size() > 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog WHERE FileName = '%1' AND Kind = 'pg_dump'")
+                             .arg(file))
+                  .toInt(),
+              1);
+    EXPECT_EQ(QDir(path(QStringLiteral("bak"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.bak")});
+
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
+    dstest::rawExec(db, QStringLiteral("UPDATE GRCompany SET Name = 'Changed' WHERE Code = 'KEEP'"));
+    admin->Disconnect();
+    const QDateTime at = QDateTime::currentDateTime();
+    const pgbackup::RestoreOutcome o = pgbackup::restore(db, login, file, steps(), {}, at);
+    ASSERT_EQ(o.result, pgbackup::Restored::Done) << o.why.toStdString();
+    EXPECT_EQ(o.aside, pgbackup::asideName(dbName(), at));
+    EXPECT_EQ(o.missingLogins, QStringList());
+    EXPECT_EQ(databasesLike(dbName() + QStringLiteral("_restore")), QStringList());
+    EXPECT_EQ(companies(), companiesBefore);
+    EXPECT_EQ(users(), usersBefore);
+    // The backup's marks of logged-on users do not come back.
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE COALESCE(Mode1, '') <> ''")).toInt(), 0);
+
+    // Opened again and repaired, the clerk logs on with his own login.
+    ASSERT_EQ(open(), QString());
+    AdminDatabase::instance().connection()->RunFunction(QStringLiteral("RepairDatabase"),
+                                                        AdminDatabase::instance().server()->NewParams());
+    ds::ServerPtr clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    ASSERT_TRUE(clerk->isConnected());
+    clerk->Disconnect();
+    dstest::rawExec(db, QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(o.aside));
+}
+
+TEST_P(PgBackupTest, KilledDumpLeavesTheOldFileWholeAndNoPart)
+{
+    QDir().mkpath(path(QStringLiteral("bak")));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old backup");
+    }
+    pgbackup::Hooks hooks;
+    hooks.dump = [](QProcess& p) { p.kill(); };
+    EXPECT_NE(pgbackup::backup(AdminDatabase::instance().server(), db, login, file, hooks), QString());
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the old backup"));
+    EXPECT_EQ(QDir(path(QStringLiteral("bak"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.bak")});
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog WHERE Kind = 'pg_dump'")).toInt(), 0);
+}
+
+TEST_P(PgBackupTest, FailedOrDeclinedRestoreLeavesTheDatabaseAsItWas)
+{
+    ASSERT_EQ(pgbackup::backup(AdminDatabase::instance().server(), db, login, file), QString());
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
+    const QString now = companies();
+    const QString notADump = path(QStringLiteral("bak/other.bak"));
+    {
+        QFile f(notADump);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PGDMP but not really");
+    }
+    struct Case {
+        const char* what;
+        QString file;
+        bool killRestore;
+        bool endSessions;
+        pgbackup::Restored result;
+    } cases[] = {
+        {"no dump", notADump, false, true, pgbackup::Restored::Failed},
+        {"pg_restore killed", file, true, true, pgbackup::Restored::Failed},
+        {"other sessions kept", file, false, false, pgbackup::Restored::Declined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pgbackup::Hooks hooks;
+        if (c.killRestore)
+            hooks.restore = [](QProcess& p) { p.kill(); };
+        bool closed = false;
+        pgbackup::RestoreSteps s;
+        s.endOtherSessions = [&] { return c.endSessions; };
+        s.closeDatabase = [&] { closed = true; };
+        const pgbackup::RestoreOutcome o = pgbackup::restore(db, login, c.file, s, hooks);
+        EXPECT_EQ(o.result, c.result) << o.why.toStdString();
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(companies(), now);
+        EXPECT_EQ(databasesLike(dbName() + QStringLiteral("_restore_")) + databasesLike(dbName() + QStringLiteral("_before_restore_")), QStringList());
+        EXPECT_TRUE(AdminDatabase::instance().isOpen());
+    }
+}
+
+TEST_P(PgBackupTest, DialogsBackUpAndRestoreWithATypedServerLogin)
+{
+    int asked = 0;
+    const serverlogin::Asker before = serverlogin::setAsker([&](const QString&) {
+        ++asked;
+        return std::optional<serverlogin::Login>(serverlogin::Login{login.name, login.password});
+    });
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::OK});
+        BackupDialog d(AdminDatabase::instance(), nullptr, QDate(2024, 1, 31));
+        EXPECT_EQ(d.fileBox()->text(), pgbackup::defaultFile(dbName(), QString(), QDate(2024, 1, 31)));
+        d.commandBox()->setChecked(false);
+        d.fileBox()->setText(file);
+        EXPECT_TRUE(d.runChosen());
+        EXPECT_EQ(answers.asked(), QStringList{adminText(404)});
+    }
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
+    admin->Disconnect();
+    int reopened = 0;
+    RestoreDialog r(AdminDatabase::instance(), [&] {
+        ++reopened;
+        return open().isEmpty();
+    }, nullptr, QDate(2024, 1, 31));
+    EXPECT_EQ(r.fileBox()->currentText(), file);
+    ScriptedAnswers answers;
+    answers.answer({answer::Yes, answer::Yes, answer::OK});
+    EXPECT_TRUE(r.runChosen());
+    ASSERT_EQ(answers.asked().size(), 3);
+    EXPECT_EQ(answers.asked()[0], adminText(417));
+    EXPECT_EQ(answers.asked()[1], adminText(admintext::EndOtherSessions));
+    // Restored and repaired: no detail below the message.
+    EXPECT_EQ(answers.asked()[2], adminText(421));
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Code = 'LATE'")).toInt(), 0);
+    // The repair gave the clerk his rights on the restored database again.
+    ds::ServerPtr clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_TRUE(clerk->isConnected());
+    clerk->Disconnect();
+    serverlogin::setAsker(before);
+    for (const QString& aside : databasesLike(dbName() + QStringLiteral("_before_restore")))
+        dstest::rawExec(db, QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(aside));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PgBackupTest, ::testing::Values(qel::ds::dbkind::PostgreSQL), dstest::backendName);
