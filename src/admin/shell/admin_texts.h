@@ -181,6 +181,22 @@ constexpr int FileExistsOverwrite = 401;
 constexpr int CannotWriteFile = 1401;
 constexpr int FileLine = 1402;
 constexpr int FieldTypeChangeAsk = 1400;
+// The options page and its dates frame.
+constexpr int Yes = 1;
+constexpr int No = 2;
+constexpr int Save = 5;
+constexpr int RestoreOptions = 19;
+constexpr int BaseDates = 239;
+constexpr int LastFiscalYearBegin = 246;
+constexpr int NextFiscalYearBegin = 247;
+constexpr int FiscalYearEnd = 248;
+constexpr int FiscalYearChange = 255;
+constexpr int FiscalYearNew = 256;
+constexpr int OtherOptions = 264;
+constexpr int SystemOptions = 265;
+constexpr int UserOptions = 266;
+constexpr int SaveOptionsAsk = 271;
+constexpr int SaveOptionsFailed = 272;
 // Data packages and template updates.
 constexpr int DataImport = 49;
 constexpr int ErrorImportingData = 61;
