@@ -197,6 +197,17 @@ constexpr int SystemOptions = 265;
 constexpr int UserOptions = 266;
 constexpr int SaveOptionsAsk = 271;
 constexpr int SaveOptionsFailed = 272;
+constexpr int NewFiscalYear = 186;
+constexpr int FiscalYearError = 187;
+constexpr int DocumentNumbersOverwritten = 188;
+constexpr int UnbookedDocuments = 189;
+constexpr int OpenPayments = 190;
+constexpr int NoAmortization = 191;
+constexpr int EndDate = 193;
+constexpr int ArchiveNotUpdated = 196;
+constexpr int ChangeFiscalYearAsk = 268;
+constexpr int NewFiscalYearAsk = 269;
+constexpr int CreateNewFiscalYear = 270;
 // Data packages and template updates.
 constexpr int DataImport = 49;
 constexpr int ErrorImportingData = 61;

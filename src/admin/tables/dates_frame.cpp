@@ -1,7 +1,14 @@
 #include "admin/tables/dates_frame.h"
 
+#include "admin/shell/admin_database.h"
+#include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/tables/fiscal_year.h"
 #include "admin/tables/system_options.h"
+#include "components/dataserver/server/params.h"
+#include "shared/commands.h"
+#include "shared/inputbox.h"
+#include "admin/shell/admin_page.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
@@ -80,7 +87,7 @@ QString shown(const QDate& date)
 
 }  // namespace
 
-DatesFrame::DatesFrame(QWidget* parent) : QGroupBox(parent), m_w(std::make_unique<Widgets>())
+DatesFrame::DatesFrame(AdminDatabase& db, QWidget* parent) : QGroupBox(parent), m_db(db), m_w(std::make_unique<Widgets>())
 {
     setObjectName(QStringLiteral("frDates"));
     auto* grid = new QGridLayout(this);
@@ -120,6 +127,15 @@ DatesFrame::DatesFrame(QWidget* parent) : QGroupBox(parent), m_w(std::make_uniqu
         grid->addWidget(w.areaButtons[i], row, col + 2);
     }
     grid->setColumnStretch(6, 1);
+    for (QLineEdit* box : {w.txFYBegin, w.txFYEnd})
+        connect(box, &QLineEdit::textEdited, this, [this, box] { boxEdited(box); });
+    connect(w.cmdFYear, &QPushButton::clicked, this, [this] { changeNextYear(); });
+    connect(w.cmdNFYear, &QPushButton::clicked, this, [this] { newFiscalYear(); });
+    for (std::size_t i = 0; i < closingAreas.size(); ++i) {
+        QLineEdit* box = w.areaBoxes[i];
+        connect(box, &QLineEdit::textEdited, this, [this, box] { boxEdited(box); });
+        connect(w.areaButtons[i], &QPushButton::clicked, this, [this, i] { closeArea(i); });
+    }
     clearDates();
     setLanguage();
 }
@@ -197,11 +213,145 @@ bool DatesFrame::loadDates(ds::QELServ& server)
     w.txFYBegin->setText(shown(m_years.nextBegin));
     w.txFYEnd->setText(shown(m_years.nextEnd));
     const bool yearOpen = m_years.nextBegin.isValid() && m_years.nextEnd.isValid();
+    w.cmdNFYear->setEnabled(yearOpen);
     for (std::size_t i = 0; i < closingAreas.size(); ++i) {
         w.areaBoxes[i]->setText(shown(m_closing[i]));
         w.areaBoxes[i]->setEnabled(yearOpen);
     }
     return true;
+}
+
+void DatesFrame::boxEdited(QLineEdit* box)
+{
+    Widgets& w = *m_w;
+    const QDate typed = fiscal::parseDate(box->text());
+    if (box == w.txFYBegin || box == w.txFYEnd) {
+        const QDate b = fiscal::parseDate(w.txFYBegin->text());
+        const QDate e = fiscal::parseDate(w.txFYEnd->text());
+        // The begin must come after the unclosed year's begin; the end after the begin.
+        const bool afterPrevious = !m_years.unclosedBegin.isValid() || b > m_years.unclosedBegin;
+        w.cmdFYear->setEnabled(b.isValid() && e.isValid() && afterPrevious && b < e);
+        return;
+    }
+    for (std::size_t i = 0; i < closingAreas.size(); ++i) {
+        if (w.areaBoxes[i] != box)
+            continue;
+        // Never before the unclosed year, other areas never before the
+        // accountancy's closing, and a date other than the stored one.
+        bool ok = typed.isValid() && typed != m_closing[i];
+        if (ok && m_years.unclosedBegin.isValid())
+            ok = typed >= m_years.unclosedBegin;
+        if (ok && i != 0 && m_closing[0].isValid())
+            ok = typed >= m_closing[0];
+        w.areaButtons[i]->setEnabled(ok);
+    }
+}
+
+DatesFrame::EndAsker& DatesFrame::endAsker()
+{
+    static EndAsker asker = [](const QString& proposed) -> std::optional<QString> {
+        ds::ParamsPtr form = ds::IQELParamsImpl::create();
+        const QString key = adminText(admintext::EndDate);
+        form->setItem(key, Variant(proposed));
+        form->setItem(key, QStringLiteral("DateFormat"), Variant(true));
+        if (!showInputBox(form, 1, adminText(admintext::NewFiscalYear)))
+            return std::nullopt;
+        return form->Item(key).toText();
+    };
+    return asker;
+}
+
+void DatesFrame::changeNextYear()
+{
+    Widgets& w = *m_w;
+    const ds::ServerPtr server = m_db.server();
+    w.cmdFYear->setEnabled(false);
+    if (!server)
+        return;
+    if (ask(adminText(admintext::ChangeFiscalYearAsk), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2)
+        == answer::Yes) {
+        try {
+            fiscal::changeNextYear(*server->Connection(), fiscal::parseDate(w.txFYBegin->text()),
+                                   fiscal::parseDate(w.txFYEnd->text()));
+        } catch (const Error& e) {
+            tell(admintext::FiscalYearError, msgstyle::Exclamation, e.description());
+        }
+    }
+    loadDates(*server);
+}
+
+void DatesFrame::newFiscalYear()
+{
+    Widgets& w = *m_w;
+    const ds::ServerPtr server = m_db.server();
+    if (!server || !m_years.nextEnd.isValid())
+        return;
+    w.cmdNFYear->setEnabled(false);
+    const auto done = [&] { w.cmdNFYear->setEnabled(m_years.nextBegin.isValid() && m_years.nextEnd.isValid()); };
+    const int32_t yesNo = msgstyle::YesNo | msgstyle::Question | msgstyle::Default2;
+    try {
+        if (ask(adminText(admintext::NewFiscalYearAsk), yesNo) != answer::Yes)
+            return done();
+        const int refusal = fiscal::newYearRefusal(*server, m_years.nextBegin, QDate::currentDate());
+        if (refusal == admintext::ArchiveNotUpdated) {
+            tell(refusal, msgstyle::Critical);
+            return done();
+        }
+        const std::optional<QString> typed = endAsker()(shown(m_years.nextEnd.addYears(1)));
+        if (!typed)
+            return done();
+        const QDate newEnd = fiscal::parseDate(*typed);
+        if (!newEnd.isValid() || newEnd <= m_years.nextEnd) {
+            loadDates(*server);
+            return;
+        }
+        if (refusal != 0) {
+            tell(refusal, msgstyle::Exclamation);
+            return done();
+        }
+        if (fiscal::documentsAfter(*server->Connection(), newEnd) > 0
+            && ask(adminText(admintext::DocumentNumbersOverwritten), yesNo) != answer::Yes)
+            return done();
+        const QString confirm = adminText(admintext::CreateNewFiscalYear) + QLatin1Char(' ')
+                                + shown(m_years.nextEnd.addDays(1)) + QStringLiteral(" ... ") + shown(newEnd)
+                                + QStringLiteral(" ?");
+        if (ask(confirm, yesNo) != answer::Yes)
+            return done();
+        QString reason;
+        if (!fiscal::openNewYear(*server, m_years, newEnd, reason)) {
+            tell(admintext::FiscalYearError, msgstyle::Exclamation, reason);
+            loadDates(*server);
+            return;
+        }
+        // Every page reads the database again (the document series changed).
+        QELCommands::instance().Execute(adminevent::OpenDatabase);
+        loadDates(*server);
+    } catch (const Error& e) {
+        tell(admintext::FiscalYearError, msgstyle::Exclamation, e.description());
+        loadDates(*server);
+    }
+}
+
+void DatesFrame::closeArea(std::size_t area)
+{
+    Widgets& w = *m_w;
+    const ds::ServerPtr server = m_db.server();
+    if (!server || area >= closingAreas.size())
+        return;
+    w.areaButtons[area]->setEnabled(false);
+    const QDate day = fiscal::parseDate(w.areaBoxes[area]->text());
+    try {
+        if (area == 0 && fiscal::unbookedUpTo(*server->Connection(), day) > 0) {
+            tell(admintext::UnbookedDocuments, msgstyle::Exclamation);
+        } else {
+            QString reason;
+            if (!fiscal::closePeriod(*server, day, QLatin1String(closingAreas[area].name), reason) && !reason.isEmpty())
+                tell(admintext::FiscalYearError, msgstyle::Exclamation, reason);
+        }
+    } catch (const Error& e) {
+        tell(admintext::FiscalYearError, msgstyle::Exclamation, e.description());
+    }
+    loadDates(*server);
 }
 
 }  // namespace qel::admin

@@ -18,6 +18,9 @@ namespace qel::ds {
 class QELServ;
 }
 
+#include <functional>
+#include <optional>
+
 namespace qel::admin {
 
 // The business areas with a closing date, in the frame's order.
@@ -40,10 +43,12 @@ struct FiscalYears {
 // From the boundaries, newest first.
 FiscalYears fiscalYearsOf(const std::vector<QDate>& boundariesNewestFirst);
 
+class AdminDatabase;
+
 class DatesFrame : public QGroupBox {
     Q_OBJECT
 public:
-    explicit DatesFrame(QWidget* parent = nullptr);
+    explicit DatesFrame(AdminDatabase& db, QWidget* parent = nullptr);
     ~DatesFrame() override;
 
     void setLanguage();
@@ -57,8 +62,21 @@ public:
     QLineEdit* box(const char* name) const;
     QPushButton* button(const char* name) const;
 
+    // The work of the buttons: the next year's typed dates, a new fiscal
+    // year (its end asked for), an area's period closed up to its typed date.
+    void changeNextYear();
+    void newFiscalYear();
+    void closeArea(std::size_t area);
+
+    // Asks for the new year's end, proposing one; nullopt when cancelled.
+    // The program's input box by default, a test's script otherwise.
+    using EndAsker = std::function<std::optional<QString>(const QString& proposed)>;
+    static EndAsker& endAsker();
+
 private:
+    void boxEdited(QLineEdit* box);
     struct Widgets;
+    AdminDatabase& m_db;
     std::unique_ptr<Widgets> m_w;
     FiscalYears m_years;
     std::array<QDate, 8> m_closing;

@@ -25,7 +25,7 @@ namespace qel::admin {
 OptionsPage::OptionsPage(AdminDatabase& db, QWidget* parent) : AdminPage(pagehears::CloseDatabase, parent), m_db(db)
 {
     setObjectName(QStringLiteral("QELOptionsProp"));
-    m_dates = new DatesFrame(this);
+    m_dates = new DatesFrame(db, this);
     m_options = new QGroupBox(this);
     m_options->setObjectName(QStringLiteral("frOptions"));
     m_systemLabel = new QLabel(m_options);
