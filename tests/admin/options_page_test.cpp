@@ -24,6 +24,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
+#include <deque>
+
 using namespace qel;
 using namespace qel::admin;
 
@@ -615,6 +617,45 @@ TEST_P(FiscalYearTest, AreaButtonsFollowTheTypedDate)
     EXPECT_EQ(sysoptions::storedDate(stored("DateFixed", "Store")), QDate(2010, 3, 31));
     EXPECT_EQ(dates->box("txStore")->text(), QStringLiteral("31.03.2010"));
     EXPECT_FALSE(dates->button("cmdStore")->isEnabled());
+}
+
+TEST_P(FiscalYearTest, ANewDatabaseIsAskedForItsFirstYearUntilItIsGiven)
+{
+    DayMonthYear pattern;
+    std::deque<std::optional<std::pair<QString, QString>>> script = {
+        std::nullopt,                                                   // cancel asks again
+        std::make_pair(QStringLiteral("31.12.2026"), QStringLiteral("01.01.2026")),   // the end before the begin
+        std::make_pair(QStringLiteral("2026"), QStringLiteral("31.12.2026")),         // no date
+        std::make_pair(QStringLiteral("01.01.2026"), QStringLiteral("31.12.2026")),
+    };
+    QStringList proposed;
+    const DatesFrame::YearAsker before = DatesFrame::yearAsker();
+    DatesFrame::yearAsker() = [&](const QString& b, const QString& e) -> std::optional<std::pair<QString, QString>> {
+        proposed << b + QLatin1Char('/') + e;
+        if (script.empty()) {
+            ADD_FAILURE() << "asked beyond the script";
+            return std::make_pair(QStringLiteral("01.01.2026"), QStringLiteral("31.12.2026"));
+        }
+        auto answer = script.front();
+        script.pop_front();
+        return answer;
+    };
+    // Shown for a database just made: asked.
+    AdminDatabase::instance().setNewDatabaseSetup(true);
+    page->hide();
+    page->show();
+    AdminDatabase::instance().setNewDatabaseSetup(false);
+    EXPECT_TRUE(script.empty());
+    const int year = QDate::currentDate().year();
+    EXPECT_EQ(proposed.value(0), QStringLiteral("01.01.%1/31.12.%1").arg(year));
+    EXPECT_EQ(boundaries(), QStringList({QStringLiteral("2025-12-31"), QStringLiteral("2026-12-31")}));
+    EXPECT_EQ(page->dates()->box("txFYBegin")->text(), QStringLiteral("01.01.2026"));
+    // Shown again otherwise, or with a year: not asked.
+    page->hide();
+    page->show();
+    EXPECT_FALSE(page->dates()->askFirstYear());
+    DatesFrame::yearAsker() = before;
+    EXPECT_EQ(proposed.size(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FiscalYearTest, dstest::backends(), dstest::backendName);

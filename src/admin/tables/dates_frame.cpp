@@ -261,6 +261,52 @@ DatesFrame::EndAsker& DatesFrame::endAsker()
     return asker;
 }
 
+DatesFrame::YearAsker& DatesFrame::yearAsker()
+{
+    static YearAsker asker = [](const QString& begin, const QString& end) -> std::optional<std::pair<QString, QString>> {
+        ds::ParamsPtr form = ds::IQELParamsImpl::create();
+        const QString from = adminText(admintext::BeginDate);
+        const QString to = adminText(admintext::EndDate);
+        form->setItem(from, Variant(begin));
+        form->setItem(from, QStringLiteral("DateFormat"), Variant(true));
+        form->setItem(to, Variant(end));
+        form->setItem(to, QStringLiteral("DateFormat"), Variant(true));
+        if (!showInputBox(form, 1, adminText(admintext::FiscalYearDates)))
+            return std::nullopt;
+        return std::make_pair(form->Item(from).toText(), form->Item(to).toText());
+    };
+    return asker;
+}
+
+bool DatesFrame::askFirstYear()
+{
+    const ds::ServerPtr server = m_db.server();
+    if (!server)
+        return false;
+    loadDates(*server);
+    if (m_years.nextEnd.isValid())
+        return false;
+    const int year = QDate::currentDate().year();
+    QString begin = shown(QDate(year, 1, 1));
+    QString end = shown(QDate(year, 12, 31));
+    for (;;) {
+        const auto typed = yearAsker()(begin, end);
+        if (!typed)
+            continue;   // the year is needed: cancel asks again
+        begin = typed->first;
+        end = typed->second;
+        try {
+            if (fiscal::changeNextYear(*server->Connection(), fiscal::parseDate(begin), fiscal::parseDate(end)))
+                break;
+        } catch (const Error& e) {
+            tell(admintext::FiscalYearError, msgstyle::Exclamation, e.description());
+            break;
+        }
+    }
+    loadDates(*server);
+    return true;
+}
+
 void DatesFrame::changeNextYear()
 {
     Widgets& w = *m_w;

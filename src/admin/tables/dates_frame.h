@@ -73,6 +73,14 @@ public:
     using EndAsker = std::function<std::optional<QString>(const QString& proposed)>;
     static EndAsker& endAsker();
 
+    // The first fiscal year of a database without one, asked for until two
+    // dates are given, the end after the begin (cancel asks again), and
+    // written as its two boundaries. False when the database has a year.
+    bool askFirstYear();
+    // Asks for a year's begin and end, proposing them; nullopt when cancelled.
+    using YearAsker = std::function<std::optional<std::pair<QString, QString>>(const QString& begin, const QString& end)>;
+    static YearAsker& yearAsker();
+
 private:
     void boxEdited(QLineEdit* box);
     struct Widgets;

@@ -9,6 +9,7 @@
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 #include "shared/propsheet.h"
+#include "shared/uiglobal.h"
 
 #include <QtCore/QDate>
 #include <QtWidgets/QGridLayout>
@@ -124,6 +125,8 @@ void OptionsPage::showEvent(QShowEvent* event)
 {
     AdminPage::showEvent(event);
     m_system->setFocus();
+    if (m_db.newDatabaseSetup() && !m_db.limitedAccess() && !UIGlobal::silentMode())
+        m_dates->askFirstYear();
 }
 
 QString OptionsPage::caption(const QString& text) const
