@@ -617,6 +617,17 @@ TEST_P(FiscalYearTest, AreaButtonsFollowTheTypedDate)
     EXPECT_EQ(sysoptions::storedDate(stored("DateFixed", "Store")), QDate(2010, 3, 31));
     EXPECT_EQ(dates->box("txStore")->text(), QStringLiteral("31.03.2010"));
     EXPECT_FALSE(dates->button("cmdStore")->isEnabled());
+    // An earlier date is refused by the closing, which says why; the stored date stays.
+    ScriptedAnswers answers;
+    answers.answer({answer::OK});
+    dates->box("txStore")->clear();
+    QTest::keyClicks(dates->box("txStore"), QStringLiteral("15.03.2010"));
+    ASSERT_TRUE(dates->button("cmdStore")->isEnabled());
+    QTest::mouseClick(dates->button("cmdStore"), Qt::LeftButton);
+    EXPECT_EQ(answers.asked().size(), 1);
+    EXPECT_FALSE(answers.asked().value(0).isEmpty());
+    EXPECT_EQ(sysoptions::storedDate(stored("DateFixed", "Store")), QDate(2010, 3, 31));
+    EXPECT_EQ(dates->box("txStore")->text(), QStringLiteral("31.03.2010"));
 }
 
 TEST_P(FiscalYearTest, ANewDatabaseIsAskedForItsFirstYearUntilItIsGiven)

@@ -391,8 +391,9 @@ void DatesFrame::closeArea(std::size_t area)
             tell(admintext::UnbookedDocuments, msgstyle::Exclamation);
         } else {
             QString reason;
+            // A refusal of the closing says why in the user's words.
             if (!fiscal::closePeriod(*server, day, QLatin1String(closingAreas[area].name), reason) && !reason.isEmpty())
-                tell(admintext::FiscalYearError, msgstyle::Exclamation, reason);
+                ask(reason, msgstyle::OKOnly | msgstyle::Exclamation);
         }
     } catch (const Error& e) {
         tell(admintext::FiscalYearError, msgstyle::Exclamation, e.description());
