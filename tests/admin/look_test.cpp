@@ -2,7 +2,8 @@
 // the larger font: the main window with no database (the database page), and
 // with one open on the database page, its SQL, repair, backup and restore windows,
 // the users and the connected-users pages, in an entry too, and on the
-// rights page for all users and for a user with a row filter being edited.
+// rights page for all users and for a user with a row filter being edited,
+// the tables page and the options page.
 #include "look.h"
 
 #include "admin/database/backup_dialog.h"
@@ -26,6 +27,8 @@
 #include "admin/users/active_users_page.h"
 #include "admin/users/users_page.h"
 #include "admin/navrights/navrights_page.h"
+#include "admin/tables/options_page.h"
+#include "shared/propsheet.h"
 #include "admin/tables/tables_page.h"
 #include "admin/tables/user_fields_dialog.h"
 
@@ -76,6 +79,7 @@ protected:
         window->setPage(admintab::Navigator, new NavRightsPage(AdminDatabase::instance()));
         tables = new TablesPage(AdminDatabase::instance());
         window->setPage(admintab::Tables, tables);
+        window->setPage(admintab::Options, new OptionsPage(AdminDatabase::instance()));
     }
     void TearDown() override
     {
@@ -170,6 +174,13 @@ TEST_P(AdminLook, EveryPage)
     UserFieldsDialog fields(AdminDatabase::instance(), QStringLiteral("GRArticle"), window.get());
     fields.show();
     look(&fields, "admin-user-fields");
+    fields.close();
+    // The options with a category of choices open.
+    window->chooseTab(admintab::Options);
+    auto* options = qobject_cast<OptionsPage*>(window->page(admintab::Options));
+    ASSERT_TRUE(options);
+    options->systemSheet()->setExpandedKey(QStringLiteral("GRCurrency"), true);
+    look(window.get(), "admin-options");
 }
 
 QEL_LOOK_TEST_SUITE(AdminLook);

@@ -271,6 +271,13 @@ bool DatabasePage::newDatabase()
     const newdb::Outcome o = newdb::create(m_db, r);
     m_busy = false;
     showOpened(o.kind, o.entry, o.opened);
+    // A database just made gets its first fiscal year on the options page.
+    if (o.opened && m_db.isOpen())
+        if (auto* main = qobject_cast<AdminMainWindow*>(window())) {
+            m_db.setNewDatabaseSetup(true);
+            main->chooseTab(admintab::Options);
+            m_db.setNewDatabaseSetup(false);
+        }
     return o.made;
 }
 

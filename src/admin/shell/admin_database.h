@@ -50,6 +50,10 @@ public:
     void setLockedHere(bool on) { m_lockedHere = on; }
     bool opening() const { return m_opening; }
     void setOpening(bool on) { m_opening = on; }
+    // Set while a database just made is shown on the options page, which
+    // then asks for its first fiscal year.
+    bool newDatabaseSetup() const { return m_newDatabaseSetup; }
+    void setNewDatabaseSetup(bool on) { m_newDatabaseSetup = on; }
 
 private:
     ds::ServerPtr m_server;
@@ -59,6 +63,7 @@ private:
     bool m_limitedAccess = false;
     bool m_lockedHere = false;
     bool m_opening = false;
+    bool m_newDatabaseSetup = false;
 };
 
 }  // namespace qel::admin

@@ -9,7 +9,8 @@
 // follow-up documents Create<Type> (an order's consignment note or invoice, a
 // receipt's purchase invoice, an invoice's cash or bank voucher), each linked
 // to its source document through GDocRel. The ID of the last document made is
-// the answer and the parameters' "ReturnID".
+// the answer and the parameters' "ReturnID". ChangeFiscalYear of the document
+// series: the series of the closing year go on in the new one from number 1.
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/access/pg_rights.h"
@@ -353,11 +354,58 @@ const FunctionInfo* declaredFunction(const Session& s, const QString& type, cons
     return nullptr;
 }
 
+// The document series of a new fiscal year: every series that ends within
+// the closing year (from BeginDate, before EndDate, the new year's end) gets
+// a series for the new year, from the day after its end to EndDate, with the
+// same code, name, kind and prefix, numbered from 1. A series made before for
+// that day is not made again. Answers how many were made.
+int32_t changeFiscalYear(Session& s, const QString& type, const ParamsPtr& params)
+{
+    const Variant begin = params ? params->Item(QStringLiteral("BeginDate")) : Variant();
+    const Variant end = params ? params->Item(QStringLiteral("EndDate")) : Variant();
+    if (!begin.isDate() || !end.isDate() || std::floor(end.toDate()) < std::floor(begin.toDate()))
+        fail(err::BadArgument, QStringLiteral("ChangeFiscalYear needs BeginDate and EndDate, the end not before the begin"));
+    const double first = std::floor(begin.toDate());
+    const double last = std::floor(end.toDate());
+    const TypeAccess series(s, type, right::Add);
+    const WhereClause w = series.visibleRows();
+    const ResultSet rs = s.query(QStringLiteral("SELECT ") + series.keySql() + QStringLiteral(" FROM ") +
+                                     s.q(series.table().name) + w.text() + QStringLiteral(" ORDER BY ") + series.keySql(),
+                                 w.binds);
+    std::vector<SourceRow> rows;
+    for (const auto& row : rs.rows)
+        rows.push_back(readHead(series, row.front().toInt()));
+    const auto day = [](const Variant& v) { return v.isDate() && !v.isNull() ? std::floor(v.toDate()) : -1.0; };
+    const auto madeBefore = [&](const SourceRow& r, double from) {
+        for (const SourceRow& other : rows)
+            if (day(other.value(QStringLiteral("BeginDate"))) == from
+                && same(other.value(QStringLiteral("Code")).toText(), r.value(QStringLiteral("Code")).toText()))
+                return true;
+        return false;
+    };
+    int32_t made = 0;
+    TxLevel tx(s);
+    const QStringList fields{QStringLiteral("Code"),     QStringLiteral("Name"),    QStringLiteral("IDGRDocType"),
+                             QStringLiteral("Prefix"),   QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
+                             QStringLiteral("NextNo")};
+    for (const SourceRow& r : rows) {
+        const double ends = day(r.value(QStringLiteral("EndDate")));
+        if (ends < first || ends >= last || madeBefore(r, ends + 1))
+            continue;
+        series.insert(fields, {r.value(QStringLiteral("Code")), r.value(QStringLiteral("Name")),
+                               r.value(QStringLiteral("IDGRDocType")), r.value(QStringLiteral("Prefix")),
+                               Variant::fromDate(ends + 1), Variant::fromDate(last), Variant::fromLong(1)});
+        ++made;
+    }
+    tx.commit();
+    return made;
+}
+
 }  // namespace
 
 QStringList QELObjCache::functionNames()
 {
-    QStringList names{cachefunc::CloneDocument};
+    QStringList names{cachefunc::CloneDocument, cachefunc::ChangeFiscalYear};
     for (const FollowUp& f : kFollowUps)
         names << f.function;
     return names;
@@ -380,6 +428,8 @@ Variant QELObjCache::Execute(const ParamsPtr& params, const QString& name)
             refuse(err::UnknownOperation, FunctionRefusal::NotAvailable, type);
     if (!declaredFunction(s, type, function))
         refuse(err::UnknownOperation, FunctionRefusal::NotOfType, type);
+    if (same(function, cachefunc::ChangeFiscalYear))
+        return Variant::fromLong(changeFiscalYear(s, type, params));
     const bool clone = same(function, cachefunc::CloneDocument);
     const FollowUp* followUp = clone ? nullptr : followUpOf(function, type);
     if (!clone && !followUp)

@@ -323,7 +323,9 @@ const std::vector<OperationInfo>& operationRegistry()
         {T::RecordCache, "function", "CloneDocument", S::Built,
          "a copy of a document with its rows, dated today, without number or states (Execute); answers the new ID",
          "list window (new by old)"},
-        {T::RecordCache, "function", "ChangeFiscalYear", S::Later, "document series of a new fiscal year",
+        {T::RecordCache, "function", "ChangeFiscalYear", S::Built,
+         "document series of a new fiscal year: each series ending within BeginDate..EndDate goes on from the day "
+         "after its end to EndDate, from number 1 (Execute); answers how many were made",
          "administration options page"},
         {T::RecordCache, "function", "CreateConsignmD", S::Built,
          "a consignment note from a sales order or invoice: head, rows, link (Execute); answers the new ID",
