@@ -187,10 +187,10 @@ TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMail
                 screen.click(ok);
         });
     });
-    // The windows of the mail in their turn: its options (OK: to the
-    // partner's address), the progress of the sending (left to finish) and
-    // the summary (OK).
-    for (int i = 0; i < 3; ++i)
+    // The windows of the mail in their turn: the report selection (OK: the
+    // invoice's report), its options (OK: to the partner's address), the
+    // progress of the sending (left to finish) and the summary (OK).
+    for (int i = 0; i < 4; ++i)
         screen.handle(QStringLiteral("mail"), [this](QWidget* window) {
             QPointer<QAbstractButton> ok = Screen::button(window, QStringLiteral("OK"));
             if (!ok)

@@ -209,7 +209,9 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
         EXPECT_TRUE(prompts.isEmpty()) << what << ": " << prompts.join(QStringLiteral(" | ")).toStdString();
         closeAll();
     }
-    EXPECT_EQ(lists, documents);
+    // Every document form has its list; the sales invoices have a second
+    // one, the partner debt list.
+    EXPECT_EQ(lists, documents + 1);
 }
 
 // The record panel of the status bar, as the main window's would show it.
