@@ -18,6 +18,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+#include <memory>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
@@ -189,9 +191,14 @@ TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMail
     });
     // The windows of the mail in their turn: the report selection (OK: the
     // invoice's report), its options (OK: to the partner's address), the
-    // progress of the sending (left to finish) and the summary (OK).
-    for (int i = 0; i < 4; ++i)
-        screen.handle(QStringLiteral("mail"), [this](QWidget* window) {
+    // progress of the sending (left to finish) and the summary (OK). Whether
+    // the progress window is seen depends on the machine's speed: the hands
+    // left over are taken back once the summary is answered.
+    const auto summaryAnswered = std::make_shared<bool>(false);
+    for (int i = 0; i < 6; ++i)
+        screen.handle(QStringLiteral("mail"), [this, summaryAnswered](QWidget* window) {
+            if (window->objectName() == QStringLiteral("frmMsgBox"))
+                *summaryAnswered = true;
             QPointer<QAbstractButton> ok = Screen::button(window, QStringLiteral("OK"));
             if (!ok)
                 return;
@@ -214,6 +221,8 @@ TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMail
     };
     ASSERT_TRUE(screen.waitFor([&] { return !m_sink.messages().isEmpty(); })) << "no mail reached the sink; "
                                                                                << windowsMet();
+    ASSERT_TRUE(screen.waitFor([&] { return *summaryAnswered; })) << "no mail summary; " << windowsMet();
+    screen.forgetPlans();
     ASSERT_TRUE(screen.waitFor([&] { return !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(seen.shown) << "the completion dialog did not show";
     EXPECT_EQ(seen.invoice, Qt::PartiallyChecked) << "the saved invoice is not shown as existing";

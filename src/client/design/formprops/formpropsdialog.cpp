@@ -145,7 +145,13 @@ FormPropsDialog::FormPropsDialog(std::shared_ptr<FormPropsStore> store, ObjectPt
     }
 }
 
-FormPropsDialog::~FormPropsDialog() = default;
+FormPropsDialog::~FormPropsDialog()
+{
+    // A page the mode never put on a tab has no parent to delete it.
+    for (QWidget* page : std::initializer_list<QWidget*>{m_filter, m_order, m_features, m_report})
+        if (!page->parent())
+            delete page;
+}
 
 QPushButton* FormPropsDialog::okButton() const
 {
