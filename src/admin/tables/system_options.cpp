@@ -1,6 +1,7 @@
 #include "admin/tables/system_options.h"
 
 #include "admin/shell/in_transaction.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "platform/variant.h"
 #include "shared/propsheet.h"
@@ -70,9 +71,9 @@ const std::vector<Definition>& forKind(int kind)
         QFile file(QStringLiteral(":/admin/system-options.tsv"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
-    static const std::vector<Definition> file = parse(text, 1);
-    static const std::vector<Definition> server = parse(text, 2);
-    return kind == 1 ? file : server;
+    static const std::vector<Definition> file = parse(text, ds::dbkind::SQLite);
+    static const std::vector<Definition> server = parse(text, ds::dbkind::PostgreSQL);
+    return kind == ds::dbkind::SQLite ? file : server;
 }
 
 bool isLookup(const Definition& def)
