@@ -2,7 +2,7 @@
 // drives it: the entry, user and password typed and Open clicked (or Enter
 // in the password box), a refused logon that leaves the page as it was, the
 // Browse button's file choice that sets the kind, and Lock and Unlock.
-#include "admin_fixture.h"
+#include "database_page_fixture.h"
 
 #include "admin/database/database_page.h"
 #include "admin/database/sql_window.h"
@@ -32,43 +32,19 @@ using dstest::rawValue;
 
 namespace admintest {
 
-class DatabasePageTest : public AdminDbTest {
+class DatabasePageTest : public DatabasePageWindowTest {
 protected:
     void SetUp() override
     {
-        AdminDbTest::SetUp();
+        DatabasePageWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
-        page = new DatabasePage(AdminDatabase::instance());
-        window->setPage(admintab::Database, page);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        AdminDbTest::TearDown();
-    }
-    void type(QLineEdit* box, const QString& text)
-    {
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-    }
-    void click(QAbstractButton* b)
-    {
-        ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
     }
     QString lockedBy() const
     {
         return rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'LockedBy'")).toString();
     }
 
-    std::unique_ptr<AdminMainWindow> window;
-    DatabasePage* page = nullptr;
 };
 
 }  // namespace admintest

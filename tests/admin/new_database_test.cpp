@@ -4,7 +4,7 @@
 // administrator and logs on to it; an existing database is refused or, with
 // the override, a file is replaced with the old one set aside; a failure
 // leaves nothing behind and says why.
-#include "admin_fixture.h"
+#include "database_page_fixture.h"
 
 #include "admin/database/database_page.h"
 #include "admin/database/new_database.h"
@@ -30,33 +30,16 @@ using dstest::rawValue;
 
 namespace admintest {
 
-class NewDatabaseTest : public AdminDbTest {
+class NewDatabaseTest : public DatabasePageWindowTest {
 protected:
     void SetUp() override
     {
-        AdminDbTest::SetUp();
+        DatabasePageWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
-        page = new DatabasePage(AdminDatabase::instance());
-        window->setPage(admintab::Database, page);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         fresh = databaseFor(QStringLiteral("fresh.sqlite"));
         if (onServer())
             makeServerLogin(creator, creatorPassword);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        AdminDbTest::TearDown();
-    }
-    void type(QLineEdit* box, const QString& text)
-    {
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
     }
     // Types the entry, user and password and clicks New (with Ctrl+Shift
     // held for the override).
@@ -79,8 +62,6 @@ protected:
     }
     bool serverHas(const QString& entry) const { return dstest::databaseExists(entry); }
 
-    std::unique_ptr<AdminMainWindow> window;
-    DatabasePage* page = nullptr;
     QString fresh;
     const QString creator = QStringLiteral("Maker");
     const QString creatorPassword = QStringLiteral("make-it");

@@ -3,7 +3,7 @@
 // connection reads its rows; a refused package is told and changes nothing.
 #include "package_fixture.h"
 
-#include "../admin_fixture.h"
+#include "../database_page_fixture.h"
 
 #include "admin/database/database_page.h"
 #include "admin/shell/admin_database.h"
@@ -31,18 +31,13 @@ using pkgtest::PackageBuilder;
 
 namespace {
 
-class ImportButtonTest : public admintest::AdminDbTest {
+class ImportButtonTest : public admintest::DatabasePageWindowTest {
 protected:
     void SetUp() override
     {
-        AdminDbTest::SetUp();
+        DatabasePageWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        window = std::make_unique<AdminMainWindow>(AdminDatabase::instance());
-        page = new DatabasePage(AdminDatabase::instance());
-        window->setPage(admintab::Database, page);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         before = filedialog::chooser();
         filedialog::chooser() = [this](const filedialog::Request& r) {
             offered = r.nameFilters;
@@ -56,8 +51,7 @@ protected:
     {
         QelIProcessor::setWindowObserver({});
         filedialog::chooser() = before;
-        window.reset();
-        AdminDbTest::TearDown();
+        DatabasePageWindowTest::TearDown();
     }
     // What a client's connection of the administrator reads: the article codes.
     QStringList clientReadsArticles()
@@ -79,8 +73,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<AdminMainWindow> window;
-    DatabasePage* page = nullptr;
     filedialog::Chooser before;
     QStringList offered;
     QString chosen;
