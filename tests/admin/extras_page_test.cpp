@@ -96,8 +96,9 @@ protected:
     static QString lf(QString text) { return text.remove(QLatin1Char('\r')); }
 
     bool withScripts = true;
-    const QString articles = adminText(admintext::ExternalArticles);
-    const QString script = adminText(admintext::UserScript);
+    // The kinds' texts (the table is read in SetUp).
+    QString articlesText() const { return adminText(admintext::ExternalArticles); }
+    QString scriptText() const { return adminText(admintext::UserScript); }
 };
 
 class ExtrasWithoutScriptsTest : public ExtrasPageTest {
@@ -111,6 +112,8 @@ using namespace admintest;
 
 TEST_P(ExtrasPageTest, ListsTheTwoCategoriesAndShowsAnItemsStoredValues)
 {
+    [[maybe_unused]] const QString articles = articlesText();
+    [[maybe_unused]] const QString script = scriptText();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Supplier prices/") + articles,
                                      QStringLiteral("Invoice tools/") + script, QStringLiteral("Old script/") + script}))
         << "by category and name, letter case of the category aside, no other category";
@@ -138,6 +141,8 @@ TEST_P(ExtrasPageTest, ListsTheTwoCategoriesAndShowsAnItemsStoredValues)
 
 TEST_P(ExtrasPageTest, NewItemsTakeTheirKindsTemplateUntilTypedAndAreStoredWithCrLf)
 {
+    [[maybe_unused]] const QString articles = articlesText();
+    [[maybe_unused]] const QString script = scriptText();
     ScriptedAnswers answers;
     clickItem(QStringLiteral("Invoice tools"));
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
@@ -166,6 +171,7 @@ TEST_P(ExtrasPageTest, NewItemsTakeTheirKindsTemplateUntilTypedAndAreStoredWithC
 
     // "(No script)" chosen: a row without a name is refused, nothing stored.
     const QStringList before = stored();
+    answers.answer({answer::OK});
     EXPECT_FALSE(page->saveItem());
     ASSERT_EQ(answers.asked().size(), 1);
     EXPECT_EQ(answers.asked().front(), adminText(admintext::ExtrasScriptNeeded));
@@ -202,6 +208,8 @@ TEST_P(ExtrasPageTest, NewItemsTakeTheirKindsTemplateUntilTypedAndAreStoredWithC
 
 TEST_P(ExtrasPageTest, EditsKeepTheRowsKindAndRefuseUnreadableLines)
 {
+    [[maybe_unused]] const QString articles = articlesText();
+    [[maybe_unused]] const QString script = scriptText();
     ScriptedAnswers answers;
     typeText(QStringLiteral("QFields=*"));
     EXPECT_TRUE(page->okButton()->isEnabled());
@@ -213,6 +221,7 @@ TEST_P(ExtrasPageTest, EditsKeepTheRowsKindAndRefuseUnreadableLines)
 
     // A line the settings reader passes over: told with its number, nothing stored.
     typeText(QStringLiteral("\nno equals sign"));
+    answers.answer({answer::OK});
     EXPECT_FALSE(page->saveItem());
     ASSERT_EQ(answers.asked().size(), 1);
     EXPECT_EQ(answers.asked().front(), adminText(admintext::ExtrasLineUnreadable,
@@ -231,6 +240,8 @@ TEST_P(ExtrasPageTest, EditsKeepTheRowsKindAndRefuseUnreadableLines)
 
 TEST_P(ExtrasPageTest, ChangesNotSavedAreAskedAboutBeforeAnotherItemIsShown)
 {
+    [[maybe_unused]] const QString articles = articlesText();
+    [[maybe_unused]] const QString script = scriptText();
     ScriptedAnswers answers;
     const QStringList before = stored();
     struct Case {
@@ -265,6 +276,8 @@ TEST_P(ExtrasPageTest, ChangesNotSavedAreAskedAboutBeforeAnotherItemIsShown)
 
 TEST_P(ExtrasPageTest, DeletionsSelectTheItemThatFollows)
 {
+    [[maybe_unused]] const QString articles = articlesText();
+    [[maybe_unused]] const QString script = scriptText();
     ScriptedAnswers answers;
     // No: nothing goes, the fields show the stored values again.
     clickItem(QStringLiteral("Invoice tools"));
@@ -293,6 +306,8 @@ TEST_P(ExtrasPageTest, DeletionsSelectTheItemThatFollows)
 
 TEST_P(ExtrasPageTest, AClosedDatabaseShowsNothingAndTheNextOpenReloads)
 {
+    [[maybe_unused]] const QString articles = articlesText();
+    [[maybe_unused]] const QString script = scriptText();
     QELCommands::instance().Execute(adminevent::CloseDatabase);
     clickItem(QStringLiteral("Invoice tools"));
     EXPECT_EQ(memo(), QString());
@@ -310,6 +325,8 @@ TEST_P(ExtrasPageTest, AClosedDatabaseShowsNothingAndTheNextOpenReloads)
 
 TEST_P(ExtrasWithoutScriptsTest, OnlySourcesAreOfferedUntilAScriptExists)
 {
+    [[maybe_unused]] const QString articles = articlesText();
+    [[maybe_unused]] const QString script = scriptText();
     EXPECT_EQ(kinds(), QStringList{articles});
     EXPECT_EQ(page->list()->topLevelItemCount(), 0);
     EXPECT_FALSE(page->itemFrame()->isEnabled());

@@ -99,7 +99,7 @@ TEST_F(FieldSelectTest, MarksOfATableAndItsFieldsAreLinked)
         const char* after;   // marks of the six lines: A a1 a2 a3 B b1
     };
     const Step steps[] = {
-        {2, "101111"},   // a field cleared: the table and the others stay
+        {2, "110111"},   // a field cleared: the table and the others stay
         {0, "000011"},   // the table cleared: all its fields
         {3, "100111"},   // a field marked: its table too, not the other fields
         {0, "000011"},

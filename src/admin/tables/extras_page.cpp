@@ -379,7 +379,9 @@ void ExtrasPage::addItem()
         m_type->setCurrentIndex(0);
     m_adding = true;
     m_modified = false;
+    // A new item names nothing yet, in either of its two forms.
     setQuietly(m_name, QString());
+    m_script->setCurrentIndex(0);
     setQuietly(m_memo, QString());
     kindChosen();
     m_type->setFocus();
