@@ -1,0 +1,306 @@
+// A user field's type changed on a table of 100,000 rows (GRArticle's
+// U_Note, a text holding whole numbers, made a long integer) through the
+// data server's ApplyTableDescriptor, against the same change done plainly:
+// on SQLite the statements of the table's rebuild that the server ran on
+// another copy (a trace on the connection: the table made anew, the rows
+// copied, the old one dropped, the new one renamed, its indexes and
+// triggers), in one transaction; on PostgreSQL one ALTER TABLE ... TYPE
+// through libpq. The server's side also checks every value, makes the
+// stored queries again and brings the rights in step: that fixed cost is
+// shown apart by the same change on an empty table ("server-empty").
+// Each repetition changes a fresh copy (made while the clock is stopped).
+// SQLite always runs; PostgreSQL runs on the cluster of scripts/pg-harness.
+#include "bench_support.h"
+#include "measure.h"
+
+#include "components/dataserver/access/users.h"
+#include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/schema/user_fields.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+using namespace qel;
+using namespace qel::ds;
+
+namespace {
+
+constexpr int kRows = 100000;
+const QString kUser = QStringLiteral("Bench");
+const QString kPassword = QStringLiteral("bench");
+const QString kTable = QStringLiteral("GRArticle");
+const QString kColumn = QStringLiteral("U_Note");
+
+QTemporaryDir* g_dir = nullptr;
+
+// --- SQLite: the statements of the rebuild ------------------------------------------------------
+
+bool g_tracing = false;
+QStringList g_traced;
+
+int traceStatement(unsigned, void*, void* stmt, void*)
+{
+    if (!g_tracing)
+        return 0;
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (!sql)
+        return 0;
+    const QString text = QString::fromUtf8(sql).trimmed();
+    sqlite3_free(sql);
+    const QString word = text.section(QLatin1Char(' '), 0, 0).toUpper();
+    const QString what = text.section(QLatin1Char(' '), 1, 1).toUpper();
+    // The table's own rebuild: its DDL and the copy of its rows, not the
+    // stored queries (views) nor the option rows.
+    const bool ddl = (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
+                     && what != QLatin1String("VIEW");
+    const bool copy = word == QLatin1String("INSERT") && text.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+    if ((ddl || copy) && text.contains(kTable, Qt::CaseInsensitive))
+        g_traced << text;
+    return 0;
+}
+
+int traceEveryConnection(sqlite3* db, const char**, const void*)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
+    return SQLITE_OK;
+}
+
+struct Target {
+    int kind = dbkind::SQLite;
+    QString name;
+    QString base;              // SQLite: the file; PostgreSQL: the database name
+    QString empty;             // the same without rows
+    std::optional<qelbench::PgCluster> cluster;
+    QStringList statements;    // SQLite: the plain side's rebuild
+    int copies = 0;
+
+    QString conninfoOf(const QString& db) const { return cluster ? cluster->conninfo(db) : QString(); }
+    QString dataSource(const QString& copy) const { return kind == dbkind::SQLite ? copy : cluster->dataSource(copy); }
+    QString nextCopy(const QString& of)
+    {
+        ++copies;
+        if (kind == dbkind::SQLite) {
+            const QString file = g_dir->filePath(QStringLiteral("copy%1.sqlite").arg(copies));
+            QFile::remove(file);
+            if (!QFile::copy(of, file))
+                qFatal("cannot copy %s", qPrintable(of));
+            return file;
+        }
+        const QString db = QStringLiteral("%1_c%2").arg(of).arg(copies);
+        PGconn* c = qelbench::pgConnect(conninfoOf(QStringLiteral("postgres")));
+        qelbench::pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db).toUtf8().constData());
+        qelbench::pgRun(c, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(db, of).toUtf8().constData());
+        PQfinish(c);
+        return db;
+    }
+    void dropCopy(const QString& copy)
+    {
+        if (kind == dbkind::SQLite) {
+            QFile::remove(copy);
+            return;
+        }
+        PGconn* c = qelbench::pgConnect(conninfoOf(QStringLiteral("postgres")));
+        qelbench::pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy).toUtf8().constData());
+        PQfinish(c);
+    }
+};
+
+std::vector<Target*> g_targets;
+
+ServerPtr connect(const Target& t, const QString& copy)
+{
+    ServerPtr server = QELServ::create();
+    try {
+        server->Connect(t.dataSource(copy), kUser, kPassword, false, t.kind);
+    } catch (const Error& e) {
+        if (e.number() != ds::err::DuplicateUsers)
+            qFatal("connect: %s", qPrintable(e.description()));
+    }
+    return server;
+}
+
+// The database with the user field as text, and its copy without rows.
+void makeBase(Target& t)
+{
+    qelbench::createDatabase(t.dataSource(t.base), kUser, kPassword, t.kind);
+    ServerPtr server = connect(t, t.base);
+    userfields::TableDescriptor d = server->TableDescriptor(kTable);
+    d.append(kColumn).size = 20;
+    server->ApplyTableDescriptor(d, {{QStringLiteral("UserFields"), kTable + QLatin1Char('#') + kColumn,
+                                      QStringLiteral("Note"), true, false}});
+    server->Disconnect();
+}
+
+// The type change as the user-fields dialog's OK makes it.
+void changeType(const ServerPtr& server)
+{
+    userfields::TableDescriptor d = server->TableDescriptor(kTable);
+    userfields::FieldDescriptor* f = d.field(kColumn);
+    if (!f)
+        qFatal("no %s", qPrintable(kColumn));
+    f->typeCode = 4;
+    f->size = 0;
+    server->ApplyTableDescriptor(d, {});
+}
+
+Target* sqliteTarget()
+{
+    auto* t = new Target;
+    t->name = QStringLiteral("SQLite");
+    t->base = g_dir->filePath(QStringLiteral("base.sqlite"));
+    makeBase(*t);
+    t->empty = g_dir->filePath(QStringLiteral("empty.sqlite"));
+    QFile::copy(t->base, t->empty);
+    sqlite3* db = nullptr;
+    sqlite3_open(t->base.toUtf8().constData(), &db);
+    qel::ds::registerSqliteSupport(db);
+    const QString fill = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                        "INSERT INTO GRArticle (Code, Name, Cost, SYS_FLAGS, U_Note) "
+                                        "SELECT 'A' || i, 'Article ' || i, i % 100, 0, CAST(i % 5000 AS TEXT) FROM n")
+                             .arg(kRows);
+    char* error = nullptr;
+    if (sqlite3_exec(db, fill.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK
+        || sqlite3_exec(db, "ANALYZE", nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("fill: %s", error);
+    sqlite3_close(db);
+    // One change through the server with the trace on: the plain side's statements.
+    const QString copy = t->nextCopy(t->base);
+    ServerPtr server = connect(*t, copy);
+    g_tracing = true;
+    changeType(server);
+    g_tracing = false;
+    server->Disconnect();
+    t->dropCopy(copy);
+    t->statements = g_traced;
+    if (t->statements.isEmpty())
+        qFatal("the server's rebuild was not seen");
+    return t;
+}
+
+Target* postgresTarget()
+{
+    std::optional<qelbench::PgCluster> cluster = qelbench::pgClusterFromEnvironment();
+    if (!cluster)
+        return nullptr;
+    auto* t = new Target;
+    t->kind = dbkind::PostgreSQL;
+    t->name = QStringLiteral("PostgreSQL");
+    t->cluster = cluster;
+    t->base = QStringLiteral("qelbench_uf_%1").arg(getpid());
+    t->empty = t->base + QStringLiteral("_empty");
+    if (!qelbench::pgBenchLogin(t->conninfoOf(QStringLiteral("postgres"))))
+        return nullptr;
+    makeBase(*t);
+    PGconn* c = qelbench::pgConnect(t->conninfoOf(QStringLiteral("postgres")));
+    qelbench::pgRun(c, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(t->empty, t->base).toUtf8().constData());
+    PQfinish(c);
+    c = qelbench::pgConnect(t->conninfoOf(t->base));
+    qelbench::pgRun(c, QStringLiteral("INSERT INTO grarticle (code, name, cost, sys_flags, u_note) SELECT 'A' || i, "
+                                      "'Article ' || i, i % 100, 0, (i % 5000)::text FROM generate_series(1, %1) i")
+                           .arg(kRows)
+                           .toUtf8()
+                           .constData());
+    qelbench::pgRun(c, "ANALYZE");
+    PQfinish(c);
+    t->statements << QStringLiteral("ALTER TABLE grarticle ALTER COLUMN u_note TYPE integer USING u_note::integer");
+    return t;
+}
+
+void projectSide(benchmark::State& state, Target* t, bool empty)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = t->nextCopy(empty ? t->empty : t->base);
+        ServerPtr server = connect(*t, copy);
+        state.ResumeTiming();
+        changeType(server);
+        state.PauseTiming();
+        server->Disconnect();
+        t->dropCopy(copy);
+        state.ResumeTiming();
+    }
+}
+
+void plainSide(benchmark::State& state, Target* t)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = t->nextCopy(t->base);
+        sqlite3* lite = nullptr;
+        PGconn* pg = nullptr;
+        if (t->kind == dbkind::SQLite) {
+            sqlite3_open(copy.toUtf8().constData(), &lite);
+            qel::ds::registerSqliteSupport(lite);
+        } else {
+            pg = qelbench::pgConnect(t->conninfoOf(copy));
+        }
+        state.ResumeTiming();
+        if (lite) {
+            sqlite3_exec(lite, "BEGIN", nullptr, nullptr, nullptr);
+            for (const QString& st : t->statements) {
+                char* error = nullptr;
+                if (sqlite3_exec(lite, st.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+                    qFatal("%s: %s", qPrintable(st), error);
+            }
+            sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
+        } else {
+            qelbench::pgRun(pg, "BEGIN");
+            for (const QString& st : t->statements)
+                qelbench::pgRun(pg, st.toUtf8().constData());
+            qelbench::pgRun(pg, "COMMIT");
+        }
+        state.PauseTiming();
+        if (lite)
+            sqlite3_close(lite);
+        if (pg)
+            PQfinish(pg);
+        t->dropCopy(copy);
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ds::registerComponents();
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceEveryConnection));
+    g_dir = new QTemporaryDir();
+    for (Target* t : {sqliteTarget(), postgresTarget()}) {
+        if (!t)
+            continue;
+        g_targets.push_back(t);
+        const std::string n = t->name.toStdString();
+        qelbench::timed("UserFieldType/" + n + "/server", projectSide, t, false)->Iterations(1);
+        qelbench::timed("UserFieldType/" + n + "/server-empty", projectSide, t, true)->Iterations(1);
+        qelbench::timed("UserFieldType/" + n + "/plain", plainSide, t)->Iterations(1);
+        qelbench::addMeasure({"User field's type changed on 100,000 rows, " + n + ", against the plain "
+                                  + (t->kind == dbkind::SQLite ? std::string("rebuild") : std::string("ALTER TABLE ... TYPE")),
+                              1.5, "UserFieldType/" + n + "/server", "UserFieldType/" + n + "/plain"});
+    }
+    const int rc = qelbench::runMeasures(argc, argv);
+    for (Target* t : g_targets) {
+        if (t->kind != dbkind::PostgreSQL)
+            continue;
+        PGconn* c = PQconnectdb(t->conninfoOf(QStringLiteral("postgres")).toUtf8().constData());
+        for (const QString& db : {t->base, t->empty})
+            PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db).toUtf8().constData()));
+        PQclear(PQexec(c, "DROP OWNED BY bench"));
+        PQfinish(c);
+    }
+    delete g_dir;
+    return rc;
+}
