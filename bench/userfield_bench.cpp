@@ -76,44 +76,11 @@ int traceEveryConnection(sqlite3* db, const char**, const void*)
     return SQLITE_OK;
 }
 
-struct Target {
-    int kind = dbkind::SQLite;
+struct Target : qelbench::DatabaseCopies {
     QString name;
     QString base;              // SQLite: the file; PostgreSQL: the database name
     QString empty;             // the same without rows
-    std::optional<qelbench::PgCluster> cluster;
-    QStringList statements;    // SQLite: the plain side's rebuild
-    int copies = 0;
-
-    QString conninfoOf(const QString& db) const { return cluster ? cluster->conninfo(db) : QString(); }
-    QString dataSource(const QString& copy) const { return kind == dbkind::SQLite ? copy : cluster->dataSource(copy); }
-    QString nextCopy(const QString& of)
-    {
-        ++copies;
-        if (kind == dbkind::SQLite) {
-            const QString file = g_dir->filePath(QStringLiteral("copy%1.sqlite").arg(copies));
-            QFile::remove(file);
-            if (!QFile::copy(of, file))
-                qFatal("cannot copy %s", qPrintable(of));
-            return file;
-        }
-        const QString db = QStringLiteral("%1_c%2").arg(of).arg(copies);
-        PGconn* c = qelbench::pgConnect(conninfoOf(QStringLiteral("postgres")));
-        qelbench::pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db).toUtf8().constData());
-        qelbench::pgRun(c, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(db, of).toUtf8().constData());
-        PQfinish(c);
-        return db;
-    }
-    void dropCopy(const QString& copy)
-    {
-        if (kind == dbkind::SQLite) {
-            QFile::remove(copy);
-            return;
-        }
-        PGconn* c = qelbench::pgConnect(conninfoOf(QStringLiteral("postgres")));
-        qelbench::pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy).toUtf8().constData());
-        PQfinish(c);
-    }
+    QStringList statements;    // the plain side's change
 };
 
 std::vector<Target*> g_targets;
@@ -158,6 +125,7 @@ Target* sqliteTarget()
 {
     auto* t = new Target;
     t->name = QStringLiteral("SQLite");
+    t->folder = g_dir->path();
     t->base = g_dir->filePath(QStringLiteral("base.sqlite"));
     makeBase(*t);
     t->empty = g_dir->filePath(QStringLiteral("empty.sqlite"));
@@ -175,13 +143,13 @@ Target* sqliteTarget()
         qFatal("fill: %s", error);
     sqlite3_close(db);
     // One change through the server with the trace on: the plain side's statements.
-    const QString copy = t->nextCopy(t->base);
+    const QString copy = t->copyOf(t->base);
     ServerPtr server = connect(*t, copy);
     g_tracing = true;
     changeType(server);
     g_tracing = false;
     server->Disconnect();
-    t->dropCopy(copy);
+    t->drop(copy);
     t->statements = g_traced;
     if (t->statements.isEmpty())
         qFatal("the server's rebuild was not seen");
@@ -221,53 +189,20 @@ void projectSide(benchmark::State& state, Target* t, bool empty)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const QString copy = t->nextCopy(empty ? t->empty : t->base);
+        const QString copy = t->copyOf(empty ? t->empty : t->base);
         ServerPtr server = connect(*t, copy);
         state.ResumeTiming();
         changeType(server);
         state.PauseTiming();
         server->Disconnect();
-        t->dropCopy(copy);
+        t->drop(copy);
         state.ResumeTiming();
     }
 }
 
 void plainSide(benchmark::State& state, Target* t)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString copy = t->nextCopy(t->base);
-        sqlite3* lite = nullptr;
-        PGconn* pg = nullptr;
-        if (t->kind == dbkind::SQLite) {
-            sqlite3_open(copy.toUtf8().constData(), &lite);
-            qel::ds::registerSqliteSupport(lite);
-        } else {
-            pg = qelbench::pgConnect(t->conninfoOf(copy));
-        }
-        state.ResumeTiming();
-        if (lite) {
-            sqlite3_exec(lite, "BEGIN", nullptr, nullptr, nullptr);
-            for (const QString& st : t->statements) {
-                char* error = nullptr;
-                if (sqlite3_exec(lite, st.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-                    qFatal("%s: %s", qPrintable(st), error);
-            }
-            sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
-        } else {
-            qelbench::pgRun(pg, "BEGIN");
-            for (const QString& st : t->statements)
-                qelbench::pgRun(pg, st.toUtf8().constData());
-            qelbench::pgRun(pg, "COMMIT");
-        }
-        state.PauseTiming();
-        if (lite)
-            sqlite3_close(lite);
-        if (pg)
-            PQfinish(pg);
-        t->dropCopy(copy);
-        state.ResumeTiming();
-    }
+    t->runPlainly(state, t->base, t->statements);
 }
 
 }  // namespace

@@ -104,7 +104,9 @@ TEST_P(AdminUserField, AFieldAddedOnTheTablesPageShowsInTheArticleWindowAndKeeps
     });
     screen.click(tables->userFieldsButton());
     ASSERT_TRUE(screen.waitFor([&] { return edited && !QApplication::activeModalWidget(); }));
-    EXPECT_TRUE(screen.takeBoxes().empty());
+    // Only the two windows planned: the dialog and its editor.
+    for (const Box& b : screen.takeBoxes())
+        EXPECT_TRUE(b.planned) << b.title.toStdString() << ": " << b.text.toStdString();
     tables.reset();
     admin.close();
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE U_Colour IS NOT NULL")), QStringLiteral("0"));
@@ -118,7 +120,8 @@ TEST_P(AdminUserField, AFieldAddedOnTheTablesPageShowsInTheArticleWindowAndKeeps
     ASSERT_TRUE(head);
     ASSERT_TRUE(fieldCell(head, QStringLiteral("Colour")).isValid()) << "no Colour in the article's window";
     EXPECT_EQ(field(head, QStringLiteral("Colour")), QString());
-    ASSERT_TRUE(tabTo(head, QStringLiteral("Colour")));
+    const QModelIndex cell = fieldCell(head, QStringLiteral("Colour"));
+    ASSERT_TRUE(screen.clickCell(head, cell.row(), cell.column()));
     screen.type(QStringLiteral("Sea green"));
     screen.key(Qt::Key_Return);
     screen.key(Qt::Key_S, Qt::ControlModifier);
