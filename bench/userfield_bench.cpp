@@ -3,8 +3,8 @@
 // data server's ApplyTableDescriptor, against the same change done plainly:
 // on SQLite the statements of the table's rebuild that the server ran on
 // another copy (a trace on the connection: the table made anew, the rows
-// copied, the old one dropped, the new one renamed, its indexes and
-// triggers), in one transaction; on PostgreSQL one ALTER TABLE ... TYPE
+// copied, the old one dropped, the new one renamed, its indexes, triggers
+// and the stored queries that name it), in one transaction; on PostgreSQL one ALTER TABLE ... TYPE
 // through libpq. The server's side also checks every value, makes the
 // stored queries again and brings the rights in step: that fixed cost is
 // shown apart by the same change on an empty table ("server-empty").
@@ -59,13 +59,14 @@ int traceStatement(unsigned, void*, void* stmt, void*)
     const QString text = QString::fromUtf8(sql).trimmed();
     sqlite3_free(sql);
     const QString word = text.section(QLatin1Char(' '), 0, 0).toUpper();
-    const QString what = text.section(QLatin1Char(' '), 1, 1).toUpper();
-    // The table's own rebuild: its DDL and the copy of its rows, not the
-    // stored queries (views) nor the option rows.
-    const bool ddl = (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
-                     && what != QLatin1String("VIEW");
-    const bool copy = word == QLatin1String("INSERT") && text.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive);
-    if ((ddl || copy) && text.contains(kTable, Qt::CaseInsensitive))
+    // The structure's work: every CREATE, ALTER and DROP (the table made
+    // anew, its indexes and triggers, the stored queries that name it), the
+    // pragmas around them and the copy of the rows; not the option rows.
+    const bool ddl = word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP")
+                     || word == QLatin1String("PRAGMA");
+    const bool copy = word == QLatin1String("INSERT") && text.contains(kTable, Qt::CaseInsensitive)
+                      && text.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+    if (ddl || copy)
         g_traced << text;
     return 0;
 }

@@ -89,9 +89,19 @@ Converted convertValues(Session& s, const LiveTable& t, const Column& from, cons
 {
     Converted out;
     out.byCast = castKeepsValues(from.type, to.type);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL")
-                            .arg(s.q(t.key), s.q(from.name), s.q(t.name));
-    s.forEachRow(sql, {}, {ColumnType::Long, from.type}, [&](std::vector<Variant>& row) {
+    // Where the types alone do not vouch for the cast, SQLite's cast (which
+    // never fails) is read beside each value: when it gives every value as
+    // the server stores it, the copy casts and no row is written one by one.
+    const bool compare = !out.byCast && s.dialect().kind() == dbkind::SQLite;
+    bool castAgrees = compare;
+    QString sql = QStringLiteral("SELECT %1, %2").arg(s.q(t.key), s.q(from.name));
+    std::vector<ColumnType> types{ColumnType::Long, from.type};
+    if (compare) {
+        sql += QStringLiteral(", ") + s.dialect().castTo(s.q(from.name), to);
+        types.push_back(to.type);
+    }
+    sql += QStringLiteral(" FROM %1 WHERE %2 IS NOT NULL").arg(s.q(t.name), s.q(from.name));
+    s.forEachRow(sql, {}, types, [&](std::vector<Variant>& row) {
         QVariant stored;
         try {
             stored = s.bind(row[1], to);
@@ -99,9 +109,20 @@ Converted convertValues(Session& s, const LiveTable& t, const Column& from, cons
             throw Error(e.number(), errorSource(),
                         QStringLiteral("%1 (%2 = %3): %4").arg(from.name, t.key, row[0].toString(), e.description()));
         }
+        if (castAgrees) {
+            try {
+                castAgrees = !row[2].isNull() && s.bind(row[2], to) == stored;
+            } catch (const Error&) {
+                castAgrees = false;
+            }
+        }
         if (!out.byCast)
             out.rows.emplace_back(QVariant(row[0].toLong()), stored);
     });
+    if (castAgrees) {
+        out.byCast = true;
+        out.rows.clear();
+    }
     return out;
 }
 
