@@ -318,9 +318,10 @@ TEST_P(ExtrasPageTest, AClosedDatabaseShowsNothingAndTheNextOpenReloads)
     QELCommands::instance().Execute(adminevent::OpenDatabase);
     page->LoadContents();
     EXPECT_EQ(listed().first(), QStringLiteral("A source/") + articles);
-    EXPECT_EQ(memo(), QString()) << "shown once the page shows";
-    clickItem(QStringLiteral("A source"));
+    EXPECT_EQ(page->list()->currentItem(), page->list()->topLevelItem(0));
+    EXPECT_EQ(page->nameBox()->text(), QStringLiteral("A source")) << "a page shown shows its first item";
     EXPECT_EQ(memo(), QStringLiteral("[DataSource]\n"));
+    EXPECT_TRUE(page->deleteButton()->isEnabled());
 }
 
 TEST_P(ExtrasWithoutScriptsTest, OnlySourcesAreOfferedUntilAScriptExists)

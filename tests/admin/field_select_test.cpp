@@ -1,10 +1,14 @@
 // The selection dialog of a user-field export or import, driven by keys and
 // clicks: the caption by mode, the marks of tables and fields linked, the
 // select button's two turns, and what OK, Cancel and the close control answer.
+#include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/tables/field_select_dialog.h"
 #include "admin/tables/field_transfer.h"
+#include "components/dataserver/server/params.h"
 #include "qstring_print.h"
+#include "shared/inputbox.h"
+#include "shared/msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -194,4 +198,24 @@ TEST(FieldSelection, EntriesOfAFileTableAndTheFieldsChosen)
     const auto empty = tables::chosenTables(entries, all, true, true);
     ASSERT_EQ(empty.size(), 2u) << "a marked table without fields is written empty";
     EXPECT_TRUE(empty[0].fields.empty());
+}
+
+TEST(AdminInputBox, ItsButtonsTakeTheAdministrationProgramsCaptions)
+{
+    AdminUIStrings::InitUIStrings();
+    setMsgCaptionSource(adminMsgCaption);
+    for (int language : {lang::English, lang::Estonian}) {
+        AdminUIStrings::setUILanguage(language);
+        ds::ParamsPtr form = ds::IQELParamsImpl::create();
+        form->setItem(QStringLiteral("Field"), Variant(QString()));
+        InputBox box(form, 1, QStringLiteral("Add new field..."));
+        const auto* ok = box.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        const auto* cancel = box.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+        ASSERT_TRUE(ok && cancel);
+        EXPECT_EQ(ok->text(), adminText(admintext::OK)) << language;
+        EXPECT_EQ(cancel->text(), adminText(admintext::Cancel)) << language;
+        EXPECT_FALSE(ok->text().isEmpty());
+    }
+    AdminUIStrings::setUILanguage(lang::English);
+    setMsgCaptionSource(nullptr);
 }

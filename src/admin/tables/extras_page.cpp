@@ -237,6 +237,9 @@ void ExtrasPage::loadExtras()
         m_type->addItem(adminText(admintext::UserScript), extras::UserScript);
     m_type->addItem(adminText(admintext::ExternalArticles), extras::ArticleSource);
     m_type->setCurrentIndex(-1);
+    // The main window may load a page it shows already: the first item is shown.
+    if (isVisible())
+        cancelEditing();
 }
 
 void ExtrasPage::setQuietly(QLineEdit* box, const QString& text)
