@@ -212,8 +212,9 @@ TEST(AdminInputBox, ItsButtonsTakeTheAdministrationProgramsCaptions)
         const auto* ok = box.findChild<QPushButton*>(QStringLiteral("cmdOK"));
         const auto* cancel = box.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
         ASSERT_TRUE(ok && cancel);
-        EXPECT_EQ(ok->text(), adminText(admintext::OK)) << language;
-        EXPECT_EQ(cancel->text(), adminText(admintext::Cancel)) << language;
+        EXPECT_EQ(ok->text(), adminMsgCaption(MsgCaption::OK)) << language;
+        EXPECT_EQ(cancel->text(), adminMsgCaption(MsgCaption::Cancel)) << language;
+        EXPECT_TRUE(ok->text().contains(adminText(admintext::OK))) << language;
         EXPECT_FALSE(ok->text().isEmpty());
     }
     AdminUIStrings::setUILanguage(lang::English);
