@@ -1,6 +1,7 @@
 // What several benchmarks share: a database made as the client's logon
 // makes it, a plain Qt SQL connection to an SQLite file with the server's
-// collation and functions, and both sides of UpdateBatch of changed rows.
+// collation and functions, both sides of UpdateBatch of changed rows, and
+// fresh copies of a database changed by each repetition.
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
@@ -153,5 +155,85 @@ inline bool pgBenchLogin(const QString& superuserConninfo)
     PQfinish(c);
     return true;
 }
+
+// Fresh copies of a database for benchmarks that change it once per
+// repetition: an SQLite file copied into a folder (kind 1), or a PostgreSQL
+// database made with the original as its template (kind 2).
+struct DatabaseCopies {
+    int kind = 1;
+    QString folder;                  // SQLite: where the copies go
+    std::optional<PgCluster> cluster;
+    int made = 0;
+
+    QString conninfoOf(const QString& db) const { return cluster ? cluster->conninfo(db) : QString(); }
+    QString dataSource(const QString& copy) const { return cluster ? cluster->dataSource(copy) : copy; }
+    QString copyOf(const QString& original)
+    {
+        ++made;
+        if (!cluster) {
+            const QString file = folder + QStringLiteral("/copy%1.sqlite").arg(made);
+            QFile::remove(file);
+            if (!QFile::copy(original, file))
+                qFatal("cannot copy %s", qPrintable(original));
+            return file;
+        }
+        const QString db = QStringLiteral("%1_c%2").arg(original).arg(made);
+        PGconn* c = pgConnect(conninfoOf(QStringLiteral("postgres")));
+        pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db).toUtf8().constData());
+        pgRun(c, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(db, original).toUtf8().constData());
+        PQfinish(c);
+        return db;
+    }
+    void drop(const QString& copy)
+    {
+        if (!cluster) {
+            QFile::remove(copy);
+            return;
+        }
+        PGconn* c = pgConnect(conninfoOf(QStringLiteral("postgres")));
+        pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy).toUtf8().constData());
+        PQfinish(c);
+    }
+    // The plain side: per iteration, the statements run in one transaction
+    // on a fresh copy of the original (raw SQLite with the server's
+    // functions, or libpq); only the statements are timed.
+    void runPlainly(benchmark::State& state, const QString& original, const QStringList& statements)
+    {
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QString copy = copyOf(original);
+            sqlite3* lite = nullptr;
+            PGconn* pg = nullptr;
+            if (!cluster) {
+                sqlite3_open(copy.toUtf8().constData(), &lite);
+                qel::ds::registerSqliteSupport(lite);
+            } else {
+                pg = pgConnect(conninfoOf(copy));
+            }
+            state.ResumeTiming();
+            if (lite) {
+                sqlite3_exec(lite, "BEGIN", nullptr, nullptr, nullptr);
+                for (const QString& st : statements) {
+                    char* error = nullptr;
+                    if (sqlite3_exec(lite, st.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+                        qFatal("%s: %s", qPrintable(st), error);
+                }
+                sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
+            } else {
+                pgRun(pg, "BEGIN");
+                for (const QString& st : statements)
+                    pgRun(pg, st.toUtf8().constData());
+                pgRun(pg, "COMMIT");
+            }
+            state.PauseTiming();
+            if (lite)
+                sqlite3_close(lite);
+            if (pg)
+                PQfinish(pg);
+            drop(copy);
+            state.ResumeTiming();
+        }
+    }
+};
 
 }  // namespace qelbench

@@ -87,45 +87,11 @@ QString documentsInsert(const QString& n, const QString& day, const QString& fro
            + QStringLiteral("; INSERT INTO SDInvoice (ID) SELECT ID FROM GDocument WHERE RefType = 'SDInvoice'");
 }
 
-struct Target {
-    int kind = dbkind::SQLite;
+struct Target : qelbench::DatabaseCopies {
     QString name;
     QString older;             // SQLite: the older database file; PostgreSQL: its database name
-    QString conninfoOf(const QString& db) const { return cluster ? cluster->conninfo(db) : QString(); }
-    std::optional<qelbench::PgCluster> cluster;
     QStringList statements;    // what the plain side runs
-    int copies = 0;
-    QString nextCopy()         // a fresh copy of the older database
-    {
-        ++copies;
-        if (kind == dbkind::SQLite) {
-            const QString file = g_dir->filePath(QStringLiteral("copy%1.sqlite").arg(copies));
-            QFile::remove(file);
-            if (!QFile::copy(older, file))
-                qFatal("cannot copy %s", qPrintable(older));
-            return file;
-        }
-        const QString db = QStringLiteral("%1_c%2").arg(older).arg(copies);
-        PGconn* c = qelbench::pgConnect(conninfoOf(QStringLiteral("postgres")));
-        qelbench::pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db).toUtf8().constData());
-        qelbench::pgRun(c, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(db, older).toUtf8().constData());
-        PQfinish(c);
-        return db;
-    }
-    void dropCopy(const QString& copy)
-    {
-        if (kind == dbkind::SQLite) {
-            QFile::remove(copy);
-            return;
-        }
-        PGconn* c = qelbench::pgConnect(conninfoOf(QStringLiteral("postgres")));
-        qelbench::pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy).toUtf8().constData());
-        PQfinish(c);
-    }
-    QString dataSource(const QString& copy) const
-    {
-        return kind == dbkind::SQLite ? copy : cluster->dataSource(copy);
-    }
+    QString nextCopy() { return copyOf(older); }   // a fresh copy of the older database
 };
 
 std::vector<Target*> g_targets;
@@ -157,6 +123,7 @@ Target* sqliteTarget()
 {
     auto* t = new Target;
     t->name = QStringLiteral("SQLite");
+    t->folder = g_dir->path();
     t->older = g_dir->filePath(QStringLiteral("older.sqlite"));
     createDatabaseFromTemplate(t->older, 1, kUser, kPassword);
     {
@@ -184,7 +151,7 @@ Target* sqliteTarget()
     upgradeThroughServer(server);
     g_tracing = false;
     server->Disconnect();
-    t->dropCopy(copy);
+    t->drop(copy);
     t->statements = g_traced;
     return t;
 }
@@ -243,7 +210,7 @@ Target* postgresTarget()
     }
     PQclear(r);
     PQfinish(c);
-    t->dropCopy(copy);
+    t->drop(copy);
     return t;
 }
 
@@ -257,47 +224,14 @@ void projectSide(benchmark::State& state, Target* t)
         upgradeThroughServer(server);
         state.PauseTiming();
         server->Disconnect();
-        t->dropCopy(copy);
+        t->drop(copy);
         state.ResumeTiming();
     }
 }
 
 void plainSide(benchmark::State& state, Target* t)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString copy = t->nextCopy();
-        sqlite3* lite = nullptr;
-        PGconn* pg = nullptr;
-        if (t->kind == dbkind::SQLite) {
-            sqlite3_open(copy.toUtf8().constData(), &lite);
-            qel::ds::registerSqliteSupport(lite);
-        } else {
-            pg = qelbench::pgConnect(t->conninfoOf(copy));
-        }
-        state.ResumeTiming();
-        if (lite) {
-            sqlite3_exec(lite, "BEGIN", nullptr, nullptr, nullptr);
-            for (const QString& st : t->statements) {
-                char* error = nullptr;
-                if (sqlite3_exec(lite, st.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-                    qFatal("%s: %s", qPrintable(st), error);
-            }
-            sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
-        } else {
-            qelbench::pgRun(pg, "BEGIN");
-            for (const QString& st : t->statements)
-                qelbench::pgRun(pg, st.toUtf8().constData());
-            qelbench::pgRun(pg, "COMMIT");
-        }
-        state.PauseTiming();
-        if (lite)
-            sqlite3_close(lite);
-        if (pg)
-            PQfinish(pg);
-        t->dropCopy(copy);
-        state.ResumeTiming();
-    }
+    t->runPlainly(state, t->older, t->statements);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "admin/shell/admin_program.h"
 #include "admin/rights/rights_page.h"
 #include "admin/navrights/navrights_page.h"
+#include "admin/tables/extras_page.h"
 #include "admin/tables/options_page.h"
 #include "admin/tables/tables_page.h"
 #include "admin/users/active_users_page.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     program.window().setPage(qel::admin::admintab::Tables, new qel::admin::TablesPage(db));
     program.window().setPage(qel::admin::admintab::Options, new qel::admin::OptionsPage(db));
     program.window().setPage(qel::admin::admintab::Archive, new qel::admin::ArchivePage(db));
+    program.window().setPage(qel::admin::admintab::Extras, new qel::admin::ExtrasPage(db));
     if (const std::optional<int> ended = program.start())
         return *ended;
     return app.exec();

@@ -1,4 +1,5 @@
 #include "shared/inputbox.h"
+#include "shared/msgbox.h"
 
 #include "components/dataserver/server/params.h"
 #include "shared/datetyping.h"
@@ -170,12 +171,12 @@ InputBox::InputBox(const std::shared_ptr<ds::IQELParamsImpl>& params, int32_t bu
 
     const bool withCancel = (buttons & ~inputbox::IconMask) == inputbox::OkCancel;
     m_buttons = new QDialogButtonBox(this);
-    m_ok = m_buttons->addButton(UIStrings::GetUIString(buttontext::OK), QDialogButtonBox::AcceptRole);
+    m_ok = m_buttons->addButton(msgCaption(MsgCaption::OK), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_ok->setDefault(m_okDefault);
     m_ok->setAutoDefault(m_okDefault);
     if (withCancel) {
-        QPushButton* cancel = m_buttons->addButton(UIStrings::GetUIString(buttontext::Cancel), QDialogButtonBox::RejectRole);
+        QPushButton* cancel = m_buttons->addButton(msgCaption(MsgCaption::Cancel), QDialogButtonBox::RejectRole);
         cancel->setObjectName(QStringLiteral("cmdCancel"));
         cancel->setAutoDefault(false);
     }

@@ -222,6 +222,11 @@ void setMsgBoxAnswerer(MsgBoxAnswerer answerer)
     mbox::answerer() = std::move(answerer);
 }
 
+QString msgCaption(MsgCaption which)
+{
+    return mbox::caption(which);
+}
+
 void setMsgCaptionSource(MsgCaptionSource source)
 {
     mbox::captionSource() = std::move(source);

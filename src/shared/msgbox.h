@@ -87,6 +87,8 @@ enum class MsgCaption {
 // place. Empty: the client's table (UIStrings).
 using MsgCaptionSource = std::function<QString(MsgCaption caption)>;
 void setMsgCaptionSource(MsgCaptionSource source);
+// A caption from that source, for the program's other boxes (the input box).
+QString msgCaption(MsgCaption which);
 
 class frmMsgBox : public QDialog {
     Q_OBJECT

@@ -135,6 +135,20 @@ bool splitSectionLine(const QString& line, QString* key, QString* value)
     return false;
 }
 
+int unreadableSectionLine(const QString& text)
+{
+    const QStringList lines = textLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        QString name, key, value;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || sectionName(line, &name)
+            || splitSectionLine(line, &key, &value))
+            continue;
+        return int(i + 1);
+    }
+    return 0;
+}
+
 // --- SectionNode ----------------------------------------------------------------------------------------
 
 SectionNode::SectionNode(QString key) : m_key(std::move(key)) {}

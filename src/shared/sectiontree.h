@@ -137,4 +137,9 @@ private:
 // exposed for tests of the format.
 bool splitSectionLine(const QString& line, QString* key, QString* value);
 
+// The first line (counted from 1) that the reader would pass over: neither
+// blank, a section, a key with its value, nor a comment (";" first); 0 when
+// every line is read.
+int unreadableSectionLine(const QString& text);
+
 }  // namespace qel

@@ -31,6 +31,8 @@
 #include "shared/propsheet.h"
 #include "admin/tables/tables_page.h"
 #include "admin/tables/user_fields_dialog.h"
+#include "admin/tables/extras_page.h"
+#include "admin/tables/field_select_dialog.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -80,6 +82,8 @@ protected:
         tables = new TablesPage(AdminDatabase::instance());
         window->setPage(admintab::Tables, tables);
         window->setPage(admintab::Options, new OptionsPage(AdminDatabase::instance()));
+        extras = new ExtrasPage(AdminDatabase::instance());
+        window->setPage(admintab::Extras, extras);
     }
     void TearDown() override
     {
@@ -102,6 +106,7 @@ protected:
     ActiveUsersPage* connected = nullptr;
     RightsPage* rights = nullptr;
     TablesPage* tables = nullptr;
+    ExtrasPage* extras = nullptr;
 };
 
 class AdminLook : public qeltest::look::LookOf<AdminLookBase> {};
@@ -181,6 +186,29 @@ TEST_P(AdminLook, EveryPage)
     ASSERT_TRUE(options);
     options->systemSheet()->setExpandedKey(QStringLiteral("GRCurrency"), true);
     look(window.get(), "admin-options");
+    // The selection of an export, and the extras with a source and a script's settings, then a new item.
+    {
+        FieldSelectDialog select(window.get());
+        select.setMode(selectmode::Export);
+        select.setEntries(tables->buildFieldList());
+        select.show();
+        look(&select, "admin-field-select");
+        select.close();
+        const auto c = AdminDatabase::instance().connection();
+        c->insertRow(QStringLiteral("QELScript"), {QStringLiteral("Name")}, {Variant(QStringLiteral("Invoice tools"))});
+        c->insertRow(QStringLiteral("QELMOption"), {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")},
+                     {Variant(QStringLiteral("PLUGINS.ExtArticle")), Variant(QStringLiteral("Supplier prices")),
+                      Variant(QStringLiteral("[DataSource]\r\nName=prices.csv\r\n"))});
+        c->insertRow(QStringLiteral("QELMOption"), {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")},
+                     {Variant(QStringLiteral("SCRIPTS.Internal")), Variant(QStringLiteral("Invoice tools")),
+                      Variant(QStringLiteral("[General]\r\nMenu=Tools,Shift+F5\r\n"))});
+    }
+    window->chooseTab(admintab::Extras);
+    ASSERT_EQ(extras->list()->topLevelItemCount(), 2);
+    look(window.get(), "admin-extras");
+    QTest::mouseClick(extras->addButton(), Qt::LeftButton);
+    look(window.get(), "admin-extras-new");
+    QTest::mouseClick(extras->cancelButton(), Qt::LeftButton);
 }
 
 QEL_LOOK_TEST_SUITE(AdminLook);

@@ -7,6 +7,7 @@
 #include "admin/shell/admin_page.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/tables/field_file.h"
+#include "admin/tables/field_select_dialog.h"
 #include "admin/tables/field_summary.h"
 #include "admin/tables/tables_page.h"
 #include "admin/tables/user_fields_dialog.h"
@@ -99,6 +100,20 @@ namespace admintest {
 
 class TablesPageTest : public AdminPageTest<TablesPage> {
 protected:
+    void SetUp() override
+    {
+        AdminPageTest<TablesPage>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The selection as the administrator leaves or narrows it.
+        page->setSelectionChooser([this](int mode, std::vector<tables::SelectionEntry>& entries) {
+            modes << mode;
+            offered = entries;
+            if (narrow)
+                narrow(entries);
+            return confirm;
+        });
+    }
     QTreeWidgetItem* rowOf(const QString& table) const
     {
         for (int i = 0; i < page->list()->topLevelItemCount(); ++i)
@@ -119,6 +134,18 @@ protected:
         admin->ApplyTableDescriptor(
             d, {{QStringLiteral("UserLinks"), QStringLiteral("GRArticle#I_Unit"), QStringLiteral("GRUnit"), true, false}});
     }
+    const tables::SelectionEntry* offeredEntry(const QString& field) const
+    {
+        for (const tables::SelectionEntry& e : offered)
+            if (e.field.compare(field, Qt::CaseInsensitive) == 0)
+                return &e;
+        return nullptr;
+    }
+
+    QList<int> modes;
+    std::vector<tables::SelectionEntry> offered;
+    std::function<void(std::vector<tables::SelectionEntry>&)> narrow;
+    bool confirm = true;
 };
 
 // The dialog's editors answered from a script of forms: each answer fills the
@@ -382,6 +409,100 @@ TEST_P(TablesPageTest, ExportWritesTheChosenTablesFieldsAndImportMakesOnlyTheMis
         EXPECT_EQ(c->ReadOption(0, QLatin1String(r.category), QLatin1String(r.name), Variant()).toText(),
                   QLatin1String(r.value))
             << r.name;
+}
+
+TEST_P(TablesPageTest, TheSelectionOffersEveryTableWithFieldsAndOnlyTheMarkedOnesAreCarried)
+{
+    PrivateSettings settings;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    addFields();
+    {
+        ufd::TableDescriptor d = admin->TableDescriptor(QStringLiteral("GRUnit"));
+        d.append(QStringLiteral("U_Short")).size = 5;
+        admin->ApplyTableDescriptor(d, {});
+    }
+    // The export offers both tables, each followed by its fields; the
+    // administrator clears the link and the second table.
+    narrow = [](std::vector<tables::SelectionEntry>& entries) {
+        for (tables::SelectionEntry& e : entries)
+            if (e.field.compare(QLatin1String("I_Unit"), Qt::CaseInsensitive) == 0
+                || e.group.compare(QLatin1String("GRUnit"), Qt::CaseInsensitive) == 0)
+                e.selected = false;
+    };
+    const QString path = folder.filePath(QStringLiteral("chosen.qelfields"));
+    {
+        ChosenFile chosen(path);
+        ScriptedAnswers answers;
+        answers.answer({1});
+        EXPECT_TRUE(page->exportFields());
+    }
+    EXPECT_EQ(modes, QList<int>{selectmode::Export});
+    EXPECT_TRUE(page->summariesShown());
+    ASSERT_EQ(offered.size(), 5u);
+    const tables::SelectionEntry* colour = offeredEntry(QStringLiteral("U_Colour"));
+    ASSERT_TRUE(colour);
+    EXPECT_FALSE(colour->table);
+    EXPECT_EQ(colour->name.toLower(), QString(QStringLiteral("    Colour (") + tables::shownName(*admin, QStringLiteral("GRArticle"))
+                                              + QLatin1Char('.') + colour->field + QLatin1Char(')')).toLower());
+    const tables::SelectionEntry* unit = offeredEntry(QStringLiteral("GRUnit"));
+    ASSERT_TRUE(unit);
+    EXPECT_TRUE(unit->table);
+    EXPECT_EQ(unit->name, tables::shownName(*admin, QStringLiteral("GRUnit")).toUpper() + QStringLiteral(" (GRUnit)"));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const tables::FieldFile::ReadResult back = tables::FieldFile::read(written.readAll());
+    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.tables.size(), 1u);
+    ASSERT_EQ(back.tables[0].fields.size(), 1u);
+    EXPECT_EQ(back.tables[0].fields[0].name.toLower(), QStringLiteral("u_colour"));
+
+    // Cancelled: no file, nothing said.
+    confirm = false;
+    narrow = nullptr;
+    {
+        ChosenFile chosen(folder.filePath(QStringLiteral("never")));
+        ScriptedAnswers answers;
+        EXPECT_FALSE(page->exportFields());
+        EXPECT_TRUE(answers.asked().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("never.qelfields"))));
+    {
+        ChosenFile chosen(path);
+        ScriptedAnswers answers;
+        answers.answer({1});
+        EXPECT_FALSE(page->importFields()) << "nothing new offered";
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::NoFieldsToImport)});
+    }
+
+    // The import offers the fields the tables lack; only the marked one is made.
+    tables::FileTable article{QStringLiteral("GRArticle"), {}};
+    article.fields.push_back({QStringLiteral("U_Weight"), 7, 0, false, QStringLiteral("Weight"), {}, true});
+    article.fields.push_back({QStringLiteral("U_Height"), 7, 0, false, QStringLiteral("Height"), {}, true});
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tables::FieldFile::write({article}));
+    }
+    confirm = true;
+    narrow = [](std::vector<tables::SelectionEntry>& entries) {
+        for (tables::SelectionEntry& e : entries)
+            e.selected = e.table || e.field == QLatin1String("U_Weight");
+    };
+    {
+        ChosenFile chosen(path);
+        ScriptedAnswers answers;
+        answers.answer({1});
+        EXPECT_TRUE(page->importFields());
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::FieldsImportFinished)});
+    }
+    EXPECT_EQ(modes.last(), selectmode::Import);
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[1].name, QStringLiteral("    Weight (") + tables::shownName(*admin, QStringLiteral("GRArticle"))
+                                   + QStringLiteral(".U_Weight)"));
+    const ufd::TableDescriptor after = admin->TableDescriptor(QStringLiteral("GRArticle"));
+    EXPECT_TRUE(after.exists(QStringLiteral("U_Weight")));
+    EXPECT_FALSE(after.exists(QStringLiteral("U_Height")));
 }
 
 TEST_P(TablesPageTest, ImportSaysWhereAFileIsWrongAndFinishesOnlyOnSuccess)

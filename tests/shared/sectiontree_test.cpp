@@ -141,3 +141,19 @@ TEST(SectionTreeTest, ScriptsReachTheTreeByName)
 }
 
 }  // namespace
+
+TEST(SectionTreeTest, TheFirstLineTheReaderPassesOver)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"", 0},
+        {"[General]\r\nMenu=Run,Shift+F5\r\n\r\n;a comment\r\n[Users]\r\n*=1\r\n", 0},
+        {"[Table#<table name>]\nTargetCriteria=IDGRArticleCat=#\n", 0},
+        {"  key\\=with=escaped\r\n", 0},
+        {"[General]\r\nMenu Run\r\n*=1\r\n", 2},
+        {"[General\r\n", 1},
+        {"[A]\r\n=no key\r\n", 2},
+        {"[A]\rkey=1\r\rjust words", 4},
+    };
+    for (const auto& [text, line] : cases)
+        EXPECT_EQ(unreadableSectionLine(QString::fromUtf8(text)), line) << text;
+}

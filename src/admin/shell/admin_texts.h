@@ -184,6 +184,22 @@ constexpr int FileExistsOverwrite = 401;
 constexpr int CannotWriteFile = 1401;
 constexpr int FileLine = 1402;
 constexpr int FieldTypeChangeAsk = 1400;
+// The extras page.
+constexpr int ExtrasAdd = 425;
+constexpr int ExtrasDelete = 426;
+constexpr int ExtrasName = 427;
+constexpr int ExtrasType = 428;
+constexpr int ExtrasNameColumn = 429;
+constexpr int ExtrasTypeColumn = 430;
+constexpr int ExternalArticles = 431;
+constexpr int UserScript = 432;
+constexpr int DeleteItemAsk = 433;
+constexpr int NoScript = 434;
+constexpr int ExtrasScriptNeeded = 1770;
+constexpr int ExtrasLineUnreadable = 1771;
+constexpr int ExtrasNotSaved = 1772;
+constexpr int ExtrasNotDeleted = 1773;
+constexpr int ExtrasSaveChangesAsk = 1774;
 // The options page and its dates frame.
 constexpr int Yes = 1;
 constexpr int No = 2;

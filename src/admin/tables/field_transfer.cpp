@@ -68,4 +68,51 @@ bool appendFileFields(const FileTable& t, ufd::TableDescriptor& d, bool document
     return appended;
 }
 
+std::vector<SelectionEntry> selectionEntries(const FileTable& t, const DisplayName& display)
+{
+    const QString shown = display(t.name);
+    std::vector<SelectionEntry> out;
+    out.push_back({true, t.name, t.name, shown.toUpper() + QStringLiteral(" (") + t.name + QLatin1Char(')'), true, -1});
+    for (const FileField& f : t.fields) {
+        QString description = f.link.trimmed().isEmpty() ? f.caption : QStringLiteral("->") + display(f.link.trimmed());
+        if (description.isEmpty())
+            description = f.name;
+        out.push_back({false, t.name, f.name,
+                       QStringLiteral("    ") + description + QStringLiteral(" (") + shown + QLatin1Char('.') + f.name
+                           + QLatin1Char(')'),
+                       true, -1});
+    }
+    return out;
+}
+
+std::vector<FileTable> chosenTables(const std::vector<SelectionEntry>& entries, const std::vector<FileTable>& tables,
+                                    bool tableSelected, bool keepEmpty)
+{
+    std::vector<FileTable> out;
+    const FileTable* source = nullptr;
+    bool tableChosen = false;
+    for (const SelectionEntry& e : entries) {
+        if (e.table) {
+            source = nullptr;
+            for (const FileTable& t : tables)
+                if (t.name.compare(e.group, Qt::CaseInsensitive) == 0)
+                    source = &t;
+            tableChosen = e.selected;
+            if (source && (keepEmpty ? tableChosen : true))
+                out.push_back({source->name, {}});
+            continue;
+        }
+        if (!source || !e.selected || (tableSelected && !tableChosen)
+            || e.group.compare(source->name, Qt::CaseInsensitive) != 0 || out.empty()
+            || out.back().name != source->name)
+            continue;
+        for (const FileField& f : source->fields)
+            if (f.name.compare(e.field, Qt::CaseInsensitive) == 0)
+                out.back().fields.push_back(f);
+    }
+    if (!keepEmpty)
+        out.erase(std::remove_if(out.begin(), out.end(), [](const FileTable& t) { return t.fields.empty(); }), out.end());
+    return out;
+}
+
 }  // namespace qel::admin::tables

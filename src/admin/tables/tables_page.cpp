@@ -4,6 +4,7 @@
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/tables/field_file.h"
+#include "admin/tables/field_select_dialog.h"
 #include "admin/tables/field_summary.h"
 #include "admin/tables/field_transfer.h"
 #include "admin/tables/user_fields_dialog.h"
@@ -76,6 +77,14 @@ TablesPage::TablesPage(AdminDatabase& db, QWidget* parent) : AdminPage(pagehears
         UserFieldsDialog dialog(m_db, table, this);
         dialog.setWindowTitle(caption);
         dialog.exec();
+    };
+    m_chooser = [this](int mode, std::vector<tables::SelectionEntry>& entries) {
+        FieldSelectDialog dialog(window());
+        dialog.setMode(mode);
+        dialog.setEntries(std::move(entries));
+        dialog.exec();
+        entries = dialog.entries();
+        return dialog.result();
     };
     m_userFields->setEnabled(false);
     setLanguage();
@@ -224,21 +233,61 @@ void keepFolder(const QString& key, const QString& file)
 
 }  // namespace
 
+std::vector<tables::SelectionEntry> TablesPage::buildFieldList()
+{
+    std::vector<tables::SelectionEntry> entries;
+    const ds::ServerPtr server = m_db.server();
+    const auto connection = m_db.connection();
+    if (!server || !connection)
+        return entries;
+    showSummaries();
+    const tables::OptionReader read = [&](const QString& category, const QString& name, const QString& fallback) {
+        return connection->ReadOption(0, category, name, Variant(fallback)).toText();
+    };
+    const tables::DisplayName display = [&](const QString& t) { return tables::shownName(*server, t); };
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_list->topLevelItem(i);
+        if (row->text(kSummaryColumn).isEmpty())
+            continue;
+        const QString table = row->text(kNameColumn);
+        try {
+            const ds::userfields::TableDescriptor d = server->TableDescriptor(table);
+            for (tables::SelectionEntry& e : tables::selectionEntries(tables::fileTable(d, isDocument(table), read), display))
+                entries.push_back(std::move(e));
+        } catch (const Error&) {
+        }
+    }
+    return entries;
+}
+
 bool TablesPage::exportFields()
 {
     const ds::ServerPtr server = m_db.server();
     const auto connection = m_db.connection();
-    QTreeWidgetItem* row = m_list->currentItem();
-    if (!server || !connection || !row)
+    if (!server || !connection)
         return false;
-    const QString table = row->text(kNameColumn);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<tables::SelectionEntry> entries = buildFieldList();
+    QGuiApplication::restoreOverrideCursor();
+    if (!m_chooser(selectmode::Export, entries))
+        return false;
     QByteArray text;
+    QString firstTable;
     try {
-        const ds::userfields::TableDescriptor d = server->TableDescriptor(table);
-        text = tables::FieldFile::write({tables::fileTable(d, isDocument(table),
-            [&](const QString& category, const QString& name, const QString& fallback) {
-                return connection->ReadOption(0, category, name, Variant(fallback)).toText();
-            })});
+        // The chosen tables described anew from the server, in the entries' order.
+        std::vector<tables::FileTable> all;
+        for (const tables::SelectionEntry& e : entries)
+            if (e.table && e.selected) {
+                const ds::userfields::TableDescriptor d = server->TableDescriptor(e.group);
+                all.push_back(tables::fileTable(d, isDocument(e.group),
+                    [&](const QString& category, const QString& name, const QString& fallback) {
+                        return connection->ReadOption(0, category, name, Variant(fallback)).toText();
+                    }));
+            }
+        const std::vector<tables::FileTable> chosen = tables::chosenTables(entries, all, true, true);
+        if (!chosen.empty())
+            firstTable = chosen.front().name;
+        text = tables::FieldFile::write(chosen);
     } catch (const Error&) {
         return false;
     }
@@ -246,7 +295,8 @@ bool TablesPage::exportFields()
     dialog.setInitDir(lastFolder(kExportPathKey));
     dialog.setFilter(fieldsFilter());
     dialog.setFilterIndex(1);
-    dialog.setFileName(table + QStringLiteral(".qelfields"));
+    if (!firstTable.isEmpty())
+        dialog.setFileName(firstTable + QStringLiteral(".qelfields"));
     dialog.sethWndOwner(window());
     if (!dialog.ShowSave())
         return false;
@@ -293,24 +343,41 @@ bool TablesPage::importFields()
             msgstyle::Exclamation, title);
         return false;
     }
-    // The tables of the file the database has, with the fields it lacks.
+    // The tables of the file the database has, with the fields it lacks,
+    // offered for choosing; the fields chosen become new columns.
     std::vector<std::pair<ds::userfields::TableDescriptor, std::vector<ds::userfields::OptionChange>>> work;
     try {
-        for (const tables::FileTable& t : read.tables) {
+        std::vector<tables::FileTable> offered;
+        std::vector<tables::SelectionEntry> entries;
+        const tables::DisplayName display = [&](const QString& t) { return tables::shownName(*server, t); };
+        for (tables::FileTable& t : read.tables) {
             ds::userfields::TableDescriptor d;
             try {
                 d = server->TableDescriptor(t.name);
             } catch (const Error&) {
                 continue;  // a table this database lacks
             }
+            std::erase_if(t.fields, [&](const tables::FileField& f) { return d.exists(f.name); });
+            if (t.fields.empty())
+                continue;
+            for (tables::SelectionEntry& e : tables::selectionEntries(t, display))
+                entries.push_back(std::move(e));
+            offered.push_back(t);
+        }
+        if (entries.empty()) {
+            ask(adminText(admintext::NoFieldsToImport), msgstyle::Information, title);
+            return false;
+        }
+        if (!m_chooser(selectmode::Import, entries))
+            return false;
+        for (const tables::FileTable& t : tables::chosenTables(entries, offered, false, false)) {
+            ds::userfields::TableDescriptor d = server->TableDescriptor(t.name);
             std::vector<ds::userfields::OptionChange> options;
             if (tables::appendFileFields(t, d, isDocument(t.name), options))
                 work.emplace_back(std::move(d), std::move(options));
         }
-        if (work.empty()) {
-            ask(adminText(admintext::NoFieldsToImport), msgstyle::Information, title);
-            return false;
-        }
+        if (work.empty())
+            return false;  // nothing chosen
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         for (const auto& [d, options] : work)
             server->ApplyTableDescriptor(d, options);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "admin/shell/admin_page.h"
+#include "admin/tables/field_transfer.h"
 
 #include <QtCore/QSet>
 
@@ -40,16 +41,27 @@ public:
     // The summaries of every row, or of the rows of the tables named.
     void refreshSummaries(const QStringList& tables = QStringList());
 
-    // What the user-fields button opens for a table (internal name, the
-    // caption); the dialog by default, a test's stand-in otherwise.
-    // Export: the chosen table's user fields to a definition file the
-    // user names; true when written. Import: the fields of a chosen file
-    // that the database lacks, applied through the server; true when made.
+    // Export: the user fields of the tables that have some, as chosen in
+    // the selection dialog, to a definition file the user names; true when
+    // written. Import: the fields of a chosen file that the database lacks,
+    // as chosen in the selection dialog, applied through the server; true
+    // when made.
     bool exportFields();
     bool importFields();
+    // The selection of an export: every table whose summary is not empty
+    // (the summaries shown first), in list order, with its fields.
+    std::vector<tables::SelectionEntry> buildFieldList();
+
+    // What the user-fields button opens for a table (internal name, the
+    // caption); the dialog by default, a test's stand-in otherwise.
 
     using DialogOpener = std::function<void(const QString& table, const QString& caption)>;
     void setDialogOpener(DialogOpener opener) { m_opener = std::move(opener); }
+    // Where the administrator narrows a selection (selectmode:: of
+    // field_select_dialog.h); true when confirmed. The selection dialog by
+    // default.
+    using SelectionChooser = std::function<bool(int mode, std::vector<tables::SelectionEntry>& entries)>;
+    void setSelectionChooser(SelectionChooser chooser) { m_chooser = std::move(chooser); }
 
 protected:
     void load() override;
@@ -72,6 +84,7 @@ private:
     QSet<QString> m_documentTables;   // case-folded internal names
     bool m_summariesShown = false;
     DialogOpener m_opener;
+    SelectionChooser m_chooser;
 };
 
 }  // namespace qel::admin

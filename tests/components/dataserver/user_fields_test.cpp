@@ -203,6 +203,9 @@ TEST_P(DsUserFields, TypeChangesKeepTheValuesAsTheServerConvertsThem)
         {"U_LongToText", 4, 10, 20, {Variant(42), Variant(-1), Variant()}, "42,-1,"},
         {"U_TextShorter", 10, 10, 3, {Variant(QStringLiteral("abc")), Variant(QStringLiteral("x")), Variant()}, "abc,x,"},
         {"U_TextToBool", 10, 1, 0, {Variant(QStringLiteral("True")), Variant(QStringLiteral("False")), Variant()}, "1,0,"},
+        // A text the database's own cast refuses (PostgreSQL) or reads otherwise: converted by the server.
+        {"U_TextDecimal", 10, 4, 0, {Variant(QStringLiteral("12.0")), Variant(QStringLiteral("3")), Variant()}, "12,3,"},
+        {"U_TextMixed", 10, 4, 0, {Variant(QStringLiteral("5")), Variant(QStringLiteral("&H10")), Variant()}, "5,16,"},
     };
     auto d = descriptor();
     for (const TypeChange& c : cases)

@@ -85,23 +85,75 @@ struct Converted {
     std::vector<std::pair<QVariant, QVariant>> rows;   // key, value (when not byCast)
 };
 
-Converted convertValues(Session& s, const LiveTable& t, const Column& from, const Column& to)
+// A value the server's conversion refuses, kept apart from a failure of the
+// database's cast, which only means that the cast cannot serve.
+struct Refused {
+    Error error;
+};
+
+// Reads the values of the column converted as the server stores them (kept
+// in out.rows unless out.byCast) and, with withCast, the database's cast of
+// each beside it; answers whether the cast gave every value alike.
+bool readValues(Session& s, const LiveTable& t, const Column& from, const Column& to, bool withCast, Converted& out)
 {
-    Converted out;
-    out.byCast = castKeepsValues(from.type, to.type);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL")
-                            .arg(s.q(t.key), s.q(from.name), s.q(t.name));
-    s.forEachRow(sql, {}, {ColumnType::Long, from.type}, [&](std::vector<Variant>& row) {
+    bool castAgrees = withCast;
+    QString sql = QStringLiteral("SELECT %1, %2").arg(s.q(t.key), s.q(from.name));
+    std::vector<ColumnType> types{ColumnType::Long, from.type};
+    if (withCast) {
+        sql += QStringLiteral(", ") + s.dialect().castTo(s.q(from.name), to);
+        types.push_back(to.type);
+    }
+    sql += QStringLiteral(" FROM %1 WHERE %2 IS NOT NULL").arg(s.q(t.name), s.q(from.name));
+    s.forEachRow(sql, {}, types, [&](std::vector<Variant>& row) {
         QVariant stored;
         try {
             stored = s.bind(row[1], to);
         } catch (const Error& e) {
-            throw Error(e.number(), errorSource(),
-                        QStringLiteral("%1 (%2 = %3): %4").arg(from.name, t.key, row[0].toString(), e.description()));
+            throw Refused{Error(e.number(), errorSource(),
+                                QStringLiteral("%1 (%2 = %3): %4").arg(from.name, t.key, row[0].toString(), e.description()))};
+        }
+        if (castAgrees) {
+            try {
+                castAgrees = !row[2].isNull() && s.bind(row[2], to) == stored;
+            } catch (const Error&) {
+                castAgrees = false;
+            }
         }
         if (!out.byCast)
             out.rows.emplace_back(QVariant(row[0].toLong()), stored);
     });
+    return castAgrees;
+}
+
+Converted convertValues(Session& s, const LiveTable& t, const Column& from, const Column& to)
+{
+    Converted out;
+    out.byCast = castKeepsValues(from.type, to.type);
+    try {
+        if (!out.byCast) {
+            // Where the types alone do not vouch for the cast, the cast is read
+            // beside each value (in a level of its own, as a cast that fails on
+            // a value fails the statement): when it gives every value as the
+            // server stores it, the change casts and no row is written one by one.
+            try {
+                TxLevel probe(s);
+                const bool agrees = readValues(s, t, from, to, true, out);
+                probe.commit();
+                if (agrees) {
+                    out.byCast = true;
+                    out.rows.clear();
+                }
+                return out;
+            } catch (const Refused&) {
+                throw;
+            } catch (const Error&) {
+                out.rows.clear();   // the cast failed: the values alone
+            }
+        }
+        readValues(s, t, from, to, false, out);
+    } catch (const Refused& r) {
+        throw r.error;
+    }
     return out;
 }
 
