@@ -4,6 +4,7 @@
 // request as "done"; a Failure thrown by the handler ends it as "error".
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
@@ -18,6 +19,11 @@ struct Failure : std::runtime_error {
 };
 
 void say(const QJsonObject& line);
+// Says a line written by hand (one JSON object, without the line end): rows
+// lines of thousands of cells are cheaper written than built as objects.
+void sayLine(const QByteArray& json);
+// Appends the text as a JSON string (quoted, escaped).
+void appendJsonString(QByteArray& out, const QString& text);
 // A progress line: the bar's maximum and value (negative: not given) and a message.
 void progress(double max, double value, const QString& message = QString());
 // Asks the user through the host; the number of the button chosen.

@@ -26,76 +26,6 @@ QString readText(const QString& path)
     return text;
 }
 
-Table readTableData(const QString& path)
-{
-    Table t;
-    int number = 0;
-    for (const QString& raw : readText(path).split(QLatin1Char('\n'))) {
-        ++number;
-        QString line = raw;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        if (t.columns.isEmpty()) {
-            const QString word = cells.constFirst().trimmed();
-            const QStringList rest = cells.mid(1);
-            if (word == QLatin1String("table"))
-                t.table = rest.value(0).trimmed();
-            else if (word == QLatin1String("key")) {
-                for (const QString& k : rest.value(0).split(QLatin1Char(',')))
-                    if (!k.trimmed().isEmpty())
-                        t.key << k.trimmed();
-            }
-            else if (word == QLatin1String("columns"))
-                t.columns = rest;
-            else if (word != QLatin1String("mode"))
-                throw qelplug::Failure(QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(word));
-            continue;
-        }
-        QJsonArray row;
-        for (qsizetype i = 0; i < t.columns.size(); ++i) {
-            const QString cell = cells.value(i);
-            row << (cell.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(unescapeCell(cell)));
-        }
-        t.rows.push_back(row);
-    }
-    if (t.table.isEmpty() || t.columns.isEmpty())
-        throw qelplug::Failure(QStringLiteral("%1: no table or columns").arg(path));
-    return t;
-}
-
-Table readCsv(const QString& path)
-{
-    Table t;
-    const QStringList lines = readText(path).split(QLatin1Char('\n'));
-    QChar separator = QLatin1Char(';');
-    for (const QString& raw : lines) {
-        QString line = raw;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        if (t.columns.isEmpty()) {
-            if (!line.contains(QLatin1Char(';')) && line.contains(QLatin1Char(',')))
-                separator = QLatin1Char(',');
-            t.columns = splitCsv(line, separator);
-            continue;
-        }
-        const QStringList cells = splitCsv(line, separator);
-        QJsonArray row;
-        for (qsizetype i = 0; i < t.columns.size(); ++i) {
-            const QString cell = cells.value(i);
-            row << (cell.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(cell));
-        }
-        t.rows.push_back(row);
-    }
-    if (t.columns.isEmpty())
-        throw qelplug::Failure(QStringLiteral("%1: no header line").arg(path));
-    return t;
-}
-
 }  // namespace
 
 QString escapeCell(const QString& text)
@@ -121,6 +51,8 @@ QString unescapeCell(const QString& cell)
 {
     if (cell == QLatin1String("\"\""))
         return QString(QLatin1String(""));
+    if (!cell.contains(QLatin1Char('\\')))
+        return cell;
     QString out;
     for (qsizetype i = 0; i < cell.size(); ++i) {
         const QChar c = cell.at(i);
@@ -180,9 +112,85 @@ QString csvCell(const QString& text, QChar separator)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-Table readFile(const QString& path)
+Reader::Reader(const QString& path) : m_csv(isCsv(path)), m_text(readText(path))
 {
-    return isCsv(path) ? readCsv(path) : readTableData(path);
+    QStringView line;
+    while (nextLine(line)) {
+        if (m_csv) {
+            if (line.isEmpty())
+                continue;
+            if (!line.contains(QLatin1Char(';')) && line.contains(QLatin1Char(',')))
+                m_separator = QLatin1Char(',');
+            m_header.columns = splitCsv(line.toString(), m_separator);
+            return;
+        }
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList cells = line.toString().split(QLatin1Char('\t'));
+        const QString word = cells.constFirst().trimmed();
+        const QStringList rest = cells.mid(1);
+        if (word == QLatin1String("table")) {
+            m_header.table = rest.value(0).trimmed();
+        } else if (word == QLatin1String("key")) {
+            for (const QString& k : rest.value(0).split(QLatin1Char(',')))
+                if (!k.trimmed().isEmpty())
+                    m_header.key << k.trimmed();
+        } else if (word == QLatin1String("columns")) {
+            m_header.columns = rest;
+            if (m_header.table.isEmpty())
+                break;
+            return;
+        } else if (word != QLatin1String("mode")) {
+            throw qelplug::Failure(QStringLiteral("%1:%2: %3").arg(path).arg(m_lineNumber).arg(word));
+        }
+    }
+    if (m_csv)
+        throw qelplug::Failure(QStringLiteral("%1: no header line").arg(path));
+    throw qelplug::Failure(QStringLiteral("%1: no table or columns").arg(path));
+}
+
+bool Reader::nextLine(QStringView& line)
+{
+    if (m_at >= m_text.size())
+        return false;
+    qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_at);
+    if (end < 0)
+        end = m_text.size();
+    line = QStringView(m_text).mid(m_at, end - m_at);
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    m_at = end + 1;
+    ++m_lineNumber;
+    return true;
+}
+
+bool Reader::next(QStringList& row)
+{
+    const qsizetype width = m_header.columns.size();
+    QStringView line;
+    while (nextLine(line)) {
+        if (m_csv ? line.isEmpty() : line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        row.clear();
+        row.reserve(width);
+        if (m_csv) {
+            const QStringList cells = splitCsv(line.toString(), m_separator);
+            for (qsizetype i = 0; i < width; ++i) {
+                const QString cell = cells.value(i);
+                row << (cell.isEmpty() ? QString() : cell);
+            }
+            return true;
+        }
+        for (const QStringView cell : line.tokenize(QLatin1Char('\t'))) {
+            if (row.size() == width)
+                break;
+            row << (cell.isEmpty() ? QString() : unescapeCell(cell.toString()));
+        }
+        while (row.size() < width)
+            row << QString();
+        return true;
+    }
+    return false;
 }
 
 void writeFile(const QString& path, const Table& t)
@@ -194,10 +202,10 @@ void writeFile(const QString& path, const Table& t)
         for (const QString& c : t.columns)
             header << csvCell(c, sep);
         text += header.join(sep) + QLatin1Char('\n');
-        for (const QJsonArray& row : t.rows) {
+        for (const QStringList& row : t.rows) {
             QStringList cells;
-            for (const QJsonValue& v : row)
-                cells << (v.isNull() ? QString() : csvCell(v.toVariant().toString(), sep));
+            for (const QString& v : row)
+                cells << (v.isNull() ? QString() : csvCell(v, sep));
             text += cells.join(sep) + QLatin1Char('\n');
         }
     } else {
@@ -205,10 +213,10 @@ void writeFile(const QString& path, const Table& t)
         if (!t.key.isEmpty())
             text += QStringLiteral("key\t") + t.key.join(QLatin1Char(',')) + QLatin1Char('\n');
         text += QStringLiteral("columns\t") + t.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
-        for (const QJsonArray& row : t.rows) {
+        for (const QStringList& row : t.rows) {
             QStringList cells;
-            for (const QJsonValue& v : row)
-                cells << (v.isNull() ? QString() : escapeCell(v.toVariant().toString()));
+            for (const QString& v : row)
+                cells << (v.isNull() ? QString() : escapeCell(v));
             text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
         }
     }

@@ -4,9 +4,9 @@
 // hold one). A cell without value is null; in a CSV file an empty cell.
 #pragma once
 
-#include <QtCore/QJsonArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QStringView>
 
 #include <vector>
 
@@ -16,11 +16,32 @@ struct Table {
     QString table;
     QStringList key;
     QStringList columns;
-    std::vector<QJsonArray> rows;   // text or null cells
+    std::vector<QStringList> rows;   // as many cells as columns; a null text is no value
 };
 
-// Reads a file by its extension; throws qelplug::Failure.
-Table readFile(const QString& path);
+// Reads a file by its extension, its header at once and its rows one by one
+// (a file of many rows is never held as cells); throws qelplug::Failure.
+class Reader {
+public:
+    explicit Reader(const QString& path);
+    // The table, key and columns (no rows).
+    const Table& header() const { return m_header; }
+    // The next row, as many cells as columns; false at the end.
+    bool next(QStringList& row);
+    // How far the reading is, in characters of the file.
+    qsizetype position() const { return m_at; }
+    qsizetype size() const { return m_text.size(); }
+
+private:
+    bool nextLine(QStringView& line);
+
+    bool m_csv;
+    QString m_text;
+    qsizetype m_at = 0;
+    int m_lineNumber = 0;
+    QChar m_separator = QLatin1Char(';');
+    Table m_header;
+};
 // Writes the table by the file's extension.
 void writeFile(const QString& path, const Table& table);
 

@@ -20,18 +20,27 @@ QString op(const char* name)
     return QString::fromLatin1(name);
 }
 
-// The rows lines of one table, gathered into the table-data text.
-struct GatheredTable {
-    QString key;
-    QStringList columns;
-    QStringList lines;
-};
-
+// A cell of a rows line: null is no value, any other value its text.
 QString cellOf(const QJsonValue& value)
 {
     if (value.isNull() || value.isUndefined())
         return QString();
-    return TableData::escapeCell(variantOf(value).toText());
+    if (value.isString()) {
+        const QString text = value.toString();
+        return text.isNull() ? QStringLiteral("") : text;
+    }
+    return variantOf(value).toText();
+}
+
+// A name a rows line gives for its table, key or columns: one line of the
+// table-data header, so no tab, line end or comma in it.
+QString headerName(const QJsonValue& value, const QString& table)
+{
+    const QString name = value.toString();
+    for (const QChar c : name)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char(','))
+            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table);
+    return name;
 }
 
 // The user's text of each failure of the host (%1 the plug-in, %2 the detail).
@@ -173,34 +182,46 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
     const std::shared_ptr<ds::QELServ> server = conn ? conn->Server() : nullptr;
     if (!server)
         raise(91);
-    std::map<QString, GatheredTable> tables;   // by table name, in name order
-    std::vector<QString> order;
+    // The rows of each table as the table-data import takes them: the header
+    // read (and checked) as a data file's, the cells as the plug-in sent them.
+    std::vector<TableData> files;
+    std::map<QString, std::pair<std::size_t, QStringList>> fileOf;   // table -> its place in files, its columns
     plugin::Handlers h = handlers();
     h.rows = [&](const QJsonObject& line) {
-        const QString table = line.value(QStringLiteral("table")).toString();
+        const QString table = headerName(line.value(QStringLiteral("table")), QString());
         QStringList columns;
         for (const QJsonValue& c : line.value(QStringLiteral("columns")).toArray())
-            columns << c.toString();
+            columns << headerName(c, table);
         if (table.isEmpty() || columns.isEmpty())
             throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), QStringLiteral("rows"));
-        auto [it, added] = tables.try_emplace(table);
-        GatheredTable& t = it->second;
+        auto [it, added] = fileOf.try_emplace(table, files.size(), columns);
         if (added) {
-            order.push_back(table);
-            t.columns = columns;
             QStringList key;
             for (const QJsonValue& k : line.value(QStringLiteral("key")).toArray())
-                key << k.toString();
-            t.key = key.join(QLatin1Char(','));
-        } else if (t.columns != columns) {
-            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table);
+                key << headerName(k, table);
+            if (key.isEmpty())
+                throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table + QStringLiteral(": key"));
+            const QString header = QStringLiteral("table\t") + table + QStringLiteral("\nkey\t") +
+                                   key.join(QLatin1Char(',')) + QStringLiteral("\ncolumns\t") +
+                                   columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            files.push_back(TableData::parse(header, m_descriptor.name + QLatin1Char('/') + table));
+            // Import cells are values, never references to files.
+            files.back().fileReferences = false;
         }
-        for (const QJsonValue& row : line.value(QStringLiteral("rows")).toArray()) {
-            QStringList cells;
+        if (it->second.second != columns)
+            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table);
+        TableData& t = files[it->second.first];
+        const QJsonArray rows = line.value(QStringLiteral("rows")).toArray();
+        t.rows.reserve(t.rows.size() + std::size_t(rows.size()));
+        for (const QJsonValue& row : rows) {
+            TableRow r;
+            // The line a data file of the rows would give (three header lines).
+            r.line = int(t.rows.size()) + 4;
             const QJsonArray values = row.toArray();
+            r.cells.reserve(columns.size());
             for (qsizetype i = 0; i < columns.size(); ++i)
-                cells << cellOf(values.at(i));
-            t.lines << cells.join(QLatin1Char('\t'));
+                r.cells << cellOf(values.at(i));
+            t.rows.push_back(std::move(r));
         }
     };
     const QJsonObject request{{op("op"), op("import")},
@@ -208,17 +229,6 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
                               {op("type"), m_params->text(QStringLiteral("QELType"))},
                               {op("parameters"), parameterObject()}};
     ask(request, h);
-    std::vector<TableData> files;
-    for (const QString& table : order) {
-        const GatheredTable& t = tables.at(table);
-        QString text = QStringLiteral("table\t") + table + QLatin1Char('\n');
-        if (t.key.isEmpty())
-            throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table + QStringLiteral(": key"));
-        text += QStringLiteral("key\t") + t.key + QLatin1Char('\n');
-        text += QStringLiteral("columns\t") + t.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
-        text += t.lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-        files.push_back(TableData::parse(text, m_descriptor.name + QLatin1Char('/') + table));
-    }
     // With a callback the user sees the counts and confirms them before the
     // commit; no rolls every row back.
     ConfirmCounts confirm;

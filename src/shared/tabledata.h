@@ -59,6 +59,9 @@ struct TableData {
     QStringList key;          // the key columns that match rows already there
     int keyLine = 0;
     ExistingRows existing = ExistingRows::Update;
+    // Whether "@file:" cells read files beside the data file; rows that come
+    // from outside (an import) hold values only.
+    bool fileReferences = true;
     std::vector<TableColumn> columns;
     std::vector<TableRow> rows;
 

@@ -424,7 +424,7 @@ private:
                 const ds::Column& col = *p.columns[std::size_t(c)];
                 const QString& target = p.targetType[std::size_t(c)];
                 if (target.isEmpty()) {
-                    if (cell.startsWith(QLatin1String("@file:"))) {
+                    if (d.fileReferences && cell.startsWith(QLatin1String("@file:"))) {
                         if (col.type == ColumnType::Binary)
                             values.emplace_back(c, Variant(readReferencedBytes(d, row.line, cell.mid(6))));
                         else if (col.type != ColumnType::Text && col.type != ColumnType::Memo)

@@ -10,6 +10,7 @@
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractItemDelegate>
 #include <QtWidgets/QApplication>
@@ -702,7 +703,7 @@ void QELNavigator::Export()
 {
     Proc p(m_bug, QStringLiteral("QELNavigator.Export"));
     p.run([&] {
-        if (QListWidgetItem* item = selectedItem()) {
+        if (QListWidgetItem* item = m_exportFolder ? nullptr : selectedItem()) {
             if (const FormObjectPtr form = shortcutOf(item))
                 if (const ConnectionPtr c = connectionOf(form->serverID))
                     m_host.exportRow(c, QStringLiteral("QELShortcut"), form->ShID);
@@ -1131,9 +1132,13 @@ void QELNavigator::treeMenuChosen(int item)
     case ItemImport:
         QELCommands::instance().Execute(navcmd::Import);
         break;
-    case ItemExport:
+    case ItemExport: {
+        // The tree's menu exports its folder, whatever the list has selected.
+        m_exportFolder = true;
+        const auto back = qScopeGuard([this] { m_exportFolder = false; });
         QELCommands::instance().Execute(navcmd::Export);
         break;
+    }
     default:
         break;
     }

@@ -201,6 +201,7 @@ private:
     std::map<int, QAction*> m_treeActions;
     std::map<int, QAction*> m_listActions;
     std::function<void(QMenu*, const QPoint&)> m_menuRunner;
+    bool m_exportFolder = false;   // Export runs from the tree's menu: the folder, not the list's item
 
     TreeObjects m_folders;
     std::map<int16_t, ServerState> m_servers;

@@ -9,6 +9,10 @@
 #include "client/shell/logon/logon.h"
 #include "shared/appicons.h"
 #include "shared/commands.h"
+#include "shared/filedialogcontrol.h"
+#include "shared/msgbox.h"
+#include "shared/plugman.h"
+#include "shared/selectoption.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 #include "shared/uiglobal.h"
@@ -16,10 +20,18 @@
 #include "support/look.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+#include <vector>
 
 using namespace qel;
 using namespace qel::nav;
@@ -180,6 +192,215 @@ TEST_P(NavWindowTest, OpeningAFormPostsTheHubMessageWithTheChosenShortcut)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::sendPostedEvents();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("1048:%1").arg(m_rows.zeta), QStringLiteral("1049:%1").arg(m_rows.zeta)}));
+    w.setUnloadEnabled(true);
+    w.close();
+}
+
+// Answers the modal windows as they come up, one step each: a step looks
+// at the active modal window and answers true when it acted on it.
+class ModalSteps {
+public:
+    using Step = std::function<bool(QWidget*)>;
+    explicit ModalSteps(std::vector<Step> steps) : m_steps(std::move(steps))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && m_next < m_steps.size() && m_steps[m_next](modal))
+                ++m_next;
+        });
+        m_timer.start();
+    }
+    bool allTaken() const { return m_next == m_steps.size(); }
+
+private:
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+};
+
+// The chooser: the entry by arrow keys from the top, then Enter.
+ModalSteps::Step chooseEntry(const QString& entry)
+{
+    return [entry](QWidget* modal) {
+        auto* chooser = qobject_cast<frmSelectOption*>(modal);
+        if (!chooser || !chooser->isVisible())
+            return false;
+        QListWidget* list = chooser->optionList();
+        const auto found = list->findItems(entry, Qt::MatchExactly);
+        if (found.isEmpty()) {
+            QStringList offered;
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->item(i)->text();
+            ADD_FAILURE() << "the chooser offers no " << entry.toStdString() << " but " << offered.join(QLatin1Char('|')).toStdString();
+            chooser->reject();
+            return true;
+        }
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < list->row(found.constFirst()); ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        return true;
+    };
+}
+
+// A message box: its text kept, the button of that caption clicked.
+ModalSteps::Step clickInBox(const QString& caption, QString* text)
+{
+    return [caption, text](QWidget* modal) {
+        auto* box = qobject_cast<frmMsgBox*>(modal);
+        if (!box || !box->isVisible())
+            return false;
+        for (QLabel* label : box->findChildren<QLabel*>())
+            *text += label->text() + QLatin1Char('\n');
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            if (button->text() == caption) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        ADD_FAILURE() << "the box has no button " << caption.toStdString();
+        box->reject();
+        return true;
+    };
+}
+
+// The navigator's rows through the shipped table-files plug-in, the user's
+// way: the item of a pop-up menu, the chooser where two plug-ins fit, the
+// file, the counts asked before anything is saved (No leaves the database
+// as it was, Yes saves); the navigator shows the new rows and the database
+// holds them.
+TEST_P(NavWindowTest, RowsExportedAndImportedThroughThePlugIn)
+{
+    if (IsSkipped())
+        return;
+    // A second import plug-in, so the chooser is asked.
+    QTemporaryDir more;
+    ASSERT_TRUE(QFile::link(QStringLiteral(QEL_SHIPPED_PLUGINS "/qel-table-files"), more.filePath(QStringLiteral("qel-table-files"))));
+    {
+        QFile d(more.filePath(QStringLiteral("second.qelplugin")));
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("[Plugin]\nName=second\nKind=4\nTypes=QELShortcut,QELTree\nProgram=qel-table-files\nProtocol=1.0\n"
+                "Description=Second navigator file\nFileFilter=Table data (*.qeldata)|*.qeldata\n");
+    }
+    UIStrings::setUILanguage(lang::English);
+    clsPlugMan man;
+    ASSERT_TRUE(man.Create({QStringLiteral(QEL_SHIPPED_PLUGINS), more.path()}));
+    clsPlugMan::setProgram(&man);
+    QString givenFile;   // what the file dialog answers
+    std::vector<filedialog::Kind> asked;
+    filedialog::chooser() = [&](const filedialog::Request& r) {
+        asked.push_back(r.kind);
+        return filedialog::Answer{{givenFile}, r.filterIndex};
+    };
+    struct Back {
+        ~Back()
+        {
+            clsPlugMan::setProgram(nullptr);
+            filedialog::chooser() = &filedialog::showChooser;
+        }
+    } back;
+
+    QELLogon::Host hub;
+    QELLogon logon(hub, &QELSettings::instance());
+    LogonHubHost host(logon);
+    Sessions::clear();
+    QELDataMap::instance().clear();
+    logonAsProgram(m_db);
+    QELNavig w(host);
+    w.Init();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.setActive(true);
+    QELNavigator* nav = w.navigator();
+    int wanted = 0;   // the menu item the user picks
+    nav->setMenuRunner([&](QMenu* menu, const QPoint&) {
+        QAction* item = menu == nav->treeMenu() ? nav->treeAction(wanted) : nav->listAction(wanted);
+        ASSERT_TRUE(item && item->isEnabled()) << wanted;
+        item->trigger();
+    });
+    // The user comes back to the navigator after each dialog.
+    const auto backToNavigator = [&] {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.setActive(true);
+    };
+    const auto clickFolder = [&](int32_t id, Qt::MouseButton button) {
+        backToNavigator();
+        nav->tree()->expandAll();
+        QApplication::processEvents();
+        QTreeWidgetItem* node = nav->node(folderKey(id, 1));
+        ASSERT_TRUE(node);
+        nav->tree()->scrollToItem(node);
+        const QPoint at = nav->tree()->visualItemRect(node).center();
+        ASSERT_EQ(nav->tree()->itemAt(at), node) << at.x() << "," << at.y();
+        // A right click selects the node and shows its menu; a left click selects it.
+        if (button == Qt::RightButton)
+            nav->treeContextMenu(at);
+        else
+            nav->tree()->setCurrentItem(node);
+        QApplication::processEvents();
+    };
+    const QString zetaName = rawText(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta));
+    const QString ordersName = rawText(QStringLiteral("SELECT Name FROM QELTree WHERE ID = %1").arg(m_rows.orders));
+    const QString shortcutFile = QDir(m_dir.path()).filePath(QStringLiteral("shortcut.qeldata"));
+    const QString folderFile = QDir(m_dir.path()).filePath(QStringLiteral("folder.qeldata"));
+
+    // Export: a shortcut from the list's menu, a folder from the tree's.
+    clickFolder(m_rows.sales, Qt::LeftButton);
+    QListWidget* list = nav->list();
+    ASSERT_EQ(nav->tree()->currentItem(), nav->node(folderKey(m_rows.sales, 1)));
+    QListWidgetItem* zeta = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (const FormObjectPtr form = nav->shortcutOf(list->item(i)); form && form->ShID == m_rows.zeta)
+            zeta = list->item(i);
+    ASSERT_TRUE(zeta);
+    const QString zetaShown = zeta->text();
+    wanted = QELNavigator::ItemExport;
+    givenFile = shortcutFile;
+    backToNavigator();
+    nav->listContextMenu(list->visualItemRect(zeta).center());
+    givenFile = folderFile;
+    clickFolder(m_rows.orders, Qt::RightButton);
+    ASSERT_EQ(asked, (std::vector<filedialog::Kind>{filedialog::Kind::SaveFile, filedialog::Kind::SaveFile}));
+    for (const QString& file : {shortcutFile, folderFile}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_TRUE(f.readAll().contains((file == shortcutFile ? zetaName : ordersName).toUtf8())) << file.toStdString();
+    }
+
+    // Import into the empty folder: the first time answered No, then Yes.
+    const QString inSpare = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDQELTree = %2 AND Name = '%3'");
+    wanted = QELNavigator::ItemImport;
+    for (const char* answer : {"&No", "&Yes"}) {
+        SCOPED_TRACE(answer);
+        for (const QString& file : {shortcutFile, folderFile}) {
+            givenFile = file;
+            QString question;
+            ModalSteps steps({chooseEntry(QStringLiteral("Table data or CSV file")),
+                              clickInBox(QString::fromLatin1(answer), &question)});
+            clickFolder(m_rows.spare, Qt::RightButton);
+            EXPECT_TRUE(steps.allTaken());
+            // The question names the table and its one new row.
+            EXPECT_TRUE(question.contains(file == shortcutFile ? QStringLiteral("QELShortcut") : QStringLiteral("QELTree")))
+                << question.toStdString();
+            EXPECT_TRUE(question.contains(QLatin1Char('1'))) << question.toStdString();
+        }
+        const QString count = QString::fromLatin1(answer == std::string("&Yes") ? "1" : "0");
+        EXPECT_EQ(rawText(inSpare.arg(QStringLiteral("QELShortcut")).arg(m_rows.spare).arg(zetaName)), count);
+        EXPECT_EQ(rawText(inSpare.arg(QStringLiteral("QELTree")).arg(m_rows.spare).arg(ordersName)), count);
+    }
+    // The originals stay where they were.
+    EXPECT_EQ(rawText(QStringLiteral("SELECT IDQELTree FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta)),
+              QString::number(m_rows.sales));
+    // The navigator, built anew after the import, shows the shortcut's copy
+    // in the folder's list.
+    clickFolder(m_rows.spare, Qt::LeftButton);
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->text();
+    EXPECT_TRUE(shown.contains(zetaShown)) << shown.join(QLatin1Char(',')).toStdString();
+    w.setActive(false);
     w.setUnloadEnabled(true);
     w.close();
 }

@@ -6,7 +6,10 @@
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/plugman.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+
+#include <utility>
 
 using namespace qel;
 
@@ -96,6 +99,67 @@ TEST_P(TableFiles, UnitsThroughCsvAndTableData)
         EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code IN ('zz1', 'zz2') ORDER BY Code")),
                   QStringLiteral("Zed; one,Zed two"));
     }
+}
+
+// The cells reach the database as the file holds them: the empty text and
+// no value apart, escapes, quotes, control characters and other scripts
+// through the protocol's lines; more rows than one line carries; a cell
+// that reads like a reference to a file is a text, never the file's content.
+TEST_P(TableFiles, CellsArriveAsTheFileHoldsThem)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    struct Case {
+        const char* code;
+        QByteArray cell;    // the Name cell in the table-data file
+        QString stored;     // Name in the database; "<null>" for no value
+    };
+    const Case cases[] = {
+        {"zc01", "Plain", QStringLiteral("Plain")},
+        {"zc02", "\"\"", QString()},
+        {"zc03", "", QStringLiteral("<null>")},
+        {"zc04", "say \"hi\" \\\\ ok", QStringLiteral("say \"hi\" \\ ok")},
+        {"zc05", "tab\\there\\nline", QStringLiteral("tab\there\nline")},
+        {"zc06", "\\#hash", QStringLiteral("#hash")},
+        {"zc07", "\\@file:secret.txt", QStringLiteral("@file:secret.txt")},
+        {"zc08", "\xC3\x95un \xE2\x82\xAC \xF0\x9F\x94\xA8", QString::fromUtf8("\xC3\x95un \xE2\x82\xAC \xF0\x9F\x94\xA8")},
+    };
+    QByteArray text = "table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\n";
+    for (const Case& c : cases)
+        text += QByteArray(c.code) + '\t' + c.cell + '\n';
+    constexpr int kMore = 1100;   // more rows than one rows line carries
+    for (int i = 0; i < kMore; ++i)
+        text += "zm" + QByteArray::number(i).rightJustified(4, '0') + "\tMany " + QByteArray::number(i) + '\n';
+    // A file the reference would name, where the host runs.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{before};
+    for (const auto& [name, bytes] : {std::pair<const char*, QByteArray>{"secret.txt", "the secret"},
+                                      {"units.qeldata", text},
+                                      {"units.csv", "Code;Name\nzq01;@file:secret.txt\n"}}) {
+        QFile f(m_dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    for (const char* file : {"units.qeldata", "units.csv"}) {
+        SCOPED_TRACE(file);
+        PlugInPtr in = plugIn(plugkind::Import);
+        ASSERT_TRUE(in);
+        in->Parameters()->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRUnit")));
+        ASSERT_TRUE(in->Import(server->Connection(), m_dir.filePath(QString::fromLatin1(file))));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(value(db, QStringLiteral("SELECT COALESCE(Name, '<null>') FROM GRUnit WHERE Code = '%1'")
+                                .arg(QLatin1String(c.code))),
+                  c.stored);
+    }
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code LIKE 'zm%'")), QString::number(kMore));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = 'zm1099'")), QStringLiteral("Many 1099"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = 'zq01'")), QStringLiteral("@file:secret.txt"));
 }
 
 TEMPLATE_ON_BOTH(TableFiles);
