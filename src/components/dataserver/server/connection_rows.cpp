@@ -162,6 +162,26 @@ int32_t QELConnect::insertRow(const QString& type, const QStringList& fields, co
     return id;
 }
 
+std::vector<int32_t> QELConnect::insertRows(const QString& type, const QStringList& fields,
+                                            const std::vector<std::vector<Variant>>& rows)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    for (const std::vector<Variant>& values : rows)
+        if (fields.size() != int(values.size()))
+            fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    const TypeAccess a(s, type, right::Add);
+    const TypeAccess::InsertStatement st = a.prepareInsert(fields);
+    std::vector<int32_t> ids;
+    ids.reserve(rows.size());
+    TxLevel tx(s);
+    for (const std::vector<Variant>& values : rows)
+        ids.push_back(a.insert(st, values));
+    tx.commit();
+    return ids;
+}
+
 void QELConnect::updateRow(const QString& type, int32_t id, const QStringList& fields,
                            const std::vector<Variant>& values)
 {
