@@ -12,9 +12,9 @@
 //     a database ten times the size;
 //   - the stock and cost of every article: the cost per stock row at
 //     1,000,000 rows against 100,000;
-//   - the archive's first synchronisation of a copy of the database into a
-//     new archive: the cost per archive row written at 1,000,000 rows
-//     against 100,000.
+//   - the archive's synchronisation after one invoice row in a hundred
+//     changed: the cost per archive row written at 1,000,000 rows against
+//     100,000.
 // The databases are made once into a cache folder (QEL_BENCH_CACHE, else
 // benchdb-cache beside the program's folder) and kept there; their names
 // carry the generator's digest, so changed rows make new ones. Only read
@@ -229,6 +229,7 @@ void firstPaintAfterBlock(benchmark::State& state, Size* s)
 void longestPause(benchmark::State& state, Size* s)
 {
     auto grid = rowsGrid();
+    qint64 counting = 0, ending = 0;
     for (auto _ : state) {
         SDObjectPtr o = opened(*s, QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"));
         grid->Init(o, Variant());
@@ -241,15 +242,20 @@ void longestPause(benchmark::State& state, Size* s)
             QCoreApplication::processEvents();
             slowest = std::max(slowest, pass.nsecsElapsed());
         }
+        counting = std::max(counting, slowest);
         QElapsedTimer end;
         end.start();
         grid->GridCtrl()->scrollToBottom();
         benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
+        ending = std::max(ending, end.nsecsElapsed());
         slowest = std::max(slowest, end.nsecsElapsed());
         state.SetIterationTime(double(slowest) / 1e9);
         if (model.cacheRows() != model.allRows() || model.cacheRows() < 100000)
             state.SkipWithError("rows missing");
     }
+    // Which of the two stood still longest.
+    state.counters["count_pass_ms"] = double(counting) / 1e6;
+    state.counters["to_end_ms"] = double(ending) / 1e6;
 }
 
 // --- filter, order and find of the invoices list ------------------------------------------------
@@ -418,8 +424,9 @@ void stock(benchmark::State& state, Size* s)
     }
 }
 
-// One synchronisation of a fresh copy of the database into a new archive;
-// the time per million archive rows written.
+// The synchronisation of a fresh copy of the database, one invoice row in a
+// hundred changed since its archive was made; the time per million archive
+// rows written.
 void archiveSync(benchmark::State& state, Size* s)
 {
     for (auto _ : state) {
@@ -443,13 +450,19 @@ void archiveSync(benchmark::State& state, Size* s)
             state.SkipWithError("the archive cannot be opened");
             break;
         }
+        // A new archive holds the database as it is: the run copies what
+        // changed since, here one invoice row in a hundred.
+        link->exec(QStringLiteral("UPDATE main.SDInvoiceRow SET Quantity = Quantity + 1 WHERE ID % 100 = 0"));
         QElapsedTimer took;
         took.start();
         const admin::archive::SyncOutcome done =
             admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate(2025, 1, 1));
         const double ns = double(took.nsecsElapsed());
         if (done.result != admin::archive::SyncOutcome::Done || done.rowsWritten == 0) {
-            state.SkipWithError("the synchronisation failed");
+            const std::string why =
+                QString(QStringLiteral("the synchronisation failed (%1, %2 rows): ").arg(int(done.result)).arg(done.rowsWritten) + done.table + QStringLiteral(": ") + done.error)
+                    .toStdString();
+            state.SkipWithError(why.c_str());
             break;
         }
         state.SetIterationTime(ns / 1e9 / (double(done.rowsWritten) / 1e6));
