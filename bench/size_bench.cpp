@@ -20,6 +20,7 @@
 // carry the generator's digest, so changed rows make new ones. Only read
 // here: each run opens the same rows.
 #include "bench_support.h"
+#include "list_view.h"
 #include "measure.h"
 
 #include "admin/archive/archive_sync.h"
@@ -260,59 +261,13 @@ void longestPause(benchmark::State& state, Size* s)
 
 // --- filter, order and find of the invoices list ------------------------------------------------
 
-// The invoices as a list window shows them (the grid's model over the
-// record cache in a table), with the find runner the window's commands use.
-struct InvoiceList {
+// The invoices as a list window shows them.
+struct InvoiceList : qelbench::ListView {
     explicit InvoiceList(const Size& s)
+        : ListView(opened(s, QStringLiteral("SDInvoice"), QStringLiteral("DocNo")),
+                   {QStringLiteral("DocNo"), QStringLiteral("DocDate"), QStringLiteral("TotalAmount")})
     {
-        data = opened(s, QStringLiteral("SDInvoice"), QStringLiteral("DocNo"));
-        doc = QELDocObject::create();
-        doc->setDataOB(data);
-        doc->setFInfo(std::make_shared<FormInfo>());
-        model = new grid::GridModel(&view);
-        std::vector<grid::GridColumn> columns;
-        for (const QString& field : {QStringLiteral("DocNo"), QStringLiteral("DocDate"), QStringLiteral("TotalAmount")}) {
-            auto cell = layout::CellInfo::make();
-            cell->setType(10);
-            cell->setExpr(field);
-            cell->setCaption(field);
-            cell->setEditable(false);
-            cell->setVisible(true);
-            columns.push_back({cell, field});
-        }
-        model->setColumns(std::move(columns));
-        model->setCache(data->Data());
-        view.setModel(model);
-        view.resize(600, 700);
-        view.show();
-        QCoreApplication::processEvents();
     }
-    void run(int action, const QString& text)
-    {
-        search::FindRunner r;
-        r.OB = doc;
-        r.Action = action;
-        r.FilterCondition = text;
-        r.Order = text;
-        r.Show();
-    }
-    void paint()
-    {
-        model->reload();
-        const int row = data->Data()->AbsolutePosition();
-        if (row >= 0)
-            view.scrollTo(model->index(row, 0));
-        benchmark::DoNotOptimize(view.viewport()->grab());
-    }
-    int rows()
-    {
-        model->completeCount();
-        return model->cacheRows();
-    }
-    SDObjectPtr data;
-    DocObjectPtr doc;
-    QTableView view;
-    grid::GridModel* model = nullptr;
 };
 
 void filterMonth(benchmark::State& state, Size* s)
