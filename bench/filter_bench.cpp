@@ -9,6 +9,7 @@
 // PostgreSQL runs on the cluster named by PGHOST, PGPORT and PGUSER:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_filter_bench
 #include "article_targets.h"
+#include "list_view.h"
 #include "measure.h"
 
 #include "client/document/docobject.h"
@@ -59,64 +60,12 @@ private:
 
 // --- the window's side -------------------------------------------------------------------------------
 
-// A list's document object over the articles, with its form descriptor,
-// and the rows shown as a list window's grid shows them: the grid's model
-// over the record cache in a table.
-struct ListUnderTest {
+// The articles by name as a list window shows them.
+struct ListUnderTest : qelbench::ListView {
     explicit ListUnderTest(const ArticleTarget& t)
+        : ListView(qelbench::articlesByName(t), {QStringLiteral("Code"), QStringLiteral("Name")})
     {
-        data = qelbench::articlesByName(t);
-        doc = QELDocObject::create();
-        doc->setDataOB(data);
-        doc->setFInfo(std::make_shared<FormInfo>());
-        model = new grid::GridModel(&view);
-        std::vector<grid::GridColumn> columns;
-        for (const QString& field : {QStringLiteral("Code"), QStringLiteral("Name")}) {
-            auto cell = layout::CellInfo::make();
-            cell->setType(10);
-            cell->setExpr(field);
-            cell->setCaption(field);
-            cell->setEditable(false);
-            cell->setVisible(true);
-            columns.push_back({cell, field});
-        }
-        model->setColumns(std::move(columns));
-        model->setCache(data->Data());
-        view.setModel(model);
-        view.resize(600, 700);
-        view.show();
-        QCoreApplication::processEvents();
     }
-    void run(int action, const QString& text)
-    {
-        search::FindRunner r;
-        r.OB = doc;
-        r.Action = action;
-        r.FilterCondition = text;
-        r.Order = text;
-        r.Show();
-    }
-    // The grid shows the cache afresh, as a window does after the command:
-    // the rows known, the current one in view, painted. The rest of the
-    // count comes afterwards in slices.
-    void paint()
-    {
-        model->reload();
-        const int row = data->Data()->AbsolutePosition();
-        if (row >= 0)
-            view.scrollTo(model->index(row, 0));
-        benchmark::DoNotOptimize(view.viewport()->grab());
-    }
-    // The count once the grid read it whole (outside the time measured).
-    int rows()
-    {
-        model->completeCount();
-        return model->cacheRows();
-    }
-    SDObjectPtr data;
-    DocObjectPtr doc;
-    QTableView view;
-    grid::GridModel* model = nullptr;
 };
 
 void filterBySelection(benchmark::State& state, ArticleTarget* t)

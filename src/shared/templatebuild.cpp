@@ -380,20 +380,106 @@ private:
         return *m_existing.insert(cacheKey, std::move(map));
     }
 
-    void noteWritten(const Plan& p, int32_t id, const std::vector<std::pair<int, Variant>>& values)
+    // The ID maps read so far that rows of the file add to, each with the
+    // file column it is keyed by.
+    std::vector<std::pair<IdMap*, int>> mapsOf(const Plan& p)
     {
+        std::vector<std::pair<IdMap*, int>> out;
         for (auto it = m_idMaps.begin(); it != m_idMaps.end(); ++it) {
             const qsizetype bar = it.key().indexOf(QLatin1Char('|'));
             if (!p.provides.contains(it.key().left(bar)))
                 continue;
             const QString column = it.key().mid(bar + 1);
-            for (const auto& [col, value] : values)
-                if (fold(p.columns[std::size_t(col)]->name) == column) {
-                    const QString k = keyText(value);
-                    if (!k.isEmpty() && !it->contains(k))
-                        it->insert(k, id);
-                }
+            for (int col = 0; col < int(p.columns.size()); ++col)
+                if (fold(p.columns[std::size_t(col)]->name) == column)
+                    out.emplace_back(&*it, col);
         }
+        return out;
+    }
+
+    static void noteWritten(const std::vector<std::pair<IdMap*, int>>& maps, int32_t id,
+                            const std::vector<std::pair<int, Variant>>& values)
+    {
+        for (const auto& [map, column] : maps)
+            for (const auto& [col, value] : values)
+                if (col == column) {
+                    const QString k = keyText(value);
+                    if (!k.isEmpty() && !map->contains(k))
+                        map->insert(k, id);
+                }
+    }
+
+    void noteWritten(const Plan& p, int32_t id, const std::vector<std::pair<int, Variant>>& values)
+    {
+        noteWritten(mapsOf(p), id, values);
+    }
+
+    // New rows of the file wait here and are added many at a time (one
+    // statement made, no transaction level per row); a row that needs the
+    // ID of one still waiting has them added first.
+    struct PendingRow {
+        int row = 0;
+        QString key;
+        std::vector<std::pair<int, Variant>> values;
+        std::vector<int> deferred;
+    };
+    struct PendingRows {
+        const Plan* plan = nullptr;
+        QHash<QString, Existing>* existing = nullptr;
+        std::vector<int> columns;   // the file columns every waiting row gives
+        std::vector<PendingRow> rows;
+    };
+    static constexpr std::size_t kInsertBatch = 100;
+
+    void addLater(const Plan& p, QHash<QString, Existing>& existing, PendingRow row)
+    {
+        std::vector<int> columns;
+        columns.reserve(row.values.size());
+        for (const auto& value : row.values)
+            columns.push_back(value.first);
+        if (!m_pending.rows.empty() && (m_pending.plan != &p || m_pending.columns != columns))
+            addPending();
+        m_pending.plan = &p;
+        m_pending.existing = &existing;
+        m_pending.columns = std::move(columns);
+        m_pending.rows.push_back(std::move(row));
+        if (m_pending.rows.size() >= kInsertBatch)
+            addPending();
+    }
+
+    void addPending()
+    {
+        if (m_pending.rows.empty())
+            return;
+        const Plan& p = *m_pending.plan;
+        QStringList fields;
+        for (int col : m_pending.columns)
+            fields << p.columns[std::size_t(col)]->name;
+        std::vector<std::vector<Variant>> rows;
+        rows.reserve(m_pending.rows.size());
+        for (const PendingRow& row : m_pending.rows) {
+            std::vector<Variant> vs;
+            vs.reserve(row.values.size());
+            for (const auto& value : row.values)
+                vs.push_back(value.second);
+            rows.push_back(std::move(vs));
+        }
+        const std::vector<int32_t> ids = m_conn->insertRows(p.type->name, fields, rows);
+        const std::vector<std::pair<IdMap*, int>> maps = mapsOf(p);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            PendingRow& row = m_pending.rows[i];
+            ++m_counts.inserted;
+            Existing e;
+            e.id = ids[i];
+            e.values.resize(p.data->columns.size());
+            for (const auto& [col, value] : row.values)
+                e.values[std::size_t(col)] = value;
+            m_pending.existing->insert(row.key, std::move(e));
+            noteWritten(maps, ids[i], row.values);
+            if (!row.deferred.empty())
+                m_deferred.push_back({&p, row.row, ids[i], std::move(row.deferred)});
+        }
+        m_pending.rows.clear();
     }
 
     void writeRows(const Plan& p)
@@ -437,7 +523,11 @@ private:
                     continue;
                 }
                 const Variant key = targetValue(p, r, c);
-                const std::optional<int32_t> id = lookUp(target, d.columns[std::size_t(c)].linkKey, key);
+                std::optional<int32_t> id = lookUp(target, d.columns[std::size_t(c)].linkKey, key);
+                if (!id && !m_pending.rows.empty() && m_pending.plan->provides.contains(fold(target))) {
+                    addPending();
+                    id = lookUp(target, d.columns[std::size_t(c)].linkKey, key);
+                }
                 if (id) {
                     values.emplace_back(c, col.type == ColumnType::Text || col.type == ColumnType::Memo
                                                ? Variant(QString::number(*id))
@@ -462,20 +552,8 @@ private:
             int32_t id = 0;
             auto found = existing.find(key);
             if (found == existing.end()) {
-                QStringList fields;
-                std::vector<Variant> vs;
-                for (const auto& [col, value] : values) {
-                    fields << p.columns[std::size_t(col)]->name;
-                    vs.push_back(value);
-                }
-                id = m_conn->insertRow(p.type->name, fields, vs);
-                ++m_counts.inserted;
-                Existing e;
-                e.id = id;
-                e.values.resize(d.columns.size());
-                for (const auto& [col, value] : values)
-                    e.values[std::size_t(col)] = value;
-                existing.insert(key, std::move(e));
+                addLater(p, existing, {r, key, std::move(values), std::move(deferred)});
+                continue;
             } else {
                 id = found->id;
                 if (d.existing == ExistingRows::Keep) {
@@ -505,6 +583,7 @@ private:
             if (!deferred.empty())
                 m_deferred.push_back({&p, r, id, std::move(deferred)});
         }
+        addPending();
     }
 
     void writeDeferredLinks()
@@ -539,6 +618,7 @@ private:
     QHash<QString, IdMap> m_idMaps;
     QHash<QString, QHash<QString, Existing>> m_existing;
     std::vector<Deferred> m_deferred;
+    PendingRows m_pending;
     TemplateCounts m_counts;
     ConfirmCounts m_confirm;
 };

@@ -1,6 +1,7 @@
 #include "benchdb/benchbuild.h"
 
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 #include "shared/templatebuild.h"
@@ -9,20 +10,48 @@
 
 namespace qel::benchdb {
 
+namespace {
+
+// Signs the database is no fit to grow: no demo, or bench rows there.
+void checkGrowable(ds::QELConnect& connection, const QString& dataSource)
+{
+    if (!isDemoDatabase(connection))
+        throw Error(TemplateDataError, QStringLiteral("%1 is no demo database").arg(dataSource));
+    ds::ReadRequest r;
+    r.source = QStringLiteral("GRArticle");
+    r.fields = {QStringLiteral("ID")};
+    r.filter = QStringLiteral("Code = 'A0000000'");
+    r.limit = 1;
+    if (!connection.readRows(r).rows.empty())
+        throw Error(TemplateDataError, QStringLiteral("%1 holds bench rows already").arg(dataSource));
+}
+
+}  // namespace
+
+BenchCounts growDemoDatabase(const QString& dataSource, int kind, const BenchSize& size)
+{
+    ds::registerComponents();
+    ds::ServerPtr server = ds::QELServ::create();
+    const DemoUser& admin = demoUsers().front();
+    server->Connect(dataSource, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), false, kind);
+    try {
+        checkGrowable(*server->Connection(), dataSource);
+        BenchCounts counts;
+        applyTableData(*server, benchTables(size, &counts));
+        server->Disconnect();
+        return counts;
+    } catch (...) {
+        server->Disconnect();
+        throw;
+    }
+}
+
 BenchCounts buildBenchDatabase(const QString& file, const BenchSize& size)
 {
     if (QFileInfo::exists(file))
         throw Error(TemplateDataError, QStringLiteral("%1 exists already").arg(file));
     createDemoDatabase(file, ds::dbkind::SQLite);
-    ds::registerComponents();
-    ds::ServerPtr server = ds::QELServ::create();
-    const DemoUser& admin = demoUsers().front();
-    server->Connect(file, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), false,
-                    ds::dbkind::SQLite);
-    BenchCounts counts;
-    applyTableData(*server, benchTables(size, &counts));
-    server->Disconnect();
-    return counts;
+    return growDemoDatabase(file, ds::dbkind::SQLite, size);
 }
 
 }  // namespace qel::benchdb

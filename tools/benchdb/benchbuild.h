@@ -10,4 +10,10 @@ namespace qel::benchdb {
 // the counts of the rows added. Throws qel::Error.
 BenchCounts buildBenchDatabase(const QString& file, const BenchSize& size);
 
+// Grows a demo database that is there already (on a PostgreSQL server, made
+// by qel_newdemo; or an SQLite file), logged on to as the demo's
+// administrator. A database that is no demo, or that was grown before, is
+// refused. Throws qel::Error.
+BenchCounts growDemoDatabase(const QString& dataSource, int kind, const BenchSize& size);
+
 }  // namespace qel::benchdb

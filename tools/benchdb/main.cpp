@@ -1,10 +1,14 @@
 // qel_benchdb [--size 100k|1m] [--articles N] [--companies N] [--rows N]
-//             [--years N] [--seed N] <database file>
-// Makes an SQLite bench database: the demo database grown to the size asked
+//             [--years N] [--seed N] <database file | server\\database>
+// Makes a bench database: the demo database grown to the size asked
 // (100,000 articles, companies and invoice rows by default; "1m" for
-// 1,000,000 invoice rows), the same rows for the same size and seed.
+// 1,000,000 invoice rows), the same rows for the same size and seed. A file
+// is made anew as an SQLite database; "server[:port]\\database" names a demo
+// database on a PostgreSQL server, made first by qel_newdemo (scripts/run
+// --new-demo), which is grown in place.
 #include "benchdb/benchbuild.h"
 
+#include "components/dataserver/core/database_kind.h"
 #include "platform/error.h"
 
 #include <QtCore/QCoreApplication>
@@ -20,7 +24,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: qel_benchdb [--size 100k|1m] [--articles N] [--companies N] [--rows N] [--years N] "
-               "[--seed N] <database file>\n",
+               "[--seed N] <database file | server\\database>\n",
                stderr);
     return 2;
 }
@@ -71,7 +75,10 @@ int main(int argc, char** argv)
     QElapsedTimer took;
     took.start();
     try {
-        const BenchCounts n = buildBenchDatabase(file, size);
+        // A server's database is named "server\\database"; a file never has a backslash here.
+        const BenchCounts n = file.contains(QLatin1Char('\\'))
+                                  ? growDemoDatabase(file, ds::dbkind::PostgreSQL, size)
+                                  : buildBenchDatabase(file, size);
         std::printf("%s: %d articles, %d companies, %d invoices with %d rows, %d payments, %d stock movements "
                     "with %d rows (%.1f s)\n",
                     qPrintable(file), n.articles, n.companies, n.invoices, n.invoiceRows, n.payments, n.movements,

@@ -358,6 +358,27 @@ TEST_P(DemoDatabase, LinksToLaterRowsAreWrittenInTheSecondPass)
               QStringLiteral("NEWLIST"));
 }
 
+// New rows are added many at a time: a row linking to an earlier row of its
+// own file, still waiting to be added, gets the link with its row (none waits
+// for the second pass), also across the batches.
+TEST_P(DemoDatabase, LinksToEarlierRowsOfTheSameFileAreWrittenWithTheirRow)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr admin = connect(db);
+    ASSERT_TRUE(admin->isConnected());
+    QString text = QStringLiteral("table\tGRCompany\nkey\tCode\ncolumns\tCode\tName\tIDSettlCompany>Code\nS000\tFirst\n");
+    const int companies = 250;
+    for (int i = 1; i < companies; ++i)
+        text += QStringLiteral("S%1\tCompany %1\tS%2\n").arg(i, 3, 10, QLatin1Char('0')).arg(i - 1, 3, 10, QLatin1Char('0'));
+    const TemplateCounts c = applyTableData(*admin, {fileText(QStringLiteral("chain.qeldata"), text)});
+    EXPECT_EQ(c.inserted, companies);
+    EXPECT_EQ(c.linked, 0);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany C, GRCompany S WHERE C.IDSettlCompany = S.ID "
+                                       "AND C.Code LIKE 'S%' AND S.Code LIKE 'S%' AND "
+                                       "CAST(SUBSTR(C.Code, 2) AS INTEGER) = CAST(SUBSTR(S.Code, 2) AS INTEGER) + 1")),
+              QString::number(companies - 1));
+}
+
 // A new database gets the template and no demo users or data.
 TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
 {

@@ -17,7 +17,10 @@ void configureSqliteLibrary()
     std::call_once(once, [] {
         // Refused (SQLITE_MISUSE) when something in the process started the
         // library already: it then keeps its defaults, which are correct.
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+        // Never spilled to a file: a sub-journal that spilled after 4 MiB
+        // failed with "database or disk is full" (the archive's run over a
+        // million invoice rows, a long batch of inserts under a savepoint).
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
     });
 }
 

@@ -14,8 +14,9 @@ void registerSqliteSupport(sqlite3* db);
 // statement inside a nested level writes the pages it may have to undo to a
 // sub-journal; SQLite's default sends that journal to a temporary file after
 // 64 KiB, so a long pass of single-row writes under a savepoint made one
-// file write per page and row. Kept in memory up to 64 MiB, each statement's
-// part is dropped again when the statement ends.
+// file write per page and row. Kept in memory (never spilled: a spill of a
+// large sub-journal failed as "database or disk is full"), each statement's
+// part is dropped again when the statement ends or its level is released.
 void configureSqliteLibrary();
 
 }  // namespace qel::ds

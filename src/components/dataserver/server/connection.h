@@ -141,6 +141,12 @@ public:
     // reports).
     void forEachSelectRow(const QString& sql, const std::function<void(std::vector<Variant>& row)>& visit);
     int32_t insertRow(const QString& type, const QStringList& fields, const std::vector<Variant>& values);
+    // Many rows of one type giving the same fields: the statement made once
+    // and no transaction level per row; the new rows' IDs in order. Outside
+    // a transaction they are one; inside the caller's they get no level of
+    // their own, and after a failure the caller rolls its transaction back.
+    std::vector<int32_t> insertRows(const QString& type, const QStringList& fields,
+                                    const std::vector<std::vector<Variant>>& rows);
     void updateRow(const QString& type, int32_t id, const QStringList& fields, const std::vector<Variant>& values);
     void deleteRow(const QString& type, int32_t id);
     // The navigator's folders as every user changes them, under the folder

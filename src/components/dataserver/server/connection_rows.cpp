@@ -17,6 +17,8 @@
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/access/sql_gate.h"
 
+#include <optional>
+
 namespace qel::ds {
 
 RowSet QELConnect::readRows(const ReadRequest& request)
@@ -160,6 +162,34 @@ int32_t QELConnect::insertRow(const QString& type, const QStringList& fields, co
     const int32_t id = a.insert(fields, values);
     tx.commit();
     return id;
+}
+
+std::vector<int32_t> QELConnect::insertRows(const QString& type, const QStringList& fields,
+                                            const std::vector<std::vector<Variant>>& rows)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    for (const std::vector<Variant>& values : rows)
+        if (fields.size() != int(values.size()))
+            fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    const TypeAccess a(s, type, right::Add);
+    const TypeAccess::InsertStatement st = a.prepareInsert(fields);
+    std::vector<int32_t> ids;
+    ids.reserve(rows.size());
+    // Inside the caller's transaction the rows get no level of their own: a
+    // savepoint over many rows keeps every page they touch in SQLite's
+    // sub-journal, which fails once it spills to a file ("database or disk is
+    // full"). A failure then leaves the rows before it in that transaction,
+    // which the caller rolls back. Outside one, the rows are one transaction.
+    std::optional<TxLevel> tx;
+    if (s.depth() == 0)
+        tx.emplace(s);
+    for (const std::vector<Variant>& values : rows)
+        ids.push_back(a.insert(st, values));
+    if (tx)
+        tx->commit();
+    return ids;
 }
 
 void QELConnect::updateRow(const QString& type, int32_t id, const QStringList& fields,

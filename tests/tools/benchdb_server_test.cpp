@@ -1,0 +1,151 @@
+// The bench database grown from a demo database on either kind (an SQLite
+// file, a database on the test run's PostgreSQL cluster): the generated rows
+// are there as generated, with their links, and a database that was grown
+// already, or is no demo, is refused and left as it was.
+#include "demo_on_server.h"
+#include "pg_server.h"
+#include "raw_db.h"
+#include "support/qstring_print.h"
+
+#include "benchdb/benchbuild.h"
+#include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/server.h"
+#include "platform/error.h"
+#include "shared/templatebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+using namespace qel;
+using namespace qel::benchdb;
+
+BenchSize small()
+{
+    BenchSize s;
+    s.articles = 40;
+    s.companies = 25;
+    s.documentRows = 300;
+    s.years = 2;
+    s.seed = 5;
+    return s;
+}
+
+class BenchServerTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ds::registerComponents();
+        if (onServer()) {
+            const pgtest::Cluster& c = pgtest::cluster();
+            if (!c.ok)
+                GTEST_SKIP() << c.why.toStdString();
+            pgtest::cleanCluster();
+        }
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    void TearDown() override
+    {
+        rawdb::closeServers();
+        if (onServer() && pgtest::cluster().ok)
+            pgtest::cleanCluster();
+    }
+    bool onServer() const { return GetParam() == ds::dbkind::PostgreSQL; }
+
+    // A fresh demo database; its data source.
+    QString demo()
+    {
+        if (onServer()) {
+            m_database = pgtest::demoCopyOnServer(QStringLiteral("qeltmpl_benchdemo"), QStringLiteral("bench"));
+            return pgtest::serverPrefix() + m_database;
+        }
+        m_file = m_dir.filePath(QStringLiteral("demo.sqlite"));
+        createDemoDatabase(m_file, ds::dbkind::SQLite);
+        return m_file;
+    }
+    std::vector<rawdb::Row> query(const QString& sql) const
+    {
+        return onServer() ? rawdb::serverQuery(m_database, sql) : rawdb::sqlite(m_file, sql);
+    }
+    QString value(const QString& sql) const
+    {
+        const std::vector<rawdb::Row> rows = query(sql);
+        return rows.empty() || rows.front().empty() ? QString() : rawdb::textOf(rows.front().front());
+    }
+    // Number, partner and total of the bench invoices, in number order.
+    QStringList invoices() const
+    {
+        QStringList out;
+        for (const rawdb::Row& r : query(QStringLiteral("SELECT I.DocNo, C.Code, I.TotalAmount FROM SDInvoice I "
+                                                        "JOIN GRCompany C ON C.ID = I.IDPartner "
+                                                        "WHERE I.DocNo LIKE 'BS-%' ORDER BY I.DocNo")))
+            out << r[0].toString() + QLatin1Char('|') + r[1].toString() + QLatin1Char('|')
+                       + QString::number(r[2].toDouble(), 'f', 2);
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    QString m_database;
+};
+
+TEST_P(BenchServerTest, TheDemoGrowsByExactlyTheGeneratedRows)
+{
+    const QString source = demo();
+    const BenchCounts n = growDemoDatabase(source, GetParam(), small());
+
+    QStringList generated;
+    for (const TableData& t : benchTables(small()))
+        if (t.table == QLatin1String("SDInvoice"))
+            for (const TableRow& r : t.rows)
+                generated << r.cells[0] + QLatin1Char('|') + r.cells[3] + QLatin1Char('|') + r.cells[11];
+    EXPECT_EQ(invoices(), generated);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE Code LIKE 'A%' AND LENGTH(Code) = 8")),
+              QString::number(n.articles));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow R JOIN SDInvoice I ON I.ID = R.IDSDInvoice "
+                                   "JOIN GRArticle A ON A.ID = R.IDGRArticle WHERE I.DocNo LIKE 'BS-%'")),
+              QString::number(n.invoiceRows));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VDVoucherRow V JOIN SDInvoice I ON I.ID = V.IDSourceDoc "
+                                   "JOIN VDVoucher B ON B.ID = V.IDVDVoucher WHERE B.DocNo LIKE 'BB-%'")),
+              QString::number(n.payments));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DDStoreDRow R JOIN DDMovement M ON M.ID = R.IDGDocument "
+                                   "WHERE M.DocNo LIKE 'BM-%'")),
+              QString::number(n.movementRows));
+}
+
+TEST_P(BenchServerTest, AGrownDatabaseIsNotGrownTwice)
+{
+    const QString source = demo();
+    growDemoDatabase(source, GetParam(), small());
+    const QString before = value(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow"));
+    BenchSize other = small();
+    other.seed = 6;
+    EXPECT_THROW(growDemoDatabase(source, GetParam(), other), Error);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow")), before);
+}
+
+// A database of the suite that is no demo, though its administrator logs on
+// as the demo's: refused before anything is written.
+TEST(BenchDemo, ADatabaseThatIsNoDemoIsRefused)
+{
+    ds::registerComponents();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("plain.sqlite"));
+    createDatabaseFromTemplate(file, ds::dbkind::SQLite, QStringLiteral("Admin"), QStringLiteral("demo"));
+    EXPECT_THROW(growDemoDatabase(file, ds::dbkind::SQLite, small()), Error);
+    const std::vector<rawdb::Row> rows =
+        rawdb::sqlite(file, QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE Code LIKE 'A0%'"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rawdb::textOf(rows.front().front()), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BenchServerTest,
+                         ::testing::Values(int(ds::dbkind::SQLite), int(ds::dbkind::PostgreSQL)),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == ds::dbkind::PostgreSQL ? "PostgreSQL" : "SQLite");
+                         });
+
+}  // namespace
