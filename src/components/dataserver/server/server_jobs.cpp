@@ -69,9 +69,14 @@ QString QELConnect::jobsRefusal(const QString& jobDatabase)
     } catch (const Error& e) {
         return e.description();
     }
-    if (!firstTrue(jobs->query(QStringLiteral("SELECT pg_catalog.to_regclass('pgagent.pga_job') IS NOT NULL"))))
+    // Found through the catalogue, which names need no rights for.
+    const ResultSet r = jobs->query(QStringLiteral(
+        "SELECT pg_catalog.has_schema_privilege(n.oid, 'USAGE') AND pg_catalog.has_table_privilege(c.oid, 'INSERT') "
+        "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'pgagent' AND c.relname = 'pga_job'"));
+    if (r.rows.empty())
         return QStringLiteral("the database %1 has no pgAgent (CREATE EXTENSION pgagent)").arg(jobDatabase);
-    if (!firstTrue(jobs->query(QStringLiteral("SELECT pg_catalog.has_table_privilege('pgagent.pga_job', 'INSERT')"))))
+    if (!firstTrue(r))
         return QStringLiteral("the login may not add jobs to pgagent.pga_job in the database %1").arg(jobDatabase);
     return QString();
 }
