@@ -60,6 +60,12 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+// A click on a check box's own box, where a user clicks it.
+void clickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -209,7 +215,7 @@ protected:
     void grantJobs()
     {
         dstest::rawExec(db, QStringLiteral("GRANT USAGE ON SCHEMA pgagent TO %1").arg(user));
-        dstest::rawExec(db, QStringLiteral("GRANT SELECT, INSERT, DELETE ON ALL TABLES IN SCHEMA pgagent TO %1").arg(user));
+        dstest::rawExec(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA pgagent TO %1").arg(user));
         dstest::rawExec(db, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA pgagent TO %1").arg(user));
     }
     // The test's folder and what is made in it readable by the server's
@@ -392,16 +398,16 @@ TEST_P(ServerBackupTest, NightlyJobsReplaceTheirNamesakesAndTheirStepsBackUpAndR
         d.commandBox()->setChecked(false);
         const QString proposed = d.fileBox()->text();
         ASSERT_TRUE(proposed.contains(QStringLiteral("_20240131")));
-        QTest::mouseClick(d.scheduleBox(), Qt::LeftButton);
+        clickBox(d.scheduleBox());
         ASSERT_TRUE(d.scheduleBox()->isChecked());
         // Ticked: the date leaves the name, the command and Save default rest.
         EXPECT_EQ(d.fileBox()->text(), QString(proposed).remove(QStringLiteral("_20240131")));
         EXPECT_FALSE(d.saveDefaultButton()->isEnabled());
         EXPECT_FALSE(d.commandLine()->isEnabled());
-        QTest::mouseClick(d.scheduleBox(), Qt::LeftButton);
+        clickBox(d.scheduleBox());
         EXPECT_EQ(d.fileBox()->text(), proposed);
         EXPECT_TRUE(d.saveDefaultButton()->isEnabled());
-        QTest::mouseClick(d.scheduleBox(), Qt::LeftButton);
+        clickBox(d.scheduleBox());
         d.fileBox()->setText(file);
         ScriptedAnswers answers;
         answers.answer({answer::Yes, answer::OK});
@@ -421,6 +427,8 @@ TEST_P(ServerBackupTest, NightlyJobsReplaceTheirNamesakesAndTheirStepsBackUpAndR
     ASSERT_EQ(steps.size(), 2);
     QProcessEnvironment env = pgtools::toolEnvironment(QString());
     env.insert(QStringLiteral("PGUSER"), pgtest::cluster().user);
+    // The agent's own place of the server: this login may not read the socket folder.
+    env.insert(QStringLiteral("PGHOST"), pgtest::cluster().socket);
     env.insert(QStringLiteral("PATH"), QStringLiteral("%1:%2").arg(
                                            QFileInfo(pgtools::findTool(QStringLiteral("pg_dump"), 15)).absolutePath(),
                                            qEnvironmentVariable("PATH")));
@@ -450,7 +458,7 @@ TEST_P(ServerBackupTest, NoToTheQuestionChangesNothing)
     grantJobs();
     BackupDialog d(AdminDatabase::instance(), nullptr, QDate(2024, 1, 31));
     d.show();
-    QTest::mouseClick(d.scheduleBox(), Qt::LeftButton);
+    clickBox(d.scheduleBox());
     d.commandBox()->setChecked(false);
     struct Case {
         const char* file;

@@ -37,8 +37,10 @@ QString dumpStep(const QString& database, const QString& target, const ds::QELCo
     const QString program =
         place.programFolder.isEmpty() ? QStringLiteral("pg_dump") : place.programFolder + QStringLiteral("/pg_dump");
     const QString part = target + QStringLiteral(".part");
-    return QStringLiteral("#!/bin/sh\n%1 --format=custom --no-password %2 %3 && mv -f -- %4 %5\n")
-        .arg(shellQuoted(program), shellQuoted(QStringLiteral("--file=") + part),
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? target.left(slash) : QStringLiteral(".");
+    return QStringLiteral("#!/bin/sh\nmkdir -p -- %1 && %2 --format=custom --no-password %3 %4 && mv -f -- %5 %6\n")
+        .arg(shellQuoted(folder), shellQuoted(program), shellQuoted(QStringLiteral("--file=") + part),
              shellQuoted(QStringLiteral("--dbname=") + pgtools::connectionString(params)), shellQuoted(part),
              shellQuoted(target));
 }

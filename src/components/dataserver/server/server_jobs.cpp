@@ -43,13 +43,16 @@ QELConnect::ServerPlace QELConnect::serverPlace()
 {
     Session& s = jobSession(m_session);
     ServerPlace out;
+    // pg_settings leaves out what the login may not read (the socket
+    // folders need pg_read_all_settings): the programs then use their own.
     const ResultSet r = s.query(QStringLiteral(
-        "SELECT pg_catalog.current_setting('port'), pg_catalog.current_setting('unix_socket_directories', true), "
-        "pg_catalog.current_database()"));
+        "SELECT pg_catalog.current_database(), "
+        "(SELECT setting FROM pg_catalog.pg_settings WHERE name = 'port'), "
+        "(SELECT setting FROM pg_catalog.pg_settings WHERE name = 'unix_socket_directories')"));
     if (!r.rows.empty()) {
-        out.port = r.rows.front().at(0).toString();
-        out.socketFolder = r.rows.front().at(1).toString().section(QLatin1Char(','), 0, 0).trimmed();
-        out.database = r.rows.front().at(2).toString();
+        out.database = r.rows.front().at(0).toString();
+        out.port = r.rows.front().at(1).toString();
+        out.socketFolder = r.rows.front().at(2).toString().section(QLatin1Char(','), 0, 0).trimmed();
     }
     // The folder of the server's programs is shown to superusers only.
     if (firstTrue(s.query(QStringLiteral("SELECT pg_catalog.has_table_privilege('pg_catalog.pg_config', 'SELECT')")))) {
@@ -69,15 +72,23 @@ QString QELConnect::jobsRefusal(const QString& jobDatabase)
     } catch (const Error& e) {
         return e.description();
     }
-    // Found through the catalogue, which names need no rights for.
+    // Found through the catalogue, which names need no rights for. Adding a
+    // job writes its steps and schedule, and pgAgent's trigger of the
+    // schedule updates the job; the jobs replaced are deleted.
     const ResultSet r = jobs->query(QStringLiteral(
-        "SELECT pg_catalog.has_schema_privilege(n.oid, 'USAGE') AND pg_catalog.has_table_privilege(c.oid, 'INSERT') "
-        "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = 'pgagent' AND c.relname = 'pga_job'"));
-    if (r.rows.empty())
+        "SELECT n.oid IS NOT NULL, pg_catalog.string_agg(x.privilege || ' ' || x.relation, ', ') FILTER (WHERE NOT "
+        "COALESCE(pg_catalog.has_schema_privilege(n.oid, 'USAGE') AND pg_catalog.has_table_privilege(c.oid, x.privilege), false)) "
+        "FROM (VALUES ('pga_job', 'INSERT'), ('pga_job', 'UPDATE'), ('pga_job', 'DELETE'), ('pga_jobstep', 'INSERT'), "
+        "('pga_schedule', 'INSERT'), ('pga_jobclass', 'SELECT')) AS x (relation, privilege) "
+        "LEFT JOIN pg_catalog.pg_namespace n ON n.nspname = 'pgagent' "
+        "LEFT JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = x.relation "
+        "GROUP BY n.oid"));
+    if (r.rows.empty() || !r.rows.front().at(0).toBool())
         return QStringLiteral("the database %1 has no pgAgent (CREATE EXTENSION pgagent)").arg(jobDatabase);
-    if (!firstTrue(r))
-        return QStringLiteral("the login may not add jobs to pgagent.pga_job in the database %1").arg(jobDatabase);
+    const QString missing = r.rows.front().at(1).toString();
+    if (!missing.isEmpty())
+        return QStringLiteral("the login may not add jobs to pgagent.pga_job in the database %1 (it lacks %2)")
+            .arg(jobDatabase, missing);
     return QString();
 }
 
