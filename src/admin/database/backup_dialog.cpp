@@ -38,6 +38,19 @@ bool startDetached(const QString& program, const QStringList& arguments, QString
     return false;
 }
 
+// The wait ended and its outcome told: the failure with why, else the
+// success; true on success.
+bool toldAfterWaiting(const QString& why, int failure, int success)
+{
+    QGuiApplication::restoreOverrideCursor();
+    if (!why.isEmpty()) {
+        tell(failure, msgstyle::Exclamation, why);
+        return false;
+    }
+    tell(success, msgstyle::Information);
+    return true;
+}
+
 }  // namespace
 
 BackupDialog::BackupDialog(AdminDatabase& db, QWidget* parent, const QDate& today)
@@ -120,13 +133,7 @@ bool BackupDialog::createJobs()
         if (bracket >= 0)
             why = why.mid(bracket + 1).trimmed();
     }
-    QGuiApplication::restoreOverrideCursor();
-    if (!why.isEmpty()) {
-        tell(405, msgstyle::Exclamation, why);
-        return false;
-    }
-    tell(406, msgstyle::Information);
-    return true;
+    return toldAfterWaiting(why, 405, 406);
 }
 
 QString BackupDialog::fileText() const
@@ -167,13 +174,7 @@ bool BackupDialog::runAction()
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         why = filebackup::backup(m_db.server(), m_database, file);
     }
-    QGuiApplication::restoreOverrideCursor();
-    if (!why.isEmpty()) {
-        tell(403, msgstyle::Exclamation, why);
-        return false;
-    }
-    tell(404, msgstyle::Information);
-    return true;
+    return toldAfterWaiting(why, 403, 404);
 }
 
 bool BackupDialog::startCommand(const QStringList& parts, QString* why)

@@ -214,6 +214,10 @@ protected:
     const MemberTable* memberTable() const override;
 
 private:
+    // The session of an administrator on a database server (the files and
+    // jobs of the server's machine); throws for others.
+    Session& serverAdminSession() const;
+
     std::shared_ptr<Session> m_session;
     std::weak_ptr<QELServ> m_server;
     ObjectPtr m_functions;

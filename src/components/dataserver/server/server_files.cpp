@@ -10,16 +10,16 @@
 
 namespace qel::ds {
 
-namespace {
-
-Session& serverSession(const std::shared_ptr<Session>& session)
+Session& QELConnect::serverAdminSession() const
 {
-    Session& s = *session;
+    Session& s = *m_session;
     s.requireAdmin();
     if (s.dialect().kind() != dbkind::PostgreSQL)
-        fail(err::NotSupported, QStringLiteral("the files of a database server only"));
+        fail(err::NotSupported, QStringLiteral("a database server's machine only"));
     return s;
 }
+
+namespace {
 
 QString withSlash(const QString& path)
 {
@@ -36,7 +36,7 @@ void requireAbsolute(const QString& path)
 
 QString QELConnect::serverFilesRefusal()
 {
-    Session& s = serverSession(m_session);
+    Session& s = serverAdminSession();
     const ResultSet r = s.query(QStringLiteral(
         "SELECT pg_catalog.pg_has_role(current_user, 'pg_read_server_files', 'USAGE'), "
         "pg_catalog.has_function_privilege('pg_catalog.pg_ls_dir(text, boolean, boolean)', 'EXECUTE'), "
@@ -53,7 +53,7 @@ QString QELConnect::serverFilesRefusal()
 
 std::vector<QELConnect::ServerEntry> QELConnect::serverFolder(const QString& path)
 {
-    Session& s = serverSession(m_session);
+    Session& s = serverAdminSession();
     requireAbsolute(path);
     const ResultSet r = s.query(
         QStringLiteral("SELECT n, COALESCE(st.isdir, false) FROM pg_catalog.pg_ls_dir(?, true, false) AS n "
@@ -68,7 +68,7 @@ std::vector<QELConnect::ServerEntry> QELConnect::serverFolder(const QString& pat
 
 qint64 QELConnect::serverFileSize(const QString& path)
 {
-    Session& s = serverSession(m_session);
+    Session& s = serverAdminSession();
     requireAbsolute(path);
     const ResultSet r =
         s.query(QStringLiteral("SELECT st.size, st.isdir FROM pg_catalog.pg_stat_file(?, true) AS st"), {QVariant(path)});
@@ -79,7 +79,7 @@ qint64 QELConnect::serverFileSize(const QString& path)
 
 QByteArray QELConnect::readServerFile(const QString& path, qint64 offset, qint64 length)
 {
-    Session& s = serverSession(m_session);
+    Session& s = serverAdminSession();
     requireAbsolute(path);
     const ResultSet r = s.query(QStringLiteral("SELECT pg_catalog.pg_read_binary_file(?, ?::bigint, ?::bigint)"),
                                 {QVariant(path), QVariant(offset), QVariant(length)});

@@ -14,15 +14,6 @@ namespace qel::ds {
 
 namespace {
 
-Session& jobSession(const std::shared_ptr<Session>& session)
-{
-    Session& s = *session;
-    s.requireAdmin();
-    if (s.dialect().kind() != dbkind::PostgreSQL)
-        fail(err::NotSupported, QStringLiteral("scheduled jobs are a database server's"));
-    return s;
-}
-
 // pgAgent's array text of booleans: "{t,f,...}".
 QString boolArray(const std::vector<bool>& values, std::size_t size)
 {
@@ -41,7 +32,7 @@ bool firstTrue(const ResultSet& r)
 
 QELConnect::ServerPlace QELConnect::serverPlace()
 {
-    Session& s = jobSession(m_session);
+    Session& s = serverAdminSession();
     ServerPlace out;
     // pg_settings leaves out what the login may not read (the socket
     // folders need pg_read_all_settings): the programs then use their own.
@@ -65,7 +56,7 @@ QELConnect::ServerPlace QELConnect::serverPlace()
 
 QString QELConnect::jobsRefusal(const QString& jobDatabase)
 {
-    Session& s = jobSession(m_session);
+    Session& s = serverAdminSession();
     std::unique_ptr<PgBackend> jobs;
     try {
         jobs = pg::backend(s).openOther(jobDatabase);
@@ -94,7 +85,7 @@ QString QELConnect::jobsRefusal(const QString& jobDatabase)
 
 void QELConnect::replaceJobs(const QString& jobDatabase, const std::vector<ScheduledJob>& jobs)
 {
-    Session& s = jobSession(m_session);
+    Session& s = serverAdminSession();
     std::unique_ptr<PgBackend> b = pg::backend(s).openOther(jobDatabase);
     b->begin();
     try {
