@@ -201,7 +201,7 @@ void ServerFolderPicker::follow(const QString& path)
         found = next;
     }
     m_tree->setCurrentItem(found);
-    m_tree->scrollToItem(found);
+    m_tree->scrollToItem(found, QAbstractItemView::PositionAtCenter);
     m_following = false;
 }
 
