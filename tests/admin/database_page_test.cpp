@@ -73,6 +73,9 @@ TEST_P(DatabasePageTest, OpensWhatTheUserTypesAndThenServesTheOpenDatabase)
     for (QWidget* w : std::initializer_list<QWidget*>{page->kindList(), page->entryBox(), page->userBox(),
                                                       page->passwordBox(), page->openButton()})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    // Backup and restore serve a file and a server alike.
+    EXPECT_TRUE(page->backupButton()->isEnabled());
+    EXPECT_TRUE(page->restoreButton()->isEnabled());
     // The other tabs may be chosen now.
     window->chooseTab(admintab::Users);
     EXPECT_EQ(window->currentTab(), admintab::Users);

@@ -21,6 +21,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 
 
 using namespace qel;
@@ -155,6 +156,43 @@ TEST(FileBackupNames, ArchiveAndAsideNames)
     }
     EXPECT_EQ(filebackup::asidePath(QStringLiteral("/nowhere/Demo.sqlite"), QDateTime(day, QTime(13, 5, 9))),
               QStringLiteral("/nowhere/Demo.before-restore-20240131-130509.sqlite"));
+}
+
+TEST(FileBackupZip, AProblemFoundBesideThePackingKeepsTheOldArchive)
+{
+    // The copy's check runs while the archive is written: a problem it
+    // finds stops the archive before it takes the old one's place.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("copy.sqlite"));
+    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100000, 'x'));
+        QFile old(archive);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old archive");
+    }
+    struct Case {
+        const char* problem;
+        bool replaced;
+    } cases[] = {{"*** in database main ***\nPage 7 is never used", false}, {"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        bool asked = false;
+        const QString why = ziparchive::writeSingle(file, QStringLiteral("copy.sqlite"), archive, {}, [&] {
+            asked = true;
+            EXPECT_TRUE(QFileInfo::exists(ziparchive::temporaryName(archive)));
+            return QString::fromUtf8(c.problem);
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(why, QString::fromUtf8(c.problem));
+        QFile kept(archive);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll() == QByteArray("the old archive"), !c.replaced);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("backup.zip"), QStringLiteral("copy.sqlite")}));
+    }
 }
 
 TEST_P(FileBackup, RoundTripRestoresEveryTableAndSetsTheOldFileAside)

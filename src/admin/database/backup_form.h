@@ -31,6 +31,7 @@ public:
     QCheckBox* actionBox() const { return m_action; }
     QCheckBox* commandBox() const { return m_commandOn; }
     QLineEdit* commandLine() const { return m_command; }
+    QToolButton* commandBrowseButton() const { return m_browseCommand; }
     QPushButton* saveDefaultButton() const { return m_saveDefault; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }

@@ -303,10 +303,9 @@ void DatabasePage::showState()
     // Once a database server is open, Browse saves a connection file for it.
     m_browse->setEnabled(!open || m_db.onServer());
     m_import->setEnabled(open && !m_db.limitedAccess() && !m_busy);
-    // Backup and restore of a database file; a database server's come later.
-    const bool file = open && !m_db.onServer();
-    m_backup->setEnabled(file);
-    m_restore->setEnabled(file && !m_db.limitedAccess());
+    // Backup and restore of the open database, a file's or a server's.
+    m_backup->setEnabled(open);
+    m_restore->setEnabled(open && !m_db.limitedAccess());
     m_new->setEnabled(!open);
     m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.

@@ -55,6 +55,7 @@ public:
     QPushButton* openButton() const { return m_open; }
     QPushButton* lockButton() const { return m_lock; }
     QPushButton* backupButton() const { return m_backup; }
+    QPushButton* restoreButton() const { return m_restore; }
     QPushButton* repairButton() const { return m_repair; }
     QPushButton* openSqlButton() const { return m_openSql; }
     QPushButton* newButton() const { return m_new; }

@@ -10,6 +10,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <future>
+
 namespace qel::admin::filebackup {
 
 namespace {
@@ -60,13 +62,23 @@ QString backup(const ds::ServerPtr& server, const QString& databaseFile, const Q
     try {
         ds::ParamsPtr p = server->NewParams();
         p->setItem(QStringLiteral("FileName"), copy);
+        p->setItem(QStringLiteral("CheckedByCaller"), true);
         const QString answer = c->RunFunction(QStringLiteral("CopyDatabase"), p).toText();
         if (answer.compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0)
             return answer;
     } catch (const Error& e) {
         return e.description();
     }
-    const QString why = ziparchive::writeSingle(copy, entryName(databaseFile), archive, hooks.zip);
+    // The copy's integrity check (a connection of its own, reading only)
+    // runs while the copy is packed; the archive takes the place of the
+    // old one only when both found nothing. The check ends before the
+    // work folder goes, whatever the packing came to.
+    std::future<QStringList> checked =
+        std::async(std::launch::async, [copy] { return ds::sqlitefiles::integrityProblems(copy); });
+    const QString why = ziparchive::writeSingle(copy, entryName(databaseFile), archive, hooks.zip,
+                                                [&checked] { return checked.get().join(QLatin1Char('\n')); });
+    if (checked.valid())
+        checked.wait();
     if (!why.isEmpty())
         return why;
     try {

@@ -9,6 +9,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qel::admin::pgbackup {
@@ -163,6 +164,34 @@ QString backup(const ds::ServerPtr& server, const QString& dataSource, const pgt
     } catch (const Error& e) {
         return e.description();
     }
+    return QString();
+}
+
+QString fetchServerFile(const std::shared_ptr<ds::QELConnect>& connection, const QString& serverPath,
+                        const QString& localFile, qint64 piece)
+{
+    if (!connection)
+        return QStringLiteral("no database is open");
+    QFile out(localFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out.errorString();
+    try {
+        const qint64 size = connection->serverFileSize(serverPath);
+        if (size < 0)
+            return QStringLiteral("%1 is no file on the database server").arg(serverPath);
+        for (qint64 at = 0; at < size;) {
+            const QByteArray part = connection->readServerFile(serverPath, at, std::min(piece, size - at));
+            if (part.isEmpty())
+                return QStringLiteral("%1 ended early on the database server").arg(serverPath);
+            if (out.write(part) != part.size())
+                return out.errorString();
+            at += part.size();
+        }
+    } catch (const Error& e) {
+        return e.description();
+    }
+    if (!out.flush())
+        return out.errorString();
     return QString();
 }
 

@@ -68,6 +68,12 @@ struct RestoreSteps {
     std::function<void()> closeDatabase;
 };
 
+// A dump kept on the database server's machine copied into the local file,
+// read through the connection in pieces (pg_read_binary_file, the login's
+// rights on the server's files). "" when copied whole, else the reason.
+QString fetchServerFile(const std::shared_ptr<ds::QELConnect>& connection, const QString& serverPath,
+                        const QString& localFile, qint64 piece = 8 << 20);
+
 // Restores the backup file into the data source's database.
 RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, const QString& file,
                        const RestoreSteps& steps, const Hooks& hooks = {},

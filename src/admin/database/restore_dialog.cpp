@@ -2,6 +2,7 @@
 
 #include "admin/database/file_backup.h"
 #include "admin/database/pg_backup.h"
+#include "admin/database/server_folder_picker.h"
 #include "admin/database/server_login.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
@@ -14,10 +15,14 @@
 #include "shared/msgbox.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 namespace qel::admin {
 
@@ -99,13 +104,45 @@ bool RestoreDialog::startCommand(const QStringList& parts, QString* why)
 bool RestoreDialog::runAction()
 {
     const QString archive = m_onServer ? pgbackup::placed(m_file->currentText()) : m_file->currentText().trimmed();
-    if (!QFileInfo::exists(archive)) {
+    // A database server's backup not on this computer may be one kept on
+    // the server's machine (a scheduled job's): read from there.
+    const bool local = QFileInfo::exists(archive);
+    if (!local && m_onServer) {
+        QString why;
+        try {
+            if (m_db.connection()->serverFileSize(archive) < 0)
+                why = adminText(400, {archive});
+        } catch (const Error& e) {
+            why = e.description();
+        }
+        if (!why.isEmpty()) {
+            ask(adminText(1745, {archive, why}), msgstyle::OKOnly | msgstyle::Exclamation);
+            return false;
+        }
+    } else if (!local) {
         ask(adminText(400, {archive}), msgstyle::OKOnly | msgstyle::Exclamation);
         return false;
     }
     if (ask(adminText(417), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) != answer::Yes)
         return false;
-    return m_onServer ? restoreOnServer(archive) : restoreFile(archive);
+    if (!m_onServer)
+        return restoreFile(archive);
+    if (local)
+        return restoreOnServer(archive);
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/qel-restore-XXXXXX.bak"));
+    if (!copy.open()) {
+        tell(420, msgstyle::Exclamation, copy.errorString());
+        return false;
+    }
+    copy.close();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString why = pgbackup::fetchServerFile(m_db.connection(), archive, copy.fileName());
+    QGuiApplication::restoreOverrideCursor();
+    if (!why.isEmpty()) {
+        tell(420, msgstyle::Exclamation, why);
+        return false;
+    }
+    return restoreOnServer(copy.fileName());
 }
 
 // Closed for the restore: opened again, whatever came of it; true when it
@@ -201,6 +238,17 @@ bool RestoreDialog::restoreFile(const QString& archive)
 
 void RestoreDialog::browseFile()
 {
+    if (m_onServer) {
+        // A backup on this computer or one on the database server's machine.
+        QMenu where(this);
+        QAction* here = where.addAction(adminText(1743));
+        QAction* there = where.addAction(adminText(1744));
+        QAction* picked = where.exec(m_browseFile->mapToGlobal(QPoint(0, m_browseFile->height())));
+        if (picked == there)
+            m_file->setEditText(pickServerPath(this, m_db.connection(), m_file->currentText(), false));
+        if (picked != here)
+            return;
+    }
     FileDialog dialog(this);
     dialog.setFilter(adminText(410) + (m_onServer ? QStringLiteral("|*.bak|") : QStringLiteral("|*.zip|")) + adminText(409)
                      + QStringLiteral("|*"));

@@ -102,7 +102,8 @@ QString temporaryName(const QString& archive)
     return archive + QStringLiteral(".part");
 }
 
-QString writeSingle(const QString& file, const QString& entryName, const QString& archive, const Progress& progress)
+QString writeSingle(const QString& file, const QString& entryName, const QString& archive, const Progress& progress,
+                    const std::function<QString()>& lastCheck)
 {
     const QString temporary = temporaryName(archive);
     QFile::remove(temporary);
@@ -130,6 +131,8 @@ QString writeSingle(const QString& file, const QString& entryName, const QString
         (void)za.release();
     }
     why = check(temporary, entryName, QFileInfo(file).size());
+    if (why.isEmpty() && lastCheck)
+        why = lastCheck();
     if (why.isEmpty() && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(archive).constData()) != 0)
         why = QStringLiteral("%1: %2").arg(archive, QString::fromLocal8Bit(std::strerror(errno)));
     if (!why.isEmpty())

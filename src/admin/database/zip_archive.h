@@ -19,8 +19,10 @@ QString temporaryName(const QString& archive);
 // Packs the file as the archive's one entry named entryName. "" when the
 // archive was written and checked, else the reason (nothing is left at the
 // archive's name then, and an archive there before stays as it was).
+// lastCheck, when given, runs after the archive was read back and before
+// it is renamed: its reason ("" when none) stops the archive as well.
 QString writeSingle(const QString& file, const QString& entryName, const QString& archive,
-                    const Progress& progress = {});
+                    const Progress& progress = {}, const std::function<QString()>& lastCheck = {});
 
 // The entry of the archive whose name ends in suffix (without regard to
 // case; the first such), read out into the new file target. "" when done,

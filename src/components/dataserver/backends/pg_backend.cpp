@@ -659,6 +659,22 @@ public:
         }
     }
 
+    std::unique_ptr<PgBackend> openOther(const QString& database) const override
+    {
+        auto other = std::make_unique<PgBackendImpl>();
+        other->m_user = m_user;
+        other->m_password = m_password;
+        other->m_target = m_target;
+        other->m_location = m_location;
+        QString message;
+        PGconn* c = other->connect(m_target, m_password.isEmpty() ? m_target.compatPassword : m_password, database, message);
+        if (!c)
+            fail(err::OpenFailed, message);
+        other->m_conn = c;
+        other->setUp();
+        return other;
+    }
+
     void close() override
     {
         endStreams(false);

@@ -108,6 +108,9 @@ public:
     // Opens the maintenance database of the data source's server ("postgres",
     // else "template1") instead of its database: work on the server's roles.
     virtual void openServer(const QString& location) = 0;
+    // Another database of the same server as the same login (the jobs'
+    // database of the scheduled backups); throws OpenFailed.
+    virtual std::unique_ptr<PgBackend> openOther(const QString& database) const = 0;
     // The server's version as a number (150004 for 15.4).
     virtual int serverVersion() const = 0;
     // Whether the last open() made the database (open with create), and

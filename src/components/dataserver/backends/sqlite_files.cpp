@@ -122,6 +122,9 @@ QStringList integrityProblems(const QString& file)
 void clearSessionMarks(const QString& file)
 {
     File f(file, SQLITE_OPEN_READWRITE);
+    // A copy being prepared: nothing to keep through a crash, so no waits
+    // for the disk (whoever takes it over reads it back whole).
+    f.mustRun("PRAGMA synchronous = OFF", err::CannotWrite);
     f.mustRun("UPDATE QELUser SET Mode1 = ''", err::CannotWrite);
 }
 

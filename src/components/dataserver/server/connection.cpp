@@ -726,7 +726,9 @@ Variant fnRecordBackup(QELConnect&, Session& s, const ParamsPtr& p)
 // A consistent copy of the open database file at FileName (a new file),
 // made while other clients go on working, checked, and without the users'
 // session marks (the live database keeps its own). "OK", or the problems
-// the check found (the copy is removed then). A database file only.
+// the check found (the copy is removed then). With CheckedByCaller true the
+// integrity check is the caller's (who runs it beside packing the copy).
+// A database file only.
 Variant fnCopyDatabase(QELConnect&, Session& s, const ParamsPtr& p)
 {
     s.requireAdmin();
@@ -738,7 +740,9 @@ Variant fnCopyDatabase(QELConnect&, Session& s, const ParamsPtr& p)
     if (file.isEmpty())
         fail(err::BadArgument, QStringLiteral("CopyDatabase needs the FileName of the copy"));
     sqlitefiles::copyOpenDatabase(s.backend->nativeHandle(), file);
-    const QStringList problems = sqlitefiles::integrityProblems(file);
+    const QStringList problems = p->flag(QStringLiteral("CheckedByCaller"))
+                                     ? QStringList()
+                                     : sqlitefiles::integrityProblems(file);
     if (!problems.isEmpty()) {
         QFile::remove(file);
         return problems.join(QLatin1Char('\n'));

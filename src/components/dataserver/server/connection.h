@@ -157,6 +157,60 @@ public:
     void deleteFolder(int32_t folderId);
     void setFolderSortNumber(int32_t rightsRowId, int32_t sortNumber);
 
+    // Folders and files of the database server's machine as the server
+    // itself sees them (a database server only, administrators only; the
+    // backup dialog's server folders and the restore of a dump kept there).
+    // The server decides: its login needs the role pg_read_server_files and
+    // EXECUTE on pg_ls_dir, pg_stat_file and pg_read_binary_file.
+    struct ServerEntry {
+        QString name;
+        bool folder = false;
+    };
+    // "" when the login may list the server's folders and read its files,
+    // else what it lacks (the names of the role and functions).
+    QString serverFilesRefusal();
+    // The entries of a folder (an absolute path), in no order; none when the
+    // folder does not exist.
+    std::vector<ServerEntry> serverFolder(const QString& path);
+    // The size of a file; -1 when there is none.
+    qint64 serverFileSize(const QString& path);
+    // Up to length bytes of the file from offset on (fewer at its end).
+    QByteArray readServerFile(const QString& path, qint64 offset, qint64 length);
+
+    // Where the database server's own programs find it on its machine: the
+    // database's name, the port, the first socket folder and the folder of
+    // its programs ("" when the login may not read it).
+    struct ServerPlace {
+        QString database;
+        QString port;
+        QString socketFolder;
+        QString programFolder;
+    };
+    ServerPlace serverPlace();
+
+    // Jobs of pgAgent, the server's job agent, in its tables of the jobs'
+    // database (administrators; the login's rights there decide). A step
+    // is a batch (shell text run on the server's machine) or SQL run in a
+    // database; the schedule's arrays as pgAgent keeps them (minutes 60,
+    // hours 24, week days 7 from Sunday; all false: any).
+    struct JobStep {
+        QString name;
+        bool batch = false;
+        QString code;
+        QString database;   // SQL steps
+    };
+    struct ScheduledJob {
+        QString name;
+        QString category;
+        std::vector<JobStep> steps;
+        std::vector<bool> minutes, hours, weekdays;
+    };
+    // "" when the login may add jobs there, else why not.
+    QString jobsRefusal(const QString& jobDatabase);
+    // Replaces the jobs of the same names by these in one transaction:
+    // either all are in place afterwards or nothing changed.
+    void replaceJobs(const QString& jobDatabase, const std::vector<ScheduledJob>& jobs);
+
     // The names the dispatch of RunFunction knows (checked against the registry).
     static QStringList functionNames();
 
@@ -166,6 +220,10 @@ protected:
     const MemberTable* memberTable() const override;
 
 private:
+    // The session of an administrator on a database server (the files and
+    // jobs of the server's machine); throws for others.
+    Session& serverAdminSession() const;
+
     std::shared_ptr<Session> m_session;
     std::weak_ptr<QELServ> m_server;
     ObjectPtr m_functions;

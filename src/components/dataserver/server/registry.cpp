@@ -233,8 +233,8 @@ const std::vector<OperationInfo>& operationRegistry()
         {T::Connection, "operation", "LockInfo", S::Built, "True when the database is locked",
          "administration logon"},
         {T::Connection, "operation", "CopyDatabase", S::Built,
-         "a consistent copy of the open database file at FileName (a new file), checked and without the users' "
-         "session marks: OK or the problems found (administrators only; a database file only)",
+         "a consistent copy of the open database file at FileName (a new file), checked (unless CheckedByCaller) and "
+         "without the users' session marks: OK or the problems found (administrators only; a database file only)",
          "administration backup"},
         {T::Connection, "operation", "EndSessions", S::Built,
          "ends the database server's sessions of the login of UserName on this database (administrators only); "
