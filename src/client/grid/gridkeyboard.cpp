@@ -7,6 +7,7 @@
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/docsupport.h"
+#include "client/document/prophandler.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "platform/error.h"
@@ -456,6 +457,9 @@ void grid::GridKeyboard::rowColChanged(int, int lastCol)
             m_ctx.listPicker->dropTreeTarget();
         m_ctx.dropDowns->initProxies();
         Q_EMIT m_grid.RowColChange(lastRow, lastCol);
+        // Another column: the designer's browser shows that column's properties.
+        if (m_grid.Col() != lastCol)
+            PropHandler::instance().Refresh();
     });
 }
 

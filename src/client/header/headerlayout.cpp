@@ -32,6 +32,8 @@ HeaderLayout::HeaderLayout(HeaderContext& context) : m_c(context), m_h(context.f
 
 void HeaderLayout::startPacking()
 {
+    // The current cell stays current wherever the new packing puts it.
+    const CellPtr current = m_h.CurrentCellInfo();
     m_c.lookup->clearStore();   // the look-up keys are display positions
     m_c.packing.clear();
     m_c.packing.setCells(m_c.cells);
@@ -41,8 +43,21 @@ void HeaderLayout::startPacking()
     m_c.packingMade = true;
     m_c.display->redim(0, std::max(0, m_h.displayRows() - 1), 0, std::max(0, m_c.cells.cols() - 1));
     m_c.model->reset();
+    reselect(current);
     applyColumnWidths();
     m_h.updateGeometry();   // the host sizes the header to its rows again
+}
+
+void HeaderLayout::reselect(const CellPtr& cell)
+{
+    if (!cell)
+        return;
+    for (int r = 0; r < m_h.displayRows(); ++r)
+        for (int c = 0; c < m_c.cells.cols(); ++c)
+            if (m_h.aCells(r, c) == cell) {
+                m_h.CellSelect(r, c);
+                return;
+            }
 }
 
 void HeaderLayout::applyColumnWidths()

@@ -37,6 +37,8 @@ public:
     QString labelOf(const CellPtr& cell) const;
 
 private:
+    // Makes the cell current at its display position (none: nothing).
+    void reselect(const CellPtr& cell);
 
     HeaderContext& m_c;
     QELHeader& m_h;

@@ -406,6 +406,14 @@ void HeaderView::focusInEvent(QFocusEvent* event)
         m_header.bindPropHandler();
 }
 
+void HeaderView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    PropHandler& handler = PropHandler::instance();
+    if (current.isValid() && current != previous && handler.OB() == static_cast<ILayoutProps*>(&m_header))
+        handler.Refresh();
+}
+
 void HeaderView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_clickedCell = QPersistentModelIndex();

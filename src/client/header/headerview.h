@@ -88,6 +88,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void initViewItemOption(QStyleOptionViewItem* option) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Another current cell makes the designer's browser bound to this header
+    // read its values again (a click, a key, the program's own move).
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     HeaderContext& m_c;

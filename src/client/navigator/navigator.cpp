@@ -35,6 +35,7 @@ constexpr int IndexRole = Qt::UserRole + 3;    // a shortcut item's place in m_s
 // Message-box styles of the navigator's questions and notices.
 constexpr int32_t kAskYesNo = 292;     // Yes, No (the default), question icon
 constexpr int32_t kNotice = 64;        // OK, information icon
+constexpr int32_t kVerifyChange = 2;   // QELDataGlobals::Verify: may the row be changed
 const QString kTitle = QStringLiteral("QEL");
 
 // The separator of a node's path (setting LastNode).
@@ -998,11 +999,18 @@ void QELNavigator::showShortcutProperties()
     if (!form || !folder)
         return;
     const int row = m_list->row(item);
-    // Shown read-only without the right or for a system shortcut.
-    const bool locked = !folder->rights.setProperties || form->IsSystemSC;
+    // Read-only without the folder's right, or for a row the database marks
+    // as a system component. A shortcut of the template (a "QEL" index) is
+    // not locked: the dialog keeps its form, type and name and lets its
+    // filter, order, report and default data change.
+    const DataGlobalsPtr session = Sessions::item(form->serverID);
+    const SDObjectPtr shortcuts = session ? session->GetTable(systable::Shortcuts, form->ShID) : nullptr;
+    const ds::CachePtr shortcut = shortcuts ? shortcuts->Data() : nullptr;
+    const bool onRow = shortcut && !shortcut->isBOF() && !shortcut->isEOF()
+                       && shortcut->Field(QStringLiteral("ID")).toLongOr(0) == form->ShID;
+    const bool locked = !folder->rights.setProperties || !onRow || !session->Verify(kVerifyChange, shortcut);
     if (m_host.editShortcut(form->serverID, folder->ID, form->ShID, false, locked) && !locked) {
-        if (const DataGlobalsPtr session = Sessions::item(form->serverID))
-            session->Requery(systable::All);
+        session->Requery(systable::All);
         selectFolder(selectedNode());
         if (row < m_list->count())
             m_list->setCurrentRow(row);

@@ -4,7 +4,8 @@
 // form with Tools > Save Form; the list opened again shows the new caption
 // and width, and the form's row holds the caption. In an invoice he renames
 // the label of the rate in the header the same way, and the invoice form's
-// row holds it. The clerk, who has no
+// row holds it. Cells clicked where the screen shows them are the ones the
+// browser shows, in the list and in the header. The clerk, who has no
 // design right, finds Design greyed. The design on SQLite and PostgreSQL.
 #include "client_fixture.h"
 
@@ -70,6 +71,20 @@ protected:
         QTest::mouseRelease(port, Qt::LeftButton, {}, to);
         Screen::settle();
     }
+    // Clicks a cell where the screen shows it: the widget under the mouse
+    // there must be the view's (not a window over it), and it gets the click.
+    void clickUnderMouse(QAbstractItemView* view, int row, int column)
+    {
+        ASSERT_TRUE(view);
+        const QPoint local = Screen::cellPoint(view, view->model()->index(row, column));
+        ASSERT_NE(local, QPoint(-1, -1)) << row << "," << column;
+        const QPoint global = view->viewport()->mapToGlobal(local);
+        QWidget* hit = QApplication::widgetAt(global);
+        ASSERT_TRUE(hit) << "nothing on the screen at the cell " << row << "," << column;
+        ASSERT_TRUE(hit == view->viewport() || view->isAncestorOf(hit))
+            << "the cell " << row << "," << column << " is under a " << hit->metaObject()->className();
+        screen.click(hit, hit->mapFromGlobal(global));
+    }
     // Tools > Design; the browser once it shows.
     PropertyBrowserWindow* design()
     {
@@ -133,6 +148,17 @@ TEST_P(FormDesign, TheAdministratorRenamesAndWidensAColumnAndTheSavedFormKeepsIt
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->tabs()->tabText(browser->tabs()->currentIndex()), QStringLiteral("Column"));
     EXPECT_EQ(browser->itemList()->currentText(), QStringLiteral("Number"));
+    EXPECT_EQ(browser->valueText(QStringLiteral("Caption")), QStringLiteral("Number"));
+
+    // Another column clicked in the list is the one the browser shows, and back.
+    const int date = Screen::column(m_rows, QStringLiteral("Date"));
+    ASSERT_GE(date, 0);
+    for (const auto& [column, caption] : {std::pair{date, QStringLiteral("Date")}, std::pair{number, QStringLiteral("Number")}}) {
+        ASSERT_NO_FATAL_FAILURE(clickUnderMouse(m_rows, 1, column));
+        EXPECT_TRUE(screen.waitFor([&] { return browser->itemList()->currentText() == caption; }))
+            << browser->itemList()->currentText().toStdString() << " shown for " << caption.toStdString();
+        EXPECT_EQ(browser->valueText(QStringLiteral("Caption")), caption);
+    }
 
     // The caption typed into the browser's Name row.
     ASSERT_NO_FATAL_FAILURE(typeIntoRow(browser, QStringLiteral("Caption"), kNewCaption));
@@ -168,14 +194,28 @@ TEST_P(FormDesign, TheAdministratorRenamesAHeaderLabelOfTheInvoiceForm)
     ASSERT_TRUE(invoice.window && invoice.head);
     const auto [row, column] = Screen::find(invoice.head, QStringLiteral("Rate"));
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(screen.clickCell(invoice.head, row, column));
+    ASSERT_NO_FATAL_FAILURE(clickUnderMouse(invoice.head, row, column));
     PropertyBrowserWindow* browser = design();
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->tabs()->tabText(browser->tabs()->currentIndex()), QStringLiteral("Field"));
+    // The cell clicked before Design is the one shown, whatever the design
+    // layout made of the header's places.
+    EXPECT_EQ(browser->valueText(QStringLiteral("Expr")), QStringLiteral("Rate"));
+    // Header cells clicked in design are the ones the browser shows.
+    for (const QString& label : {QStringLiteral("Due date"), QStringLiteral("Rate")}) {
+        const auto [r, c] = Screen::find(invoice.head, label);
+        ASSERT_GE(r, 0) << label.toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickUnderMouse(invoice.head, r, c));
+        EXPECT_TRUE(screen.waitFor([&] { return browser->valueText(QStringLiteral("Expr")) == label; }))
+            << browser->valueText(QStringLiteral("Expr")).toStdString() << " shown for " << label.toStdString();
+    }
+    const auto rateAt = Screen::find(invoice.head, QStringLiteral("Rate"));
     ASSERT_NO_FATAL_FAILURE(typeIntoRow(browser, QStringLiteral("Expr"), QStringLiteral("Exchange rate")));
-    // Design mode lays the cells out unpacked: the label is found wherever it stands.
-    ASSERT_TRUE(screen.waitFor([&] { return Screen::find(invoice.head, QStringLiteral("Exchange rate")).first >= 0; }))
+    // The label clicked is the one renamed; the others keep theirs.
+    ASSERT_TRUE(screen.waitFor([&] { return Screen::find(invoice.head, QStringLiteral("Exchange rate")) == rateAt; }))
         << browser->valueText(QStringLiteral("Expr")).toStdString();
+    EXPECT_GE(Screen::find(invoice.head, QStringLiteral("Number")).first, 0);
+    EXPECT_GE(Screen::find(invoice.head, QStringLiteral("Due date")).first, 0);
     Screen::shot(browser, QStringLiteral("formdesign-header.png"));
     ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Save Form")}));
     EXPECT_TRUE(screen.unplanned().isEmpty()) << screen.unplanned().join(QLatin1Char('|')).toStdString();

@@ -52,6 +52,16 @@ public:
             text = description;
         return !description.isEmpty();
     }
+    struct Edited {
+        int32_t shortcutId;
+        bool isNew;
+        bool locked;
+    };
+    bool editShortcut(int16_t, int32_t, int32_t shortcutId, bool isNew, bool locked) override
+    {
+        edited.push_back({shortcutId, isNew, locked});
+        return false;
+    }
 
     std::vector<Opened> opened;
     QStringList linkBar;
@@ -62,6 +72,7 @@ public:
     std::vector<int32_t> styles;
     int32_t answer = 6;   // Yes
     QString description;
+    std::vector<Edited> edited;
 };
 
 // The ids of the rows a database gets.

@@ -596,6 +596,45 @@ TEST_P(NavigatorTest, TheListMenuFollowsTheItemAndTheFolderRights)
     EXPECT_EQ(m_host.linkBar.size(), 1);
 }
 
+TEST_P(NavigatorTest, ShortcutPropertiesAreReadOnlyWithoutTheRightOrForASystemComponent)
+{
+    if (IsSkipped())
+        return;
+    // A shortcut the database marks as a system component (sys_flags bit 1).
+    raw(QStringLiteral("UPDATE QELShortcut SET sys_flags = 1 WHERE ID = %1").arg(m_rows.alpha2));
+    addClerk();
+    struct Case {
+        const char* what;
+        const char* user;
+        int32_t shortcut;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a user's shortcut", "Admin", m_rows.zeta, false},
+        {"a template's shortcut: its filter, order, report and default data may change", "Admin",
+         m_rows.systemShortcut, false},
+        {"a system component", "Admin", m_rows.alpha2, true},
+        {"a folder without the properties right", "clerk", m_rows.zeta, true},
+    };
+    for (const Case& c : cases) {
+        m_nav.reset();
+        const QString user = QString::fromLatin1(c.user);
+        QELNavigator& nav = open(user, user == QLatin1String("Admin") ? QStringLiteral("secret") : QStringLiteral("pw"));
+        select(m_rows.sales);
+        QListWidget* list = nav.list();
+        for (int i = 0; i < list->count(); ++i)
+            if (const FormObjectPtr f = nav.shortcutOf(list->item(i)); f && f->ShID == c.shortcut)
+                list->setCurrentRow(i);
+        ASSERT_TRUE(nav.shortcutOf(list->currentItem())) << c.what;
+        m_host.edited.clear();
+        nav.listMenuChosen(QELNavigator::ItemProperties);
+        ASSERT_EQ(m_host.edited.size(), 1u) << c.what;
+        EXPECT_EQ(m_host.edited[0].shortcutId, c.shortcut) << c.what;
+        EXPECT_FALSE(m_host.edited[0].isNew) << c.what;
+        EXPECT_EQ(m_host.edited[0].locked, c.locked) << c.what;
+    }
+}
+
 TEST_P(NavigatorTest, ImportAndExportGoThroughTheHostForTheSelectedFolder)
 {
     if (IsSkipped())
