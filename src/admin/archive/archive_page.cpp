@@ -78,6 +78,9 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     m_lastSyncLabel = new QLabel(m_archiveFrame);
     m_lastSync = new QLineEdit(m_archiveFrame);
     m_lastSync->setReadOnly(true);
+    // Shown only: a click may select its text, but the keyboard starts on
+    // what the user does (Update, or the location to type).
+    m_lastSync->setFocusPolicy(Qt::ClickFocus);
     m_update = new QPushButton(m_archiveFrame);
     m_locationLabel = new QLabel(m_archiveFrame);
     m_location = new QLineEdit(m_archiveFrame);
@@ -97,6 +100,7 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     m_limitLabel = new QLabel(m_deleteFrame);
     m_limit = new QLineEdit(m_deleteFrame);
     m_limit->setReadOnly(true);
+    m_limit->setFocusPolicy(Qt::ClickFocus);
     del->addWidget(m_limitLabel, 0, 0);
     del->addWidget(m_limit, 0, 1);
     m_categories = {{"PurchaseO", PurchaseOrders}, {"SalesO", SalesOrders}, {"Store", StoreLabel},

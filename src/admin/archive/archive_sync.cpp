@@ -6,20 +6,27 @@
 
 #include <QtCore/QHash>
 
+#include <algorithm>
+
 namespace qel::admin::archive {
 
 namespace {
 
 struct Cancelled {};
 
-const QString kChanged = QStringLiteral("temp.qel_arc_changed");
-
 class Run {
 public:
     Run(ds::archive::Link& link, SyncOutcome& out) : l(link), out(out) {}
 
+    // SQLite: the archive's triggers dropped inside the run's transaction
+    // and made again at its end; the server switches them on the archive's
+    // own connection (Link::archiveTriggersOff).
     void dropTriggers()
     {
+        if (l.separateArchive()) {
+            l.archiveTriggersOff();
+            return;
+        }
         const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'trigger'")
                                              .arg(l.quote(ds::archive::schemaName())));
         for (const auto& row : rs.rows) {
@@ -33,6 +40,8 @@ public:
     // database does not have, made in the archive.
     void makeTriggers()
     {
+        if (l.separateArchive())
+            return;   // after the transaction, whatever its end (synchronise)
         const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' "
                                                         "AND sql IS NOT NULL ORDER BY rowid"));
         for (const auto& row : rs.rows) {
@@ -48,13 +57,17 @@ public:
 
     void copy(const TablePlan& t, const Plan& plan)
     {
-        const QStringList columns = sharedColumns(l, t.table);
-        if (columns.isEmpty())
+        const std::vector<ds::archive::DeclaredColumn> columns = sharedDeclaredColumns(l, t.table);
+        if (columns.empty())
             return;   // the live database lacks the table
+        auto hasColumn = [&](const QString& name) {
+            return std::any_of(columns.begin(), columns.end(),
+                               [&](const ds::archive::DeclaredColumn& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+        };
         QStringList plain, fromLive;
-        for (const QString& c : columns) {
-            plain << l.quote(c);
-            fromLive << QStringLiteral("L.") + l.quote(c);
+        for (const auto& c : columns) {
+            plain << l.quote(c.name);
+            fromLive << QStringLiteral("L.") + l.quote(c.name);
         }
         const QString K = l.quote(t.key);
         const QString list = plain.join(QStringLiteral(", "));
@@ -69,7 +82,7 @@ public:
 
         // A register's old rows give up a code that a live row uses now.
         for (const QString& code : t.codeColumns) {
-            if (!columns.contains(code, Qt::CaseInsensitive))
+            if (!hasColumn(code))
                 continue;
             const QString C = l.quote(code);
             out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
@@ -77,40 +90,44 @@ public:
                                           .arg(archived, C, K, l.live(t.table)));
         }
 
-        // A document's rows deleted live, while the document lives.
+        // A document's rows deleted live, while the document lives: their
+        // keys gathered, then deleted by one statement.
         if (!t.heads.empty()) {
             QStringList owned;
             for (const Head& h : t.heads)
-                owned << QStringLiteral("%1 IN (SELECT %2 FROM %3)")
+                owned << QStringLiteral("A.%1 IN (SELECT %2 FROM %3)")
                              .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
                                   l.live(h.table));
-            out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3) AND (%4)")
-                                          .arg(archived, K, l.live(t.table), owned.join(QStringLiteral(" OR "))));
+            l.clearKeys();
+            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT A.%2 FROM %3 A WHERE A.%2 NOT IN (SELECT %2 FROM %4) AND (%5)")
+                           .arg(l.keys(), K, archived, l.live(t.table), owned.join(QStringLiteral(" OR "))))
+                > 0)
+                out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
         }
 
-        // New and changed rows: compared column by column, texts by their bytes.
+        // New and changed rows: compared column by column, texts by their characters.
         QStringList same;
-        for (const QString& c : columns)
-            if (c.compare(t.key, Qt::CaseInsensitive) != 0)
-                same << QStringLiteral("L.%1 IS A.%1 COLLATE BINARY").arg(l.quote(c));
+        for (const auto& c : columns)
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
+                same << l.same(QStringLiteral("L.") + l.quote(c.name), QStringLiteral("A.") + l.quote(c.name), c);
         QStringList where;
         where << (same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
                                  : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
         if (t.ownOptions)
             where << sharedOptionsCondition(QStringLiteral("L"));
         for (const QString& ref : t.documentRefs)
-            if (columns.contains(ref, Qt::CaseInsensitive))
+            if (hasColumn(ref))
                 where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
                              .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
                                   l.archived(plan.documentTable));
-        l.exec(QStringLiteral("DELETE FROM %1").arg(kChanged));
+        l.clearKeys();
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
-                                           .arg(kChanged, K, live, archived, where.join(QStringLiteral(" AND "))));
+                                           .arg(l.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
         if (changed == 0)
             return;
-        out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ID FROM %3)").arg(archived, K, kChanged));
+        out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
         out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
-                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, kChanged));
+                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys()));
     }
 
     void writeLastSync(const QDate& today)
@@ -130,8 +147,9 @@ private:
 void writeLiveOption(ds::archive::Link& link, const QString& category, const QString& name, const QString& value)
 {
     const ds::Binds b = {QVariant(value), QVariant(category), QVariant(name)};
-    if (link.exec(QStringLiteral("UPDATE main.\"QELOption\" SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0"), b) == 0)
-        link.exec(QStringLiteral("INSERT INTO main.\"QELOption\" (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)"), b);
+    const QString options = link.live(QStringLiteral("QELOption"));
+    if (link.exec(QStringLiteral("UPDATE %1 SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0").arg(options), b) == 0)
+        link.exec(QStringLiteral("INSERT INTO %1 (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)").arg(options), b);
 }
 
 int32_t dayNumber(const QDate& date)
@@ -150,16 +168,19 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         if (progress && !progress(++step, steps, table))
             throw Cancelled{};
     };
-    const QString version = QStringLiteral("SELECT Value FROM %1.\"QELDBInfo\" WHERE Name = 'StructureVersion'");
-    const ds::ResultSet liveVersion = link.query(version.arg(QStringLiteral("main")));
-    const ds::ResultSet archiveVersion = link.query(version.arg(link.quote(ds::archive::schemaName())));
+    const QString version = QStringLiteral("SELECT Value FROM %1 WHERE Name = 'StructureVersion'");
+    const ds::ResultSet liveVersion = link.query(version.arg(link.live(QStringLiteral("QELDBInfo"))));
+    const ds::ResultSet archiveVersion = link.query(version.arg(link.archived(QStringLiteral("QELDBInfo"))));
     if (liveVersion.empty() || archiveVersion.empty() || liveVersion.rows[0][0].toString() != archiveVersion.rows[0][0].toString()) {
         out.result = SyncOutcome::OutOfDate;
         return out;
     }
     Run run(link, out);
-    link.begin();
-    try {
+    // The triggers off and each table's structure checked: inside the run's
+    // transaction on SQLite; on a server on the archive's own connection
+    // first, so that the rows' transaction imports the archive as it is.
+    const bool apart = link.separateArchive();
+    auto prepare = [&] {
         tell(QString());
         run.dropTriggers();
         for (const TablePlan& t : plan.tables) {
@@ -168,7 +189,16 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
             for (StructureChange& c : checkTable(link, t.table, true))
                 out.structure.push_back(std::move(c));
         }
-        link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID INTEGER PRIMARY KEY)"));
+    };
+    bool open = false;
+    try {
+        if (apart)
+            prepare();
+        link.begin();
+        open = true;
+        if (!apart)
+            prepare();
+        link.clearKeys();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
             tell(t.table);
@@ -176,20 +206,24 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
                 run.copy(t, plan);
         }
         out.table.clear();
-        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kChanged));
+        link.clearKeys();
         run.makeTriggers();
         run.writeLastSync(today);
         tell(QString());
         link.commit();
         out.result = SyncOutcome::Done;
     } catch (const Cancelled&) {
-        link.rollback();
+        if (open)
+            link.rollback();
         out = SyncOutcome{SyncOutcome::Cancelled, {}, {}, {}, 0};
     } catch (const Error& e) {
-        link.rollback();
+        if (open)
+            link.rollback();
         out.result = SyncOutcome::Failed;
         out.error = e.description();
     }
+    // Switched off apart from the rows: on again whatever the end.
+    link.archiveTriggersOn();
     return out;
 }
 

@@ -271,6 +271,18 @@ QString Link::identifier(const QString& name) const
     return out;
 }
 
+QString Link::verifier(const QString& role, const QString& password) const
+{
+    if (!m_conn)
+        return QString();
+    char* made = PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
+    if (!made)
+        return QString();
+    const QString out = QString::fromUtf8(made);
+    PQfreemem(made);
+    return out;
+}
+
 bool isSuiteDump(const QString& list)
 {
     bool info = false, users = false;

@@ -99,6 +99,9 @@ public:
     bool exec(const QString& sql, const QStringList& values = {});
     // A name quoted for a statement by the server's rules.
     QString identifier(const QString& name) const;
+    // The password's verifier for the role, made here (SCRAM by the
+    // server's setting), so that no clear text reaches the server.
+    QString verifier(const QString& role, const QString& password) const;
 
 private:
     pg_conn* m_conn = nullptr;
