@@ -142,17 +142,26 @@ private:
         };
         const QString server = live.identifier(ds::archive::foreignServerName());
         const QString schema = live.identifier(ds::archive::schemaName());
+        // The server reaches itself on its own socket when the login may
+        // read where it is, else as the workstation reached it.
+        QString host = live.value(QStringLiteral(
+            "SELECT pg_catalog.btrim(pg_catalog.split_part(setting, ',', 1)) FROM pg_catalog.pg_settings "
+            "WHERE name = 'unix_socket_directories'"));
+        if (host.isEmpty())
+            for (const auto& [key, value] : m_live)
+                if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
+                    host = value.split(QLatin1Char(',')).value(0);
+        if (host.isEmpty())
+            host = QStringLiteral("localhost");
         step(QStringLiteral("SET ROLE ") + live.identifier(m_owner));
         step(QStringLiteral("BEGIN"));
         step(QStringLiteral("DROP SERVER IF EXISTS %1 CASCADE").arg(server));
         step(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
-        // The server reaches itself on its own socket (else on localhost).
         const QString create = why.isEmpty() ? live.value(QStringLiteral(
             "SELECT pg_catalog.format('CREATE SERVER %I FOREIGN DATA WRAPPER postgres_fdw OPTIONS (host %L, port %L, "
-            "dbname %L, batch_size %L, use_remote_estimate %L, fetch_size %L)', $1::text, "
-            "coalesce(nullif(pg_catalog.btrim(pg_catalog.split_part(pg_catalog.current_setting('unix_socket_directories'), "
-            "',', 1)), ''), 'localhost'), pg_catalog.current_setting('port'), $2::text, '1000', 'true', '10000')"),
-            {ds::archive::foreignServerName(), m_name}) : QString();
+            "dbname %L, batch_size %L, use_remote_estimate %L, fetch_size %L)', $1::text, $2::text, "
+            "pg_catalog.current_setting('port'), $3::text, '1000', 'true', '10000')"),
+            {ds::archive::foreignServerName(), host, m_name}) : QString();
         if (why.isEmpty() && create.isEmpty())
             why = live.error();
         step(create);

@@ -230,12 +230,30 @@ QString restoreNew(const Prepared& p, pgtools::Link& server, const QString& dump
             return why;
         }
     }
-    const pgtools::Run restored = pgtools::run(
-        p.restoreTool,
-        {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
-         QStringLiteral("--no-password"), QStringLiteral("--role=") + p.owner,
-         QStringLiteral("--dbname=") + pgtools::connectionString(onDatabase(p.params, fresh)), dump},
-        p.loginPassword, hooks.restore);
+    // The archive's route is the live database's own: its foreign server,
+    // user mapping and tables are never restored (and postgres_fdw is a
+    // superuser's to make).
+    const pgtools::Run list = pgtools::run(p.restoreTool, {QStringLiteral("--list"), dump}, QString());
+    if (!list.ok()) {
+        why = list.why();
+        dropNew(server, fresh, why);
+        return why;
+    }
+    QTemporaryFile kept(QDir::temp().filePath(QStringLiteral("qel-restore-XXXXXX.list")));
+    QStringList arguments = {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                             QStringLiteral("--no-owner"), QStringLiteral("--no-password"), QStringLiteral("--role=") + p.owner,
+                             QStringLiteral("--dbname=") + pgtools::connectionString(onDatabase(p.params, fresh))};
+    const QString entries = pgtools::withoutArchiveRoute(list.output);
+    if (entries != list.output) {
+        if (!kept.open() || kept.write(entries.toUtf8()) < 0 || !kept.flush()) {
+            why = kept.errorString();
+            dropNew(server, fresh, why);
+            return why;
+        }
+        arguments << QStringLiteral("--use-list=") + kept.fileName();
+    }
+    arguments << dump;
+    const pgtools::Run restored = pgtools::run(p.restoreTool, arguments, p.loginPassword, hooks.restore);
     if (!restored.ok()) {
         why = restored.why();
         dropNew(server, fresh, why);

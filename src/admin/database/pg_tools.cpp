@@ -283,6 +283,16 @@ QString Link::verifier(const QString& role, const QString& password) const
     return out;
 }
 
+QString withoutArchiveRoute(const QString& list)
+{
+    static const QRegularExpression route(QStringLiteral("\\b(postgres_fdw|qel_archive)\\b"));
+    QStringList kept;
+    for (const QString& line : list.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char(';')) || !route.match(line).hasMatch())
+            kept << line;
+    return kept.join(QLatin1Char('\n'));
+}
+
 bool isSuiteDump(const QString& list)
 {
     bool info = false, users = false;

@@ -112,4 +112,9 @@ private:
 // catalogue tables QELDBInfo and QELUser are there.
 bool isSuiteDump(const QString& list);
 
+// pg_restore --list without the entries of the archive's route (postgres_fdw,
+// the foreign server, mapping, schema and tables "qel_archive"): the list
+// given back when there are none.
+QString withoutArchiveRoute(const QString& list);
+
 }  // namespace qel::admin::pgtools

@@ -26,7 +26,7 @@ protected:
         insert(QStringLiteral("SDOrderRow"), {{"IDSDOrder", Variant::fromLong(oldOrder)}, {"Quantity", Variant(4.0)}});
         draftOrder = order(QDate(2026, 1, 6), QString());
         newOrder = order(QDate(2026, 2, 1), QStringLiteral("F"));
-        ds::archive::create(conn(), archivePath);
+        makeArchive();
     }
     int32_t order(const QDate& date, const QString& state)
     {

@@ -25,6 +25,10 @@ protected:
     qel::ds::QELConnect& conn() const { return *admin->Connection(); }
     // A row written through the server as the administrator; its ID.
     int32_t insert(const QString& type, std::initializer_list<std::pair<const char*, qel::Variant>> values);
+    // The archive made at archiveLocation: on SQLite by the data server, on
+    // PostgreSQL as the page makes it (the cluster's superuser typed as the
+    // server login). Fails the test when it fails.
+    void makeArchive();
     // The archive made at archivePath and opened (fails the test when refused).
     std::unique_ptr<qel::ds::archive::Link> makeAndOpen();
     std::unique_ptr<qel::ds::archive::Link> openArchive();
@@ -38,8 +42,9 @@ protected:
     // The same for several tables at once: those missing any, with their IDs.
     QHash<QString, QStringList> missingFromArchive(const QStringList& tables) const;
 
-    QString live;
-    QString archivePath;
+    QString live;          // the live database's data source
+    QString archivePath;   // the archive's data source (for reading it past the server)
+    QString archiveLocation;   // where the page names it: a file, or a database on the live one's server
     qel::ds::ServerPtr admin;
     int32_t customer = 0, invoice1 = 0, invoice2 = 0, relation = 0;
     int32_t rows1[2] = {0, 0};

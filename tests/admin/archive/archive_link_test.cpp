@@ -16,7 +16,7 @@ class ArchiveLink : public ArchiveTest {};
 
 TEST_P(ArchiveLink, MadeArchiveIsMarkedCopyWithoutSessionsOrLeftovers)
 {
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT OptValue FROM QELOption WHERE Category = 'Database' AND Name = 'Archive'"))
                   .toString(),
               QStringLiteral("1"));
@@ -37,7 +37,7 @@ TEST_P(ArchiveLink, ArchiveIsNeverMadeOverAFile)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("kept");
     }
-    EXPECT_EQ(dstest::errorOf([&] { ds::archive::create(conn(), archivePath); }), dserr::BadArgument);
+    EXPECT_EQ(dstest::errorOf([&] { makeArchive(); }), dserr::BadArgument);
     QFile f(archivePath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("kept"));
@@ -103,7 +103,7 @@ TEST_P(ArchiveLinkRefusal, WrongLocationsAreRefusedAndLeftAsTheyWere)
 
 TEST_P(ArchiveLinkRefusal, OnlyAdministratorsReachTheArchive)
 {
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
     auto clerk = connect(live, QStringLiteral("clerk"), QStringLiteral("pw"));
     Refusal why = Refusal::None;

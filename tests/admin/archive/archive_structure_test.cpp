@@ -21,7 +21,7 @@ protected:
 
 TEST_P(ArchiveStructure, EachDifferenceFoundAndMendedWithoutLosingData)
 {
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     dstest::rawExec(live, QStringLiteral("CREATE TABLE ZT (ID INTEGER PRIMARY KEY, A VARCHAR(40), B INTEGER)"));
     dstest::rawExec(archivePath, QStringLiteral("CREATE TABLE ZT (ID INTEGER PRIMARY KEY, A VARCHAR(20), C TEXT, D TEXT)"));
     dstest::rawExec(archivePath, QStringLiteral("CREATE INDEX ZT_D ON ZT (D)"));
@@ -47,7 +47,7 @@ TEST_P(ArchiveStructure, EachDifferenceFoundAndMendedWithoutLosingData)
 
 TEST_P(ArchiveStructure, MissingTableIsMadeWithItsIndexesAndNothingForTablesLiveLacks)
 {
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     dstest::rawExec(live, QStringLiteral("CREATE TABLE ZM (ID INTEGER PRIMARY KEY, Name VARCHAR(10))"));
     dstest::rawExec(live, QStringLiteral("CREATE INDEX ZM_Name ON ZM (Name)"));
     dstest::rawExec(archivePath, QStringLiteral("CREATE TABLE ZOnlyArchive (ID INTEGER PRIMARY KEY)"));

@@ -175,7 +175,8 @@ Refusal routeTo(Session& s, const QString& name)
             return r;
         }
         s.commitLevel();
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        qWarning("DEBUG route: %s", qPrintable(e.description()));
         s.rollbackAll();
         return Refusal::NotAnArchive;   // not reached, or no database of the suite
     }
