@@ -71,6 +71,12 @@ void ArchiveTest::SetUp()
         archiveLocation = archivePath;
     }
     admin = connect(live, QStringLiteral("Admin"), QStringLiteral("secret"));
+    if (onServer()) {
+        // The copy's logins were made again for this test: the server's
+        // rights are brought in step (the administrator's own grants), as the
+        // repair does, so that he works as himself once the link ends.
+        conn().RunFunction(QStringLiteral("RepairDatabase"), admin->NewParams());
+    }
 
     customer = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("C1"))},
                                                     {"Name", Variant(QStringLiteral("Customer one"))}});
