@@ -44,4 +44,5 @@ constexpr int ServerArchiveLater = 1634;
 constexpr int Cancelled = 1635;
 constexpr int FileExists = 1636;
 constexpr int ArchiveLacksRows = 1637;
+constexpr int RouteMissing = 1800;
 }  // namespace qel::admin::archivetext

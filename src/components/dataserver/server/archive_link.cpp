@@ -176,7 +176,6 @@ Refusal routeTo(Session& s, const QString& name)
         }
         s.commitLevel();
     } catch (const Error& e) {
-        qWarning("DEBUG route: %s", qPrintable(e.description()));
         s.rollbackAll();
         return Refusal::NotAnArchive;   // not reached, or no database of the suite
     }
@@ -349,9 +348,14 @@ int Link::kind() const
     return m_session->dialect().kind();
 }
 
+QString Link::workTable(const QString& name) const
+{
+    return (m_pg ? QStringLiteral("pg_temp.") : QStringLiteral("temp.")) + quote(name);
+}
+
 QString Link::keys() const
 {
-    return m_pg ? archived(keysTableName()) : QStringLiteral("temp.") + quote(keysTableName());
+    return m_pg ? archived(keysTableName()) : workTable(keysTableName());
 }
 
 void Link::clearKeys()

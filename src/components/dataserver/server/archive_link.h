@@ -81,6 +81,10 @@ public:
     QString archived(const QString& table) const;
     QString quote(const QString& identifier) const;
     int kind() const;
+    // A temporary table of the session's own, named with its schema ("temp"
+    // on SQLite, "pg_temp" on the server) for statements over the live
+    // tables; made by CREATE TEMP TABLE under the bare name.
+    QString workTable(const QString& name) const;
 
     // The work table of keys beside the archive (a temporary table on
     // SQLite, a table of the archive database on PostgreSQL, so that a
