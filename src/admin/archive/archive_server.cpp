@@ -153,6 +153,7 @@ private:
                     host = value.split(QLatin1Char(',')).value(0);
         if (host.isEmpty())
             host = QStringLiteral("localhost");
+        step(QStringLiteral("SET client_min_messages = warning"));   // not every dropped foreign table told
         step(QStringLiteral("SET ROLE ") + live.identifier(m_owner));
         step(QStringLiteral("BEGIN"));
         step(QStringLiteral("DROP SERVER IF EXISTS %1 CASCADE").arg(server));

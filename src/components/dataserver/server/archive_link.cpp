@@ -245,17 +245,13 @@ Refusal check(QELConnect& connection, const QString& location)
 {
     std::shared_ptr<Session> s = adminSession(connection);
     if (s->dialect().kind() == dbkind::PostgreSQL) {
-        // The database the route names was checked when it was routed; any
-        // other is checked by routing to it (kept only for an archive of
-        // this database).
+        // Checked as a link checks it (the mark and the identity read
+        // through the route); a refused database is never routed to.
         const QString name = location.trimmed();
         if (name.isEmpty() || !pgroute::databaseExists(*s, name))
             return Refusal::NoLocation;
-        const QString routed = pgroute::routedDatabase(*s);
-        if (routed.isEmpty())
+        if (pgroute::routedDatabase(*s).isEmpty())
             return Refusal::NotSupported;
-        if (routed == name)
-            return Refusal::None;
         Refusal why = Refusal::None;
         return Link::open(connection, name, &why) ? Refusal::None : why;
     }
