@@ -32,6 +32,8 @@ protected:
     // The archive made at archivePath and opened (fails the test when refused).
     std::unique_ptr<qel::ds::archive::Link> makeAndOpen();
     std::unique_ptr<qel::ds::archive::Link> openArchive();
+    // Checks that the archive made is a marked copy of the live database.
+    void expectMarkedCopy() const;
     // Every row of a table of a database file, ordered by ID, as text.
     QString rowsOf(const QString& file, const QString& table) const;
     // The rows of every table the archive copies, as text (a whole database

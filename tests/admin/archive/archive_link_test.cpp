@@ -18,19 +18,30 @@ namespace {
 
 class ArchiveLink : public ArchiveTest {};
 
-TEST_P(ArchiveLink, MadeArchiveIsMarkedCopyWithoutSessionsOrLeftovers)
+}  // namespace
+
+// The archive is a copy of the live database marked as its archive, with no
+// user marked logged on; the live database is not marked.
+void ArchiveTest::expectMarkedCopy() const
 {
-    makeArchive();
     EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT OptValue FROM QELOption WHERE Category = 'Database' AND Name = 'Archive'"))
                   .toString(),
               QStringLiteral("1"));
     EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'")),
               dstest::rawValue(live, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'")));
-    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM QELUser WHERE Mode1 IS NOT NULL")).toInt(), 0);
+    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM QELUser WHERE coalesce(Mode1, '') <> ''")).toInt(), 0);
     EXPECT_EQ(rowsOf(archivePath, QStringLiteral("SDInvoiceRow")), rowsOf(live, QStringLiteral("SDInvoiceRow")));
-    // The live database is not marked, and no temporary file stays beside the archive.
-    EXPECT_TRUE(dstest::rawValue(live, QStringLiteral("SELECT count(*) FROM QELOption WHERE Category = 'Database' AND Name = 'Archive'"))
-                    .toInt() == 0);
+    EXPECT_EQ(dstest::rawValue(live, QStringLiteral("SELECT count(*) FROM QELOption WHERE Category = 'Database' AND Name = 'Archive'")).toInt(),
+              0);
+}
+
+namespace {
+
+TEST_P(ArchiveLink, MadeArchiveIsMarkedCopyWithoutSessionsOrLeftovers)
+{
+    makeArchive();
+    expectMarkedCopy();
+    // No temporary file stays beside the archive.
     EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("archive.sqlite.part*")}, QDir::Files), QStringList());
 }
 
@@ -163,15 +174,7 @@ protected:
 TEST_P(ArchiveLinkOnServer, MadeArchiveHasItsOwnLoginAndARouteOnlyTheOwnerUses)
 {
     makeArchive();
-    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT OptValue FROM QELOption WHERE Category = 'Database' AND Name = 'Archive'"))
-                  .toString(),
-              QStringLiteral("1"));
-    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'")),
-              dstest::rawValue(live, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'")));
-    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM QELUser WHERE coalesce(Mode1, '') <> ''")).toInt(), 0);
-    EXPECT_EQ(rowsOf(archivePath, QStringLiteral("SDInvoiceRow")), rowsOf(live, QStringLiteral("SDInvoiceRow")));
-    EXPECT_EQ(liveValue(QStringLiteral("SELECT count(*) FROM QELOption WHERE Category = 'Database' AND Name = 'Archive'")),
-              QStringLiteral("0"));
+    expectMarkedCopy();
     // The archive carries none of the live database's route.
     EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM pg_foreign_server")).toInt(), 0);
 

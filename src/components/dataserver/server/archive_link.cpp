@@ -169,7 +169,7 @@ Refusal routeTo(Session& s, const QString& name)
                            .arg(b.escapeIdentifier(name), b.escapeIdentifier(login.rows[0][0].toString())));
         }
         pgroute::importArchive(s);
-        const Refusal r = pgroute::refusalOfImported(s);
+        const Refusal r = refusalOf(s, schemaName());
         if (r != Refusal::None) {
             s.rollbackLevel();
             return r;

@@ -66,22 +66,6 @@ void importArchive(Session& s)
     s.exec(QStringLiteral("IMPORT FOREIGN SCHEMA public FROM SERVER %1 INTO %2").arg(s.q(foreignServerName()), S));
 }
 
-Refusal refusalOfImported(Session& s)
-{
-    const QString S = s.q(schemaName());
-    const ResultSet mark = s.query(QStringLiteral("SELECT OptValue FROM %1.%2 WHERE Category = ? AND Name = ? AND IDQELUser = 0")
-                                       .arg(S, s.q(QStringLiteral("QELOption"))),
-                                   {QVariant(QStringLiteral("Database")), QVariant(QStringLiteral("Archive"))});
-    if (mark.empty() || mark.rows[0][0].toString().trimmed() != QStringLiteral("1"))
-        return Refusal::NotAnArchive;
-    const ResultSet id = s.query(QStringLiteral("SELECT Value FROM %1.%2 WHERE Name = ?").arg(S, s.q(QStringLiteral("QELDBInfo"))),
-                                 {QVariant(QStringLiteral("DatabaseID"))});
-    const QString liveId = s.info(QStringLiteral("DatabaseID"));
-    if (id.empty() || liveId.isEmpty() || id.rows[0][0].toString() != liveId)
-        return Refusal::OtherDatabase;
-    return Refusal::None;
-}
-
 std::unique_ptr<Backend> openArchive(Session& s, const QString& database)
 {
     // The mapping of the owner role (the session works as it) is readable

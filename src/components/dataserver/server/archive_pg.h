@@ -34,8 +34,6 @@ QString routedDatabase(Session& s);
 bool databaseExists(Session& s, const QString& name);
 // The foreign tables imported again (inside the caller's transaction).
 void importArchive(Session& s);
-// The refusal of the archive reached through the imported tables.
-Refusal refusalOfImported(Session& s);
 // The second connection: as the mapping's login, on the archive database,
 // working as the owner role, holding the archive's lock for the link.
 std::unique_ptr<Backend> openArchive(Session& s, const QString& database);
