@@ -1,5 +1,6 @@
 #include "admin/archive/archive_sync.h"
 
+#include "admin/archive/archive_balances.h"
 #include "admin/archive/archive_plan.h"
 #include "components/dataserver/server/archive_link.h"
 #include "platform/error.h"
@@ -177,6 +178,7 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         }
         out.table.clear();
         link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kChanged));
+        rebuildStoreBalances(link, Side::Archive);
         run.makeTriggers();
         run.writeLastSync(today);
         tell(QString());
