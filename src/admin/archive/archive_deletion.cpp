@@ -307,8 +307,8 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
         }
         for (const QString& name : rule->options)
             run.writeOption(name, cutOff);
-        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPicked));
         run.step();
+        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPicked));
         link.commit();
         out.result = DeletionOutcome::Done;
     } catch (const DeletionCancelled&) {
