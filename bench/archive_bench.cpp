@@ -18,6 +18,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,16 +27,23 @@ using namespace qel;
 
 void fill(ds::archive::Link& link, int documents)
 {
+    // In parts: one statement over very many rows and their triggers outgrows
+    // the statement journal's room.
+    constexpr int part = 20000;
     link.begin();
-    link.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                             "INSERT INTO main.GDocument (ID, RefType, DocNo, DocDate, DocState) "
-                             "SELECT 1000 + i, 'SDInvoice', 'N' || i, 45000 + i % 700, 'F' FROM n"),
-              {QVariant(documents)});
-    link.exec(QStringLiteral("INSERT INTO main.SDInvoice (ID) SELECT ID FROM main.GDocument WHERE ID > 1000"));
-    for (int r = 0; r < 3; ++r)
-        link.exec(QStringLiteral("INSERT INTO main.SDInvoiceRow (IDSDInvoice, SortNo, Quantity, Price) "
-                                 "SELECT ID, ?, ID % 17, ID % 101 FROM main.SDInvoice WHERE ID > 1000"),
-                  {QVariant(r)});
+    for (int from = 0; from < documents; from += part) {
+        const int to = std::min(documents, from + part);
+        link.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                 "INSERT INTO main.GDocument (ID, RefType, DocNo, DocDate, DocState) "
+                                 "SELECT 1000 + i, 'SDInvoice', 'N' || i, 45000 + i % 700, 'F' FROM n"),
+                  {QVariant(from + 1), QVariant(to)});
+        link.exec(QStringLiteral("INSERT INTO main.SDInvoice (ID) SELECT ID FROM main.GDocument WHERE ID > ? AND ID <= ?"),
+                  {QVariant(1000 + from), QVariant(1000 + to)});
+        for (int r = 0; r < 3; ++r)
+            link.exec(QStringLiteral("INSERT INTO main.SDInvoiceRow (IDSDInvoice, SortNo, Quantity, Price) "
+                                     "SELECT ID, ?, ID % 17, ID % 101 FROM main.SDInvoice WHERE ID > ? AND ID <= ?"),
+                      {QVariant(r), QVariant(1000 + from), QVariant(1000 + to)});
+    }
     link.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "admin/archive/archive_sync.h"
 
 #include "admin/archive/archive_balances.h"
+#include "admin/archive/archive_changes.h"
 #include "admin/archive/archive_plan.h"
 #include "components/dataserver/server/archive_link.h"
 #include "platform/error.h"
@@ -15,6 +16,11 @@ struct Cancelled {};
 
 const QString kChanged = QStringLiteral("temp.qel_arc_changed");
 
+bool isChangeLogTrigger(const QString& name)
+{
+    return name.startsWith(ChangeLog::triggerPrefix(), Qt::CaseInsensitive);
+}
+
 class Run {
 public:
     Run(ds::archive::Link& link, SyncOutcome& out) : l(link), out(out) {}
@@ -24,8 +30,10 @@ public:
         const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'trigger'")
                                              .arg(l.quote(ds::archive::schemaName())));
         for (const auto& row : rs.rows) {
-            m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
-            m_triggerOrder << row[0].toString().toCaseFolded();
+            if (!isChangeLogTrigger(row[0].toString())) {
+                m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
+                m_triggerOrder << row[0].toString().toCaseFolded();
+            }
             l.exec(QStringLiteral("DROP TRIGGER %1.%2").arg(l.quote(ds::archive::schemaName()), l.quote(row[0].toString())));
         }
     }
@@ -37,6 +45,8 @@ public:
         const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' "
                                                         "AND sql IS NOT NULL ORDER BY rowid"));
         for (const auto& row : rs.rows) {
+            if (isChangeLogTrigger(row[0].toString()))
+                continue;   // the live database's own bookkeeping
             const QString name = row[0].toString().toCaseFolded();
             if (!m_triggers.contains(name))
                 m_triggerOrder << name;
@@ -47,7 +57,22 @@ public:
                 l.exec(sql);
     }
 
-    void copy(const TablePlan& t, const Plan& plan)
+    // True for the rows whose references to documents the archive holds
+    // (empty: the table has none).
+    QString documentsArchived(const TablePlan& t, const Plan& plan, const QStringList& columns) const
+    {
+        QStringList where;
+        for (const QString& ref : t.documentRefs)
+            if (columns.contains(ref, Qt::CaseInsensitive))
+                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
+                             .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
+                                  l.archived(plan.documentTable));
+        return where.join(QStringLiteral(" AND "));
+    }
+
+    // Copies a table's new and changed rows; with keys (a sub-query) only
+    // those rows are looked at, else every row.
+    void copy(const TablePlan& t, const Plan& plan, const QString& keys = QString())
     {
         const QStringList columns = sharedColumns(l, t.table);
         if (columns.isEmpty())
@@ -61,10 +86,15 @@ public:
         const QString list = plain.join(QStringLiteral(", "));
         const QString live = l.live(t.table) + QStringLiteral(" L");
         const QString archived = l.archived(t.table);
+        // Restricts a statement to the logged keys.
+        auto logged = [&](const QString& column) {
+            return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
+        };
 
         if (t.mode == SyncMode::AddMissing) {
-            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)")
-                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K));
+            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
+                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K,
+                                               logged(QStringLiteral("L.") + K)));
             return;
         }
 
@@ -74,8 +104,8 @@ public:
                 continue;
             const QString C = l.quote(code);
             out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
-                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL)")
-                                          .arg(archived, C, K, l.live(t.table)));
+                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL%5)")
+                                          .arg(archived, C, K, l.live(t.table), logged(K)));
         }
 
         // A document's rows deleted live, while the document lives.
@@ -85,8 +115,8 @@ public:
                 owned << QStringLiteral("%1 IN (SELECT %2 FROM %3)")
                              .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
                                   l.live(h.table));
-            out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3) AND (%4)")
-                                          .arg(archived, K, l.live(t.table), owned.join(QStringLiteral(" OR "))));
+            out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3) AND (%4)%5")
+                                          .arg(archived, K, l.live(t.table), owned.join(QStringLiteral(" OR ")), logged(K)));
         }
 
         // New and changed rows: compared column by column, texts by their bytes.
@@ -99,11 +129,10 @@ public:
                                  : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
         if (t.ownOptions)
             where << sharedOptionsCondition(QStringLiteral("L"));
-        for (const QString& ref : t.documentRefs)
-            if (columns.contains(ref, Qt::CaseInsensitive))
-                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
-                             .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
-                                  l.archived(plan.documentTable));
+        if (const QString ready = documentsArchived(t, plan, columns); !ready.isEmpty())
+            where << ready;
+        if (!keys.isEmpty())
+            where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
         l.exec(QStringLiteral("DELETE FROM %1").arg(kChanged));
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
                                            .arg(kChanged, K, live, archived, where.join(QStringLiteral(" AND "))));
@@ -159,10 +188,12 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         return out;
     }
     Run run(link, out);
+    ChangeLog changes(link, plan);
     link.begin();
     try {
         tell(QString());
         run.dropTriggers();
+        changes.start();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
             tell(t.table);
@@ -170,15 +201,27 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
                 out.structure.push_back(std::move(c));
         }
         link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID INTEGER PRIMARY KEY)"));
+        bool stockChanged = !changes.whole();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
             tell(t.table);
-            if (t.mode != SyncMode::Skip)
-                run.copy(t, plan);
+            if (t.mode == SyncMode::Skip)
+                continue;
+            int64_t logged = 0;
+            const QString keys = changes.keysOf(t.table, &logged);
+            if (logged == 0)
+                continue;   // nothing of the table changed since the last run
+            for (const char* stock : {"DDStoreDRow", "DBalanceStore", "QELOption"})
+                stockChanged = stockChanged || t.table.compare(QLatin1String(stock), Qt::CaseInsensitive) == 0;
+            run.copy(t, plan, keys);
+            if (const QString ready = run.documentsArchived(t, plan, sharedColumns(link, t.table)); !ready.isEmpty())
+                changes.keepWaiting(t.table, t.key, QStringLiteral("NOT (") + ready + QLatin1Char(')'), keys);
         }
         out.table.clear();
         link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kChanged));
-        rebuildStoreBalances(link, Side::Archive);
+        if (stockChanged)
+            rebuildStoreBalances(link, Side::Archive);
+        changes.finish(out.rowsWritten > 0);
         run.makeTriggers();
         run.writeLastSync(today);
         tell(QString());
