@@ -103,6 +103,8 @@ int main(int argc, char** argv)
     std::printf("plain INSERT ... SELECT of the three tables: %.3f s\n", plainTime);
     std::printf("first synchronisation (%s): %.3f s, ratio %.2f (goal 1.5)\n",
                 first.result == admin::archive::SyncOutcome::Done ? "done" : "FAILED", firstTime, firstTime / plainTime);
+    if (second.result != admin::archive::SyncOutcome::Done)
+        std::printf("second synchronisation failed at %s: %s\n", qPrintable(second.table), qPrintable(second.error));
     std::printf("after 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first (goal under 0.1)\n",
                 static_cast<long long>(second.rowsWritten), secondTime, secondTime / firstTime);
     link.reset();

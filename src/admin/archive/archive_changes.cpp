@@ -6,7 +6,6 @@
 #include "components/dataserver/server/archive_link.h"
 
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QSet>
 
 namespace qel::admin::archive {
 
@@ -108,6 +107,15 @@ void ChangeLog::start()
                        .arg(name, QLatin1String(k.event), l.quote(t.table), k.body));
         }
     }
+}
+
+QSet<QString> ChangeLog::changedTables()
+{
+    QSet<QString> out;
+    if (m_whole)
+        for (const auto& row : l.query(QStringLiteral("SELECT DISTINCT TableName FROM %1").arg(kSetAside)).rows)
+            out.insert(row[0].toString().toCaseFolded());
+    return out;
 }
 
 QString ChangeLog::keysOf(const QString& table, int64_t* count)

@@ -11,6 +11,7 @@
 // afresh in the same transaction. On database servers every row is compared.
 #pragma once
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -34,6 +35,8 @@ public:
     // Inside the run's transaction, before any copy: the logged keys set
     // aside and the log emptied, or the log and its triggers made.
     void start();
+    // The tables with logged rows (folded names), once started.
+    QSet<QString> changedTables();
     // The logged keys of a table as a sub-query of one column, or empty when
     // every row is compared. 0 keys: nothing of the table changed.
     QString keysOf(const QString& table, int64_t* count);

@@ -7,6 +7,7 @@
 #include "platform/error.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 
 namespace qel::admin::archive {
 
@@ -25,11 +26,25 @@ class Run {
 public:
     Run(ds::archive::Link& link, SyncOutcome& out) : l(link), out(out) {}
 
+    // Only the triggers on these tables (folded names) are dropped and made
+    // again: a trigger fires only for writes to its own table.
+    void onlyTriggersOn(const QSet<QString>& tables)
+    {
+        m_only = tables;
+        m_onlySome = true;
+    }
+    bool triggerOnCopied(const QVariant& table) const
+    {
+        return !m_onlySome || m_only.contains(table.toString().toCaseFolded());
+    }
+
     void dropTriggers()
     {
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'trigger'")
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM %1.sqlite_master WHERE type = 'trigger'")
                                              .arg(l.quote(ds::archive::schemaName())));
         for (const auto& row : rs.rows) {
+            if (!triggerOnCopied(row[2]))
+                continue;
             if (!isChangeLogTrigger(row[0].toString())) {
                 m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
                 m_triggerOrder << row[0].toString().toCaseFolded();
@@ -42,11 +57,11 @@ public:
     // database does not have, made in the archive.
     void makeTriggers()
     {
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' "
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM main.sqlite_master WHERE type = 'trigger' "
                                                         "AND sql IS NOT NULL ORDER BY rowid"));
         for (const auto& row : rs.rows) {
-            if (isChangeLogTrigger(row[0].toString()))
-                continue;   // the live database's own bookkeeping
+            if (isChangeLogTrigger(row[0].toString()) || !triggerOnCopied(row[2]))
+                continue;   // the live database's own bookkeeping, or a table not written
             const QString name = row[0].toString().toCaseFolded();
             if (!m_triggers.contains(name))
                 m_triggerOrder << name;
@@ -138,9 +153,22 @@ public:
                                            .arg(kChanged, K, live, archived, where.join(QStringLiteral(" AND "))));
         if (changed == 0)
             return;
-        out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ID FROM %3)").arg(archived, K, kChanged));
-        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
-                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, kChanged));
+        // Changed rows in place (each page written once, the archive's own
+        // columns kept), then the new ones.
+        QStringList sets;
+        for (const QString& c : columns)
+            if (c.compare(t.key, Qt::CaseInsensitive) != 0)
+                sets << QStringLiteral("%1 = L.%1").arg(l.quote(c));
+        const int64_t updated =
+            sets.isEmpty() ? 0
+                           : l.exec(QStringLiteral("UPDATE %1 AS A SET %2 FROM %3 WHERE L.%4 = A.%4 AND A.%4 IN (SELECT ID FROM %5)")
+                                        .arg(archived, sets.join(QStringLiteral(", ")), live, K, kChanged));
+        out.rowsWritten += updated;
+        if (updated == changed)
+            return;
+        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)%7")
+                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, kChanged,
+                                           updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
     }
 
     void writeLastSync(const QDate& today)
@@ -151,6 +179,8 @@ public:
 private:
     ds::archive::Link& l;
     SyncOutcome& out;
+    QSet<QString> m_only;
+    bool m_onlySome = false;
     QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
     QStringList m_triggerOrder;
 };
@@ -192,8 +222,10 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
     link.begin();
     try {
         tell(QString());
-        run.dropTriggers();
         changes.start();
+        if (changes.whole())
+            run.onlyTriggersOn(changes.changedTables());
+        run.dropTriggers();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
             tell(t.table);
