@@ -7,6 +7,8 @@
 
 #include "admin/archive/archive_sync.h"
 #include "components/dataserver/core/schema.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/server.h"
 
 using namespace qel;
 using admin::archive::SyncOutcome;
@@ -60,7 +62,10 @@ TEST_P(ArchiveChanges, LaterRunCopiesEveryLoggedChangeAndReadsNothingElse)
               QStringLiteral("FIRST"));
     // An unchanged live row was not read: the archive's own change stays.
     EXPECT_TRUE(archiveDiverges());
-    // The log lives in the live database only.
+    // The log lives in the live database only, and no caller sees it.
+    const ds::ParamsPtr types = admin->ObjectTypes();
+    EXPECT_TRUE(types->Exists(QStringLiteral("SDInvoice")));
+    EXPECT_FALSE(types->Exists(QStringLiteral("qel_arc_changes")));
     EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'qel_arc_%'")).toInt(), 0);
 }
 
