@@ -1,7 +1,9 @@
 // The archive's synchronisation on SQLite: 100,000 new invoices of three rows
 // copied into an archive made before them, against the plain copy of the same
 // rows (INSERT ... SELECT of the three tables over the same attached route);
-// then a second run after 1% of the rows changed, against the first. Goals:
+// then a second run after 1% of the rows changed (every hundredth row: every
+// page of the rows table is written again), against the first, and a third
+// after the newest 1% changed. Goals:
 // the first run within 1.5 times the plain copy, the second under a tenth of
 // the first. Run in a Release build: "qel_archive_bench [documents]".
 #include "bench_support.h"
@@ -99,6 +101,12 @@ int main(int argc, char** argv)
     t.restart();
     const auto second = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
     const double secondTime = seconds(t);
+    // The same share of rows where changes gather in practice: the newest documents'.
+    link->exec(QStringLiteral("UPDATE main.SDInvoiceRow SET Quantity = Quantity + 1 WHERE ID > (SELECT max(ID) FROM main.SDInvoiceRow) - ?"),
+               {QVariant(documents * 3 / 100)});
+    t.restart();
+    const auto third = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
+    const double thirdTime = seconds(t);
     std::printf("documents %d (3 rows each), SQLite\n", documents);
     std::printf("plain INSERT ... SELECT of the three tables: %.3f s\n", plainTime);
     std::printf("first synchronisation (%s): %.3f s, ratio %.2f (goal 1.5)\n",
@@ -107,7 +115,11 @@ int main(int argc, char** argv)
         std::printf("second synchronisation failed at %s: %s\n", qPrintable(second.table), qPrintable(second.error));
     std::printf("after 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first (goal under 0.1)\n",
                 static_cast<long long>(second.rowsWritten), secondTime, secondTime / firstTime);
+    std::printf("after the newest 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first\n",
+                static_cast<long long>(third.rowsWritten), thirdTime, thirdTime / firstTime);
     link.reset();
     server->Disconnect();
-    return first.result == admin::archive::SyncOutcome::Done && second.result == admin::archive::SyncOutcome::Done ? 0 : 1;
+    const bool done = first.result == admin::archive::SyncOutcome::Done && second.result == admin::archive::SyncOutcome::Done
+                      && third.result == admin::archive::SyncOutcome::Done;
+    return done ? 0 : 1;
 }
