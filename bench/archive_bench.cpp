@@ -2,11 +2,13 @@
 // into an archive made before them, against the plain copy of the same rows
 // (INSERT ... SELECT of the three tables over the same route: the attached
 // file on SQLite, the foreign tables on PostgreSQL); then a second run after
-// 1% of the rows changed, against the first. Goals: the first run within 1.5
-// times the plain copy, the second under a tenth of the first. On PostgreSQL
-// the route's cost is told against the same copy within one database. Run in
-// a Release build: "qel_archive_bench [documents]"; the PostgreSQL half runs
-// inside a cluster (bench/run, or PGHOST, PGPORT and PGUSER its superuser).
+// 1% of the rows changed (every hundredth row: every page of the rows table is
+// written again), against the first, and a third after the newest 1% changed.
+// Goals: the first run within 1.5 times the plain copy, the second under a
+// tenth of the first. On PostgreSQL the route's cost is told against the same
+// copy within one database. Run in a Release build: "qel_archive_bench
+// [documents]"; the PostgreSQL half runs inside a cluster (bench/run, or
+// PGHOST, PGPORT and PGUSER its superuser).
 #include "bench_support.h"
 
 #include "admin/archive/archive_server.h"
@@ -22,6 +24,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,15 +49,22 @@ void fill(ds::archive::Link& link, int documents)
         link.commit();
         return;
     }
-    link.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                             "INSERT INTO main.GDocument (ID, RefType, DocNo, DocDate, DocState) "
-                             "SELECT 1000 + i, 'SDInvoice', 'N' || i, 45000 + i % 700, 'F' FROM n"),
-              {QVariant(documents)});
-    link.exec(QStringLiteral("INSERT INTO main.SDInvoice (ID) SELECT ID FROM main.GDocument WHERE ID > 1000"));
-    for (int r = 0; r < 3; ++r)
-        link.exec(QStringLiteral("INSERT INTO main.SDInvoiceRow (IDSDInvoice, SortNo, Quantity, Price) "
-                                 "SELECT ID, ?, ID % 17, ID % 101 FROM main.SDInvoice WHERE ID > 1000"),
-                  {QVariant(r)});
+    // In parts: one statement over very many rows and their triggers outgrows
+    // the statement journal's room.
+    constexpr int part = 20000;
+    for (int from = 0; from < documents; from += part) {
+        const int to = std::min(documents, from + part);
+        link.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                 "INSERT INTO main.GDocument (ID, RefType, DocNo, DocDate, DocState) "
+                                 "SELECT 1000 + i, 'SDInvoice', 'N' || i, 45000 + i % 700, 'F' FROM n"),
+                  {QVariant(from + 1), QVariant(to)});
+        link.exec(QStringLiteral("INSERT INTO main.SDInvoice (ID) SELECT ID FROM main.GDocument WHERE ID > ? AND ID <= ?"),
+                  {QVariant(1000 + from), QVariant(1000 + to)});
+        for (int r = 0; r < 3; ++r)
+            link.exec(QStringLiteral("INSERT INTO main.SDInvoiceRow (IDSDInvoice, SortNo, Quantity, Price) "
+                                     "SELECT ID, ?, ID % 17, ID % 101 FROM main.SDInvoice WHERE ID > ? AND ID <= ?"),
+                      {QVariant(r), QVariant(1000 + from), QVariant(1000 + to)});
+    }
     link.commit();
 }
 
@@ -120,6 +130,13 @@ bool measure(ds::QELConnect& c, const QString& synced, const QString& plain, int
     t.restart();
     const auto second = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
     const double secondTime = seconds(t);
+    // The same share of rows where changes gather in practice: the newest documents'.
+    const QString rows = link->live(QStringLiteral("SDInvoiceRow"));
+    link->exec(QStringLiteral("UPDATE %1 SET Quantity = Quantity + 1 WHERE ID > (SELECT max(ID) FROM %1) - ?").arg(rows),
+               {QVariant(documents * 3 / 100)});
+    t.restart();
+    const auto third = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
+    const double thirdTime = seconds(t);
     std::printf("documents %d (3 rows each), %s\n", documents, kind);
     std::printf("plain INSERT ... SELECT of the three tables: %.3f s\n", plainTime);
     if (localTime > 0)
@@ -129,9 +146,13 @@ bool measure(ds::QELConnect& c, const QString& synced, const QString& plain, int
                 first.result == admin::archive::SyncOutcome::Done ? "done" : "FAILED", firstTime, firstTime / plainTime);
     std::printf("after 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first (goal under 0.1)\n",
                 static_cast<long long>(second.rowsWritten), secondTime, secondTime / firstTime);
-    if (first.result != admin::archive::SyncOutcome::Done)
-        std::printf("  %s at %s\n", qPrintable(first.error), qPrintable(first.table));
-    return first.result == admin::archive::SyncOutcome::Done && second.result == admin::archive::SyncOutcome::Done;
+    std::printf("after the newest 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first\n",
+                static_cast<long long>(third.rowsWritten), thirdTime, thirdTime / firstTime);
+    for (const auto* run : {&first, &second, &third})
+        if (run->result != admin::archive::SyncOutcome::Done)
+            std::printf("  a run failed at %s: %s\n", qPrintable(run->table), qPrintable(run->error));
+    return first.result == admin::archive::SyncOutcome::Done && second.result == admin::archive::SyncOutcome::Done
+           && third.result == admin::archive::SyncOutcome::Done;
 }
 
 }  // namespace

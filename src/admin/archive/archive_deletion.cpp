@@ -1,11 +1,14 @@
 #include "admin/archive/archive_deletion.h"
 
+#include "admin/archive/archive_balances.h"
 #include "admin/archive/archive_plan.h"
 #include "admin/archive/archive_sync.h"
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/server/archive_link.h"
 #include "platform/error.h"
+
+#include <cmath>
 
 namespace qel::admin::archive {
 
@@ -19,12 +22,19 @@ struct MissingRows {
 
 const QString kPicked = QStringLiteral("temp.qel_arc_picked");
 
-// A category's rule: the records it picks, as a condition over the shared
-// document table (D) or over the log (L), and its option names.
+// How a category's rule picks its records.
+enum class Pick {
+    Documents,   // documents by a condition over the shared document table (D)
+    Log,         // log entries by a condition over the log (L)
+    Bank,        // vouchers that pay nothing that stays, then the invoices no remaining voucher pays
+    Store,       // stock documents not tied to a reservation that stays open
+};
+
+// A category's rule: the records it picks and its option names.
 struct Rule {
     const char* key;
-    bool log;
-    QString condition;       // the cut-off date is bound to every "?"
+    Pick pick;
+    QString condition;       // Documents and Log: the cut-off's next day is bound to every "?"
     QStringList options;     // "LastDeleted" names written
 };
 
@@ -36,14 +46,21 @@ const std::vector<Rule>& rules()
         " AND NOT EXISTS (SELECT 1 FROM main.\"QELLog\" L2 WHERE L2.RecID = L.RecID AND L2.QELType = L.QELType "
         "AND L2.TS >= ?)");
     static const std::vector<Rule> all = {
-        {"Acc", false, QStringLiteral("D.RefType = 'BDBookingO' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("BookingOrder")}},
-        {"PurchaseO", false, QStringLiteral("D.RefType = 'PDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("PurchaseO")}},
-        {"SalesO", false, QStringLiteral("D.RefType = 'SDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("SalesO")}},
-        {"ELog", true, QStringLiteral("coalesce(L.QELType, '') = '' AND coalesce(L.RecID, 0) = 0 AND L.TS < ?"), {QStringLiteral("ELog")}},
-        {"RLog", true,
+        {"Acc", Pick::Documents, QStringLiteral("D.RefType = 'BDBookingO' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("BookingOrder")}},
+        {"PurchaseO", Pick::Documents, QStringLiteral("D.RefType = 'PDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("PurchaseO")}},
+        {"SalesO", Pick::Documents, QStringLiteral("D.RefType = 'SDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("SalesO")}},
+        // Wage documents have no state: they go once paid out by the cut-off.
+        {"Wages", Pick::Documents,
+         QStringLiteral("D.RefType = 'WDocument' AND D.DocDate < ? AND EXISTS (SELECT 1 FROM main.\"WDocument\" W "
+                        "WHERE W.ID = D.ID AND W.PayoutDate < ?)"),
+         {QStringLiteral("Wages")}},
+        {"Bank", Pick::Bank, QString(), {QStringLiteral("Bank"), QStringLiteral("Purchase"), QStringLiteral("Sales")}},
+        {"Store", Pick::Store, QString(), {QStringLiteral("Store")}},
+        {"ELog", Pick::Log, QStringLiteral("coalesce(L.QELType, '') = '' AND coalesce(L.RecID, 0) = 0 AND L.TS < ?"), {QStringLiteral("ELog")}},
+        {"RLog", Pick::Log,
          QStringLiteral("coalesce(L.QELType, '') <> '' AND L.QELType NOT IN (%DOCUMENTS%) AND L.TS < ?") + wholeHistory,
          {QStringLiteral("RLog")}},
-        {"Log", true,
+        {"Log", Pick::Log,
          QStringLiteral("L.QELType IN (%DOCUMENTS%) AND L.TS < ? AND NOT EXISTS (SELECT 1 FROM main.\"GDocument\" G "
                         "WHERE G.ID = L.RecID)")
              + wholeHistory,
@@ -101,12 +118,81 @@ public:
             throw MissingRows{table, live, archived};
     }
 
-    int64_t pickDocuments(const Rule& r, const QVariant& cutOff)
+    int64_t pickDocuments(const Rule& r, const QVariant& nextDay)
     {
         const TablePlan* root = plan.find(plan.documentTable);
         return l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.%2 FROM %3 D WHERE %4")
                           .arg(kPicked, l.quote(root->key), l.live(root->table), r.condition),
-                      ds::Binds(std::size_t(r.condition.count(QLatin1Char('?'))), cutOff));
+                      ds::Binds(std::size_t(r.condition.count(QLatin1Char('?'))), nextDay));
+    }
+
+    // Removes picked documents by a condition until none is left to remove:
+    // a document that stays can hold back another one.
+    void keepWhile(const QString& heldBack)
+    {
+        for (;;) {
+            step();
+            if (l.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(kPicked, heldBack)) == 0)
+                return;
+        }
+    }
+
+    // Final vouchers up to the cut-off that pay nothing dated later or not
+    // final; a voucher that shares a paid document with a voucher that stays
+    // stays too. Then the final invoices up to the cut-off that no remaining
+    // voucher pays.
+    int64_t pickBank(const QVariant& nextDay)
+    {
+        const QString G = l.live(QStringLiteral("GDocument")), VR = l.live(QStringLiteral("VDVoucherRow"));
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType = 'VDVoucher' AND D.DocState = 'F' "
+                              "AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R JOIN %2 S ON S.ID = R.IDSourceDoc "
+                              "WHERE R.IDVDVoucher = D.ID AND (S.DocDate >= ? OR coalesce(S.DocState, '') <> 'F'))")
+                   .arg(kPicked, G, VR),
+               {nextDay, nextDay});
+        keepWhile(QStringLiteral("SELECT R.IDVDVoucher FROM %1 R WHERE R.IDVDVoucher IN (SELECT ID FROM %2) AND EXISTS "
+                                 "(SELECT 1 FROM %1 R2 WHERE R2.IDSourceDoc = R.IDSourceDoc AND R2.IDVDVoucher NOT IN "
+                                 "(SELECT ID FROM %2))")
+                      .arg(VR, kPicked));
+        step();
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('PDInvoice', 'SDInvoice') "
+                              "AND D.DocState = 'F' AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R WHERE "
+                              "R.IDSourceDoc = D.ID AND R.IDVDVoucher NOT IN (SELECT ID FROM %1))")
+                   .arg(kPicked, G, VR),
+               {nextDay});
+        return count();
+    }
+
+    // Final stock documents up to the cut-off, less those one of whose stock
+    // rows is linked to (or holds) a reservation that stays open: settled is
+    // a reservation whose linked rows all belong to picked final documents
+    // and whose quantity in equals its quantity out.
+    int64_t pickStore(const QVariant& nextDay)
+    {
+        const QString G = l.live(QStringLiteral("GDocument")), DR = l.live(QStringLiteral("DDStoreDRow")),
+                      RES = l.live(QStringLiteral("DRStockReserve")), REL = l.live(QStringLiteral("DRStockReserveRel"));
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('SDConsignmD', 'PDReceiptD', "
+                              "'DDMovement', 'DDCostInvD') AND D.DocState = 'F' AND D.DocDate < ?")
+                   .arg(kPicked, G),
+               {nextDay});
+        // A stock row's document: the one it is deleted with, else the one it names.
+        const QString documentOf = QStringLiteral("coalesce(nullif(R.IDGDocument, 0), R.IDDoc)");
+        const QString settled =
+            QStringLiteral("SELECT S.ID FROM %1 S JOIN %2 X ON X.IDDRStockReserve = S.ID LEFT JOIN %3 R ON R.ID = X.IDDDStoreDRow "
+                           "LEFT JOIN %4 GD ON GD.ID = %5 LEFT JOIN %6 P ON P.ID = %5 GROUP BY S.ID "
+                           "HAVING min(CASE WHEN P.ID IS NULL THEN '' ELSE coalesce(GD.DocState, '') END) = 'F' "
+                           "AND abs(sum(CASE WHEN coalesce(R.IDSenderStore, 0) = 0 THEN X.Quantity ELSE 0 END) "
+                           "- sum(CASE WHEN coalesce(R.IDReceiverStore, 0) = 0 THEN X.Quantity ELSE 0 END)) < 0.000000001")
+                .arg(RES, REL, DR, G, documentOf, kPicked);
+        const QString tied = QStringLiteral("(EXISTS (SELECT 1 FROM %1 X WHERE X.IDDDStoreDRow = R.ID AND X.IDDRStockReserve NOT IN (%3)) "
+                                            "OR EXISTS (SELECT 1 FROM %2 S WHERE S.IDDDStoreDRow = R.ID AND S.ID NOT IN (%3)))")
+                                 .arg(REL, RES, settled);
+        keepWhile(QStringLiteral("SELECT %1 FROM %2 R WHERE %1 IN (SELECT ID FROM %3) AND %4").arg(documentOf, DR, kPicked, tied));
+        return count();
+    }
+
+    int64_t count()
+    {
+        return l.query(QStringLiteral("SELECT count(*) FROM %1").arg(kPicked)).rows[0][0].toLongLong();
     }
 
     int64_t deleteDocuments()
@@ -173,6 +259,18 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
         out.result = DeletionOutcome::Unknown;
         return out;
     }
+    if (rule->pick == Pick::Store) {
+        // The day stock documents are counted from (0: never closed).
+        const ds::ResultSet fixed = link.query(QStringLiteral("SELECT OptValue FROM main.\"QELOption\" WHERE Category = 'DateFixed' "
+                                                              "AND Name = 'Store' AND coalesce(IDQELUser, 0) = 0"));
+        const int32_t fixedDay = fixed.empty() ? 0 : int32_t(std::floor(fixed.rows[0][0].toDouble()));
+        if (dayNumber(cutOff) >= fixedDay) {
+            out.result = DeletionOutcome::Unclosed;
+            if (fixedDay > 0)
+                out.closedUpTo = QDate(1899, 12, 30).addDays(fixedDay);
+            return out;
+        }
+    }
     const Plan plan = planFor(schema);
     Deletion run(link, plan, progress);
     // Records up to the end of the cut-off day: before the next day begins.
@@ -182,7 +280,8 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
         run.step();
         link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_picked (ID INTEGER PRIMARY KEY)"));
         link.exec(QStringLiteral("DELETE FROM %1").arg(kPicked));
-        if (rule->log) {
+        switch (rule->pick) {
+        case Pick::Log: {
             const QString condition = QString(rule->condition).replace(QStringLiteral("%DOCUMENTS%"), documentTypeList(schema));
             out.records = link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.ID FROM main.\"QELLog\" L WHERE %2").arg(kPicked, condition),
                                     ds::Binds(std::size_t(condition.count(QLatin1Char('?'))), nextDay));
@@ -190,22 +289,34 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
             const QString picked = QStringLiteral("ID IN (SELECT ID FROM %1)").arg(kPicked);
             run.verify(QStringLiteral("QELLog"), QStringLiteral("ID"), picked);
             link.exec(QStringLiteral("DELETE FROM main.\"QELLog\" WHERE %1").arg(picked));
-        } else {
+            break;
+        }
+        case Pick::Documents:
             out.records = run.pickDocuments(*rule, nextDay);
             run.deleteDocuments();
+            break;
+        case Pick::Bank:
+            out.records = run.pickBank(nextDay);
+            run.deleteDocuments();
+            break;
+        case Pick::Store:
+            out.records = run.pickStore(nextDay);
+            run.deleteDocuments();
+            rebuildStoreBalances(link, Side::Live);
+            break;
         }
         for (const QString& name : rule->options)
             run.writeOption(name, cutOff);
-        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPicked));
         run.step();
+        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPicked));
         link.commit();
         out.result = DeletionOutcome::Done;
     } catch (const DeletionCancelled&) {
         link.rollback();
-        out = DeletionOutcome{DeletionOutcome::Cancelled, 0, {}, 0, 0, {}};
+        out = DeletionOutcome{DeletionOutcome::Cancelled, 0, {}, 0, 0, {}, {}};
     } catch (const MissingRows& r) {
         link.rollback();
-        out = DeletionOutcome{DeletionOutcome::Refused, out.records, r.table, r.live, r.archived, {}};
+        out = DeletionOutcome{DeletionOutcome::Refused, out.records, r.table, r.live, r.archived, {}, {}};
     } catch (const Error& e) {
         link.rollback();
         out.result = DeletionOutcome::Failed;

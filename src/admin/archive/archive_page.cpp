@@ -436,6 +436,12 @@ bool ArchivePage::deleteOldRecords(const QString& key)
     case admin::archive::DeletionOutcome::Failed:
         tell(failed, msgstyle::Exclamation, outcome.error);
         return false;
+    case admin::archive::DeletionOutcome::Unclosed:
+        if (outcome.closedUpTo.isValid())
+            tell(failed, msgstyle::Exclamation, adminText(StockNotClosed, {shown(outcome.closedUpTo)}));
+        else
+            tell(failed, msgstyle::Exclamation, adminText(StockNeverClosed));
+        return false;
     case admin::archive::DeletionOutcome::Cancelled:
     case admin::archive::DeletionOutcome::Kept:
     case admin::archive::DeletionOutcome::Unknown:

@@ -1,12 +1,14 @@
 #include "admin/archive/archive_sync.h"
 
+#include "admin/archive/archive_balances.h"
+#include "admin/archive/archive_changes.h"
 #include "admin/archive/archive_plan.h"
 #include "components/dataserver/server/archive_link.h"
 #include "platform/error.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 
-#include <algorithm>
 
 namespace qel::admin::archive {
 
@@ -14,9 +16,26 @@ namespace {
 
 struct Cancelled {};
 
+bool isChangeLogTrigger(const QString& name)
+{
+    return name.startsWith(ChangeLog::triggerPrefix(), Qt::CaseInsensitive);
+}
+
 class Run {
 public:
     Run(ds::archive::Link& link, SyncOutcome& out) : l(link), out(out) {}
+
+    // Only the triggers on these tables (folded names) are dropped and made
+    // again: a trigger fires only for writes to its own table.
+    void onlyTriggersOn(const QSet<QString>& tables)
+    {
+        m_only = tables;
+        m_onlySome = true;
+    }
+    bool triggerOnCopied(const QVariant& table) const
+    {
+        return !m_onlySome || m_only.contains(table.toString().toCaseFolded());
+    }
 
     // SQLite: the archive's triggers dropped inside the run's transaction
     // and made again at its end; the server switches them on the archive's
@@ -27,11 +46,15 @@ public:
             l.archiveTriggersOff();
             return;
         }
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'trigger'")
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM %1.sqlite_master WHERE type = 'trigger'")
                                              .arg(l.quote(ds::archive::schemaName())));
         for (const auto& row : rs.rows) {
-            m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
-            m_triggerOrder << row[0].toString().toCaseFolded();
+            if (!triggerOnCopied(row[2]))
+                continue;
+            if (!isChangeLogTrigger(row[0].toString())) {
+                m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
+                m_triggerOrder << row[0].toString().toCaseFolded();
+            }
             l.exec(QStringLiteral("DROP TRIGGER %1.%2").arg(l.quote(ds::archive::schemaName()), l.quote(row[0].toString())));
         }
     }
@@ -42,9 +65,11 @@ public:
     {
         if (l.separateArchive())
             return;   // after the transaction, whatever its end (synchronise)
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' "
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM main.sqlite_master WHERE type = 'trigger' "
                                                         "AND sql IS NOT NULL ORDER BY rowid"));
         for (const auto& row : rs.rows) {
+            if (isChangeLogTrigger(row[0].toString()) || !triggerOnCopied(row[2]))
+                continue;   // the live database's own bookkeeping, or a table not written
             const QString name = row[0].toString().toCaseFolded();
             if (!m_triggers.contains(name))
                 m_triggerOrder << name;
@@ -55,17 +80,29 @@ public:
                 l.exec(sql);
     }
 
-    void copy(const TablePlan& t, const Plan& plan)
+    // True for the rows whose references to documents the archive holds
+    // (empty: the table has none).
+    QString documentsArchived(const TablePlan& t, const Plan& plan, const QStringList& columns) const
+    {
+        QStringList where;
+        for (const QString& ref : t.documentRefs)
+            if (columns.contains(ref, Qt::CaseInsensitive))
+                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
+                             .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
+                                  l.archived(plan.documentTable));
+        return where.join(QStringLiteral(" AND "));
+    }
+
+    // Copies a table's new and changed rows; with keys (a sub-query) only
+    // those rows are looked at, else every row.
+    void copy(const TablePlan& t, const Plan& plan, const QString& keys = QString())
     {
         const std::vector<ds::archive::DeclaredColumn> columns = sharedDeclaredColumns(l, t.table);
         if (columns.empty())
             return;   // the live database lacks the table
-        auto hasColumn = [&](const QString& name) {
-            return std::any_of(columns.begin(), columns.end(),
-                               [&](const ds::archive::DeclaredColumn& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
-        };
-        QStringList plain, fromLive;
+        QStringList names, plain, fromLive;
         for (const auto& c : columns) {
+            names << c.name;
             plain << l.quote(c.name);
             fromLive << QStringLiteral("L.") + l.quote(c.name);
         }
@@ -73,21 +110,26 @@ public:
         const QString list = plain.join(QStringLiteral(", "));
         const QString live = l.live(t.table) + QStringLiteral(" L");
         const QString archived = l.archived(t.table);
+        // Restricts a statement to the logged keys.
+        auto logged = [&](const QString& column) {
+            return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
+        };
 
         if (t.mode == SyncMode::AddMissing) {
-            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)")
-                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K));
+            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
+                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K,
+                                               logged(QStringLiteral("L.") + K)));
             return;
         }
 
         // A register's old rows give up a code that a live row uses now.
         for (const QString& code : t.codeColumns) {
-            if (!hasColumn(code))
+            if (!names.contains(code, Qt::CaseInsensitive))
                 continue;
             const QString C = l.quote(code);
             out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
-                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL)")
-                                          .arg(archived, C, K, l.live(t.table)));
+                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL%5)")
+                                          .arg(archived, C, K, l.live(t.table), logged(K)));
         }
 
         // A document's rows deleted live, while the document lives: their
@@ -99,8 +141,9 @@ public:
                              .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
                                   l.live(h.table));
             l.clearKeys();
-            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT A.%2 FROM %3 A WHERE A.%2 NOT IN (SELECT %2 FROM %4) AND (%5)")
-                           .arg(l.keys(), K, archived, l.live(t.table), owned.join(QStringLiteral(" OR "))))
+            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT A.%2 FROM %3 A WHERE A.%2 NOT IN (SELECT %2 FROM %4) AND (%5)%6")
+                           .arg(l.keys(), K, archived, l.live(t.table), owned.join(QStringLiteral(" OR ")),
+                                logged(QStringLiteral("A.") + K)))
                 > 0)
                 out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
         }
@@ -115,19 +158,39 @@ public:
                                  : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
         if (t.ownOptions)
             where << sharedOptionsCondition(QStringLiteral("L"));
-        for (const QString& ref : t.documentRefs)
-            if (hasColumn(ref))
-                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
-                             .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
-                                  l.archived(plan.documentTable));
+        if (const QString ready = documentsArchived(t, plan, names); !ready.isEmpty())
+            where << ready;
+        if (!keys.isEmpty())
+            where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
         l.clearKeys();
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
                                            .arg(l.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
         if (changed == 0)
             return;
-        out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
-        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
-                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys()));
+        if (l.separateArchive()) {
+            // On the server the changed rows go as one joined delete in the
+            // archive and one batched insert.
+            out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
+                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys()));
+            return;
+        }
+        // Changed rows in place (each page written once, the archive's own
+        // columns kept), then the new ones.
+        QStringList sets;
+        for (const auto& c : columns)
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
+                sets << QStringLiteral("%1 = L.%1").arg(l.quote(c.name));
+        const int64_t updated =
+            sets.isEmpty() ? 0
+                           : l.exec(QStringLiteral("UPDATE %1 AS A SET %2 FROM %3 WHERE L.%4 = A.%4 AND A.%4 IN (SELECT ID FROM %5)")
+                                        .arg(archived, sets.join(QStringLiteral(", ")), live, K, l.keys()));
+        out.rowsWritten += updated;
+        if (updated == changed)
+            return;
+        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)%7")
+                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys(),
+                                           updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
     }
 
     void writeLastSync(const QDate& today)
@@ -138,6 +201,8 @@ public:
 private:
     ds::archive::Link& l;
     SyncOutcome& out;
+    QSet<QString> m_only;
+    bool m_onlySome = false;
     QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
     QStringList m_triggerOrder;
 };
@@ -176,12 +241,16 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         return out;
     }
     Run run(link, out);
+    ChangeLog changes(link, plan);
     // The triggers off and each table's structure checked: inside the run's
     // transaction on SQLite; on a server on the archive's own connection
     // first, so that the rows' transaction imports the archive as it is.
     const bool apart = link.separateArchive();
     auto prepare = [&] {
         tell(QString());
+        changes.start();
+        if (changes.whole())
+            run.onlyTriggersOn(changes.changedTables());
         run.dropTriggers();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
@@ -199,14 +268,27 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         if (!apart)
             prepare();
         link.clearKeys();
+        bool stockChanged = !changes.whole();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
             tell(t.table);
-            if (t.mode != SyncMode::Skip)
-                run.copy(t, plan);
+            if (t.mode == SyncMode::Skip)
+                continue;
+            int64_t logged = 0;
+            const QString keys = changes.keysOf(t.table, &logged);
+            if (logged == 0)
+                continue;   // nothing of the table changed since the last run
+            for (const char* stock : {"DDStoreDRow", "DBalanceStore", "QELOption"})
+                stockChanged = stockChanged || t.table.compare(QLatin1String(stock), Qt::CaseInsensitive) == 0;
+            run.copy(t, plan, keys);
+            if (const QString ready = run.documentsArchived(t, plan, sharedColumns(link, t.table)); !ready.isEmpty())
+                changes.keepWaiting(t.table, t.key, QStringLiteral("NOT (") + ready + QLatin1Char(')'), keys);
         }
         out.table.clear();
         link.clearKeys();
+        if (stockChanged)
+            rebuildStoreBalances(link, Side::Archive);
+        changes.finish(out.rowsWritten > 0);
         run.makeTriggers();
         run.writeLastSync(today);
         tell(QString());

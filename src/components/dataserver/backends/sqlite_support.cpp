@@ -17,7 +17,12 @@ void configureSqliteLibrary()
     std::call_once(once, [] {
         // Refused (SQLITE_MISUSE) when something in the process started the
         // library already: it then keeps its defaults, which are correct.
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+        // Not above 64 KiB: with the library of this system (3.40) a spill
+        // limit of 256 KiB or more makes a statement that writes a few
+        // thousand scattered rows after another one in the same transaction
+        // fail with "database or disk is full" (the archive's
+        // synchronisation met it).
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 64 << 10);
     });
 }
 
