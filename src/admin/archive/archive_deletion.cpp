@@ -8,6 +8,8 @@
 #include "components/dataserver/server/archive_link.h"
 #include "platform/error.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <cmath>
 
 namespace qel::admin::archive {
@@ -20,7 +22,18 @@ struct MissingRows {
     int64_t live = 0, archived = 0;
 };
 
-const QString kPicked = QStringLiteral("temp.qel_arc_picked");
+// The picked records' keys: a work table of the session's own.
+const QString kPickedName = QStringLiteral("qel_arc_picked");
+
+// A rule's condition with its "{Table}" names made the live tables' names.
+QString liveNames(const ds::archive::Link& l, QString condition)
+{
+    static const QRegularExpression name(QStringLiteral("\\{(\\w+)\\}"));
+    QRegularExpressionMatch m;
+    while ((m = name.match(condition)).hasMatch())
+        condition.replace(m.capturedStart(), m.capturedLength(), l.live(m.captured(1)));
+    return condition;
+}
 
 // How a category's rule picks its records.
 enum class Pick {
@@ -34,7 +47,7 @@ enum class Pick {
 struct Rule {
     const char* key;
     Pick pick;
-    QString condition;       // Documents and Log: the cut-off's next day is bound to every "?"
+    QString condition;       // Documents and Log: the cut-off's next day is bound to every "?", "{X}" is live table X
     QStringList options;     // "LastDeleted" names written
 };
 
@@ -43,7 +56,7 @@ const std::vector<Rule>& rules()
     // A log entry stays while the same record has an entry after the cut-off:
     // a record's history goes only as a whole.
     static const QString wholeHistory = QStringLiteral(
-        " AND NOT EXISTS (SELECT 1 FROM main.\"QELLog\" L2 WHERE L2.RecID = L.RecID AND L2.QELType = L.QELType "
+        " AND NOT EXISTS (SELECT 1 FROM {QELLog} L2 WHERE L2.RecID = L.RecID AND L2.QELType = L.QELType "
         "AND L2.TS >= ?)");
     static const std::vector<Rule> all = {
         {"Acc", Pick::Documents, QStringLiteral("D.RefType = 'BDBookingO' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("BookingOrder")}},
@@ -51,7 +64,7 @@ const std::vector<Rule>& rules()
         {"SalesO", Pick::Documents, QStringLiteral("D.RefType = 'SDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("SalesO")}},
         // Wage documents have no state: they go once paid out by the cut-off.
         {"Wages", Pick::Documents,
-         QStringLiteral("D.RefType = 'WDocument' AND D.DocDate < ? AND EXISTS (SELECT 1 FROM main.\"WDocument\" W "
+         QStringLiteral("D.RefType = 'WDocument' AND D.DocDate < ? AND EXISTS (SELECT 1 FROM {WDocument} W "
                         "WHERE W.ID = D.ID AND W.PayoutDate < ?)"),
          {QStringLiteral("Wages")}},
         {"Bank", Pick::Bank, QString(), {QStringLiteral("Bank"), QStringLiteral("Purchase"), QStringLiteral("Sales")}},
@@ -61,7 +74,7 @@ const std::vector<Rule>& rules()
          QStringLiteral("coalesce(L.QELType, '') <> '' AND L.QELType NOT IN (%DOCUMENTS%) AND L.TS < ?") + wholeHistory,
          {QStringLiteral("RLog")}},
         {"Log", Pick::Log,
-         QStringLiteral("L.QELType IN (%DOCUMENTS%) AND L.TS < ? AND NOT EXISTS (SELECT 1 FROM main.\"GDocument\" G "
+         QStringLiteral("L.QELType IN (%DOCUMENTS%) AND L.TS < ? AND NOT EXISTS (SELECT 1 FROM {GDocument} G "
                         "WHERE G.ID = L.RecID)")
              + wholeHistory,
          {QStringLiteral("Log")}},
@@ -80,9 +93,12 @@ const Rule* ruleOf(const QString& key)
 class Deletion {
 public:
     Deletion(ds::archive::Link& link, const Plan& plan, const DeletionProgress& progress)
-        : l(link), plan(plan), progress(progress)
+        : l(link), plan(plan), progress(progress), m_picked(link.workTable(kPickedName))
     {
     }
+
+    // The work table of the picked records' keys.
+    const QString& picked() const { return m_picked; }
 
     void step()
     {
@@ -95,7 +111,7 @@ public:
     QString takenCondition(const TablePlan& t, int depth = 0) const
     {
         if (t.heads.empty() || depth > 16)
-            return QStringLiteral("%1 IN (SELECT ID FROM %2)").arg(l.quote(t.key), kPicked);
+            return QStringLiteral("%1 IN (SELECT ID FROM %2)").arg(l.quote(t.key), m_picked);
         QStringList any;
         for (const Head& h : t.heads) {
             const TablePlan* head = plan.find(h.table);
@@ -111,7 +127,7 @@ public:
     void verify(const QString& table, const QString& key, const QString& condition)
     {
         const QString liveRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(l.quote(key), l.live(table), condition);
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT (SELECT count(*) FROM (%1)), (SELECT count(*) FROM %2 WHERE %3 IN (%1))")
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT (SELECT count(*) FROM (%1) P), (SELECT count(*) FROM %2 WHERE %3 IN (%1))")
                                              .arg(liveRows, l.archived(table), l.quote(key)));
         const int64_t live = rs.rows[0][0].toLongLong(), archived = rs.rows[0][1].toLongLong();
         if (live != archived)
@@ -121,9 +137,10 @@ public:
     int64_t pickDocuments(const Rule& r, const QVariant& nextDay)
     {
         const TablePlan* root = plan.find(plan.documentTable);
+        const QString condition = liveNames(l, r.condition);
         return l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.%2 FROM %3 D WHERE %4")
-                          .arg(kPicked, l.quote(root->key), l.live(root->table), r.condition),
-                      ds::Binds(std::size_t(r.condition.count(QLatin1Char('?'))), nextDay));
+                          .arg(m_picked, l.quote(root->key), l.live(root->table), condition),
+                      ds::Binds(std::size_t(condition.count(QLatin1Char('?'))), nextDay));
     }
 
     // Removes picked documents by a condition until none is left to remove:
@@ -132,7 +149,7 @@ public:
     {
         for (;;) {
             step();
-            if (l.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(kPicked, heldBack)) == 0)
+            if (l.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(m_picked, heldBack)) == 0)
                 return;
         }
     }
@@ -147,17 +164,17 @@ public:
         l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType = 'VDVoucher' AND D.DocState = 'F' "
                               "AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R JOIN %2 S ON S.ID = R.IDSourceDoc "
                               "WHERE R.IDVDVoucher = D.ID AND (S.DocDate >= ? OR coalesce(S.DocState, '') <> 'F'))")
-                   .arg(kPicked, G, VR),
+                   .arg(m_picked, G, VR),
                {nextDay, nextDay});
         keepWhile(QStringLiteral("SELECT R.IDVDVoucher FROM %1 R WHERE R.IDVDVoucher IN (SELECT ID FROM %2) AND EXISTS "
                                  "(SELECT 1 FROM %1 R2 WHERE R2.IDSourceDoc = R.IDSourceDoc AND R2.IDVDVoucher NOT IN "
                                  "(SELECT ID FROM %2))")
-                      .arg(VR, kPicked));
+                      .arg(VR, m_picked));
         step();
         l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('PDInvoice', 'SDInvoice') "
                               "AND D.DocState = 'F' AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R WHERE "
                               "R.IDSourceDoc = D.ID AND R.IDVDVoucher NOT IN (SELECT ID FROM %1))")
-                   .arg(kPicked, G, VR),
+                   .arg(m_picked, G, VR),
                {nextDay});
         return count();
     }
@@ -172,7 +189,7 @@ public:
                       RES = l.live(QStringLiteral("DRStockReserve")), REL = l.live(QStringLiteral("DRStockReserveRel"));
         l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('SDConsignmD', 'PDReceiptD', "
                               "'DDMovement', 'DDCostInvD') AND D.DocState = 'F' AND D.DocDate < ?")
-                   .arg(kPicked, G),
+                   .arg(m_picked, G),
                {nextDay});
         // A stock row's document: the one it is deleted with, else the one it names.
         const QString documentOf = QStringLiteral("coalesce(nullif(R.IDGDocument, 0), R.IDDoc)");
@@ -182,17 +199,17 @@ public:
                            "HAVING min(CASE WHEN P.ID IS NULL THEN '' ELSE coalesce(GD.DocState, '') END) = 'F' "
                            "AND abs(sum(CASE WHEN coalesce(R.IDSenderStore, 0) = 0 THEN X.Quantity ELSE 0 END) "
                            "- sum(CASE WHEN coalesce(R.IDReceiverStore, 0) = 0 THEN X.Quantity ELSE 0 END)) < 0.000000001")
-                .arg(RES, REL, DR, G, documentOf, kPicked);
+                .arg(RES, REL, DR, G, documentOf, m_picked);
         const QString tied = QStringLiteral("(EXISTS (SELECT 1 FROM %1 X WHERE X.IDDDStoreDRow = R.ID AND X.IDDRStockReserve NOT IN (%3)) "
                                             "OR EXISTS (SELECT 1 FROM %2 S WHERE S.IDDDStoreDRow = R.ID AND S.ID NOT IN (%3)))")
                                  .arg(REL, RES, settled);
-        keepWhile(QStringLiteral("SELECT %1 FROM %2 R WHERE %1 IN (SELECT ID FROM %3) AND %4").arg(documentOf, DR, kPicked, tied));
+        keepWhile(QStringLiteral("SELECT %1 FROM %2 R WHERE %1 IN (SELECT ID FROM %3) AND %4").arg(documentOf, DR, m_picked, tied));
         return count();
     }
 
     int64_t count()
     {
-        return l.query(QStringLiteral("SELECT count(*) FROM %1").arg(kPicked)).rows[0][0].toLongLong();
+        return l.query(QStringLiteral("SELECT count(*) FROM %1").arg(m_picked)).rows[0][0].toLongLong();
     }
 
     int64_t deleteDocuments()
@@ -222,6 +239,7 @@ private:
     ds::archive::Link& l;
     const Plan& plan;
     const DeletionProgress& progress;
+    const QString m_picked;
 };
 
 QString documentTypeList(const ds::Schema& schema)
@@ -261,8 +279,9 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
     }
     if (rule->pick == Pick::Store) {
         // The day stock documents are counted from (0: never closed).
-        const ds::ResultSet fixed = link.query(QStringLiteral("SELECT OptValue FROM main.\"QELOption\" WHERE Category = 'DateFixed' "
-                                                              "AND Name = 'Store' AND coalesce(IDQELUser, 0) = 0"));
+        const ds::ResultSet fixed = link.query(QStringLiteral("SELECT OptValue FROM %1 WHERE Category = 'DateFixed' "
+                                                              "AND Name = 'Store' AND coalesce(IDQELUser, 0) = 0")
+                                                   .arg(link.live(QStringLiteral("QELOption"))));
         const int32_t fixedDay = fixed.empty() ? 0 : int32_t(std::floor(fixed.rows[0][0].toDouble()));
         if (dayNumber(cutOff) >= fixedDay) {
             out.result = DeletionOutcome::Unclosed;
@@ -278,17 +297,19 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
     link.begin();
     try {
         run.step();
-        link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_picked (ID INTEGER PRIMARY KEY)"));
-        link.exec(QStringLiteral("DELETE FROM %1").arg(kPicked));
+        const QString& pickedTable = run.picked();
+        link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY)").arg(link.quote(kPickedName)));
+        link.exec(QStringLiteral("DELETE FROM %1").arg(pickedTable));
         switch (rule->pick) {
         case Pick::Log: {
-            const QString condition = QString(rule->condition).replace(QStringLiteral("%DOCUMENTS%"), documentTypeList(schema));
-            out.records = link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.ID FROM main.\"QELLog\" L WHERE %2").arg(kPicked, condition),
+            const QString condition = liveNames(link, QString(rule->condition).replace(QStringLiteral("%DOCUMENTS%"), documentTypeList(schema)));
+            const QString log = link.live(QStringLiteral("QELLog"));
+            out.records = link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.ID FROM %2 L WHERE %3").arg(pickedTable, log, condition),
                                     ds::Binds(std::size_t(condition.count(QLatin1Char('?'))), nextDay));
             run.step();
-            const QString picked = QStringLiteral("ID IN (SELECT ID FROM %1)").arg(kPicked);
+            const QString picked = QStringLiteral("ID IN (SELECT ID FROM %1)").arg(pickedTable);
             run.verify(QStringLiteral("QELLog"), QStringLiteral("ID"), picked);
-            link.exec(QStringLiteral("DELETE FROM main.\"QELLog\" WHERE %1").arg(picked));
+            link.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(log, picked));
             break;
         }
         case Pick::Documents:
@@ -308,7 +329,7 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
         for (const QString& name : rule->options)
             run.writeOption(name, cutOff);
         run.step();
-        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPicked));
+        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(pickedTable));
         link.commit();
         out.result = DeletionOutcome::Done;
     } catch (const DeletionCancelled&) {

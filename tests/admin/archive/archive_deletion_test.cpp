@@ -153,7 +153,10 @@ TEST_P(ArchiveDeletion, LogEntriesGoOnlyWithTheWholeHistoryOfTheirRecord)
 // commit. Both databases stay whole and as they were at the kill (the
 // documents as before the run), and the next run deletes as if nothing had
 // happened.
-TEST_P(ArchiveDeletion, KilledDeletionLeavesBothDatabasesWhole)
+// The kill is watched on files: SQLite only.
+class ArchiveDeletionKilled : public ArchiveDeletion {};
+
+TEST_P(ArchiveDeletionKilled, KilledDeletionLeavesBothDatabasesWhole)
 {
     auto documents = [&]() -> QString {
         return rowsOf(live, QStringLiteral("GDocument")) + rowsOf(live, QStringLiteral("SDOrder")) + rowsOf(live, QStringLiteral("SDOrderRow"));
@@ -196,7 +199,8 @@ TEST_P(ArchiveDeletion, KilledDeletionLeavesBothDatabasesWhole)
     EXPECT_EQ(count(archivePath, QStringLiteral("SELECT count(*) FROM SDOrderRow WHERE IDSDOrder = %1").arg(oldOrder)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveDeletion, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
+DS_ON_BOTH_BACKENDS(ArchiveDeletion);
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveDeletionKilled, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
 
 }  // namespace
 }  // namespace archivetest

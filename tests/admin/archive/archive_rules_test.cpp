@@ -31,6 +31,13 @@ protected:
     {
         return insert(QLatin1String(table), {{"DocDate", datedIn2026(month, dayOfMonth)}, {"DocState", Variant(QLatin1String(state))}});
     }
+    // A day of 2026 as a literal of the database's kind.
+    QString dayLiteral(int month, int dayOfMonth) const
+    {
+        if (onServer())
+            return QStringLiteral("timestamp '%1'").arg(QDate(2026, month, dayOfMonth).toString(Qt::ISODate));
+        return QString::number(datedIn2026(month, dayOfMonth).toDouble());
+    }
     // A row written as it stands; its ID.
     int32_t raw(const QString& table, const QString& columns, const QString& values)
     {
@@ -50,7 +57,7 @@ protected:
                        .arg(in ? QStringLiteral("IDReceiverStore") : QStringLiteral("IDSenderStore")),
                    QStringLiteral("%1, %1, %2, %3, 1, %4, %4, %5, '%6'")
                        .arg(doc)
-                       .arg(datedIn2026(month, 20).toDouble())
+                       .arg(dayLiteral(month, 20))
                        .arg(article)
                        .arg(quantity)
                        .arg(quantity * 2.5)
@@ -142,7 +149,7 @@ TEST_P(ArchiveRules, BankKeepsVouchersThatShareAPaidDocumentWithOneThatStays)
     pays(i, s);
     pays(i, late);
     const int32_t later = document("VDVoucher", 2, 2);
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
 
     // A row the archive lacks refuses the whole category.
     const int32_t extra = pays(c, unpaid);
@@ -202,7 +209,7 @@ TEST_P(ArchiveRules, StoreKeepsDocumentsTiedToReservationsThatStayOpen)
     const int32_t plainMove = document("DDMovement", 1, 13), draftReceipt = document("PDReceiptD", 1, 14, "");
     const int32_t costs = document("DDCostInvD", 1, 15), order = document("SDOrder", 1, 2);
     stock(plainMove, false, 1);
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
 
     const DeletionOutcome out = run(QStringLiteral("Store"));
     ASSERT_EQ(out.result, DeletionOutcome::Done) << out.error.toStdString();
@@ -223,7 +230,7 @@ TEST_P(ArchiveRules, StoreDeletesOnlyBeforeTheStoreClosingDate)
 {
     const int32_t receipt = document("PDReceiptD", 1, 5);
     stock(receipt, true, 10);
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     auto documents = [&]() -> QString { return rowsOf(live, QStringLiteral("GDocument")) + rowsOf(live, QStringLiteral("DDStoreDRow")); };
     const QString before = documents();
     struct Case {
@@ -261,7 +268,7 @@ TEST_P(ArchiveRules, WagesGoOncePaidOutByTheCutOff)
     const int32_t unpaid = wage(1, 8, Variant());
     const int32_t newer = wage(2, 1, datedIn2026(1, 30));
     const int32_t paidRow = raw(QStringLiteral("WDocumentRow"), QStringLiteral("IDWDocument, Amount"), QStringLiteral("%1, 100").arg(paid));
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
 
     const DeletionOutcome out = run(QStringLiteral("Wages"));
     ASSERT_EQ(out.result, DeletionOutcome::Done) << out.error.toStdString();
@@ -282,7 +289,7 @@ TEST_P(ArchiveRules, EachDatabaseMakesItsStockBalancesFromItsOwnRows)
     stock(oldDelivery, false, 4, 7);
     // Before the closing date the daily balances count, not the rows.
     raw(QStringLiteral("DBalanceStore"), QStringLiteral("IDGRArticle, IDDRStore, DocDate, DebitQFlow, CreditQFlow, DebitFlowBase, CreditFlowBase"),
-        QStringLiteral("7, 1, %1, 10, 4, 25, 10").arg(datedIn2026(1, 20).toDouble()));
+        QStringLiteral("7, 1, %1, 10, 4, 25, 10").arg(dayLiteral(1, 20)));
     const int32_t receipt = document("PDReceiptD", 2, 3), delivery = document("SDConsignmD", 2, 4);
     stock(receipt, true, 8, 7, "", 2);
     stock(receipt, true, 3, 9, "", 2);
@@ -296,7 +303,7 @@ TEST_P(ArchiveRules, EachDatabaseMakesItsStockBalancesFromItsOwnRows)
     const QString expected = dstest::rawRows(live, balances, QStringLiteral("|"));
     ASSERT_FALSE(expected.isEmpty());
 
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     dstest::rawExec(archivePath, QStringLiteral("DELETE FROM DCurBalanceStore"));
     synchronise();
     EXPECT_EQ(dstest::rawRows(archivePath, balances, QStringLiteral("|")), expected);
@@ -308,7 +315,7 @@ TEST_P(ArchiveRules, EachDatabaseMakesItsStockBalancesFromItsOwnRows)
     EXPECT_EQ(dstest::rawRows(live, balances, QStringLiteral("|")), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveRules, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
+DS_ON_BOTH_BACKENDS(ArchiveRules);
 
 }  // namespace
 }  // namespace archivetest
