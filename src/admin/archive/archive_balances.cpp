@@ -41,12 +41,16 @@ void rebuildStoreBalances(ds::archive::Link& l, Side side)
                                 "round(B.DebitFlowBase * 10000) - round(B.CreditFlowBase * 10000) FROM %1 B WHERE B.DocDate < ?")
                      .arg(D);
     l.exec(QStringLiteral("DELETE FROM %1").arg(B));
+    // A foreign table has no default for its key: the rows are numbered
+    // here (the archive's counters go past them when its triggers are on).
+    const bool numbered = side == Side::Archive && l.separateArchive();
     // NUMERIC: the server rounds to places only exact numbers.
-    l.exec(QStringLiteral("INSERT INTO %1 (IDGRArticle, IDDRStore, Quantity, RQuantity, PQuantity, AmountBase, Cost) "
-                          "SELECT M.A, M.S, sum(M.Q), 0, sum(M.PQ), sum(M.C) / 10000.0, "
+    l.exec(QStringLiteral("INSERT INTO %1 (%3IDGRArticle, IDDRStore, Quantity, RQuantity, PQuantity, AmountBase, Cost) "
+                          "SELECT %4M.A, M.S, sum(M.Q), 0, sum(M.PQ), sum(M.C) / 10000.0, "
                           "CASE WHEN sum(M.Q) = 0 THEN 0 ELSE round(CAST(sum(M.C) / 10000.0 / sum(M.Q) AS NUMERIC), 4) END "
                           "FROM (%2) M GROUP BY M.A, M.S")
-               .arg(B, parts),
+               .arg(B, parts, numbered ? QStringLiteral("ID, ") : QString(),
+                    numbered ? QStringLiteral("row_number() OVER (ORDER BY M.A, M.S), ") : QString()),
            binds);
 }
 

@@ -178,7 +178,7 @@ private:
         step(QStringLiteral("SELECT pg_catalog.set_config('qel.archive_secret', '', true)"));
         step(QStringLiteral("CREATE SCHEMA %1").arg(schema));
         step(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM PUBLIC").arg(schema));
-        step(QStringLiteral("IMPORT FOREIGN SCHEMA public FROM SERVER %1 INTO %2").arg(server, schema));
+        step(QStringLiteral("IMPORT FOREIGN SCHEMA public FROM SERVER %1 INTO %2 OPTIONS (import_default 'true')").arg(server, schema));
         step(QStringLiteral("COMMIT"));
         m_password.fill(QLatin1Char(' '));
         if (!why.isEmpty())

@@ -123,7 +123,7 @@ TEST_P(ArchiveDeletion, LogEntriesGoOnlyWithTheWholeHistoryOfTheirRecord)
 {
     auto log = [&](const QString& type, int recId, const QDate& at) {
         dstest::rawExec(live, QStringLiteral("INSERT INTO QELLog (QELType, RecID, TS) VALUES ('%1', %2, %3)")
-                                  .arg(type).arg(recId).arg(admin::archive::dayNumber(at)));
+                                  .arg(type).arg(recId).arg(dayLiteral(at)));
         return dstest::rawValue(live, QStringLiteral("SELECT max(ID) FROM QELLog")).toInt();
     };
     const int event = log(QString(), 0, QDate(2026, 1, 2));

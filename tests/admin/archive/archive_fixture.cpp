@@ -2,6 +2,7 @@
 
 #include "admin/archive/archive_plan.h"
 #include "admin/archive/archive_server.h"
+#include "admin/archive/archive_sync.h"
 #include "support/pg_server.h"
 #include "components/dataserver/core/schema.h"
 #include "support/made_once.h"
@@ -121,6 +122,13 @@ int32_t ArchiveTest::insert(const QString& type, std::initializer_list<std::pair
         ADD_FAILURE() << "insert into " << type.toStdString() << ": " << e.description().toStdString();
         return 0;
     }
+}
+
+QString ArchiveTest::dayLiteral(const QDate& day) const
+{
+    if (onServer())
+        return QStringLiteral("timestamp '%1'").arg(day.toString(Qt::ISODate));
+    return QString::number(admin::archive::dayNumber(day));
 }
 
 void ArchiveTest::makeArchive()

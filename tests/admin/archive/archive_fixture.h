@@ -7,6 +7,7 @@
 
 #include "components/dataserver/server/archive_link.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -39,6 +40,8 @@ protected:
     // The rows of every table the archive copies, as text (a whole database
     // compared before and after).
     QString contentOf(const QString& file) const;
+    // A day as a literal of the database's kind, for statements written as they stand.
+    QString dayLiteral(const QDate& day) const;
     // The IDs of a live table that the archive lacks.
     QStringList missingFromArchive(const QString& table) const;
     // The same for several tables at once: those missing any, with their IDs.

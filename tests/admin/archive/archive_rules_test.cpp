@@ -31,13 +31,6 @@ protected:
     {
         return insert(QLatin1String(table), {{"DocDate", datedIn2026(month, dayOfMonth)}, {"DocState", Variant(QLatin1String(state))}});
     }
-    // A day of 2026 as a literal of the database's kind.
-    QString dayLiteral(int month, int dayOfMonth) const
-    {
-        if (onServer())
-            return QStringLiteral("timestamp '%1'").arg(QDate(2026, month, dayOfMonth).toString(Qt::ISODate));
-        return QString::number(datedIn2026(month, dayOfMonth).toDouble());
-    }
     // A row written as it stands; its ID.
     int32_t raw(const QString& table, const QString& columns, const QString& values)
     {
@@ -57,7 +50,7 @@ protected:
                        .arg(in ? QStringLiteral("IDReceiverStore") : QStringLiteral("IDSenderStore")),
                    QStringLiteral("%1, %1, %2, %3, 1, %4, %4, %5, '%6'")
                        .arg(doc)
-                       .arg(dayLiteral(month, 20))
+                       .arg(dayLiteral(QDate(2026, month, 20)))
                        .arg(article)
                        .arg(quantity)
                        .arg(quantity * 2.5)
@@ -81,8 +74,8 @@ protected:
     {
         auto l = openArchive();
         ASSERT_TRUE(l);
-        ASSERT_EQ(admin::archive::synchronise(*l, *ds::Schema::builtIn(), QDate(2026, 3, 1)).result,
-                  admin::archive::SyncOutcome::Done);
+        const auto out = admin::archive::synchronise(*l, *ds::Schema::builtIn(), QDate(2026, 3, 1));
+        ASSERT_EQ(out.result, admin::archive::SyncOutcome::Done) << out.table.toStdString() << ": " << out.error.toStdString();
     }
     DeletionOutcome run(const QString& key, const QDate& cutOff = kRulesCutOff)
     {
@@ -289,7 +282,7 @@ TEST_P(ArchiveRules, EachDatabaseMakesItsStockBalancesFromItsOwnRows)
     stock(oldDelivery, false, 4, 7);
     // Before the closing date the daily balances count, not the rows.
     raw(QStringLiteral("DBalanceStore"), QStringLiteral("IDGRArticle, IDDRStore, DocDate, DebitQFlow, CreditQFlow, DebitFlowBase, CreditFlowBase"),
-        QStringLiteral("7, 1, %1, 10, 4, 25, 10").arg(dayLiteral(1, 20)));
+        QStringLiteral("7, 1, %1, 10, 4, 25, 10").arg(dayLiteral(QDate(2026, 1, 20))));
     const int32_t receipt = document("PDReceiptD", 2, 3), delivery = document("SDConsignmD", 2, 4);
     stock(receipt, true, 8, 7, "", 2);
     stock(receipt, true, 3, 9, "", 2);

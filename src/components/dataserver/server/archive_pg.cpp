@@ -63,7 +63,11 @@ void importArchive(Session& s)
     s.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(S));
     s.exec(QStringLiteral("CREATE SCHEMA %1").arg(S));
     s.exec(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM PUBLIC").arg(S));
-    s.exec(QStringLiteral("IMPORT FOREIGN SCHEMA public FROM SERVER %1 INTO %2").arg(s.q(foreignServerName()), S));
+    // With the columns' defaults, so a row written through a foreign table
+    // gets them as a row written in the archive would (keys aside: identity
+    // is no default).
+    s.exec(QStringLiteral("IMPORT FOREIGN SCHEMA public FROM SERVER %1 INTO %2 OPTIONS (import_default 'true')")
+               .arg(s.q(foreignServerName()), S));
 }
 
 std::unique_ptr<Backend> openArchive(Session& s, const QString& database)
