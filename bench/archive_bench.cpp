@@ -1,11 +1,17 @@
-// The archive's synchronisation on SQLite: 100,000 new invoices of three rows
-// copied into an archive made before them, against the plain copy of the same
-// rows (INSERT ... SELECT of the three tables over the same attached route);
-// then a second run after 1% of the rows changed, against the first. Goals:
-// the first run within 1.5 times the plain copy, the second under a tenth of
-// the first. Run in a Release build: "qel_archive_bench [documents]".
+// The archive's synchronisation: 100,000 new invoices of three rows copied
+// into an archive made before them, against the plain copy of the same rows
+// (INSERT ... SELECT of the three tables over the same route: the attached
+// file on SQLite, the foreign tables on PostgreSQL); then a second run after
+// 1% of the rows changed (every hundredth row: every page of the rows table is
+// written again), against the first, and a third after the newest 1% changed.
+// Goals: the first run within 1.5 times the plain copy, the second under a
+// tenth of the first. On PostgreSQL the route's cost is told against the same
+// copy within one database. Run in a Release build: "qel_archive_bench
+// [documents]"; the PostgreSQL half runs inside a cluster (bench/run, or
+// PGHOST, PGPORT and PGUSER its superuser).
 #include "bench_support.h"
 
+#include "admin/archive/archive_server.h"
 #include "admin/archive/archive_sync.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/core/schema.h"
@@ -18,6 +24,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -27,21 +34,125 @@ using namespace qel;
 void fill(ds::archive::Link& link, int documents)
 {
     link.begin();
-    link.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                             "INSERT INTO main.GDocument (ID, RefType, DocNo, DocDate, DocState) "
-                             "SELECT 1000 + i, 'SDInvoice', 'N' || i, 45000 + i % 700, 'F' FROM n"),
-              {QVariant(documents)});
-    link.exec(QStringLiteral("INSERT INTO main.SDInvoice (ID) SELECT ID FROM main.GDocument WHERE ID > 1000"));
-    for (int r = 0; r < 3; ++r)
-        link.exec(QStringLiteral("INSERT INTO main.SDInvoiceRow (IDSDInvoice, SortNo, Quantity, Price) "
-                                 "SELECT ID, ?, ID % 17, ID % 101 FROM main.SDInvoice WHERE ID > 1000"),
-                  {QVariant(r)});
+    if (link.kind() == ds::dbkind::PostgreSQL) {
+        const QString G = link.live(QStringLiteral("GDocument")), S = link.live(QStringLiteral("SDInvoice"));
+        link.exec(QStringLiteral("INSERT INTO %1 (ID, RefType, DocNo, DocDate, DocState) SELECT 1000 + i, 'SDInvoice', 'N' || i, "
+                                 "timestamp '2023-03-15' + (i % 700) * interval '1 day', 'F' FROM generate_series(1, ?) i")
+                      .arg(G),
+                  {QVariant(documents)});
+        link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT ID FROM %2 WHERE ID > 1000").arg(S, G));
+        for (int r = 0; r < 3; ++r)
+            link.exec(QStringLiteral("INSERT INTO %1 (IDSDInvoice, SortNo, Quantity, Price) SELECT ID, ?, ID % 17, ID % 101 FROM %2 "
+                                     "WHERE ID > 1000")
+                          .arg(link.live(QStringLiteral("SDInvoiceRow")), S),
+                      {QVariant(r)});
+        link.commit();
+        return;
+    }
+    // In parts: one statement over very many rows and their triggers outgrows
+    // the statement journal's room.
+    constexpr int part = 20000;
+    for (int from = 0; from < documents; from += part) {
+        const int to = std::min(documents, from + part);
+        link.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                 "INSERT INTO main.GDocument (ID, RefType, DocNo, DocDate, DocState) "
+                                 "SELECT 1000 + i, 'SDInvoice', 'N' || i, 45000 + i % 700, 'F' FROM n"),
+                  {QVariant(from + 1), QVariant(to)});
+        link.exec(QStringLiteral("INSERT INTO main.SDInvoice (ID) SELECT ID FROM main.GDocument WHERE ID > ? AND ID <= ?"),
+                  {QVariant(1000 + from), QVariant(1000 + to)});
+        for (int r = 0; r < 3; ++r)
+            link.exec(QStringLiteral("INSERT INTO main.SDInvoiceRow (IDSDInvoice, SortNo, Quantity, Price) "
+                                     "SELECT ID, ?, ID % 17, ID % 101 FROM main.SDInvoice WHERE ID > ? AND ID <= ?"),
+                      {QVariant(r), QVariant(1000 + from), QVariant(1000 + to)});
+    }
     link.commit();
 }
 
 double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The three tables copied by plain INSERT ... SELECT over the link's route,
+// the archive's triggers off as the synchronisation has them.
+double plainCopy(ds::archive::Link& link)
+{
+    QElapsedTimer t;
+    t.start();
+    link.archiveTriggersOff();
+    link.begin();
+    if (!link.separateArchive())
+        for (const auto& row : link.query(QStringLiteral("SELECT name FROM qel_archive.sqlite_master WHERE type = 'trigger'")).rows)
+            link.exec(QStringLiteral("DROP TRIGGER qel_archive.\"%1\"").arg(row[0].toString()));
+    for (const char* table : {"GDocument", "SDInvoice", "SDInvoiceRow"})
+        link.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2 WHERE ID NOT IN (SELECT ID FROM %1)")
+                      .arg(link.archived(QLatin1String(table)), link.live(QLatin1String(table))));
+    link.commit();
+    const double out = seconds(t);
+    link.archiveTriggersOn();
+    return out;
+}
+
+// The same rows copied within the live database (PostgreSQL: the route's cost).
+double localCopy(ds::archive::Link& link)
+{
+    QElapsedTimer t;
+    t.start();
+    link.begin();
+    for (const char* table : {"GDocument", "SDInvoice", "SDInvoiceRow"})
+        link.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM %2 WHERE ID > 0")
+                      .arg(link.quote(QStringLiteral("copy_") + QLatin1String(table)), link.live(QLatin1String(table))));
+    const double out = seconds(t);
+    link.rollback();
+    return out;
+}
+
+bool measure(ds::QELConnect& c, const QString& synced, const QString& plain, int documents, const char* kind)
+{
+    ds::archive::Refusal why;
+    {
+        auto link = ds::archive::Link::open(c, synced, &why);
+        fill(*link, documents);
+    }
+    double plainTime = 0, localTime = 0;
+    {
+        auto link = ds::archive::Link::open(c, plain, &why);
+        plainTime = plainCopy(*link);
+        if (link->separateArchive())
+            localTime = localCopy(*link);
+    }
+    auto link = ds::archive::Link::open(c, synced, &why);
+    QElapsedTimer t;
+    t.start();
+    const auto first = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
+    const double firstTime = seconds(t);
+    link->exec(QStringLiteral("UPDATE %1 SET Quantity = Quantity + 1 WHERE ID % 100 = 0").arg(link->live(QStringLiteral("SDInvoiceRow"))));
+    t.restart();
+    const auto second = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
+    const double secondTime = seconds(t);
+    // The same share of rows where changes gather in practice: the newest documents'.
+    const QString rows = link->live(QStringLiteral("SDInvoiceRow"));
+    link->exec(QStringLiteral("UPDATE %1 SET Quantity = Quantity + 1 WHERE ID > (SELECT max(ID) FROM %1) - ?").arg(rows),
+               {QVariant(documents * 3 / 100)});
+    t.restart();
+    const auto third = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
+    const double thirdTime = seconds(t);
+    std::printf("documents %d (3 rows each), %s\n", documents, kind);
+    std::printf("plain INSERT ... SELECT of the three tables: %.3f s\n", plainTime);
+    if (localTime > 0)
+        std::printf("the same rows copied within one database: %.3f s (the route costs %.2f times that)\n", localTime,
+                    plainTime / localTime);
+    std::printf("first synchronisation (%s): %.3f s, ratio %.2f (goal 1.5)\n",
+                first.result == admin::archive::SyncOutcome::Done ? "done" : "FAILED", firstTime, firstTime / plainTime);
+    std::printf("after 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first (goal under 0.1)\n",
+                static_cast<long long>(second.rowsWritten), secondTime, secondTime / firstTime);
+    std::printf("after the newest 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first\n",
+                static_cast<long long>(third.rowsWritten), thirdTime, thirdTime / firstTime);
+    for (const auto* run : {&first, &second, &third})
+        if (run->result != admin::archive::SyncOutcome::Done)
+            std::printf("  a run failed at %s: %s\n", qPrintable(run->table), qPrintable(run->error));
+    return first.result == admin::archive::SyncOutcome::Done && second.result == admin::archive::SyncOutcome::Done
+           && third.result == admin::archive::SyncOutcome::Done;
 }
 
 }  // namespace
@@ -52,52 +163,51 @@ int main(int argc, char** argv)
     const int documents = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     ds::setPasswordCost(ds::PasswordCost::cheapest());
     ds::registerComponents();
-    QTemporaryDir dir;
-    const QString live = dir.filePath(QStringLiteral("live.sqlite"));
-    qelbench::createDatabase(live, QStringLiteral("bench"), QStringLiteral("bench"), ds::dbkind::SQLite);
+    bool ok = true;
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath(QStringLiteral("live.sqlite"));
+        qelbench::createDatabase(live, QStringLiteral("bench"), QStringLiteral("bench"), ds::dbkind::SQLite);
+        auto server = ds::QELServ::create();
+        server->Connect(live, QStringLiteral("bench"), QStringLiteral("bench"), false, ds::dbkind::SQLite);
+        ds::QELConnect& c = *server->Connection();
+        const QString synced = dir.filePath(QStringLiteral("synced.sqlite"));
+        const QString plain = dir.filePath(QStringLiteral("plain.sqlite"));
+        ds::archive::create(c, synced);
+        ds::archive::create(c, plain);
+        ok = measure(c, synced, plain, documents, "SQLite") && ok;
+        server->Disconnect();
+    }
+    const std::optional<qelbench::PgCluster> cluster = qelbench::pgClusterFromEnvironment();
+    if (!cluster || !qelbench::pgBenchLogin(cluster->conninfo(QStringLiteral("postgres")))) {
+        std::printf("PostgreSQL: no cluster (run inside bench/run or scripts/pg-harness run)\n");
+        return ok ? 0 : 1;
+    }
+    PGconn* super = qelbench::pgConnect(cluster->conninfo(QStringLiteral("postgres")));
+    for (const char* db : {"qel_archive_bench", "qel_archive_bench_synced", "qel_archive_bench_plain"})
+        qelbench::pgRun(super, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QLatin1String(db)).toUtf8().constData());
+    const QString live = cluster->dataSource(QStringLiteral("qel_archive_bench"));
+    qelbench::createDatabase(live, QStringLiteral("bench"), QStringLiteral("bench"), ds::dbkind::PostgreSQL);
+    {
+        // postgres_fdw, made once by a superuser for the owner role.
+        PGconn* inLive = qelbench::pgConnect(cluster->conninfo(QStringLiteral("qel_archive_bench")));
+        qelbench::pgRun(inLive, "CREATE EXTENSION IF NOT EXISTS postgres_fdw");
+        qelbench::pgRun(inLive, "DO $$BEGIN EXECUTE format('GRANT USAGE ON FOREIGN DATA WRAPPER postgres_fdw TO %I', "
+                                "(SELECT value FROM qeldbinfo WHERE name = 'UserRole')); END$$");
+        PQfinish(inLive);
+    }
     auto server = ds::QELServ::create();
-    server->Connect(live, QStringLiteral("bench"), QStringLiteral("bench"), false, ds::dbkind::SQLite);
+    server->Connect(live, QStringLiteral("bench"), QStringLiteral("bench"), false, ds::dbkind::PostgreSQL);
     ds::QELConnect& c = *server->Connection();
-    const QString synced = dir.filePath(QStringLiteral("synced.sqlite"));
-    const QString plain = dir.filePath(QStringLiteral("plain.sqlite"));
-    ds::archive::create(c, synced);
-    ds::archive::create(c, plain);
-    ds::archive::Refusal why;
-    {
-        auto link = ds::archive::Link::open(c, synced, &why);
-        fill(*link, documents);
+    for (const char* name : {"qel_archive_bench_synced", "qel_archive_bench_plain"}) {
+        const QString why = admin::archive::createOnServer(c, {cluster->superuser, QString()}, QLatin1String(name));
+        if (!why.isEmpty()) {
+            std::printf("PostgreSQL: the archive cannot be made: %s\n", qPrintable(why));
+            return 1;
+        }
     }
-
-    // The plain copy: the same three tables, the archive's triggers off as the sync has them.
-    QElapsedTimer t;
-    double plainTime = 0;
-    {
-        auto link = ds::archive::Link::open(c, plain, &why);
-        t.start();
-        link->begin();
-        for (const auto& row : link->query(QStringLiteral("SELECT name FROM qel_archive.sqlite_master WHERE type = 'trigger'")).rows)
-            link->exec(QStringLiteral("DROP TRIGGER qel_archive.\"%1\"").arg(row[0].toString()));
-        for (const char* table : {"GDocument", "SDInvoice", "SDInvoiceRow"})
-            link->exec(QStringLiteral("INSERT INTO qel_archive.\"%1\" SELECT * FROM main.\"%1\" WHERE ID NOT IN (SELECT ID FROM qel_archive.\"%1\")")
-                           .arg(QLatin1String(table)));
-        link->commit();
-        plainTime = seconds(t);
-    }
-    auto link = ds::archive::Link::open(c, synced, &why);
-    t.restart();
-    const auto first = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
-    const double firstTime = seconds(t);
-    link->exec(QStringLiteral("UPDATE main.SDInvoiceRow SET Quantity = Quantity + 1 WHERE ID % 100 = 0"));
-    t.restart();
-    const auto second = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
-    const double secondTime = seconds(t);
-    std::printf("documents %d (3 rows each), SQLite\n", documents);
-    std::printf("plain INSERT ... SELECT of the three tables: %.3f s\n", plainTime);
-    std::printf("first synchronisation (%s): %.3f s, ratio %.2f (goal 1.5)\n",
-                first.result == admin::archive::SyncOutcome::Done ? "done" : "FAILED", firstTime, firstTime / plainTime);
-    std::printf("after 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first (goal under 0.1)\n",
-                static_cast<long long>(second.rowsWritten), secondTime, secondTime / firstTime);
-    link.reset();
+    ok = measure(c, QStringLiteral("qel_archive_bench_synced"), QStringLiteral("qel_archive_bench_plain"), documents, "PostgreSQL") && ok;
     server->Disconnect();
-    return first.result == admin::archive::SyncOutcome::Done && second.result == admin::archive::SyncOutcome::Done ? 0 : 1;
+    PQfinish(super);
+    return ok ? 0 : 1;
 }

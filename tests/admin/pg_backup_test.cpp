@@ -143,6 +143,38 @@ TEST(PgTools, SuiteDumpIsKnownByItsCatalogueTables)
     EXPECT_FALSE(pgtools::isSuiteDump(QString()));
 }
 
+TEST(PgBackupList, TheArchiveRouteIsNeverRestored)
+{
+    // pg_restore --list lines: the route's entries go, the suite's (and the
+    // archive's keys table, in the archive) stay.
+    const QString kept = QStringLiteral(
+        ";\n; Archive created at 2026-12-15\n"
+        "215; 1259 16390 TABLE public qeldbinfo qel_firm\n"
+        "230; 1259 16500 TABLE public qel_arc_keys qel_firm\n"
+        "231; 1259 16501 TABLE public qel_archived_note qel_firm");
+    const QString route = QStringLiteral(
+        "2; 3079 16385 EXTENSION - postgres_fdw \n"
+        "4100; 0 0 COMMENT - EXTENSION postgres_fdw \n"
+        "4200; 1417 16400 FOREIGN SERVER - qel_archive qel_firm\n"
+        "4201; 1418 16401 USER MAPPING - USER MAPPING qel_firm SERVER qel_archive \n"
+        "8; 2615 16402 SCHEMA - qel_archive qel_firm\n"
+        "300; 1259 16403 FOREIGN TABLE qel_archive gdocument qel_firm\n");
+    struct Case {
+        const char* name;
+        QString list, expected;
+    } cases[] = {
+        {"no route", kept, kept},
+        {"route between", QStringLiteral(";\n; Archive created at 2026-12-15\n215; 1259 16390 TABLE public qeldbinfo qel_firm\n") + route
+                              + QStringLiteral("230; 1259 16500 TABLE public qel_arc_keys qel_firm\n231; 1259 16501 TABLE public qel_archived_note qel_firm"),
+         kept},
+        {"only the route", route, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pgtools::withoutArchiveRoute(c.list), c.expected);
+    }
+}
+
 TEST(PgBackupNames, DefaultFileAndTheRestoresDatabaseNames)
 {
     const QDate day(2024, 1, 31);

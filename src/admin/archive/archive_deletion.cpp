@@ -1,11 +1,16 @@
 #include "admin/archive/archive_deletion.h"
 
+#include "admin/archive/archive_balances.h"
 #include "admin/archive/archive_plan.h"
 #include "admin/archive/archive_sync.h"
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/server/archive_link.h"
 #include "platform/error.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <cmath>
 
 namespace qel::admin::archive {
 
@@ -17,14 +22,32 @@ struct MissingRows {
     int64_t live = 0, archived = 0;
 };
 
-const QString kPicked = QStringLiteral("temp.qel_arc_picked");
+// The picked records' keys: a work table of the session's own.
+const QString kPickedName = QStringLiteral("qel_arc_picked");
 
-// A category's rule: the records it picks, as a condition over the shared
-// document table (D) or over the log (L), and its option names.
+// A rule's condition with its "{Table}" names made the live tables' names.
+QString liveNames(const ds::archive::Link& l, QString condition)
+{
+    static const QRegularExpression name(QStringLiteral("\\{(\\w+)\\}"));
+    QRegularExpressionMatch m;
+    while ((m = name.match(condition)).hasMatch())
+        condition.replace(m.capturedStart(), m.capturedLength(), l.live(m.captured(1)));
+    return condition;
+}
+
+// How a category's rule picks its records.
+enum class Pick {
+    Documents,   // documents by a condition over the shared document table (D)
+    Log,         // log entries by a condition over the log (L)
+    Bank,        // vouchers that pay nothing that stays, then the invoices no remaining voucher pays
+    Store,       // stock documents not tied to a reservation that stays open
+};
+
+// A category's rule: the records it picks and its option names.
 struct Rule {
     const char* key;
-    bool log;
-    QString condition;       // the cut-off date is bound to every "?"
+    Pick pick;
+    QString condition;       // Documents and Log: the cut-off's next day is bound to every "?", "{X}" is live table X
     QStringList options;     // "LastDeleted" names written
 };
 
@@ -33,18 +56,25 @@ const std::vector<Rule>& rules()
     // A log entry stays while the same record has an entry after the cut-off:
     // a record's history goes only as a whole.
     static const QString wholeHistory = QStringLiteral(
-        " AND NOT EXISTS (SELECT 1 FROM main.\"QELLog\" L2 WHERE L2.RecID = L.RecID AND L2.QELType = L.QELType "
+        " AND NOT EXISTS (SELECT 1 FROM {QELLog} L2 WHERE L2.RecID = L.RecID AND L2.QELType = L.QELType "
         "AND L2.TS >= ?)");
     static const std::vector<Rule> all = {
-        {"Acc", false, QStringLiteral("D.RefType = 'BDBookingO' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("BookingOrder")}},
-        {"PurchaseO", false, QStringLiteral("D.RefType = 'PDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("PurchaseO")}},
-        {"SalesO", false, QStringLiteral("D.RefType = 'SDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("SalesO")}},
-        {"ELog", true, QStringLiteral("coalesce(L.QELType, '') = '' AND coalesce(L.RecID, 0) = 0 AND L.TS < ?"), {QStringLiteral("ELog")}},
-        {"RLog", true,
+        {"Acc", Pick::Documents, QStringLiteral("D.RefType = 'BDBookingO' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("BookingOrder")}},
+        {"PurchaseO", Pick::Documents, QStringLiteral("D.RefType = 'PDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("PurchaseO")}},
+        {"SalesO", Pick::Documents, QStringLiteral("D.RefType = 'SDOrder' AND D.DocState = 'F' AND D.DocDate < ?"), {QStringLiteral("SalesO")}},
+        // Wage documents have no state: they go once paid out by the cut-off.
+        {"Wages", Pick::Documents,
+         QStringLiteral("D.RefType = 'WDocument' AND D.DocDate < ? AND EXISTS (SELECT 1 FROM {WDocument} W "
+                        "WHERE W.ID = D.ID AND W.PayoutDate < ?)"),
+         {QStringLiteral("Wages")}},
+        {"Bank", Pick::Bank, QString(), {QStringLiteral("Bank"), QStringLiteral("Purchase"), QStringLiteral("Sales")}},
+        {"Store", Pick::Store, QString(), {QStringLiteral("Store")}},
+        {"ELog", Pick::Log, QStringLiteral("coalesce(L.QELType, '') = '' AND coalesce(L.RecID, 0) = 0 AND L.TS < ?"), {QStringLiteral("ELog")}},
+        {"RLog", Pick::Log,
          QStringLiteral("coalesce(L.QELType, '') <> '' AND L.QELType NOT IN (%DOCUMENTS%) AND L.TS < ?") + wholeHistory,
          {QStringLiteral("RLog")}},
-        {"Log", true,
-         QStringLiteral("L.QELType IN (%DOCUMENTS%) AND L.TS < ? AND NOT EXISTS (SELECT 1 FROM main.\"GDocument\" G "
+        {"Log", Pick::Log,
+         QStringLiteral("L.QELType IN (%DOCUMENTS%) AND L.TS < ? AND NOT EXISTS (SELECT 1 FROM {GDocument} G "
                         "WHERE G.ID = L.RecID)")
              + wholeHistory,
          {QStringLiteral("Log")}},
@@ -63,9 +93,12 @@ const Rule* ruleOf(const QString& key)
 class Deletion {
 public:
     Deletion(ds::archive::Link& link, const Plan& plan, const DeletionProgress& progress)
-        : l(link), plan(plan), progress(progress)
+        : l(link), plan(plan), progress(progress), m_picked(link.workTable(kPickedName))
     {
     }
+
+    // The work table of the picked records' keys.
+    const QString& picked() const { return m_picked; }
 
     void step()
     {
@@ -78,7 +111,7 @@ public:
     QString takenCondition(const TablePlan& t, int depth = 0) const
     {
         if (t.heads.empty() || depth > 16)
-            return QStringLiteral("%1 IN (SELECT ID FROM %2)").arg(l.quote(t.key), kPicked);
+            return QStringLiteral("%1 IN (SELECT ID FROM %2)").arg(l.quote(t.key), m_picked);
         QStringList any;
         for (const Head& h : t.heads) {
             const TablePlan* head = plan.find(h.table);
@@ -94,19 +127,89 @@ public:
     void verify(const QString& table, const QString& key, const QString& condition)
     {
         const QString liveRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(l.quote(key), l.live(table), condition);
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT (SELECT count(*) FROM (%1)), (SELECT count(*) FROM %2 WHERE %3 IN (%1))")
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT (SELECT count(*) FROM (%1) P), (SELECT count(*) FROM %2 WHERE %3 IN (%1))")
                                              .arg(liveRows, l.archived(table), l.quote(key)));
         const int64_t live = rs.rows[0][0].toLongLong(), archived = rs.rows[0][1].toLongLong();
         if (live != archived)
             throw MissingRows{table, live, archived};
     }
 
-    int64_t pickDocuments(const Rule& r, const QVariant& cutOff)
+    int64_t pickDocuments(const Rule& r, const QVariant& nextDay)
     {
         const TablePlan* root = plan.find(plan.documentTable);
+        const QString condition = liveNames(l, r.condition);
         return l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.%2 FROM %3 D WHERE %4")
-                          .arg(kPicked, l.quote(root->key), l.live(root->table), r.condition),
-                      ds::Binds(std::size_t(r.condition.count(QLatin1Char('?'))), cutOff));
+                          .arg(m_picked, l.quote(root->key), l.live(root->table), condition),
+                      ds::Binds(std::size_t(condition.count(QLatin1Char('?'))), nextDay));
+    }
+
+    // Removes picked documents by a condition until none is left to remove:
+    // a document that stays can hold back another one.
+    void keepWhile(const QString& heldBack)
+    {
+        for (;;) {
+            step();
+            if (l.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(m_picked, heldBack)) == 0)
+                return;
+        }
+    }
+
+    // Final vouchers up to the cut-off that pay nothing dated later or not
+    // final; a voucher that shares a paid document with a voucher that stays
+    // stays too. Then the final invoices up to the cut-off that no remaining
+    // voucher pays.
+    int64_t pickBank(const QVariant& nextDay)
+    {
+        const QString G = l.live(QStringLiteral("GDocument")), VR = l.live(QStringLiteral("VDVoucherRow"));
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType = 'VDVoucher' AND D.DocState = 'F' "
+                              "AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R JOIN %2 S ON S.ID = R.IDSourceDoc "
+                              "WHERE R.IDVDVoucher = D.ID AND (S.DocDate >= ? OR coalesce(S.DocState, '') <> 'F'))")
+                   .arg(m_picked, G, VR),
+               {nextDay, nextDay});
+        keepWhile(QStringLiteral("SELECT R.IDVDVoucher FROM %1 R WHERE R.IDVDVoucher IN (SELECT ID FROM %2) AND EXISTS "
+                                 "(SELECT 1 FROM %1 R2 WHERE R2.IDSourceDoc = R.IDSourceDoc AND R2.IDVDVoucher NOT IN "
+                                 "(SELECT ID FROM %2))")
+                      .arg(VR, m_picked));
+        step();
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('PDInvoice', 'SDInvoice') "
+                              "AND D.DocState = 'F' AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R WHERE "
+                              "R.IDSourceDoc = D.ID AND R.IDVDVoucher NOT IN (SELECT ID FROM %1))")
+                   .arg(m_picked, G, VR),
+               {nextDay});
+        return count();
+    }
+
+    // Final stock documents up to the cut-off, less those one of whose stock
+    // rows is linked to (or holds) a reservation that stays open: settled is
+    // a reservation whose linked rows all belong to picked final documents
+    // and whose quantity in equals its quantity out.
+    int64_t pickStore(const QVariant& nextDay)
+    {
+        const QString G = l.live(QStringLiteral("GDocument")), DR = l.live(QStringLiteral("DDStoreDRow")),
+                      RES = l.live(QStringLiteral("DRStockReserve")), REL = l.live(QStringLiteral("DRStockReserveRel"));
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('SDConsignmD', 'PDReceiptD', "
+                              "'DDMovement', 'DDCostInvD') AND D.DocState = 'F' AND D.DocDate < ?")
+                   .arg(m_picked, G),
+               {nextDay});
+        // A stock row's document: the one it is deleted with, else the one it names.
+        const QString documentOf = QStringLiteral("coalesce(nullif(R.IDGDocument, 0), R.IDDoc)");
+        const QString settled =
+            QStringLiteral("SELECT S.ID FROM %1 S JOIN %2 X ON X.IDDRStockReserve = S.ID LEFT JOIN %3 R ON R.ID = X.IDDDStoreDRow "
+                           "LEFT JOIN %4 GD ON GD.ID = %5 LEFT JOIN %6 P ON P.ID = %5 GROUP BY S.ID "
+                           "HAVING min(CASE WHEN P.ID IS NULL THEN '' ELSE coalesce(GD.DocState, '') END) = 'F' "
+                           "AND abs(sum(CASE WHEN coalesce(R.IDSenderStore, 0) = 0 THEN X.Quantity ELSE 0 END) "
+                           "- sum(CASE WHEN coalesce(R.IDReceiverStore, 0) = 0 THEN X.Quantity ELSE 0 END)) < 0.000000001")
+                .arg(RES, REL, DR, G, documentOf, m_picked);
+        const QString tied = QStringLiteral("(EXISTS (SELECT 1 FROM %1 X WHERE X.IDDDStoreDRow = R.ID AND X.IDDRStockReserve NOT IN (%3)) "
+                                            "OR EXISTS (SELECT 1 FROM %2 S WHERE S.IDDDStoreDRow = R.ID AND S.ID NOT IN (%3)))")
+                                 .arg(REL, RES, settled);
+        keepWhile(QStringLiteral("SELECT %1 FROM %2 R WHERE %1 IN (SELECT ID FROM %3) AND %4").arg(documentOf, DR, m_picked, tied));
+        return count();
+    }
+
+    int64_t count()
+    {
+        return l.query(QStringLiteral("SELECT count(*) FROM %1").arg(m_picked)).rows[0][0].toLongLong();
     }
 
     int64_t deleteDocuments()
@@ -136,6 +239,7 @@ private:
     ds::archive::Link& l;
     const Plan& plan;
     const DeletionProgress& progress;
+    const QString m_picked;
 };
 
 QString documentTypeList(const ds::Schema& schema)
@@ -173,6 +277,19 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
         out.result = DeletionOutcome::Unknown;
         return out;
     }
+    if (rule->pick == Pick::Store) {
+        // The day stock documents are counted from (0: never closed).
+        const ds::ResultSet fixed = link.query(QStringLiteral("SELECT OptValue FROM %1 WHERE Category = 'DateFixed' "
+                                                              "AND Name = 'Store' AND coalesce(IDQELUser, 0) = 0")
+                                                   .arg(link.live(QStringLiteral("QELOption"))));
+        const int32_t fixedDay = fixed.empty() ? 0 : int32_t(std::floor(fixed.rows[0][0].toDouble()));
+        if (dayNumber(cutOff) >= fixedDay) {
+            out.result = DeletionOutcome::Unclosed;
+            if (fixedDay > 0)
+                out.closedUpTo = QDate(1899, 12, 30).addDays(fixedDay);
+            return out;
+        }
+    }
     const Plan plan = planFor(schema);
     Deletion run(link, plan, progress);
     // Records up to the end of the cut-off day: before the next day begins.
@@ -180,32 +297,47 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
     link.begin();
     try {
         run.step();
-        link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_picked (ID INTEGER PRIMARY KEY)"));
-        link.exec(QStringLiteral("DELETE FROM %1").arg(kPicked));
-        if (rule->log) {
-            const QString condition = QString(rule->condition).replace(QStringLiteral("%DOCUMENTS%"), documentTypeList(schema));
-            out.records = link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.ID FROM main.\"QELLog\" L WHERE %2").arg(kPicked, condition),
+        const QString& pickedTable = run.picked();
+        link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY)").arg(link.quote(kPickedName)));
+        link.exec(QStringLiteral("DELETE FROM %1").arg(pickedTable));
+        switch (rule->pick) {
+        case Pick::Log: {
+            const QString condition = liveNames(link, QString(rule->condition).replace(QStringLiteral("%DOCUMENTS%"), documentTypeList(schema)));
+            const QString log = link.live(QStringLiteral("QELLog"));
+            out.records = link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.ID FROM %2 L WHERE %3").arg(pickedTable, log, condition),
                                     ds::Binds(std::size_t(condition.count(QLatin1Char('?'))), nextDay));
             run.step();
-            const QString picked = QStringLiteral("ID IN (SELECT ID FROM %1)").arg(kPicked);
+            const QString picked = QStringLiteral("ID IN (SELECT ID FROM %1)").arg(pickedTable);
             run.verify(QStringLiteral("QELLog"), QStringLiteral("ID"), picked);
-            link.exec(QStringLiteral("DELETE FROM main.\"QELLog\" WHERE %1").arg(picked));
-        } else {
+            link.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(log, picked));
+            break;
+        }
+        case Pick::Documents:
             out.records = run.pickDocuments(*rule, nextDay);
             run.deleteDocuments();
+            break;
+        case Pick::Bank:
+            out.records = run.pickBank(nextDay);
+            run.deleteDocuments();
+            break;
+        case Pick::Store:
+            out.records = run.pickStore(nextDay);
+            run.deleteDocuments();
+            rebuildStoreBalances(link, Side::Live);
+            break;
         }
         for (const QString& name : rule->options)
             run.writeOption(name, cutOff);
-        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPicked));
         run.step();
+        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(pickedTable));
         link.commit();
         out.result = DeletionOutcome::Done;
     } catch (const DeletionCancelled&) {
         link.rollback();
-        out = DeletionOutcome{DeletionOutcome::Cancelled, 0, {}, 0, 0, {}};
+        out = DeletionOutcome{DeletionOutcome::Cancelled, 0, {}, 0, 0, {}, {}};
     } catch (const MissingRows& r) {
         link.rollback();
-        out = DeletionOutcome{DeletionOutcome::Refused, out.records, r.table, r.live, r.archived, {}};
+        out = DeletionOutcome{DeletionOutcome::Refused, out.records, r.table, r.live, r.archived, {}, {}};
     } catch (const Error& e) {
         link.rollback();
         out.result = DeletionOutcome::Failed;

@@ -6,7 +6,10 @@
 // count, with nothing deleted. A deletion is one transaction: a failure, a
 // cancel or a killed program leaves the live database whole. The category's
 // "LastDeleted" option (the cut-off's day number) is written in the same
-// transaction.
+// transaction. Stock documents go only before the store's closing date: the
+// stock balances before it are kept apart (DBalanceStore), so the live
+// balances stay as they were; the current balances are made again from the
+// remaining rows in the same transaction.
 #pragma once
 
 #include <QtCore/QDate>
@@ -33,6 +36,7 @@ struct DeletionOutcome {
         Unknown,     // no such category, or its rule is not available
         Failed,      // the database's message in error; nothing deleted
         Cancelled,
+        Unclosed,    // stock documents on or after the store's closing date would go: closedUpTo says which
     };
     Result result = Failed;
     int64_t records = 0;     // the records the rule picked (documents or log entries)
@@ -40,6 +44,7 @@ struct DeletionOutcome {
     int64_t live = 0;
     int64_t archived = 0;
     QString error;
+    QDate closedUpTo;        // Unclosed: the store's closing date (invalid: never closed)
 };
 
 // The category keys whose rule is available here.

@@ -1,6 +1,8 @@
 #include "admin/archive/archive_page.h"
 
 #include "admin/archive/archive_deletion.h"
+#include "admin/archive/archive_server.h"
+#include "admin/database/server_login.h"
 #include "admin/archive/archive_sync.h"
 #include "admin/archive/archive_texts.h"
 #include "admin/shell/admin_database.h"
@@ -78,6 +80,9 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     m_lastSyncLabel = new QLabel(m_archiveFrame);
     m_lastSync = new QLineEdit(m_archiveFrame);
     m_lastSync->setReadOnly(true);
+    // Shown only: a click may select its text, but the keyboard starts on
+    // what the user does (Update, or the location to type).
+    m_lastSync->setFocusPolicy(Qt::ClickFocus);
     m_update = new QPushButton(m_archiveFrame);
     m_locationLabel = new QLabel(m_archiveFrame);
     m_location = new QLineEdit(m_archiveFrame);
@@ -88,6 +93,11 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     archive->addWidget(m_locationLabel, 1, 0);
     archive->addWidget(m_location, 1, 1, 1, 2);
     archive->addWidget(m_create, 1, 3);
+    m_routeNote = new QLabel(m_archiveFrame);
+    m_routeNote->setWordWrap(true);
+    m_routeNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_routeNote->setVisible(false);
+    archive->addWidget(m_routeNote, 2, 0, 1, 4);
     archive->setColumnStretch(2, 1);
     m_lastSyncLabel->setBuddy(m_lastSync);
     m_locationLabel->setBuddy(m_location);
@@ -97,6 +107,7 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     m_limitLabel = new QLabel(m_deleteFrame);
     m_limit = new QLineEdit(m_deleteFrame);
     m_limit->setReadOnly(true);
+    m_limit->setFocusPolicy(Qt::ClickFocus);
     del->addWidget(m_limitLabel, 0, 0);
     del->addWidget(m_limit, 0, 1);
     m_categories = {{"PurchaseO", PurchaseOrders}, {"SalesO", SalesOrders}, {"Store", StoreLabel},
@@ -153,6 +164,17 @@ void ArchivePage::setLanguage()
     showArchiveState();
 }
 
+// The archive proposed: beside the database file, or on a server the
+// database's name with "_arhiiv".
+QString ArchivePage::proposal() const
+{
+    if (!m_db.onServer())
+        return archive::proposedLocation(liveFile());
+    QString name = m_db.displayName();
+    name = name.mid(std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
+    return archive::proposedServerLocation(name);
+}
+
 QString ArchivePage::liveFile() const
 {
     const auto s = m_db.connection() ? m_db.connection()->session() : nullptr;
@@ -191,22 +213,32 @@ void ArchivePage::load()
     m_lastSync->setText(shown(optionDate(c->ReadOption(0, QStringLiteral("Archive"), QStringLiteral("LastSync"), Variant(0)))));
     const QString location = c->ReadOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(QString())).toText().trimmed();
     m_locationSet = !location.isEmpty();
+    m_missingRoute.clear();
+    try {
+        m_missingRoute = ds::archive::missingRouteStatement(*c);
+    } catch (const Error&) {
+        // read when the page is next loaded
+    }
     if (m_locationSet) {
         m_location->setText(location);
-        m_found = !m_db.onServer() && ds::archive::check(*c, location) == ds::archive::Refusal::None;
+        try {
+            m_found = ds::archive::check(*c, location) == ds::archive::Refusal::None;
+        } catch (const Error&) {
+            m_found = false;   // not reached now (no server login typed)
+        }
     } else {
-        m_location->setText(m_db.onServer() ? QString() : archive::proposedLocation(liveFile()));
+        m_location->setText(proposal());
     }
     showArchiveState();
 }
 
 void ArchivePage::showArchiveState()
 {
-    const bool server = m_db.onServer();
-    m_archiveFrame->setEnabled(!server && !m_busy);
-    m_archiveFrame->setToolTip(server ? adminText(ServerArchiveLater) : QString());
+    m_archiveFrame->setEnabled(!m_busy);
+    m_routeNote->setText(m_missingRoute.isEmpty() ? QString() : adminText(RouteMissing, {m_missingRoute}));
+    m_routeNote->setVisible(!m_missingRoute.isEmpty());
     m_create->setText(adminText(m_locationSet && !m_found ? Change : Create));
-    m_create->setEnabled(!(m_locationSet && m_found));
+    m_create->setEnabled(!(m_locationSet && m_found) && m_missingRoute.isEmpty());
     m_update->setEnabled(m_locationSet && m_found);
     m_location->setEnabled(!(m_locationSet && m_found));
     QPalette p = m_location->palette();
@@ -260,24 +292,39 @@ bool ArchivePage::createArchive()
     const QString location = m_location->text().trimmed();
     if (!c || location.isEmpty() || m_busy)
         return false;
-    if (QFileInfo::exists(location)) {
+    const bool server = m_db.onServer();
+    if (!server && QFileInfo::exists(location)) {
         tell(FileExists, msgstyle::Exclamation, location);
         return false;
     }
     if (ask(adminText(CreateQuestion), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
         return false;
+    // On a server the archive database and its login are made by a server
+    // login typed now, kept for this work only.
+    std::optional<serverlogin::Login> login;
+    if (server) {
+        login = serverlogin::ask(location);
+        if (!login)
+            return false;
+    }
     QString failure;
     m_busy = true;
     showArchiveState();
     auto processor = std::make_shared<QelIProcessor>();
     processor->runJob(adminText(Creating), [&] {
         try {
-            ds::archive::create(*c, location);
-            c->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(location));
+            if (server)
+                failure = admin::archive::createOnServer(*c, {login->name, login->password}, location);
+            else
+                ds::archive::create(*c, location);
+            if (failure.isEmpty())
+                c->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(location));
         } catch (const Error& e) {
             failure = e.description();
         }
     });
+    if (login)
+        login->password.fill(QLatin1Char(' '));
     m_busy = false;
     if (!failure.isEmpty()) {
         showArchiveState();
@@ -388,6 +435,12 @@ bool ArchivePage::deleteOldRecords(const QString& key)
         return false;
     case admin::archive::DeletionOutcome::Failed:
         tell(failed, msgstyle::Exclamation, outcome.error);
+        return false;
+    case admin::archive::DeletionOutcome::Unclosed:
+        if (outcome.closedUpTo.isValid())
+            tell(failed, msgstyle::Exclamation, adminText(StockNotClosed, {shown(outcome.closedUpTo)}));
+        else
+            tell(failed, msgstyle::Exclamation, adminText(StockNeverClosed));
         return false;
     case admin::archive::DeletionOutcome::Cancelled:
     case admin::archive::DeletionOutcome::Kept:

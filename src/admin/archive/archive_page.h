@@ -55,6 +55,9 @@ public:
     QPushButton* createButton() const { return m_create; }
     QPushButton* updateButton() const { return m_update; }
     bool archiveFound() const { return m_found; }
+    // On a server without postgres_fdw for the owner: the statement a
+    // superuser runs, named on the page (hidden otherwise).
+    QLabel* routeNote() const { return m_routeNote; }
 
     // The runs behind the buttons; true when they did their work.
     bool createArchive();
@@ -70,6 +73,7 @@ private:
     void showArchiveState();
     void showDeleteButtons();
     QString liveFile() const;
+    QString proposal() const;
 
     AdminDatabase& m_db;
     QGroupBox* m_archiveFrame = nullptr;
@@ -82,6 +86,8 @@ private:
     QLineEdit* m_limit = nullptr;
     QPushButton* m_update = nullptr;
     QPushButton* m_create = nullptr;
+    QLabel* m_routeNote = nullptr;
+    QString m_missingRoute;   // the statement a superuser runs first ("" when none is missing)
     std::vector<Category> m_categories;
     std::vector<QDate> m_lastDeleted;   // per category
     QDate m_deleteLimit;

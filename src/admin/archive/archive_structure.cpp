@@ -4,6 +4,8 @@
 
 #include <QtCore/QHash>
 
+#include <algorithm>
+
 namespace qel::admin::archive {
 
 namespace {
@@ -15,26 +17,6 @@ QHash<QString, const DeclaredColumn*> byName(const std::vector<DeclaredColumn>& 
     QHash<QString, const DeclaredColumn*> out;
     for (const DeclaredColumn& c : columns)
         out.insert(c.name.toCaseFolded(), &c);
-    return out;
-}
-
-bool holdsValues(ds::archive::Link& link, const QString& table, const QString& column)
-{
-    return !link.query(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL LIMIT 1")
-                           .arg(link.archived(table), link.quote(column)))
-                .empty();
-}
-
-// The archive's indexes over a column (SQLite drops no column an index uses).
-QStringList indexesOver(ds::archive::Link& link, const QString& table, const QString& column)
-{
-    const ds::ResultSet rs = link.query(
-        QStringLiteral("SELECT DISTINCT il.name FROM pragma_index_list(?, ?) il, pragma_index_info(il.name, ?) ii "
-                       "WHERE ii.name = ? COLLATE NOCASE AND il.origin = 'c'"),
-        {QVariant(table), QVariant(ds::archive::schemaName()), QVariant(ds::archive::schemaName()), QVariant(column)});
-    QStringList out;
-    for (const auto& row : rs.rows)
-        out << row[0].toString();
     return out;
 }
 
@@ -50,10 +32,8 @@ std::vector<StructureChange> checkTable(ds::archive::Link& link, const QString& 
     if (!archived) {
         out.push_back({StructureChange::TableAdded, table, {}, {}, {}});
         if (fix) {
-            for (const QString& sql : link.liveDefinitions(QStringLiteral("table"), table))
-                link.exec(sql);
-            for (const QString& sql : link.liveDefinitions(QStringLiteral("index"), table))
-                link.exec(sql);
+            link.addArchiveTable(table);
+            link.archiveStructureChanged();
         }
         return out;
     }
@@ -64,8 +44,7 @@ std::vector<StructureChange> checkTable(ds::archive::Link& link, const QString& 
         if (!a) {
             out.push_back({StructureChange::ColumnAdded, table, c.name, {}, c.type});
             if (fix)
-                link.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                              .arg(link.archived(table), link.quote(c.name), c.type));
+                link.addArchiveColumn(table, c);
         } else if (a->type.compare(c.type, Qt::CaseInsensitive) != 0) {
             out.push_back({StructureChange::DeclarationDiffers, table, c.name, a->type, c.type});
         }
@@ -73,31 +52,42 @@ std::vector<StructureChange> checkTable(ds::archive::Link& link, const QString& 
     for (const DeclaredColumn& a : *archived) {
         if (liveByName.contains(a.name.toCaseFolded()))
             continue;
-        if (holdsValues(link, table, a.name)) {
+        if (link.archiveHolds(table, a.name)) {
             out.push_back({StructureChange::ColumnKept, table, a.name, a.type, {}});
             continue;
         }
         out.push_back({StructureChange::ColumnDropped, table, a.name, a.type, {}});
-        if (fix) {
-            for (const QString& index : indexesOver(link, table, a.name))
-                link.exec(QStringLiteral("DROP INDEX %1.%2").arg(link.quote(ds::archive::schemaName()), link.quote(index)));
-            link.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(link.archived(table), link.quote(a.name)));
-        }
+        if (fix)
+            link.dropArchiveColumn(table, a.name);
     }
+    // The foreign tables on a server follow the archive's new structure.
+    if (fix && std::any_of(out.begin(), out.end(), [](const StructureChange& c) {
+            return c.kind == StructureChange::TableAdded || c.kind == StructureChange::ColumnAdded
+                   || c.kind == StructureChange::ColumnDropped;
+        }))
+        link.archiveStructureChanged();
     return out;
 }
 
 QStringList sharedColumns(ds::archive::Link& link, const QString& table)
 {
     QStringList out;
+    for (const DeclaredColumn& c : sharedDeclaredColumns(link, table))
+        out << c.name;
+    return out;
+}
+
+std::vector<ds::archive::DeclaredColumn> sharedDeclaredColumns(ds::archive::Link& link, const QString& table)
+{
+    std::vector<DeclaredColumn> out;
     const auto live = link.liveColumns(table);
     const auto archived = link.archiveColumns(table);
     if (!live || !archived)
         return out;
     const auto archiveByName = byName(*archived);
-    for (const ds::archive::DeclaredColumn& c : *live)
+    for (const DeclaredColumn& c : *live)
         if (archiveByName.contains(c.name.toCaseFolded()))
-            out << c.name;
+            out.push_back(c);
     return out;
 }
 

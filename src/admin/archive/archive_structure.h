@@ -7,14 +7,12 @@
 // ever dropped.
 #pragma once
 
+#include "components/dataserver/server/archive_link.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <vector>
-
-namespace qel::ds::archive {
-class Link;
-}
 
 namespace qel::admin::archive {
 
@@ -42,5 +40,7 @@ std::vector<StructureChange> checkTable(ds::archive::Link& link, const QString& 
 // The archive's columns that the copies write: the live table's columns that
 // the archive has too.
 QStringList sharedColumns(ds::archive::Link& link, const QString& table);
+// The same with their live declarations.
+std::vector<ds::archive::DeclaredColumn> sharedDeclaredColumns(ds::archive::Link& link, const QString& table);
 
 }  // namespace qel::admin::archive

@@ -1,10 +1,14 @@
 #include "admin/archive/archive_sync.h"
 
+#include "admin/archive/archive_balances.h"
+#include "admin/archive/archive_changes.h"
 #include "admin/archive/archive_plan.h"
 #include "components/dataserver/server/archive_link.h"
 #include "platform/error.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
+
 
 namespace qel::admin::archive {
 
@@ -12,19 +16,45 @@ namespace {
 
 struct Cancelled {};
 
-const QString kChanged = QStringLiteral("temp.qel_arc_changed");
+bool isChangeLogTrigger(const QString& name)
+{
+    return name.startsWith(ChangeLog::triggerPrefix(), Qt::CaseInsensitive);
+}
 
 class Run {
 public:
     Run(ds::archive::Link& link, SyncOutcome& out) : l(link), out(out) {}
 
+    // Only the triggers on these tables (folded names) are dropped and made
+    // again: a trigger fires only for writes to its own table.
+    void onlyTriggersOn(const QSet<QString>& tables)
+    {
+        m_only = tables;
+        m_onlySome = true;
+    }
+    bool triggerOnCopied(const QVariant& table) const
+    {
+        return !m_onlySome || m_only.contains(table.toString().toCaseFolded());
+    }
+
+    // SQLite: the archive's triggers dropped inside the run's transaction
+    // and made again at its end; the server switches them on the archive's
+    // own connection (Link::archiveTriggersOff).
     void dropTriggers()
     {
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'trigger'")
+        if (l.separateArchive()) {
+            l.archiveTriggersOff();
+            return;
+        }
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM %1.sqlite_master WHERE type = 'trigger'")
                                              .arg(l.quote(ds::archive::schemaName())));
         for (const auto& row : rs.rows) {
-            m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
-            m_triggerOrder << row[0].toString().toCaseFolded();
+            if (!triggerOnCopied(row[2]))
+                continue;
+            if (!isChangeLogTrigger(row[0].toString())) {
+                m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
+                m_triggerOrder << row[0].toString().toCaseFolded();
+            }
             l.exec(QStringLiteral("DROP TRIGGER %1.%2").arg(l.quote(ds::archive::schemaName()), l.quote(row[0].toString())));
         }
     }
@@ -33,9 +63,13 @@ public:
     // database does not have, made in the archive.
     void makeTriggers()
     {
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' "
+        if (l.separateArchive())
+            return;   // after the transaction, whatever its end (synchronise)
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM main.sqlite_master WHERE type = 'trigger' "
                                                         "AND sql IS NOT NULL ORDER BY rowid"));
         for (const auto& row : rs.rows) {
+            if (isChangeLogTrigger(row[0].toString()) || !triggerOnCopied(row[2]))
+                continue;   // the live database's own bookkeeping, or a table not written
             const QString name = row[0].toString().toCaseFolded();
             if (!m_triggers.contains(name))
                 m_triggerOrder << name;
@@ -46,71 +80,117 @@ public:
                 l.exec(sql);
     }
 
-    void copy(const TablePlan& t, const Plan& plan)
+    // True for the rows whose references to documents the archive holds
+    // (empty: the table has none).
+    QString documentsArchived(const TablePlan& t, const Plan& plan, const QStringList& columns) const
     {
-        const QStringList columns = sharedColumns(l, t.table);
-        if (columns.isEmpty())
-            return;   // the live database lacks the table
-        QStringList plain, fromLive;
-        for (const QString& c : columns) {
-            plain << l.quote(c);
-            fromLive << QStringLiteral("L.") + l.quote(c);
-        }
-        const QString K = l.quote(t.key);
-        const QString list = plain.join(QStringLiteral(", "));
-        const QString live = l.live(t.table) + QStringLiteral(" L");
-        const QString archived = l.archived(t.table);
-
-        if (t.mode == SyncMode::AddMissing) {
-            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)")
-                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K));
-            return;
-        }
-
-        // A register's old rows give up a code that a live row uses now.
-        for (const QString& code : t.codeColumns) {
-            if (!columns.contains(code, Qt::CaseInsensitive))
-                continue;
-            const QString C = l.quote(code);
-            out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
-                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL)")
-                                          .arg(archived, C, K, l.live(t.table)));
-        }
-
-        // A document's rows deleted live, while the document lives.
-        if (!t.heads.empty()) {
-            QStringList owned;
-            for (const Head& h : t.heads)
-                owned << QStringLiteral("%1 IN (SELECT %2 FROM %3)")
-                             .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
-                                  l.live(h.table));
-            out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3) AND (%4)")
-                                          .arg(archived, K, l.live(t.table), owned.join(QStringLiteral(" OR "))));
-        }
-
-        // New and changed rows: compared column by column, texts by their bytes.
-        QStringList same;
-        for (const QString& c : columns)
-            if (c.compare(t.key, Qt::CaseInsensitive) != 0)
-                same << QStringLiteral("L.%1 IS A.%1 COLLATE BINARY").arg(l.quote(c));
         QStringList where;
-        where << (same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
-                                 : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
-        if (t.ownOptions)
-            where << sharedOptionsCondition(QStringLiteral("L"));
         for (const QString& ref : t.documentRefs)
             if (columns.contains(ref, Qt::CaseInsensitive))
                 where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
                              .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
                                   l.archived(plan.documentTable));
-        l.exec(QStringLiteral("DELETE FROM %1").arg(kChanged));
+        return where.join(QStringLiteral(" AND "));
+    }
+
+    // Copies a table's new and changed rows; with keys (a sub-query) only
+    // those rows are looked at, else every row.
+    void copy(const TablePlan& t, const Plan& plan, const QString& keys = QString())
+    {
+        const std::vector<ds::archive::DeclaredColumn> columns = sharedDeclaredColumns(l, t.table);
+        if (columns.empty())
+            return;   // the live database lacks the table
+        QStringList names, plain, fromLive;
+        for (const auto& c : columns) {
+            names << c.name;
+            plain << l.quote(c.name);
+            fromLive << QStringLiteral("L.") + l.quote(c.name);
+        }
+        const QString K = l.quote(t.key);
+        const QString list = plain.join(QStringLiteral(", "));
+        const QString live = l.live(t.table) + QStringLiteral(" L");
+        const QString archived = l.archived(t.table);
+        // Restricts a statement to the logged keys.
+        auto logged = [&](const QString& column) {
+            return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
+        };
+
+        if (t.mode == SyncMode::AddMissing) {
+            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
+                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K,
+                                               logged(QStringLiteral("L.") + K)));
+            return;
+        }
+
+        // A register's old rows give up a code that a live row uses now.
+        for (const QString& code : t.codeColumns) {
+            if (!names.contains(code, Qt::CaseInsensitive))
+                continue;
+            const QString C = l.quote(code);
+            out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
+                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL%5)")
+                                          .arg(archived, C, K, l.live(t.table), logged(K)));
+        }
+
+        // A document's rows deleted live, while the document lives: their
+        // keys gathered, then deleted by one statement.
+        if (!t.heads.empty()) {
+            QStringList owned;
+            for (const Head& h : t.heads)
+                owned << QStringLiteral("A.%1 IN (SELECT %2 FROM %3)")
+                             .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
+                                  l.live(h.table));
+            l.clearKeys();
+            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT A.%2 FROM %3 A WHERE A.%2 NOT IN (SELECT %2 FROM %4) AND (%5)%6")
+                           .arg(l.keys(), K, archived, l.live(t.table), owned.join(QStringLiteral(" OR ")),
+                                logged(QStringLiteral("A.") + K)))
+                > 0)
+                out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+        }
+
+        // New and changed rows: compared column by column, texts by their characters.
+        QStringList same;
+        for (const auto& c : columns)
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
+                same << l.same(QStringLiteral("L.") + l.quote(c.name), QStringLiteral("A.") + l.quote(c.name), c);
+        QStringList where;
+        where << (same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
+                                 : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
+        if (t.ownOptions)
+            where << sharedOptionsCondition(QStringLiteral("L"));
+        if (const QString ready = documentsArchived(t, plan, names); !ready.isEmpty())
+            where << ready;
+        if (!keys.isEmpty())
+            where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
+        l.clearKeys();
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
-                                           .arg(kChanged, K, live, archived, where.join(QStringLiteral(" AND "))));
+                                           .arg(l.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
         if (changed == 0)
             return;
-        out.rowsWritten += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ID FROM %3)").arg(archived, K, kChanged));
-        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
-                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, kChanged));
+        if (l.separateArchive()) {
+            // On the server the changed rows go as one joined delete in the
+            // archive and one batched insert.
+            out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
+                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys()));
+            return;
+        }
+        // Changed rows in place (each page written once, the archive's own
+        // columns kept), then the new ones.
+        QStringList sets;
+        for (const auto& c : columns)
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
+                sets << QStringLiteral("%1 = L.%1").arg(l.quote(c.name));
+        const int64_t updated =
+            sets.isEmpty() ? 0
+                           : l.exec(QStringLiteral("UPDATE %1 AS A SET %2 FROM %3 WHERE L.%4 = A.%4 AND A.%4 IN (SELECT ID FROM %5)")
+                                        .arg(archived, sets.join(QStringLiteral(", ")), live, K, l.keys()));
+        out.rowsWritten += updated;
+        if (updated == changed)
+            return;
+        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)%7")
+                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys(),
+                                           updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
     }
 
     void writeLastSync(const QDate& today)
@@ -121,6 +201,8 @@ public:
 private:
     ds::archive::Link& l;
     SyncOutcome& out;
+    QSet<QString> m_only;
+    bool m_onlySome = false;
     QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
     QStringList m_triggerOrder;
 };
@@ -130,8 +212,9 @@ private:
 void writeLiveOption(ds::archive::Link& link, const QString& category, const QString& name, const QString& value)
 {
     const ds::Binds b = {QVariant(value), QVariant(category), QVariant(name)};
-    if (link.exec(QStringLiteral("UPDATE main.\"QELOption\" SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0"), b) == 0)
-        link.exec(QStringLiteral("INSERT INTO main.\"QELOption\" (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)"), b);
+    const QString options = link.live(QStringLiteral("QELOption"));
+    if (link.exec(QStringLiteral("UPDATE %1 SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0").arg(options), b) == 0)
+        link.exec(QStringLiteral("INSERT INTO %1 (OptValue, Category, Name, IDQELUser) VALUES (?, ?, ?, 0)").arg(options), b);
 }
 
 int32_t dayNumber(const QDate& date)
@@ -150,17 +233,24 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         if (progress && !progress(++step, steps, table))
             throw Cancelled{};
     };
-    const QString version = QStringLiteral("SELECT Value FROM %1.\"QELDBInfo\" WHERE Name = 'StructureVersion'");
-    const ds::ResultSet liveVersion = link.query(version.arg(QStringLiteral("main")));
-    const ds::ResultSet archiveVersion = link.query(version.arg(link.quote(ds::archive::schemaName())));
+    const QString version = QStringLiteral("SELECT Value FROM %1 WHERE Name = 'StructureVersion'");
+    const ds::ResultSet liveVersion = link.query(version.arg(link.live(QStringLiteral("QELDBInfo"))));
+    const ds::ResultSet archiveVersion = link.query(version.arg(link.archived(QStringLiteral("QELDBInfo"))));
     if (liveVersion.empty() || archiveVersion.empty() || liveVersion.rows[0][0].toString() != archiveVersion.rows[0][0].toString()) {
         out.result = SyncOutcome::OutOfDate;
         return out;
     }
     Run run(link, out);
-    link.begin();
-    try {
+    ChangeLog changes(link, plan);
+    // The triggers off and each table's structure checked: inside the run's
+    // transaction on SQLite; on a server on the archive's own connection
+    // first, so that the rows' transaction imports the archive as it is.
+    const bool apart = link.separateArchive();
+    auto prepare = [&] {
         tell(QString());
+        changes.start();
+        if (changes.whole())
+            run.onlyTriggersOn(changes.changedTables());
         run.dropTriggers();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
@@ -168,28 +258,54 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
             for (StructureChange& c : checkTable(link, t.table, true))
                 out.structure.push_back(std::move(c));
         }
-        link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID INTEGER PRIMARY KEY)"));
+    };
+    bool open = false;
+    try {
+        if (apart)
+            prepare();
+        link.begin();
+        open = true;
+        if (!apart)
+            prepare();
+        link.clearKeys();
+        bool stockChanged = !changes.whole();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
             tell(t.table);
-            if (t.mode != SyncMode::Skip)
-                run.copy(t, plan);
+            if (t.mode == SyncMode::Skip)
+                continue;
+            int64_t logged = 0;
+            const QString keys = changes.keysOf(t.table, &logged);
+            if (logged == 0)
+                continue;   // nothing of the table changed since the last run
+            for (const char* stock : {"DDStoreDRow", "DBalanceStore", "QELOption"})
+                stockChanged = stockChanged || t.table.compare(QLatin1String(stock), Qt::CaseInsensitive) == 0;
+            run.copy(t, plan, keys);
+            if (const QString ready = run.documentsArchived(t, plan, sharedColumns(link, t.table)); !ready.isEmpty())
+                changes.keepWaiting(t.table, t.key, QStringLiteral("NOT (") + ready + QLatin1Char(')'), keys);
         }
         out.table.clear();
-        link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kChanged));
+        link.clearKeys();
+        if (stockChanged)
+            rebuildStoreBalances(link, Side::Archive);
+        changes.finish(out.rowsWritten > 0);
         run.makeTriggers();
         run.writeLastSync(today);
         tell(QString());
         link.commit();
         out.result = SyncOutcome::Done;
     } catch (const Cancelled&) {
-        link.rollback();
+        if (open)
+            link.rollback();
         out = SyncOutcome{SyncOutcome::Cancelled, {}, {}, {}, 0};
     } catch (const Error& e) {
-        link.rollback();
+        if (open)
+            link.rollback();
         out.result = SyncOutcome::Failed;
         out.error = e.description();
     }
+    // Switched off apart from the rows: on again whatever the end.
+    link.archiveTriggersOn();
     return out;
 }
 

@@ -45,6 +45,7 @@ struct Prepared {
     QString restoreTool;
     int serverMajor = 0;
     QString why;
+    QString loginPassword;   // the typed login's, for the connections of one run
 };
 
 Prepared prepare(const QString& dataSource, const pgtools::Login& login, const QString& tool)
@@ -225,33 +226,22 @@ void dropNew(pgtools::Link& server, const QString& name, QString& why)
 
 }  // namespace
 
-RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, const QString& file,
-                       const RestoreSteps& steps, const Hooks& hooks, const QDateTime& at)
+namespace {
+
+// Makes the database `fresh` of the live one's owner role, with the live
+// one's connect rights, and restores the dump into it in one transaction;
+// the users' marks of being logged on are cleared and those without a login
+// on this server named in *missing. "" when done; else the reason, and the
+// new database is dropped again.
+QString restoreNew(const Prepared& p, pgtools::Link& server, const QString& dump, const QString& fresh,
+                   const Hooks& hooks, QStringList* missing)
 {
-    RestoreOutcome out;
-    const Prepared p = prepare(dataSource, login, QStringLiteral("pg_restore"));
-    if (!p.why.isEmpty()) {
-        out.why = p.why;
-        return out;
-    }
-    const QString dump = placed(file);
-    out.why = proven(p, dump);
-    if (!out.why.isEmpty())
-        return out;
-    pgtools::Link server(maintenance(p.params), login.password);
-    if (!server.ok()) {
-        out.why = server.error();
-        return out;
-    }
-    const QString fresh = restoreName(p.database, at);
-    const QString aside = asideName(p.database, at);
+    QString why;
     // The new database belongs to the live one's owner role, so the rights
     // of the suite apply to it as they did.
     if (!server.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8'")
-                         .arg(server.identifier(fresh), server.identifier(p.owner)))) {
-        out.why = server.error();
-        return out;
-    }
+                         .arg(server.identifier(fresh), server.identifier(p.owner))))
+        return server.error();
     // Who may connect to it: as to the live one (a database's own rights
     // are not in a dump).
     const QString grants = server.value(
@@ -264,27 +254,45 @@ RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, c
         for (const QString& grant : grants.split(QLatin1Char('\n')))
             granted = granted && server.exec(grant);
         if (!granted) {
-            out.why = server.error();
-            dropNew(server, fresh, out.why);
-            return out;
+            why = server.error();
+            dropNew(server, fresh, why);
+            return why;
         }
     }
-    const pgtools::Run restored = pgtools::run(
-        p.tool,
-        {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
-         QStringLiteral("--no-password"), QStringLiteral("--role=") + p.owner,
-         QStringLiteral("--dbname=") + pgtools::connectionString(onDatabase(p.params, fresh)), dump},
-        login.password, hooks.restore);
+    // The archive's route is the live database's own: its foreign server,
+    // user mapping and tables are never restored (and postgres_fdw is a
+    // superuser's to make).
+    const pgtools::Run list = pgtools::run(p.restoreTool, {QStringLiteral("--list"), dump}, QString());
+    if (!list.ok()) {
+        why = list.why();
+        dropNew(server, fresh, why);
+        return why;
+    }
+    QTemporaryFile kept(QDir::temp().filePath(QStringLiteral("qel-restore-XXXXXX.list")));
+    QStringList arguments = {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                             QStringLiteral("--no-owner"), QStringLiteral("--no-password"), QStringLiteral("--role=") + p.owner,
+                             QStringLiteral("--dbname=") + pgtools::connectionString(onDatabase(p.params, fresh))};
+    const QString entries = pgtools::withoutArchiveRoute(list.output);
+    if (entries != list.output) {
+        if (!kept.open() || kept.write(entries.toUtf8()) < 0 || !kept.flush()) {
+            why = kept.errorString();
+            dropNew(server, fresh, why);
+            return why;
+        }
+        arguments << QStringLiteral("--use-list=") + kept.fileName();
+    }
+    arguments << dump;
+    const pgtools::Run restored = pgtools::run(p.restoreTool, arguments, p.loginPassword, hooks.restore);
     if (!restored.ok()) {
-        out.why = restored.why();
-        dropNew(server, fresh, out.why);
-        return out;
+        why = restored.why();
+        dropNew(server, fresh, why);
+        return why;
     }
     {
         // Objects the live database gives roles other than its owner (the
         // row tests', the role keeper's) get them again; what the backup
         // lacks is left to the repair.
-        pgtools::Link live(p.params, login.password);
+        pgtools::Link live(p.params, p.loginPassword);
         const QString owners = live.value(QStringLiteral(
             "SELECT pg_catalog.string_agg(x, E'\\n') FROM ("
             "SELECT pg_catalog.format('ALTER FUNCTION %s OWNER TO %I', p.oid::pg_catalog.regprocedure, "
@@ -296,24 +304,80 @@ RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, c
             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
             "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p') AND d.datname = pg_catalog.current_database() "
             "AND c.relowner <> d.datdba) o"));
-        pgtools::Link made(onDatabase(p.params, fresh), login.password);
+        pgtools::Link made(onDatabase(p.params, fresh), p.loginPassword);
         for (const QString& statement : owners.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             made.exec(statement);
     }
     {
         // The users of the backup: their marks of being logged on are
         // cleared, and those without a login on this server are named.
-        pgtools::Link made(onDatabase(p.params, fresh), login.password);
+        pgtools::Link made(onDatabase(p.params, fresh), p.loginPassword);
         if (made.ok()) {
             made.exec(QStringLiteral("SET ROLE ") + made.identifier(p.owner));
             made.exec(QStringLiteral("UPDATE qeluser SET mode1 = ''"));
-            const QString missing = made.value(QStringLiteral(
+            const QString names = made.value(QStringLiteral(
                 "SELECT pg_catalog.string_agg(u.name, E'\\n' ORDER BY u.name) FROM qeluser u "
                 "WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = pg_catalog.lower(u.name))"));
-            if (!missing.isEmpty())
-                out.missingLogins = missing.split(QLatin1Char('\n'));
+            if (missing && !names.isEmpty())
+                *missing = names.split(QLatin1Char('\n'));
         }
     }
+    return QString();
+}
+
+}  // namespace
+
+QString copyInto(const QString& dataSource, const pgtools::Login& login, const QString& name, const Hooks& hooks)
+{
+    Prepared p = prepare(dataSource, login, QStringLiteral("pg_dump"));
+    if (!p.why.isEmpty())
+        return p.why;
+    p.loginPassword = login.password;
+    pgtools::Link server(maintenance(p.params), login.password);
+    if (!server.ok())
+        return server.error();
+    if (!server.value(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = $1"), {name}).isEmpty())
+        return QStringLiteral("the database %1 exists already").arg(name);
+    // The dump lives only for the copy, in a file of its own.
+    QTemporaryFile dump(QDir::temp().filePath(QStringLiteral("qel-copy-XXXXXX.dump")));
+    if (!dump.open())
+        return dump.errorString();
+    dump.close();
+    const pgtools::Run dumped = pgtools::run(p.tool,
+                                             {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                                              QStringLiteral("--role=") + p.owner,
+                                              QStringLiteral("--file=") + dump.fileName(),
+                                              QStringLiteral("--dbname=") + pgtools::connectionString(p.params)},
+                                             login.password, hooks.dump);
+    if (!dumped.ok())
+        return dumped.why();
+    return restoreNew(p, server, dump.fileName(), name, hooks, nullptr);
+}
+
+RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, const QString& file,
+                       const RestoreSteps& steps, const Hooks& hooks, const QDateTime& at)
+{
+    RestoreOutcome out;
+    Prepared p = prepare(dataSource, login, QStringLiteral("pg_restore"));
+    if (!p.why.isEmpty()) {
+        out.why = p.why;
+        return out;
+    }
+    p.loginPassword = login.password;
+    const QString dump = placed(file);
+    out.why = proven(p, dump);
+    if (!out.why.isEmpty())
+        return out;
+    pgtools::Link server(maintenance(p.params), login.password);
+    if (!server.ok()) {
+        out.why = server.error();
+        return out;
+    }
+    const QString fresh = restoreName(p.database, at);
+    const QString aside = asideName(p.database, at);
+    out.why = restoreNew(p, server, dump, fresh, hooks, &out.missingLogins);
+    if (!out.why.isEmpty())
+        return out;
     if (steps.endOtherSessions && !steps.endOtherSessions()) {
         out.result = Restored::Declined;
         dropNew(server, fresh, out.why);

@@ -49,6 +49,13 @@ struct Hooks {
 QString backup(const ds::ServerPtr& server, const QString& dataSource, const pgtools::Login& login,
                const QString& file, const Hooks& hooks = {});
 
+// Copies the data source's database into a new database called name on the
+// same server, as the restore makes one (pg_dump into a temporary file,
+// pg_restore in one transaction, the owner role and connect rights of the
+// live one, the users' marks of being logged on cleared). "" when done,
+// else the reason, and no such database is left.
+QString copyInto(const QString& dataSource, const pgtools::Login& login, const QString& name, const Hooks& hooks = {});
+
 enum class Restored {
     Done,       // the database holds the backup; the old one is set aside
     Declined,   // the user would not end the other sessions

@@ -271,6 +271,28 @@ QString Link::identifier(const QString& name) const
     return out;
 }
 
+QString Link::verifier(const QString& role, const QString& password) const
+{
+    if (!m_conn)
+        return QString();
+    char* made = PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
+    if (!made)
+        return QString();
+    const QString out = QString::fromUtf8(made);
+    PQfreemem(made);
+    return out;
+}
+
+QString withoutArchiveRoute(const QString& list)
+{
+    static const QRegularExpression route(QStringLiteral("\\b(postgres_fdw|qel_archive)\\b"));
+    QStringList kept;
+    for (const QString& line : list.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char(';')) || !route.match(line).hasMatch())
+            kept << line;
+    return kept.join(QLatin1Char('\n'));
+}
+
 bool isSuiteDump(const QString& list)
 {
     bool info = false, users = false;

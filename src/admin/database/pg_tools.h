@@ -99,6 +99,9 @@ public:
     bool exec(const QString& sql, const QStringList& values = {});
     // A name quoted for a statement by the server's rules.
     QString identifier(const QString& name) const;
+    // The password's verifier for the role, made here (SCRAM by the
+    // server's setting), so that no clear text reaches the server.
+    QString verifier(const QString& role, const QString& password) const;
 
 private:
     pg_conn* m_conn = nullptr;
@@ -108,5 +111,10 @@ private:
 // Whether pg_restore --list shows a dump of the suite's database: its
 // catalogue tables QELDBInfo and QELUser are there.
 bool isSuiteDump(const QString& list);
+
+// pg_restore --list without the entries of the archive's route (postgres_fdw,
+// the foreign server, mapping, schema and tables "qel_archive"): the list
+// given back when there are none.
+QString withoutArchiveRoute(const QString& list);
 
 }  // namespace qel::admin::pgtools

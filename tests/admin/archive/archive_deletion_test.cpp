@@ -5,7 +5,10 @@
 
 #include "admin/archive/archive_deletion.h"
 #include "admin/archive/archive_sync.h"
+#include "components/dataserver/backends/sqlite_files.h"
 #include "components/dataserver/core/schema.h"
+
+#include <QtCore/QProcess>
 
 using namespace qel;
 using admin::archive::DeletionOutcome;
@@ -26,7 +29,7 @@ protected:
         insert(QStringLiteral("SDOrderRow"), {{"IDSDOrder", Variant::fromLong(oldOrder)}, {"Quantity", Variant(4.0)}});
         draftOrder = order(QDate(2026, 1, 6), QString());
         newOrder = order(QDate(2026, 2, 1), QStringLiteral("F"));
-        ds::archive::create(conn(), archivePath);
+        makeArchive();
     }
     int32_t order(const QDate& date, const QString& state)
     {
@@ -120,7 +123,7 @@ TEST_P(ArchiveDeletion, LogEntriesGoOnlyWithTheWholeHistoryOfTheirRecord)
 {
     auto log = [&](const QString& type, int recId, const QDate& at) {
         dstest::rawExec(live, QStringLiteral("INSERT INTO QELLog (QELType, RecID, TS) VALUES ('%1', %2, %3)")
-                                  .arg(type).arg(recId).arg(admin::archive::dayNumber(at)));
+                                  .arg(type).arg(recId).arg(dayLiteral(at)));
         return dstest::rawValue(live, QStringLiteral("SELECT max(ID) FROM QELLog")).toInt();
     };
     const int event = log(QString(), 0, QDate(2026, 1, 2));
@@ -145,7 +148,59 @@ TEST_P(ArchiveDeletion, LogEntriesGoOnlyWithTheWholeHistoryOfTheirRecord)
     EXPECT_EQ(refused.table, QStringLiteral("QELLog"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveDeletion, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
+// The deletion runs in a child program that stops at a moment and is killed
+// there: before anything went, and after the deletes ran but before the
+// commit. Both databases stay whole and as they were at the kill (the
+// documents as before the run), and the next run deletes as if nothing had
+// happened.
+// The kill is watched on files: SQLite only.
+class ArchiveDeletionKilled : public ArchiveDeletion {};
+
+TEST_P(ArchiveDeletionKilled, KilledDeletionLeavesBothDatabasesWhole)
+{
+    auto documents = [&]() -> QString {
+        return rowsOf(live, QStringLiteral("GDocument")) + rowsOf(live, QStringLiteral("SDOrder")) + rowsOf(live, QStringLiteral("SDOrderRow"));
+    };
+    const QString documentsBefore = documents(), archiveBefore = contentOf(archivePath);
+    for (const char* moment : {"started", "deleted"}) {
+        SCOPED_TRACE(moment);
+        QProcess child;
+        child.start(QStringLiteral(QEL_ARCHIVE_DELETION_CHILD),
+                    {live, archivePath, QStringLiteral("Admin"), QStringLiteral("secret"), QStringLiteral("SalesO"),
+                     kCutOff.toString(Qt::ISODate), QLatin1String(moment)});
+        ASSERT_TRUE(child.waitForStarted(-1)) << child.errorString().toStdString();
+        QString said;
+        while (!said.startsWith(QLatin1String(moment))) {
+            if (!child.canReadLine() && !child.waitForReadyRead(-1)) {
+                child.waitForFinished(-1);
+                FAIL() << "the child ended first: " << child.readAllStandardOutput().toStdString()
+                       << child.readAllStandardError().toStdString();
+            }
+            if (child.canReadLine())
+                said = QString::fromUtf8(child.readLine()).trimmed();
+            ASSERT_FALSE(said.startsWith(QLatin1String("finished"))) << said.toStdString();
+        }
+        // What the live database holds as committed while the child waits.
+        const QString atKill = contentOf(live);
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(-1));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+        EXPECT_EQ(ds::sqlitefiles::integrityProblems(live), QStringList());
+        EXPECT_EQ(ds::sqlitefiles::integrityProblems(archivePath), QStringList());
+        EXPECT_EQ(contentOf(live), atKill);
+        EXPECT_EQ(documents(), documentsBefore);
+        EXPECT_EQ(contentOf(archivePath), archiveBefore);
+    }
+    const DeletionOutcome out = run(QStringLiteral("SalesO"));
+    ASSERT_EQ(out.result, DeletionOutcome::Done) << out.error.toStdString();
+    EXPECT_EQ(out.records, 1);
+    EXPECT_EQ(count(live, QStringLiteral("SELECT count(*) FROM GDocument WHERE ID = %1").arg(oldOrder)), 0);
+    EXPECT_EQ(count(archivePath, QStringLiteral("SELECT count(*) FROM SDOrderRow WHERE IDSDOrder = %1").arg(oldOrder)), 1);
+}
+
+DS_ON_BOTH_BACKENDS(ArchiveDeletion);
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveDeletionKilled, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
 
 }  // namespace
 }  // namespace archivetest

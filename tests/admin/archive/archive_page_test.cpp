@@ -143,6 +143,35 @@ TEST_F(ArchivePageWork, CreateThenUpdateByClicks)
     EXPECT_TRUE(page->updateButton()->isEnabled());
 }
 
+// The widget the Tab key reaches first on the page, as Qt walks the chain.
+QWidget* firstTabStop(QWidget* page)
+{
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(page)
+            && page->isAncestorOf(w))
+            return w;
+    return nullptr;
+}
+
+TEST_F(ArchivePageWork, KeyboardStartsOnWhatTheUserDoesNotOnShownDates)
+{
+    window->show();
+    window->chooseTab(admintab::Archive);
+    EXPECT_EQ(firstTabStop(page), page->locationField()) << "no archive yet: the location is typed first";
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(page->createButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(page->archiveFound());
+    EXPECT_EQ(firstTabStop(page), page->updateButton()) << "the archive found: Update first";
+    // The shown dates stay selectable by a click, out of the Tab chain.
+    for (QLineEdit* shownOnly : {page->lastSyncField(), page->limitField()}) {
+        EXPECT_TRUE(shownOnly->isReadOnly());
+        EXPECT_EQ(shownOnly->focusPolicy(), Qt::ClickFocus);
+    }
+}
+
 TEST_F(ArchivePageWork, StoredLocationWithoutItsArchiveIsChangedOnlyToThisDatabasesArchive)
 {
     const QString gone = dir.filePath(QStringLiteral("gone.sqlite"));

@@ -27,9 +27,13 @@ protected:
         EXPECT_NE(out.result, SyncOutcome::Failed) << out.error.toStdString() << " at " << out.table.toStdString();
         return out;
     }
+    // The archive's triggers that are on.
     QString archiveTriggers() const
     {
-        return dstest::rawColumn(archivePath, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"))
+        return dstest::rawColumn(archivePath,
+                                 onServer() ? QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal AND tgenabled <> 'D' "
+                                                             "ORDER BY tgname")
+                                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"))
             .join(QLatin1Char(','));
     }
     QString option(const QString& file, const QString& category, const QString& name) const
@@ -42,7 +46,7 @@ protected:
 
 TEST_P(ArchiveSync, EveryLiveRowIsArchivedAndASecondRunWritesNothing)
 {
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     const QString triggers = archiveTriggers();
     ASSERT_FALSE(triggers.isEmpty());
     // Work after the archive was made: a new invoice with a row, a log entry, a user.
@@ -73,7 +77,7 @@ TEST_P(ArchiveSync, EveryLiveRowIsArchivedAndASecondRunWritesNothing)
 
 TEST_P(ArchiveSync, ChangedAndDeletedDocumentRowsFollowAndDeletedDocumentsStay)
 {
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     // Changes the eye can miss: a case-only text change and a number.
     dstest::rawExec(live, QStringLiteral("UPDATE GDocument SET Comments = 'FIRST' WHERE ID = %1").arg(invoice1));
     dstest::rawExec(live, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = 3 WHERE ID = %1").arg(rows1[0]));
@@ -96,7 +100,7 @@ TEST_P(ArchiveSync, ChangedAndDeletedDocumentRowsFollowAndDeletedDocumentsStay)
 TEST_P(ArchiveSync, ArchiveKeepsItsOwnOptionsAndOldRegisterRowsGiveUpTheirCodes)
 {
     conn().WriteOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupFile"), Variant(QStringLiteral("live.zip")));
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     dstest::rawExec(archivePath, QStringLiteral("UPDATE QELOption SET OptValue = 'archive.zip' WHERE Category = 'Backup' AND Name = 'LastBackupFile'"));
     conn().WriteOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupFile"), Variant(QStringLiteral("live-2.zip")));
     conn().WriteOption(0, QStringLiteral("Sales"), QStringLiteral("Terms"), Variant(QStringLiteral("30 days")));
@@ -118,7 +122,7 @@ TEST_P(ArchiveSync, ArchiveKeepsItsOwnOptionsAndOldRegisterRowsGiveUpTheirCodes)
 
 TEST_P(ArchiveSync, RelationIsArchivedOnlyWithBothItsDocuments)
 {
-    ds::archive::create(conn(), archivePath);
+    makeArchive();
     dstest::rawExec(live, QStringLiteral("INSERT INTO GDocRel (IDPrevDoc, IDNextDoc) VALUES (%1, 999999)").arg(invoice1));
     const int32_t dangling = dstest::rawValue(live, QStringLiteral("SELECT max(ID) FROM GDocRel")).toInt();
     const int32_t invoice3 = insert(QStringLiteral("SDInvoice"), {{"DocNo", Variant(QStringLiteral("3"))}});
@@ -132,8 +136,8 @@ TEST_P(ArchiveSync, RelationIsArchivedOnlyWithBothItsDocuments)
 
 TEST_P(ArchiveSync, ArchiveOfAnOlderStructureIsLeftForItsUpgrade)
 {
-    ds::archive::create(conn(), archivePath);
-    dstest::rawExec(archivePath, QStringLiteral("UPDATE QELDBInfo SET Value = Value - 1 WHERE Name = 'StructureVersion'"));
+    makeArchive();
+    dstest::rawExec(archivePath, QStringLiteral("UPDATE QELDBInfo SET Value = CAST(CAST(Value AS integer) - 1 AS varchar(20)) WHERE Name = 'StructureVersion'"));
     const QString before = contentOf(archivePath);
     auto link = openArchive();
     ASSERT_TRUE(link);
@@ -157,7 +161,7 @@ protected:
     void freshArchive()
     {
         QFile::remove(archivePath);
-        ds::archive::create(conn(), archivePath);
+        makeArchive();
         dstest::rawExec(archivePath, QStringLiteral("ALTER TABLE GRCompany DROP COLUMN U_Extra"));
         const int32_t invoice3 = insert(QStringLiteral("SDInvoice"), {{"DocNo", Variant(QStringLiteral("3"))}});
         insert(QStringLiteral("SDInvoiceRow"), {{"IDSDInvoice", Variant::fromLong(invoice3)}, {"Quantity", Variant(2.0)}});
@@ -204,7 +208,7 @@ TEST_P(ArchiveSyncStop, FailedStatementRollsBackTheWholeRunAndSaysWhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveSyncStop, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveSync, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
+DS_ON_BOTH_BACKENDS(ArchiveSync);
 
 }  // namespace
 }  // namespace archivetest

@@ -427,7 +427,14 @@ public:
         rawExec(QStringLiteral("RELEASE SAVEPOINT ") + name, false);
     }
 
-    QStringList tableNames() override { return names(QStringLiteral("table")); }
+    // Without the archive's change log (qel_arc_*), the bookkeeping of the
+    // archive's synchronisation that no caller reads or writes.
+    QStringList tableNames() override
+    {
+        QStringList out = names(QStringLiteral("table"));
+        out.removeIf([](const QString& name) { return name.startsWith(QLatin1String("qel_arc_"), Qt::CaseInsensitive); });
+        return out;
+    }
     QStringList viewNames() override { return names(QStringLiteral("view")); }
 
     std::vector<ColumnInfo> columns(const QString& table) override

@@ -17,10 +17,13 @@ void configureSqliteLibrary()
     std::call_once(once, [] {
         // Refused (SQLITE_MISUSE) when something in the process started the
         // library already: it then keeps its defaults, which are correct.
-        // Never spilled to a file: a sub-journal that spilled after 4 MiB
-        // failed with "database or disk is full" (the archive's run over a
-        // million invoice rows, a long batch of inserts under a savepoint).
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
+        // The library's own 64 KiB: with the library of this system (3.40) a
+        // spill limit of 256 KiB or more makes a statement that writes a few
+        // thousand scattered rows after another one in the same transaction
+        // fail with "database or disk is full" (the archive's synchronisation
+        // and the bench database's million rows met it). Never spilling would
+        // keep a long level's whole sub-journal in memory.
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 64 << 10);
     });
 }
 

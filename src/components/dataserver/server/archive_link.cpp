@@ -3,7 +3,12 @@
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/session.h"
+#include "components/dataserver/server/archive_pg.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
+#include "platform/error.h"
+#include "components/dataserver/access/pg_rights.h"
+#include "components/dataserver/backends/pg_backend.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -74,13 +79,13 @@ Refusal refusalOf(Session& s, const QString& schema)
 {
     const QString S = s.q(schema);
     try {
-        const ResultSet mark = s.query(QStringLiteral("SELECT OptValue FROM %1.\"QELOption\" WHERE Category = ? "
+        const ResultSet mark = s.query(QStringLiteral("SELECT OptValue FROM %1.%2 WHERE Category = ? "
                                                       "AND Name = ? AND IDQELUser = 0")
-                                           .arg(S),
+                                           .arg(S, s.q(QStringLiteral("QELOption"))),
                                        {QVariant(QStringLiteral("Database")), QVariant(QStringLiteral("Archive"))});
         if (mark.empty() || mark.rows[0][0].toString().trimmed() != QStringLiteral("1"))
             return Refusal::NotAnArchive;
-        const ResultSet id = s.query(QStringLiteral("SELECT Value FROM %1.\"QELDBInfo\" WHERE Name = ?").arg(S),
+        const ResultSet id = s.query(QStringLiteral("SELECT Value FROM %1.%2 WHERE Name = ?").arg(S, s.q(QStringLiteral("QELDBInfo"))),
                                      {QVariant(QStringLiteral("DatabaseID"))});
         const QString liveId = s.info(QStringLiteral("DatabaseID"));
         if (id.empty() || liveId.isEmpty() || id.rows[0][0].toString() != liveId)
@@ -120,10 +125,95 @@ Link::~Link()
 {
     try {
         m_session->rollbackAll();
-        m_session->exec(QStringLiteral("DETACH DATABASE %1").arg(m_session->q(schemaName())));
+        if (!m_pg)
+            m_session->exec(QStringLiteral("DETACH DATABASE %1").arg(m_session->q(schemaName())));
     } catch (...) {
         // the session closed first: the attachment went with it
     }
+}
+
+namespace {
+
+const QString kOwnerReason = QStringLiteral(
+    "The archive is reached as this database's owner, by a server login with CREATEROLE typed for this work and never "
+    "stored.");
+
+PgBackend& pgOf(Session& s)
+{
+    return static_cast<PgBackend&>(*s.backend);
+}
+
+// The foreign tables of the route, checked: the route made to point at the
+// database (its login let in), the tables imported again, the mark and the
+// identity compared; all of it kept only when the database is an archive
+// of this one.
+Refusal routeTo(Session& s, const QString& name)
+{
+    if (!pgroute::databaseExists(s, name))
+        return Refusal::NoLocation;
+    const QString routed = pgroute::routedDatabase(s);
+    if (routed.isEmpty())
+        return Refusal::NotSupported;
+    PgBackend& b = pgOf(s);
+    s.beginLevel();
+    try {
+        if (routed != name) {
+            s.exec(QStringLiteral("ALTER SERVER %1 OPTIONS (SET dbname %2)")
+                       .arg(s.q(foreignServerName()), b.escapeLiteral(name)));
+            const ResultSet login = s.query(QStringLiteral(
+                "SELECT o.option_value FROM pg_catalog.pg_user_mappings m, pg_catalog.pg_options_to_table(m.umoptions) o "
+                "WHERE m.srvname = ? AND m.usename = current_user AND o.option_name = 'user'"),
+                {QVariant(foreignServerName())});
+            if (!login.empty())
+                s.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                           .arg(b.escapeIdentifier(name), b.escapeIdentifier(login.rows[0][0].toString())));
+        }
+        pgroute::importArchive(s);
+        const Refusal r = refusalOf(s, schemaName());
+        if (r != Refusal::None) {
+            s.rollbackLevel();
+            return r;
+        }
+        s.commitLevel();
+    } catch (const Error& e) {
+        s.rollbackAll();
+        return Refusal::NotAnArchive;   // not reached, or no database of the suite
+    }
+    return Refusal::None;
+}
+
+}  // namespace
+
+std::unique_ptr<Link> Link::openOnServer(QELConnect& connection, std::shared_ptr<Session> s, const QString& location,
+                                         Refusal* why)
+{
+    const QString name = location.trimmed();
+    auto refuse = [&](Refusal r) {
+        if (why)
+            *why = r;
+        return std::unique_ptr<Link>();
+    };
+    if (name.isEmpty())
+        return refuse(Refusal::NoLocation);
+    const std::shared_ptr<QELServ> server = connection.Server();
+    if (!server)
+        fail(err::NotConnected);
+    auto route = std::make_unique<PgRoute>();
+    route->owner = std::make_unique<pg::OwnerWork>(*s, serverLoginAsk(*server, kOwnerReason));
+    if (Refusal r = routeTo(*s, name); r != Refusal::None)
+        return refuse(r);
+    route->archive = pgroute::openArchive(*s, name);
+    if (s->query(QStringLiteral("SELECT pg_catalog.to_regclass(?)"),
+                 {QVariant(s->q(schemaName()) + QLatin1Char('.') + s->q(keysTableName()))})
+            .rows[0][0]
+            .isNull())
+        s->exec(QStringLiteral("IMPORT FOREIGN SCHEMA public LIMIT TO (%1) FROM SERVER %2 INTO %3")
+                    .arg(s->q(keysTableName()), s->q(foreignServerName()), s->q(schemaName())));
+    if (why)
+        *why = Refusal::None;
+    std::unique_ptr<Link> link(new Link(s, name));
+    link->m_pg = std::move(route);
+    return link;
 }
 
 std::unique_ptr<Link> Link::open(QELConnect& connection, const QString& location, Refusal* why)
@@ -134,6 +224,8 @@ std::unique_ptr<Link> Link::open(QELConnect& connection, const QString& location
             *why = r;
         return std::unique_ptr<Link>();
     };
+    if (s->dialect().kind() == dbkind::PostgreSQL)
+        return openOnServer(connection, s, location, why);
     if (s->dialect().kind() != dbkind::SQLite)
         return refuse(Refusal::NotSupported);
     if (Refusal r = locationRefusal(location); r != Refusal::None)
@@ -152,6 +244,17 @@ std::unique_ptr<Link> Link::open(QELConnect& connection, const QString& location
 Refusal check(QELConnect& connection, const QString& location)
 {
     std::shared_ptr<Session> s = adminSession(connection);
+    if (s->dialect().kind() == dbkind::PostgreSQL) {
+        // Checked as a link checks it (the mark and the identity read
+        // through the route); a refused database is never routed to.
+        const QString name = location.trimmed();
+        if (name.isEmpty() || !pgroute::databaseExists(*s, name))
+            return Refusal::NoLocation;
+        if (pgroute::routedDatabase(*s).isEmpty())
+            return Refusal::NotSupported;
+        Refusal why = Refusal::None;
+        return Link::open(connection, name, &why) ? Refusal::None : why;
+    }
     if (s->dialect().kind() != dbkind::SQLite)
         return Refusal::NotSupported;
     if (Refusal r = locationRefusal(location); r != Refusal::None)
@@ -196,6 +299,24 @@ void create(QELConnect& connection, const QString& location)
     }
 }
 
+QString missingRouteStatement(QELConnect& connection)
+{
+    std::shared_ptr<Session> s = adminSession(connection);
+    if (s->dialect().kind() != dbkind::PostgreSQL)
+        return QString();
+    const QString owner = pg::ownerRole(*s);
+    const ResultSet rs = s->query(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_extension WHERE extname = 'postgres_fdw'), "
+        "EXISTS (SELECT 1 FROM pg_catalog.pg_foreign_data_wrapper WHERE fdwname = 'postgres_fdw' "
+        "AND pg_catalog.has_foreign_data_wrapper_privilege(?, fdwname, 'USAGE'))"),
+        {QVariant(owner)});
+    const bool made = rs.rows[0][0].toBool(), usable = rs.rows[0][1].toBool();
+    const QString grant = QStringLiteral("GRANT USAGE ON FOREIGN DATA WRAPPER postgres_fdw TO %1;").arg(pgOf(*s).escapeIdentifier(owner));
+    if (!made)
+        return QStringLiteral("CREATE EXTENSION postgres_fdw; ") + grant;
+    return usable ? QString() : grant;
+}
+
 QString intoArchive(const QString& createStatement)
 {
     static const QRegularExpression head(
@@ -215,7 +336,171 @@ QString Link::quote(const QString& identifier) const
 
 QString Link::live(const QString& table) const
 {
-    return QStringLiteral("main.") + quote(table);
+    return (m_pg ? quote(QStringLiteral("public")) + QLatin1Char('.') : QStringLiteral("main.")) + quote(table);
+}
+
+int Link::kind() const
+{
+    return m_session->dialect().kind();
+}
+
+QString Link::workTable(const QString& name) const
+{
+    return (m_pg ? QStringLiteral("pg_temp.") : QStringLiteral("temp.")) + quote(name);
+}
+
+QString Link::keys() const
+{
+    return m_pg ? archived(keysTableName()) : workTable(keysTableName());
+}
+
+void Link::clearKeys()
+{
+    if (!m_pg)
+        exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY)").arg(quote(keysTableName())));
+    exec(QStringLiteral("DELETE FROM %1").arg(keys()));
+}
+
+int64_t Link::deleteArchivedByKeys(const QString& table, const QString& key)
+{
+    // On the server a join of two foreign tables of one server goes to the
+    // archive as one statement; IN (...) would delete row by row.
+    if (m_pg)
+        return exec(QStringLiteral("DELETE FROM %1 A USING %2 W WHERE A.%3 = W.ID").arg(archived(table), keys(), quote(key)));
+    return exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT ID FROM %3)").arg(archived(table), quote(key), keys()));
+}
+
+QString Link::same(const QString& left, const QString& right, const DeclaredColumn& column) const
+{
+    if (!m_pg)
+        return QStringLiteral("%1 IS %2 COLLATE BINARY").arg(left, right);
+    if (column.type.contains(QLatin1String("citext"), Qt::CaseInsensitive))
+        return QStringLiteral("%1::text IS NOT DISTINCT FROM %2::text").arg(left, right);
+    return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(left, right);
+}
+
+bool Link::separateArchive() const
+{
+    return m_pg != nullptr;
+}
+
+void Link::archiveTriggersOff()
+{
+    if (!m_pg)
+        return;
+    Backend& a = *m_pg->archive;
+    for (const QString& t : pgroute::archiveTables(a))
+        a.exec(QStringLiteral("ALTER TABLE public.%1 DISABLE TRIGGER USER").arg(a.dialect().quote(t)));
+}
+
+void Link::archiveTriggersOn() noexcept
+{
+    if (!m_pg || !m_pg->archive)
+        return;
+    Backend& a = *m_pg->archive;
+    // Each step on its own: one that fails leaves the others to run.
+    auto step = [](auto work) {
+        try {
+            work();
+        } catch (...) {
+            qel::reportIgnoredError();
+        }
+    };
+    QStringList tables;
+    step([&] { tables = pgroute::archiveTables(a); });
+    for (const QString& t : tables)
+        step([&] { a.exec(QStringLiteral("ALTER TABLE public.%1 ENABLE TRIGGER USER").arg(a.dialect().quote(t))); });
+    // The copies carried the live keys: the identity counters go past them.
+    ResultSet identities;
+    step([&] {
+        identities = a.query(QStringLiteral(
+            "SELECT c.relname, a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public' AND c.relkind = 'r' "
+            "AND a.attidentity <> '' AND NOT a.attisdropped"));
+    });
+    for (const auto& row : identities.rows)
+        step([&] {
+            const QString T = QStringLiteral("public.") + a.dialect().quote(row[0].toString());
+            const QString C = a.dialect().quote(row[1].toString());
+            a.query(QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence(?, ?), "
+                                   "coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
+                        .arg(C, T),
+                    {QVariant(T), QVariant(row[1].toString())});
+        });
+}
+
+void Link::archiveStructureChanged()
+{
+    if (m_pg)
+        pgroute::importArchive(*m_session);
+}
+
+void Link::addArchiveTable(const QString& table)
+{
+    if (!m_pg) {
+        for (const QString& sql : liveDefinitions(QStringLiteral("table"), table))
+            exec(sql);
+        for (const QString& sql : liveDefinitions(QStringLiteral("index"), table))
+            exec(sql);
+        return;
+    }
+    const auto columns = liveColumns(table);
+    if (!columns)
+        return;
+    Backend& a = *m_pg->archive;
+    QStringList defs;
+    for (const DeclaredColumn& c : *columns)
+        defs << a.dialect().quote(c.name) + QLatin1Char(' ') + c.type + (c.notNull ? QStringLiteral(" NOT NULL") : QString());
+    const ResultSet key = query(QStringLiteral(
+        "SELECT a.attname FROM pg_catalog.pg_index i JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid "
+        "AND a.attnum = ANY (i.indkey) WHERE i.indrelid = pg_catalog.to_regclass(?) AND i.indisprimary"),
+        {QVariant(live(table))});
+    QStringList keyColumns;
+    for (const auto& row : key.rows)
+        keyColumns << a.dialect().quote(row[0].toString());
+    if (!keyColumns.isEmpty())
+        defs << QStringLiteral("PRIMARY KEY (%1)").arg(keyColumns.join(QStringLiteral(", ")));
+    a.exec(QStringLiteral("CREATE TABLE public.%1 (%2)").arg(a.dialect().quote(table), defs.join(QStringLiteral(", "))));
+}
+
+void Link::addArchiveColumn(const QString& table, const DeclaredColumn& column)
+{
+    if (!m_pg) {
+        exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(archived(table), quote(column.name), column.type));
+        return;
+    }
+    Backend& a = *m_pg->archive;
+    a.exec(QStringLiteral("ALTER TABLE public.%1 ADD COLUMN %2 %3")
+               .arg(a.dialect().quote(table), a.dialect().quote(column.name), column.type));
+}
+
+void Link::dropArchiveColumn(const QString& table, const QString& column)
+{
+    if (m_pg) {
+        // Its indexes go with it.
+        Backend& a = *m_pg->archive;
+        a.exec(QStringLiteral("ALTER TABLE public.%1 DROP COLUMN %2").arg(a.dialect().quote(table), a.dialect().quote(column)));
+        return;
+    }
+    // SQLite drops no column an index uses: those indexes first.
+    const ResultSet rs = query(
+        QStringLiteral("SELECT DISTINCT il.name FROM pragma_index_list(?, ?) il, pragma_index_info(il.name, ?) ii "
+                       "WHERE ii.name = ? COLLATE NOCASE AND il.origin = 'c'"),
+        {QVariant(table), QVariant(schemaName()), QVariant(schemaName()), QVariant(column)});
+    for (const auto& row : rs.rows)
+        exec(QStringLiteral("DROP INDEX %1.%2").arg(quote(schemaName()), quote(row[0].toString())));
+    exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(archived(table), quote(column)));
+}
+
+bool Link::archiveHolds(const QString& table, const QString& column)
+{
+    if (m_pg) {
+        Backend& a = *m_pg->archive;
+        return !a.query(QStringLiteral("SELECT 1 FROM public.%1 WHERE %2 IS NOT NULL LIMIT 1")
+                            .arg(a.dialect().quote(table), a.dialect().quote(column)))
+                    .empty();
+    }
+    return !query(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL LIMIT 1").arg(archived(table), quote(column))).empty();
 }
 
 QString Link::archived(const QString& table) const
@@ -267,16 +552,23 @@ std::optional<std::vector<DeclaredColumn>> Link::columnsOf(const QString& schema
 
 std::optional<std::vector<DeclaredColumn>> Link::liveColumns(const QString& table)
 {
+    if (m_pg)
+        return pgroute::columnsOf(*m_session->backend, table);
     return columnsOf(QStringLiteral("main"), table);
 }
 
 std::optional<std::vector<DeclaredColumn>> Link::archiveColumns(const QString& table)
 {
+    if (m_pg)
+        return pgroute::columnsOf(*m_pg->archive, table);
     return columnsOf(schemaName(), table);
 }
 
 QStringList Link::liveDefinitions(const QString& kind, const QString& table)
 {
+    if (m_pg)
+        return {};   // the server keeps no statements: addArchiveTable builds the table
+
     const ResultSet rs = query(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = ? AND tbl_name = ? "
                                               "COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"),
                                {QVariant(kind), QVariant(table)});
@@ -289,6 +581,16 @@ QStringList Link::liveDefinitions(const QString& kind, const QString& table)
 
 QStringList Link::archiveTriggers(const QString& table)
 {
+    if (m_pg) {
+        const ResultSet rs = m_pg->archive->query(QStringLiteral(
+            "SELECT t.tgname FROM pg_catalog.pg_trigger t WHERE t.tgrelid = pg_catalog.to_regclass(?) AND NOT t.tgisinternal "
+            "ORDER BY t.tgname"),
+            {QVariant(QStringLiteral("public.") + quote(table))});
+        QStringList out;
+        for (const auto& row : rs.rows)
+            out << row[0].toString();
+        return out;
+    }
     const ResultSet rs = query(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'trigger' AND "
                                               "tbl_name = ? COLLATE NOCASE ORDER BY name")
                                    .arg(quote(schemaName())),

@@ -7,6 +7,16 @@
 // bound), past the gate for caller SQL; it is a C++ interface, never offered
 // to scripts.
 //
+// On PostgreSQL the archive is a second database on the same server,
+// reached through postgres_fdw: its tables imported as foreign tables into
+// the schema "qel_archive" of the live database (the owner role's, granted
+// to nobody; the link works as the owner, pg_owner_work.h). The foreign
+// server "qel_archive" names the archive database; its user mapping for the
+// owner role holds the archive login's password, and nothing else does. The
+// link's second connection to the archive (as that login, working as the
+// owner) carries the structure's changes and the trigger switches, which
+// commit at once; the rows move on the live connection in its transaction.
+//
 // An archive carries the option Database/Archive = 1 and the live
 // database's identity (QELDBInfo DatabaseID); a location whose database
 // lacks either is refused, so a link never writes into another database.
@@ -29,6 +39,10 @@ namespace archive {
 
 // The schema name the archive's tables are reached by.
 inline QString schemaName() { return QStringLiteral("qel_archive"); }
+// PostgreSQL: the foreign server of the live database that names the
+// archive database, and the archive's work table of keys.
+inline QString foreignServerName() { return QStringLiteral("qel_archive"); }
+inline QString keysTableName() { return QStringLiteral("qel_arc_keys"); }
 
 // Why a location was refused.
 enum class Refusal {
@@ -45,6 +59,8 @@ struct DeclaredColumn {
     QString type;        // the declared type as written ("VARCHAR(50) ...")
     bool notNull = false;
 };
+
+struct PgRoute;
 
 class Link {
 public:
@@ -64,6 +80,41 @@ public:
     QString live(const QString& table) const;
     QString archived(const QString& table) const;
     QString quote(const QString& identifier) const;
+    int kind() const;
+    // A temporary table of the session's own, named with its schema ("temp"
+    // on SQLite, "pg_temp" on the server) for statements over the live
+    // tables; made by CREATE TEMP TABLE under the bare name.
+    QString workTable(const QString& name) const;
+
+    // The work table of keys beside the archive (a temporary table on
+    // SQLite, a table of the archive database on PostgreSQL, so that a
+    // delete joining it goes to the archive as one statement), quoted; it
+    // has one column ID. clearKeys empties it.
+    QString keys() const;
+    void clearKeys();
+    // Deletes the archive's rows of a table whose key is in the keys table.
+    int64_t deleteArchivedByKeys(const QString& table, const QString& key);
+    // A condition true when two values of a column are the same, texts
+    // compared by their characters (a change of case counts).
+    QString same(const QString& left, const QString& right, const DeclaredColumn& column) const;
+
+    // Whether the structure's changes and the trigger switches commit apart
+    // from the rows (PostgreSQL: on the archive's own connection).
+    bool separateArchive() const;
+    // PostgreSQL: the archive's triggers off for the copy; on again, with
+    // the identity counters set past the highest key. Nothing on SQLite.
+    void archiveTriggersOff();
+    void archiveTriggersOn() noexcept;
+    // The archive's structure changed: the foreign tables imported again.
+    void archiveStructureChanged();
+    // Changes of the archive's structure (the archive's own connection on
+    // PostgreSQL): a table made as the live one, a column added nullable,
+    // a column dropped (with its indexes).
+    void addArchiveTable(const QString& table);
+    void addArchiveColumn(const QString& table, const DeclaredColumn& column);
+    void dropArchiveColumn(const QString& table, const QString& column);
+    // Whether an archive column holds any value.
+    bool archiveHolds(const QString& table, const QString& column);
 
     int64_t exec(const QString& sql, const Binds& binds = {});
     // One transaction over both databases (the archive is part of the
@@ -87,15 +138,23 @@ public:
 private:
     Link(std::shared_ptr<Session> session, QString location);
     std::optional<std::vector<DeclaredColumn>> columnsOf(const QString& schema, const QString& table);
+    static std::unique_ptr<Link> openOnServer(QELConnect& connection, std::shared_ptr<Session> s,
+                                              const QString& location, Refusal* why);
 
     std::shared_ptr<Session> m_session;
     QString m_location;
+    std::unique_ptr<PgRoute> m_pg;   // PostgreSQL: the owner's work and the archive's connection
 };
 
 // What a location holds, checked without attaching it for long: the refusal
 // a link would give (Refusal::None when it is an archive of the live
 // database).
 Refusal check(QELConnect& connection, const QString& location);
+
+// PostgreSQL: the statement a superuser runs once so that archives can be
+// made (postgres_fdw and its use by the owner role), or "" when nothing is
+// missing.
+QString missingRouteStatement(QELConnect& connection);
 
 // Makes the archive of the connection's database at the location: a copy of
 // the live database taken consistently while it is open (VACUUM INTO a

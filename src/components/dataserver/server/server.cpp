@@ -476,6 +476,36 @@ QString QELServ::TranslateText(const QString& text, int fromLanguage, int toLang
 
 // --- named procedures ---------------------------------------------------------------------------
 
+// A server login for the structure's work on a database server, asked for
+// through the connection's callback as InputBox(0, params, 1, "Server
+// login"): the params carry "Database" and "Reason" and come back with
+// "Login" and "Password" filled in; the answer True is OK. Taken out of the
+// bag at once.
+pg::ServerLoginAsk serverLoginAsk(QELServ& server, const QString& reason)
+{
+    return [&server, reason](const QString& database) -> std::optional<pg::ServerLogin> {
+        const auto connection = server.Connection();
+        const ObjectPtr callback = connection ? connection->callback() : ObjectPtr();
+        if (!callback)
+            return std::nullopt;
+        ParamsPtr p = server.NewParams();
+        p->setItem(QStringLiteral("Login"), Variant(QString()));
+        p->setItem(QStringLiteral("Password"), Variant(QString()));
+        p->setItem(QStringLiteral("Database"), Variant(database));
+        p->setItem(QStringLiteral("Reason"),
+                   Variant(reason.isEmpty() ? QStringLiteral("The structure of this database is made by a server login "
+                                                             "with CREATEROLE, typed for this work and never stored.")
+                                            : reason));
+        const Variant ok = callback->call(QStringLiteral("InputBox"),
+                                          {Variant(0), Variant(ObjectPtr(p)), Variant(1), Variant(QStringLiteral("Server login"))});
+        pg::ServerLogin login{p->text(QStringLiteral("Login")), p->text(QStringLiteral("Password"))};
+        p->Remove(QStringLiteral("Password"));
+        if (!ok.isTrue())
+            return std::nullopt;
+        return login;
+    };
+}
+
 namespace {
 
 using ServProcedure = Variant (*)(QELServ& server, const ParamsPtr& params);
@@ -501,35 +531,6 @@ Variant procAppName(QELServ& server, const ParamsPtr& p)
 {
     server.setAppName(p ? p->text(QStringLiteral("AppName")) : QString());
     return true;
-}
-
-// A server login for the structure's work on a database server, asked for
-// through the connection's callback as InputBox(0, params, 1, "Server
-// login"): the params carry "Database" and "Reason" and come back with
-// "Login" and "Password" filled in; the answer True is OK. Taken out of the
-// bag at once.
-pg::ServerLoginAsk serverLoginAsk(QELServ& server)
-{
-    return [&server](const QString& database) -> std::optional<pg::ServerLogin> {
-        const auto connection = server.Connection();
-        const ObjectPtr callback = connection ? connection->callback() : ObjectPtr();
-        if (!callback)
-            return std::nullopt;
-        ParamsPtr p = server.NewParams();
-        p->setItem(QStringLiteral("Login"), Variant(QString()));
-        p->setItem(QStringLiteral("Password"), Variant(QString()));
-        p->setItem(QStringLiteral("Database"), Variant(database));
-        p->setItem(QStringLiteral("Reason"),
-                   Variant(QStringLiteral("The structure of this database is made by a server login with CREATEROLE, "
-                                          "typed for this work and never stored.")));
-        const Variant ok = callback->call(QStringLiteral("InputBox"),
-                                          {Variant(0), Variant(ObjectPtr(p)), Variant(1), Variant(QStringLiteral("Server login"))});
-        pg::ServerLogin login{p->text(QStringLiteral("Login")), p->text(QStringLiteral("Password"))};
-        p->Remove(QStringLiteral("Password"));
-        if (!ok.isTrue())
-            return std::nullopt;
-        return login;
-    };
 }
 
 // The create procedures run as the database's owner (pg_owner_work.h); a

@@ -6,6 +6,7 @@
 // typed members.
 #pragma once
 
+#include "components/dataserver/access/pg_owner_work.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/schema/user_fields.h"
@@ -129,5 +130,10 @@ private:
 };
 
 using ServerPtr = std::shared_ptr<QELServ>;
+
+// A server login for work beyond the session's own login (database kind 2),
+// asked for through the connection's callback with the reason shown (empty:
+// the structure's work). Internal to the library.
+pg::ServerLoginAsk serverLoginAsk(QELServ& server, const QString& reason = QString());
 
 }  // namespace qel::ds
