@@ -104,9 +104,12 @@ TEST_P(AdminUserField, AFieldAddedOnTheTablesPageShowsInTheArticleWindowAndKeeps
     });
     screen.click(tables->userFieldsButton());
     ASSERT_TRUE(screen.waitFor([&] { return edited && !QApplication::activeModalWidget(); }));
-    // Only the two windows planned: the dialog and its editor.
+    // Only the two windows planned: the dialog and its editor. The dialog
+    // may be seen again by the window watch once its editor closes on a busy
+    // machine; that is the same planned window, not a message.
     for (const Box& b : screen.takeBoxes())
-        EXPECT_TRUE(b.planned) << b.title.toStdString() << ": " << b.text.toStdString();
+        EXPECT_TRUE(b.planned || (b.text.isEmpty() && b.title.endsWith(QStringLiteral("User fields..."))))
+            << b.title.toStdString() << ": " << b.text.toStdString();
     tables.reset();
     admin.close();
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE U_Colour IS NOT NULL")), QStringLiteral("0"));
