@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "shared/filedialogcontrol.h"
+#include "shared/processwait.h"
 #include "shared/qelbug.h"
 #include "shared/uiglobal.h"
 
@@ -105,8 +106,7 @@ int32_t SyncShell(const QString& commandLine, bool raiseOnFailure)
         throw Error(kFileNotFound, kSource, QStringLiteral("File not found: %1").arg(program));
     // Short waits with the program's events in between, so that windows paint
     // and a shut-down asked for meanwhile ends the wait (QELDoEvents raises).
-    while (!process.waitForFinished(100))
-        QELDoEvents();
+    waitWhileAnswering(process, [] { QELDoEvents(); });
     const int32_t code = process.exitStatus() == QProcess::NormalExit ? int32_t(process.exitCode()) : -1;
     if (code != 0 && raiseOnFailure)
         throw Error(code, kSource, QStringLiteral("Shell (%1)").arg(commandLine));

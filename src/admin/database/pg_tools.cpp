@@ -1,6 +1,7 @@
 #include "admin/database/pg_tools.h"
 
 #include "admin/shell/admin_texts.h"
+#include "shared/processwait.h"
 
 #include <libpq-fe.h>
 
@@ -144,8 +145,7 @@ Run run(const QString& program, const QStringList& arguments, const QString& pas
     r.started = true;
     if (started)
         started(p);
-    while (!p.waitForFinished(100))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    waitWhileAnswering(p, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     r.crashed = p.exitStatus() != QProcess::NormalExit;
     r.exitCode = p.exitCode();
     r.output = QString::fromUtf8(p.readAllStandardOutput());

@@ -13,6 +13,7 @@
 #include "shared/commands.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
+#include "shared/processwait.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -37,8 +38,7 @@ int runAndWait(const QString& program, const QStringList& arguments, QString* wh
         *why = p.errorString();
         return -1;
     }
-    while (!p.waitForFinished(100))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    waitWhileAnswering(p, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     if (p.exitStatus() != QProcess::NormalExit) {
         *why = p.errorString();
         return -1;
