@@ -8,15 +8,19 @@
 #pragma once
 
 #include "bench_support.h"
+#include "measure.h"
 
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
 #include "client/data/sessions.h"
+#include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
 #include <QtSql/QSqlQuery>
 
 #include <unistd.h>
@@ -141,6 +145,27 @@ private:
     QString m_prefix;
     std::vector<ArticleTarget*> m_targets;
 };
+
+// The whole main of such a benchmark: an offscreen application, the targets
+// made in a temporary folder (their databases named from `prefix`; `targets`
+// points at them while they live), each target's benchmarks registered, the
+// measures run.
+inline int runOverArticles(int argc, char** argv, const QString& prefix, ArticleTargets*& targets,
+                           void (*registerFor)(ArticleTarget*))
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qel::ds::setPasswordCost(qel::ds::PasswordCost::cheapest());
+    qel::ds::registerComponents();
+    targets = new ArticleTargets(dir.path(), prefix);
+    for (ArticleTarget* t : targets->all())
+        registerFor(t);
+    const int rc = runMeasures(argc, argv);
+    delete targets;
+    targets = nullptr;
+    return rc;
+}
 
 // The articles by name, as a list window or a look-up's list holds them.
 inline qel::SDObjectPtr articlesByName(const ArticleTarget& t)

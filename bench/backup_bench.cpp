@@ -169,12 +169,8 @@ int main(int argc, char** argv)
     const int rc = qelbench::runMeasures(argc, argv);
     for (Target* t : targets) {
         t->server->Disconnect();
-        if (t->kind != dbkind::PostgreSQL)
-            continue;
-        PGconn* c = PQconnectdb(t->cluster->conninfo(QStringLiteral("postgres")).toUtf8().constData());
-        PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(t->database).toUtf8().constData()));
-        PQclear(PQexec(c, "DROP OWNED BY bench"));
-        PQfinish(c);
+        if (t->kind == dbkind::PostgreSQL)
+            qelbench::pgDropBenchDatabases(t->cluster->conninfo(QStringLiteral("postgres")), {t->database});
     }
     delete g_dir;
     return rc;

@@ -1,17 +1,20 @@
 // What several benchmarks share: a database made as the client's logon
 // makes it, a plain Qt SQL connection to an SQLite file with the server's
-// collation and functions, both sides of UpdateBatch of changed rows, and
-// fresh copies of a database changed by each repetition.
+// collation and functions, both sides of UpdateBatch of changed rows, the
+// PostgreSQL cluster's clean-up, and fresh copies of a database changed by
+// each repetition (the server's side timed on them, the plain side run on them).
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/backends/sqlite_support.h"
+#include "platform/error.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlQuery>
@@ -19,6 +22,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -156,6 +161,21 @@ inline bool pgBenchLogin(const QString& superuserConninfo)
     return true;
 }
 
+// Ends a benchmark's PostgreSQL work through the superuser's maintenance
+// connection: its databases dropped (connections forced off), what the login
+// "bench" owns, then the logins it made.
+inline void pgDropBenchDatabases(const QString& maintenanceConninfo, const QStringList& databases,
+                                 const QStringList& logins = {})
+{
+    PGconn* c = PQconnectdb(maintenanceConninfo.toUtf8().constData());
+    for (const QString& db : databases)
+        PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db).toUtf8().constData()));
+    PQclear(PQexec(c, "DROP OWNED BY bench"));
+    for (const QString& login : logins)
+        PQclear(PQexec(c, QStringLiteral("DROP ROLE IF EXISTS %1").arg(login).toUtf8().constData()));
+    PQfinish(c);
+}
+
 // Fresh copies of a database for benchmarks that change it once per
 // repetition: an SQLite file copied into a folder (kind 1), or a PostgreSQL
 // database made with the original as its template (kind 2).
@@ -193,6 +213,40 @@ struct DatabaseCopies {
         PGconn* c = pgConnect(conninfoOf(QStringLiteral("postgres")));
         pgRun(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy).toUtf8().constData());
         PQfinish(c);
+    }
+    // The data server connected to a copy; the errors numbered in `passOver`
+    // are answers the logon gives before it goes on (an out-of-date
+    // structure, users of the same name), any other stops the benchmark.
+    qel::ds::ServerPtr connectTo(const QString& copy, const QString& user, const QString& password, bool create,
+                                 std::initializer_list<int> passOver) const
+    {
+        qel::ds::ServerPtr server = qel::ds::QELServ::create();
+        try {
+            server->Connect(dataSource(copy), user, password, create, kind);
+        } catch (const qel::Error& e) {
+            if (std::find(passOver.begin(), passOver.end(), e.number()) == passOver.end())
+                qFatal("connect: %s", qPrintable(e.description()));
+        }
+        return server;
+    }
+    // The project's side of a change made once per repetition: per
+    // iteration a fresh copy of the original, connected by `connect`; only
+    // `work` on that server is timed; the server disconnected and the copy
+    // dropped outside the clock.
+    template <class Connect, class Work>
+    void timeOnCopies(benchmark::State& state, const QString& original, Connect connect, Work work)
+    {
+        for (auto _ : state) {
+            state.PauseTiming();
+            const QString copy = copyOf(original);
+            qel::ds::ServerPtr server = connect(copy);
+            state.ResumeTiming();
+            work(server);
+            state.PauseTiming();
+            server->Disconnect();
+            drop(copy);
+            state.ResumeTiming();
+        }
     }
     // The plain side: per iteration, the statements run in one transaction
     // on a fresh copy of the original (raw SQLite with the server's

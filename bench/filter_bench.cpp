@@ -29,7 +29,6 @@ using qelbench::kArticles;
 
 namespace {
 
-QTemporaryDir* g_dir = nullptr;
 qelbench::ArticleTargets* g_targets = nullptr;
 constexpr int kBlock = grid::GridModel::BlockSize;
 // The filter by selection: the cost of the clicked record (1,000 values,
@@ -159,16 +158,5 @@ void registerFor(ArticleTarget* t)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    g_dir = new QTemporaryDir();
-    ds::setPasswordCost(ds::PasswordCost::cheapest());
-    ds::registerComponents();
-    g_targets = new qelbench::ArticleTargets(g_dir->path(), QStringLiteral("filterbench"));
-    for (ArticleTarget* t : g_targets->all())
-        registerFor(t);
-    const int rc = qelbench::runMeasures(argc, argv);
-    delete g_targets;
-    delete g_dir;
-    return rc;
+    return qelbench::runOverArticles(argc, argv, QStringLiteral("filterbench"), g_targets, registerFor);
 }

@@ -94,12 +94,7 @@ Target* makeTarget()
 void dropTarget(Target& t)
 {
     t.server.reset();
-    PGconn* c = PQconnectdb(QString(t.conninfo).replace(t.dbName, QStringLiteral("postgres")).toUtf8().constData());
-    PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(t.dbName).toUtf8().constData()));
-    for (const QString& login : t.logins)
-        PQclear(PQexec(c, QStringLiteral("DROP ROLE IF EXISTS %1").arg(login).toUtf8().constData()));
-    PQclear(PQexec(c, "DROP OWNED BY bench"));
-    PQfinish(c);
+    qelbench::pgDropBenchDatabases(QString(t.conninfo).replace(t.dbName, QStringLiteral("postgres")), {t.dbName}, t.logins);
 }
 
 // The page's click: the row written, the rights read anew, what is in force.

@@ -31,7 +31,6 @@ using qelbench::ArticleTarget;
 
 namespace {
 
-QTemporaryDir* g_dir = nullptr;
 qelbench::ArticleTargets* g_targets = nullptr;
 constexpr int kBlock = grid::GridModel::BlockSize;
 // What the user types: about 300 names hold it.
@@ -211,16 +210,5 @@ void registerFor(ArticleTarget* t)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    g_dir = new QTemporaryDir();
-    ds::setPasswordCost(ds::PasswordCost::cheapest());
-    ds::registerComponents();
-    g_targets = new qelbench::ArticleTargets(g_dir->path(), QStringLiteral("searchbench"));
-    for (ArticleTarget* t : g_targets->all())
-        registerFor(t);
-    const int rc = qelbench::runMeasures(argc, argv);
-    delete g_targets;
-    delete g_dir;
-    return rc;
+    return qelbench::runOverArticles(argc, argv, QStringLiteral("searchbench"), g_targets, registerFor);
 }

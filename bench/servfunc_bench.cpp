@@ -296,10 +296,7 @@ int main(int argc, char** argv)
         t->server->Disconnect();
         if (t->kind == ds::dbkind::PostgreSQL) {
             const QString dbName = t->db.mid(t->db.lastIndexOf(QLatin1Char('\\')) + 1);
-            PGconn* c = PQconnectdb(QString(t->conninfo).replace(dbName, QStringLiteral("postgres")).toUtf8().constData());
-            PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName).toUtf8().constData()));
-            PQclear(PQexec(c, "DROP OWNED BY bench"));
-            PQfinish(c);
+            qelbench::pgDropBenchDatabases(QString(t->conninfo).replace(dbName, QStringLiteral("postgres")), {dbName});
         }
     }
     return rc;

@@ -11,6 +11,7 @@
 // SQLite always runs; PostgreSQL runs on the cluster of scripts/pg-harness.
 #include "bench_support.h"
 #include "measure.h"
+#include "statement_trace.h"
 
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/errors.h"
@@ -40,32 +41,6 @@ const QString kUser = QStringLiteral("Bench");
 const QString kPassword = QStringLiteral("bench");
 
 QTemporaryDir* g_dir = nullptr;
-
-// --- SQLite: the statements a connection of this process runs ----------------------------------
-
-bool g_tracing = false;
-QStringList g_traced;
-
-int traceStatement(unsigned, void*, void* stmt, void*)
-{
-    if (!g_tracing)
-        return 0;
-    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (!sql)
-        return 0;
-    const QString text = QString::fromUtf8(sql).trimmed();
-    sqlite3_free(sql);
-    const QString word = text.section(QLatin1Char(' '), 0, 0).toUpper();
-    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
-        g_traced << text;
-    return 0;
-}
-
-int traceEveryConnection(sqlite3* db, const char**, const void*)
-{
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
-    return SQLITE_OK;
-}
 
 // --- the older database --------------------------------------------------------------------------
 
@@ -100,14 +75,7 @@ std::vector<Target*> g_targets;
 // program's logon leaves it before the upgrade.
 ServerPtr connectForUpgrade(const Target& t, const QString& copy)
 {
-    ServerPtr server = QELServ::create();
-    try {
-        server->Connect(t.dataSource(copy), kUser, kPassword, true, t.kind);
-    } catch (const Error& e) {
-        if (e.number() != ds::err::StructureOutOfDate && e.number() != ds::err::DuplicateUsers)
-            qFatal("connect: %s", qPrintable(e.description()));
-    }
-    return server;
+    return t.connectTo(copy, kUser, kPassword, true, {ds::err::StructureOutOfDate, ds::err::DuplicateUsers});
 }
 
 void upgradeThroughServer(const ServerPtr& server)
@@ -147,12 +115,10 @@ Target* sqliteTarget()
     // One upgrade through the server with the trace on: the plain side's statements.
     const QString copy = t->nextCopy();
     ServerPtr server = connectForUpgrade(*t, copy);
-    g_tracing = true;
-    upgradeThroughServer(server);
-    g_tracing = false;
+    t->statements = qelbench::StatementTrace::seen(qelbench::StatementTrace::structure,
+                                                   [&] { upgradeThroughServer(server); });
     server->Disconnect();
     t->drop(copy);
-    t->statements = g_traced;
     return t;
 }
 
@@ -216,17 +182,8 @@ Target* postgresTarget()
 
 void projectSide(benchmark::State& state, Target* t)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString copy = t->nextCopy();
-        ServerPtr server = connectForUpgrade(*t, copy);
-        state.ResumeTiming();
-        upgradeThroughServer(server);
-        state.PauseTiming();
-        server->Disconnect();
-        t->drop(copy);
-        state.ResumeTiming();
-    }
+    t->timeOnCopies(
+        state, t->older, [t](const QString& copy) { return connectForUpgrade(*t, copy); }, upgradeThroughServer);
 }
 
 void plainSide(benchmark::State& state, Target* t)
@@ -240,7 +197,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ds::registerComponents();
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceEveryConnection));
+    qelbench::StatementTrace::install();
     g_dir = new QTemporaryDir();
     for (Target* t : {sqliteTarget(), postgresTarget()}) {
         if (!t)
@@ -253,14 +210,9 @@ int main(int argc, char** argv)
                               1.5, "Upgrade/" + n + "/server", "Upgrade/" + n + "/plain"});
     }
     const int rc = qelbench::runMeasures(argc, argv);
-    for (Target* t : g_targets) {
-        if (t->kind != dbkind::PostgreSQL)
-            continue;
-        PGconn* c = PQconnectdb(t->conninfoOf(QStringLiteral("postgres")).toUtf8().constData());
-        PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(t->older).toUtf8().constData()));
-        PQclear(PQexec(c, "DROP OWNED BY bench"));
-        PQfinish(c);
-    }
+    for (Target* t : g_targets)
+        if (t->kind == dbkind::PostgreSQL)
+            qelbench::pgDropBenchDatabases(t->conninfoOf(QStringLiteral("postgres")), {t->older});
     delete g_dir;
     return rc;
 }

@@ -12,6 +12,7 @@
 // SQLite always runs; PostgreSQL runs on the cluster of scripts/pg-harness.
 #include "bench_support.h"
 #include "measure.h"
+#include "statement_trace.h"
 
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
@@ -46,35 +47,14 @@ QTemporaryDir* g_dir = nullptr;
 
 // --- SQLite: the statements of the rebuild ------------------------------------------------------
 
-bool g_tracing = false;
-QStringList g_traced;
-
-int traceStatement(unsigned, void*, void* stmt, void*)
+// The structure's work: every CREATE, ALTER and DROP (the table made anew,
+// its indexes and triggers, the stored queries that name it), the pragmas
+// around them and the copy of the rows; not the option rows.
+bool rebuildStatement(const QString& text, const QString& word)
 {
-    if (!g_tracing)
-        return 0;
-    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (!sql)
-        return 0;
-    const QString text = QString::fromUtf8(sql).trimmed();
-    sqlite3_free(sql);
-    const QString word = text.section(QLatin1Char(' '), 0, 0).toUpper();
-    // The structure's work: every CREATE, ALTER and DROP (the table made
-    // anew, its indexes and triggers, the stored queries that name it), the
-    // pragmas around them and the copy of the rows; not the option rows.
-    const bool ddl = word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP")
-                     || word == QLatin1String("PRAGMA");
     const bool copy = word == QLatin1String("INSERT") && text.contains(kTable, Qt::CaseInsensitive)
                       && text.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive);
-    if (ddl || copy)
-        g_traced << text;
-    return 0;
-}
-
-int traceEveryConnection(sqlite3* db, const char**, const void*)
-{
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
-    return SQLITE_OK;
+    return qelbench::StatementTrace::structure(text, word) || word == QLatin1String("PRAGMA") || copy;
 }
 
 struct Target : qelbench::DatabaseCopies {
@@ -88,14 +68,7 @@ std::vector<Target*> g_targets;
 
 ServerPtr connect(const Target& t, const QString& copy)
 {
-    ServerPtr server = QELServ::create();
-    try {
-        server->Connect(t.dataSource(copy), kUser, kPassword, false, t.kind);
-    } catch (const Error& e) {
-        if (e.number() != ds::err::DuplicateUsers)
-            qFatal("connect: %s", qPrintable(e.description()));
-    }
-    return server;
+    return t.connectTo(copy, kUser, kPassword, false, {ds::err::DuplicateUsers});
 }
 
 // The database with the user field as text, and its copy without rows.
@@ -146,12 +119,9 @@ Target* sqliteTarget()
     // One change through the server with the trace on: the plain side's statements.
     const QString copy = t->copyOf(t->base);
     ServerPtr server = connect(*t, copy);
-    g_tracing = true;
-    changeType(server);
-    g_tracing = false;
+    t->statements = qelbench::StatementTrace::seen(rebuildStatement, [&] { changeType(server); });
     server->Disconnect();
     t->drop(copy);
-    t->statements = g_traced;
     if (t->statements.isEmpty())
         qFatal("the server's rebuild was not seen");
     return t;
@@ -188,17 +158,8 @@ Target* postgresTarget()
 
 void projectSide(benchmark::State& state, Target* t, bool empty)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString copy = t->copyOf(empty ? t->empty : t->base);
-        ServerPtr server = connect(*t, copy);
-        state.ResumeTiming();
-        changeType(server);
-        state.PauseTiming();
-        server->Disconnect();
-        t->drop(copy);
-        state.ResumeTiming();
-    }
+    t->timeOnCopies(
+        state, empty ? t->empty : t->base, [t](const QString& copy) { return connect(*t, copy); }, changeType);
 }
 
 void plainSide(benchmark::State& state, Target* t)
@@ -213,7 +174,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ds::registerComponents();
     ds::setPasswordCost(ds::PasswordCost::cheapest());
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceEveryConnection));
+    qelbench::StatementTrace::install();
     g_dir = new QTemporaryDir();
     for (Target* t : {sqliteTarget(), postgresTarget()}) {
         if (!t)
@@ -228,15 +189,9 @@ int main(int argc, char** argv)
                               1.5, "UserFieldType/" + n + "/server", "UserFieldType/" + n + "/plain"});
     }
     const int rc = qelbench::runMeasures(argc, argv);
-    for (Target* t : g_targets) {
-        if (t->kind != dbkind::PostgreSQL)
-            continue;
-        PGconn* c = PQconnectdb(t->conninfoOf(QStringLiteral("postgres")).toUtf8().constData());
-        for (const QString& db : {t->base, t->empty})
-            PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db).toUtf8().constData()));
-        PQclear(PQexec(c, "DROP OWNED BY bench"));
-        PQfinish(c);
-    }
+    for (Target* t : g_targets)
+        if (t->kind == dbkind::PostgreSQL)
+            qelbench::pgDropBenchDatabases(t->conninfoOf(QStringLiteral("postgres")), {t->base, t->empty});
     delete g_dir;
     return rc;
 }

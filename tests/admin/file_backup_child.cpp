@@ -13,37 +13,21 @@
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "support/stop_point.h"
 
 #include <QtCore/QCoreApplication>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace qel;
 using namespace qel::admin;
 
+using qeltest::stoppoint::finished;
+using qeltest::stoppoint::stopHere;
+
 namespace {
 
-int fail(const char* what)
+int fail(const QString& what)
 {
-    std::fprintf(stderr, "file backup child: %s\n", what);
-    return 2;
-}
-
-// Tells the test the moment has come and waits to be killed.
-[[noreturn]] void stopHere(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-    for (;;)
-        ::pause();
-}
-
-int finished(const QString& why)
-{
-    std::printf("finished: %s\n", why.toUtf8().constData());
-    std::fflush(stdout);
-    return 3;
+    return qeltest::stoppoint::fail("file backup child", what);
 }
 
 }  // namespace
@@ -62,7 +46,7 @@ int main(int argc, char** argv)
         try {
             server->Connect(args[2], args[4], args[5], false, ds::dbkind::SQLite);
         } catch (const Error& e) {
-            return fail(e.description().toUtf8().constData());
+            return fail(e.description());
         }
         return finished(filebackup::backup(server, args[2], args[3], hooks));
     }
@@ -74,6 +58,6 @@ int main(int argc, char** argv)
         const filebackup::RestoreOutcome o = filebackup::restore(args[2], args[3], QString(), {}, hooks);
         return finished(o.why);
     }
-    return fail("usage: qel_file_backup_child backup <database> <archive> <user> <password> | restore <archive> "
-                "<database>");
+    return fail(QStringLiteral("usage: qel_file_backup_child backup <database> <archive> <user> <password> | restore "
+                               "<archive> <database>"));
 }

@@ -15,6 +15,7 @@
 #include "components/dataserver/backends/sqlite_files.h"
 #include "components/dataserver/core/database_kind.h"
 #include "qstring_print.h"
+#include "support/stopped_child.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -102,34 +103,13 @@ protected:
     int closed = 0;
 };
 
-// Starts the child program with the arguments and waits, as long as it runs,
-// for its line that starts with moment; fails the test when it ends first.
+// Starts the child program with the arguments and waits for its moment.
 void startAndWaitFor(QProcess& child, const QStringList& arguments, const QString& moment)
 {
-    child.start(QStringLiteral(QEL_FILE_BACKUP_CHILD), arguments);
-    ASSERT_TRUE(child.waitForStarted(-1)) << child.errorString().toStdString();
-    for (;;) {
-        while (child.canReadLine()) {
-            const QString line = QString::fromUtf8(child.readLine()).trimmed();
-            if (line.startsWith(moment))
-                return;
-            ADD_FAILURE() << "the child said: " << line.toStdString();
-        }
-        if (!child.waitForReadyRead(-1) && !child.canReadLine()) {
-            child.waitForFinished(-1);
-            FAIL() << "the child ended before \"" << moment.toStdString()
-                   << "\": " << child.readAllStandardOutput().toStdString()
-                   << child.readAllStandardError().toStdString();
-        }
-    }
+    qeltest::startAndWaitFor(child, QStringLiteral(QEL_FILE_BACKUP_CHILD), arguments, moment);
 }
 
-void killChild(QProcess& child)
-{
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(-1));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-}
+using qeltest::killChild;
 
 }  // namespace admintest
 using namespace admintest;

@@ -15,29 +15,20 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "support/stop_point.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDate>
 
-#include <cstdio>
-#include <unistd.h>
-
 using namespace qel;
+
+using qeltest::stoppoint::stopHere;
 
 namespace {
 
 int fail(const QString& what)
 {
-    std::fprintf(stderr, "archive deletion child: %s\n", what.toUtf8().constData());
-    return 2;
-}
-
-[[noreturn]] void stopHere(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-    for (;;)
-        ::pause();
+    return qeltest::stoppoint::fail("archive deletion child", what);
 }
 
 }  // namespace
@@ -73,9 +64,7 @@ int main(int argc, char** argv)
                     stopHere(moment + QLatin1Char(' ') + QString::number(picked));
                 return true;
             });
-        std::printf("finished: %d %s\n", int(outcome.result), outcome.error.toUtf8().constData());
-        std::fflush(stdout);
-        return 3;
+        return qeltest::stoppoint::finished(QStringLiteral("%1 %2").arg(int(outcome.result)).arg(outcome.error));
     } catch (const Error& e) {
         return fail(e.description());
     }

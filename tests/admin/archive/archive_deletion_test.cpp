@@ -2,6 +2,7 @@
 // a row the archive lacks refuses the whole category naming table and count,
 // and a cancel leaves the live database whole.
 #include "archive_fixture.h"
+#include "support/stopped_child.h"
 
 #include "admin/archive/archive_deletion.h"
 #include "admin/archive/archive_sync.h"
@@ -165,26 +166,15 @@ TEST_P(ArchiveDeletionKilled, KilledDeletionLeavesBothDatabasesWhole)
     for (const char* moment : {"started", "deleted"}) {
         SCOPED_TRACE(moment);
         QProcess child;
-        child.start(QStringLiteral(QEL_ARCHIVE_DELETION_CHILD),
-                    {live, archivePath, QStringLiteral("Admin"), QStringLiteral("secret"), QStringLiteral("SalesO"),
-                     kCutOff.toString(Qt::ISODate), QLatin1String(moment)});
-        ASSERT_TRUE(child.waitForStarted(-1)) << child.errorString().toStdString();
-        QString said;
-        while (!said.startsWith(QLatin1String(moment))) {
-            if (!child.canReadLine() && !child.waitForReadyRead(-1)) {
-                child.waitForFinished(-1);
-                FAIL() << "the child ended first: " << child.readAllStandardOutput().toStdString()
-                       << child.readAllStandardError().toStdString();
-            }
-            if (child.canReadLine())
-                said = QString::fromUtf8(child.readLine()).trimmed();
-            ASSERT_FALSE(said.startsWith(QLatin1String("finished"))) << said.toStdString();
-        }
+        qeltest::startAndWaitFor(child, QStringLiteral(QEL_ARCHIVE_DELETION_CHILD),
+                                 {live, archivePath, QStringLiteral("Admin"), QStringLiteral("secret"),
+                                  QStringLiteral("SalesO"), kCutOff.toString(Qt::ISODate), QLatin1String(moment)},
+                                 QLatin1String(moment));
+        if (HasFatalFailure())
+            return;
         // What the live database holds as committed while the child waits.
         const QString atKill = contentOf(live);
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(-1));
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        qeltest::killChild(child);
 
         EXPECT_EQ(ds::sqlitefiles::integrityProblems(live), QStringList());
         EXPECT_EQ(ds::sqlitefiles::integrityProblems(archivePath), QStringList());

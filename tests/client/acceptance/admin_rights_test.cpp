@@ -3,16 +3,13 @@
 // page) a user is added like the demo clerk and loses a navigator folder,
 // the data server's rights write denies him a register; the client he logs
 // on to then shows neither the folder nor the register's list.
-#include "client_fixture.h"
+#include "admin_then_client.h"
 
-#include "admin/database/database_logon.h"
 #include "admin/navrights/nav_model.h"
 #include "admin/navrights/navrights_page.h"
 #include "admin/shell/admin_database.h"
-#include "admin/shell/database_open.h"
 #include "admin/users/users_page.h"
 #include "components/dataserver/server/server.h"
-#include "shared/uistrings.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
@@ -27,49 +24,15 @@ namespace {
 using namespace qel;
 using namespace qel::admin;
 
-class AdminGivesAndTakes : public ClientOnBothBackends {
-protected:
-    bool logsOnInSetUp() const override { return false; }
-    void SetUp() override
-    {
-        ClientOnBothBackends::SetUp();
-        qel::admin::installDatabaseLogon();
-    }
-    void TearDown() override
-    {
-        AdminDatabase::instance().close();
-        ClientOnBothBackends::TearDown();
-    }
-
-    void clickRow(QTreeWidget* list, const QString& text)
-    {
-        const auto found = list->findItems(text, Qt::MatchFixedString | Qt::MatchRecursive);
-        ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-        list->scrollToItem(found.front());
-        screen.click(list->viewport(), Screen::cellPoint(list, list->indexFromItem(found.front())));
-        ASSERT_EQ(list->currentItem(), found.front());
-    }
-    void typeInto(QLineEdit* box, const QString& text)
-    {
-        screen.click(box);
-        screen.type(text);
-    }
-};
+using AdminGivesAndTakes = AdminThenClient;
 
 TEST_P(AdminGivesAndTakes, AUserLikeTheClerkWithoutAFolderAndARegisterSeesNeither)
 {
     // The administration program's pages on the demo database.
-    AdminUIStrings::InitUIStrings();
-    AdminUIStrings::setUILanguage(lang::English);
     AdminDatabase& admin = AdminDatabase::instance();
     auto users = std::make_unique<UsersPage>(admin);
     auto navigator = std::make_unique<NavRightsPage>(admin);
-    OpenRequest r;
-    r.source = m_source;
-    r.user = QStringLiteral("Admin");
-    r.password = QStringLiteral("demo");
-    r.language = lang::English;
-    ASSERT_EQ(openDatabase(admin, r), QString());
+    ASSERT_EQ(openAsAdmin(), QString());
 
     // The users page: Mari, like the clerk in rights, folders and options.
     users->resize(900, 600);
@@ -96,8 +59,7 @@ TEST_P(AdminGivesAndTakes, AUserLikeTheClerkWithoutAFolderAndARegisterSeesNeithe
     const int32_t purchases = db(QStringLiteral("SELECT ID FROM QELTree WHERE QELIndex = 'QELPurchases'")).toInt();
     QTreeWidgetItem* folder = navigator->node(qel::admin::nav::folderKey(purchases));
     ASSERT_TRUE(folder);
-    navigator->tree()->scrollToItem(folder);
-    screen.click(navigator->tree()->viewport(), Screen::cellPoint(navigator->tree(), navigator->tree()->indexFromItem(folder)));
+    clickItem(navigator->tree(), folder);
     ASSERT_TRUE(navigator->accessBox()->isChecked());
     screen.click(navigator->accessBox(), QPoint(6, navigator->accessBox()->height() / 2));
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELUser = %1 AND IDQELTree = %2")

@@ -7,7 +7,10 @@
 #include "client/shell/optionsdialog.h"
 
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 

@@ -3,14 +3,11 @@
 // through the user-fields dialog and its editor, by clicks and typing; the
 // client's article window then shows it, takes a typed value, saves it and
 // shows it again when the article is opened anew.
-#include "client_fixture.h"
+#include "admin_then_client.h"
 
-#include "admin/database/database_logon.h"
 #include "admin/shell/admin_database.h"
-#include "admin/shell/database_open.h"
 #include "admin/tables/tables_page.h"
 #include "admin/tables/user_fields_dialog.h"
-#include "shared/uistrings.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -25,19 +22,8 @@ namespace {
 using namespace qel;
 using namespace qel::admin;
 
-class AdminUserField : public ClientOnBothBackends {
+class AdminUserField : public AdminThenClient {
 protected:
-    bool logsOnInSetUp() const override { return false; }
-    void SetUp() override
-    {
-        ClientOnBothBackends::SetUp();
-        qel::admin::installDatabaseLogon();
-    }
-    void TearDown() override
-    {
-        AdminDatabase::instance().close();
-        ClientOnBothBackends::TearDown();
-    }
     // The article's window, opened from the articles list by a double click on its code.
     QMdiSubWindow* openArticle(const QString& code)
     {
@@ -57,24 +43,13 @@ protected:
 
 TEST_P(AdminUserField, AFieldAddedOnTheTablesPageShowsInTheArticleWindowAndKeepsItsValue)
 {
-    AdminUIStrings::InitUIStrings();
-    AdminUIStrings::setUILanguage(lang::English);
     AdminDatabase& admin = AdminDatabase::instance();
     auto tables = std::make_unique<TablesPage>(admin);
-    OpenRequest r;
-    r.source = m_source;
-    r.user = QStringLiteral("Admin");
-    r.password = QStringLiteral("demo");
-    r.language = lang::English;
-    ASSERT_EQ(openDatabase(admin, r), QString());
+    ASSERT_EQ(openAsAdmin(), QString());
     tables->resize(900, 600);
     tables->LoadContents();
     tables->show();
-    const auto found = tables->list()->findItems(QStringLiteral("GRArticle"), Qt::MatchFixedString, 1);
-    ASSERT_EQ(found.size(), 1);
-    tables->list()->scrollToItem(found.front());
-    screen.click(tables->list()->viewport(), Screen::cellPoint(tables->list(), tables->list()->indexFromItem(found.front())));
-    ASSERT_EQ(tables->list()->currentItem(), found.front());
+    clickRow(tables->list(), QStringLiteral("GRArticle"), 1, Qt::MatchFixedString);
 
     // The dialog: Add, the editor filled in by typing, OK in both.
     bool edited = false;

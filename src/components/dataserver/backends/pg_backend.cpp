@@ -567,13 +567,9 @@ public:
 
     void open(const QString& location, bool create) override
     {
-        close();
-        m_created = false;
-        m_missing = false;
-        const PgTarget target = parsePgDataSource(location);
-        m_target = target;
-        m_location = target.display();
-        const QString password = m_password.isEmpty() ? target.compatPassword : m_password;
+        beginOpen(location);
+        const PgTarget& target = m_target;
+        const QString password = loginPassword();
 
         QString message;
         PGconn* c = connect(target, password, QString(), message);
@@ -581,9 +577,7 @@ public:
             // Learn why through the maintenance database: a login that works
             // there and a database that does not exist may be made here.
             QString maintenanceMessage;
-            PGconn* m = connect(target, password, QStringLiteral("postgres"), maintenanceMessage);
-            if (!m)
-                m = connect(target, password, QStringLiteral("template1"), maintenanceMessage);
+            PGconn* m = connectMaintenance(password, maintenanceMessage);
             if (!m) {
                 if (pgLoginRefused(message) || pgLoginRefused(maintenanceMessage))
                     fail(err::BadDatabaseUserOrPassword);
@@ -622,41 +616,21 @@ public:
                 fail(err::OpenFailed, message);
             m_created = true;
         }
-        m_conn = c;
         m_missing = false;
-        try {
-            setUp();
-        } catch (...) {
-            close();
-            throw;
-        }
+        adopt(c);
     }
 
     void openServer(const QString& location) override
     {
-        close();
-        m_created = false;
-        m_missing = false;
-        const PgTarget target = parsePgDataSource(location);
-        m_target = target;
-        m_location = target.display();
-        const QString password = m_password.isEmpty() ? target.compatPassword : m_password;
+        beginOpen(location);
         QString message;
-        PGconn* c = connect(target, password, QStringLiteral("postgres"), message);
-        if (!c)
-            c = connect(target, password, QStringLiteral("template1"), message);
+        PGconn* c = connectMaintenance(loginPassword(), message);
         if (!c) {
             if (pgLoginRefused(message))
                 fail(err::BadDatabaseUserOrPassword);
             fail(err::OpenFailed, message);
         }
-        m_conn = c;
-        try {
-            setUp();
-        } catch (...) {
-            close();
-            throw;
-        }
+        adopt(c);
     }
 
     std::unique_ptr<PgBackend> openOther(const QString& database) const override
@@ -667,11 +641,10 @@ public:
         other->m_target = m_target;
         other->m_location = m_location;
         QString message;
-        PGconn* c = other->connect(m_target, m_password.isEmpty() ? m_target.compatPassword : m_password, database, message);
+        PGconn* c = other->connect(m_target, loginPassword(), database, message);
         if (!c)
             fail(err::OpenFailed, message);
-        other->m_conn = c;
-        other->setUp();
+        other->adopt(c);
         return other;
     }
 
@@ -941,6 +914,43 @@ public:
     bool databaseMissing() const override { return m_missing; }
 
 private:
+    // The start of every open: the connection before closed, the target of
+    // the location kept.
+    void beginOpen(const QString& location)
+    {
+        close();
+        m_created = false;
+        m_missing = false;
+        m_target = parsePgDataSource(location);
+        m_location = m_target.display();
+    }
+
+    // The login's password: the one set, else one the location carried.
+    QString loginPassword() const { return m_password.isEmpty() ? m_target.compatPassword : m_password; }
+
+    // The cluster's maintenance database ("postgres", else "template1");
+    // null with libpq's message when neither takes the login.
+    PGconn* connectMaintenance(const QString& password, QString& message)
+    {
+        PGconn* c = connect(m_target, password, QStringLiteral("postgres"), message);
+        if (!c)
+            c = connect(m_target, password, QStringLiteral("template1"), message);
+        return c;
+    }
+
+    // An open connection made this backend's and set up; closed again when
+    // the set-up fails.
+    void adopt(PGconn* c)
+    {
+        m_conn = c;
+        try {
+            setUp();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
     PGconn* connect(const PgTarget& target, const QString& password, const QString& database, QString& message)
     {
         std::vector<QByteArray> keys, values;
