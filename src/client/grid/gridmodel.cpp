@@ -9,13 +9,13 @@
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 
+#include <chrono>
 #include <cmath>
 
 namespace qel::grid {
@@ -165,6 +165,25 @@ int GridModel::readCount()
     }
 }
 
+void GridModel::setRowsPerPass(int rows)
+{
+    rows = std::max(1, rows);
+    m_parts.reset(rows / 16, rows / 16, rows);
+}
+
+void GridModel::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+int64_t GridModel::now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void GridModel::queueCountSlice(int delayMs)
 {
     if (m_completionQueued)
@@ -189,13 +208,16 @@ void GridModel::countSlice()
     bool done = !m_cache->CountPending();
     int read = 0;
     try {
-        QElapsedTimer clock;
-        clock.start();
+        // Each slice aims at half a pass, so that the pass ends near its budget.
+        const int64_t start = now();
         for (int n = 0; !done;) {
-            n = m_cache->CountSlice(CountSliceKeys);
+            const int64_t before = now();
+            n = m_cache->CountSlice(m_slices.next());
+            const int64_t after = now();
+            m_slices.took(n, after - before, PassBudgetNs / 2);
             read += std::max(n, 0);
             done = n < 0;
-            if (n <= 0 || clock.elapsed() >= CountSliceMs)
+            if (n <= 0 || after - start >= PassBudgetNs)
                 break;
         }
     } catch (const Error&) {
@@ -221,14 +243,17 @@ void GridModel::insertPart()
         reportIgnoredError();
         n = m_count;
     }
-    if (n - m_count <= m_rowsPerPass) {
+    const int part = m_parts.next();
+    if (n - m_count <= part) {
         completeCount();
         return;
     }
     m_lookRow = -1;
-    beginInsertRows(QModelIndex(), m_count, m_count + m_rowsPerPass - 1);
-    m_count += m_rowsPerPass;
+    const int64_t before = now();
+    beginInsertRows(QModelIndex(), m_count, m_count + part - 1);
+    m_count += part;
     endInsertRows();
+    m_parts.took(part, now() - before, PassBudgetNs);
     queueCountSlice(0);
 }
 
