@@ -57,6 +57,8 @@
 
 #include <map>
 
+#include <time.h>
+
 using namespace qel;
 namespace rep = qel::report;
 namespace sf = qel::QELServFunctions;
@@ -224,13 +226,24 @@ void firstPaintAfterBlock(benchmark::State& state, Size* s)
     }
 }
 
+// The processor time of this thread (ns): a pass's own cost, without the
+// time other programs of a busy machine took the processor meanwhile.
+qint64 threadNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // The longest the list stands still after its first paint: each pass of
 // the event loop while the count completes, then the move to the last row
-// with its paint.
+// with its paint. Beside the wall time, the longest pass in this thread's
+// processor time (on a machine other programs keep busy, the wall time of a
+// pass counts their share too).
 void longestPause(benchmark::State& state, Size* s)
 {
     auto grid = rowsGrid();
-    qint64 counting = 0, ending = 0;
+    qint64 counting = 0, ending = 0, ownLongest = 0;
     for (auto _ : state) {
         SDObjectPtr o = opened(*s, QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"));
         grid->Init(o, Variant());
@@ -240,14 +253,18 @@ void longestPause(benchmark::State& state, Size* s)
         while (model.countPending()) {
             QElapsedTimer pass;
             pass.start();
+            const qint64 own = threadNs();
             QCoreApplication::processEvents();
+            ownLongest = std::max(ownLongest, threadNs() - own);
             slowest = std::max(slowest, pass.nsecsElapsed());
         }
         counting = std::max(counting, slowest);
         QElapsedTimer end;
         end.start();
+        const qint64 own = threadNs();
         grid->GridCtrl()->scrollToBottom();
         benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
+        ownLongest = std::max(ownLongest, threadNs() - own);
         ending = std::max(ending, end.nsecsElapsed());
         slowest = std::max(slowest, end.nsecsElapsed());
         state.SetIterationTime(double(slowest) / 1e9);
@@ -257,6 +274,7 @@ void longestPause(benchmark::State& state, Size* s)
     // Which of the two stood still longest.
     state.counters["count_pass_ms"] = double(counting) / 1e6;
     state.counters["to_end_ms"] = double(ending) / 1e6;
+    state.counters["own_cpu_ms"] = double(ownLongest) / 1e6;
 }
 
 // --- filter, order and find of the invoices list ------------------------------------------------

@@ -47,6 +47,47 @@ bool rightAligned(const layout::CellInfo& cell)
            && cell.tempCType() != celltype::Select;
 }
 
+// The cache's current row, put back after the model moved it to read. It
+// goes back by its position, which costs nothing while the order is as it
+// was (a read never reorders); a bookmark would make a cache of a million
+// rows place every row after a new order before the first paint. The
+// bookmark decides where the position names another row.
+class KeptPosition {
+public:
+    explicit KeptPosition(ds::QELObjCache& c) : m_cache(c)
+    {
+        if (!c.isBOF() && !c.isEOF()) {
+            m_bookmark = c.Bookmark();
+            m_position = c.AbsolutePosition();
+        }
+    }
+    void restore()
+    {
+        if (m_bookmark.isEmpty())
+            return;
+        try {
+            if (m_position >= 0 && m_cache.AbsolutePosition() == m_position
+                && m_cache.Bookmark().toText() == m_bookmark.toText())
+                return;   // still there: an edit under way stays
+            if (m_position >= 0) {
+                m_cache.MoveFirst();
+                if (m_position > 0)
+                    m_cache.Move(m_position);
+                if (!m_cache.isBOF() && !m_cache.isEOF() && m_cache.Bookmark().toText() == m_bookmark.toText())
+                    return;
+            }
+            m_cache.setBookmark(m_bookmark);
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+    }
+
+private:
+    ds::QELObjCache& m_cache;
+    Variant m_bookmark;
+    int m_position = -1;
+};
+
 }  // namespace
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -323,9 +364,7 @@ GridModel::Block GridModel::readBlock(int first, int count)
     Block b;
     ds::QELObjCache& c = *m_cache;
     // The cache's own position is put back afterwards.
-    Variant saved;
-    if (!c.isBOF() && !c.isEOF())
-        saved = c.Bookmark();
+    KeptPosition kept(c);
     try {
         c.MoveFirst();
         if (first > 0)
@@ -353,12 +392,7 @@ GridModel::Block GridModel::readBlock(int first, int count)
             qWarning("grid: rows %d..%d could not be read: %s", first, first + count - 1,
                      qPrintable(e.description()));
     }
-    try {
-        if (!saved.isEmpty())
-            c.setBookmark(saved);
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
+    kept.restore();
     return b;
 }
 
@@ -425,9 +459,7 @@ int GridModel::rowOf(const Variant& bookmark)
             if (bookmarkKey(it->bookmarks[i]) == key)
                 return it.key() * BlockSize + int(i);
     ds::QELObjCache& c = *m_cache;
-    Variant saved;
-    if (!c.isBOF() && !c.isEOF())
-        saved = c.Bookmark();
+    KeptPosition kept(c);
     int row = -1;
     try {
         c.setBookmark(bookmark);
@@ -435,12 +467,7 @@ int GridModel::rowOf(const Variant& bookmark)
     } catch (const Error&) {
         row = -1;   // a bookmark the cache no longer holds has no row
     }
-    try {
-        if (!saved.isEmpty())
-            c.setBookmark(saved);
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
+    kept.restore();
     // A row past the ones known while the count is pending: the rest comes now.
     if (row >= m_count && m_countPending)
         completeCount();
