@@ -20,6 +20,8 @@
 // carry the generator's digest, so changed rows make new ones. Only read
 // here: each run opens the same rows.
 #include "bench_support.h"
+#include "list_grid.h"
+#include "list_report.h"
 #include "list_view.h"
 #include "measure.h"
 
@@ -180,34 +182,13 @@ SDObjectPtr opened(const Size& s, const QString& type, const QString& order)
 const QStringList kRowFields = {QStringLiteral("SortNo"), QStringLiteral("Quantity"), QStringLiteral("Price"),
                                 QStringLiteral("Amount")};
 
-std::unique_ptr<QELGrid> rowsGrid()
-{
-    auto grid = std::make_unique<QELGrid>();
-    std::vector<Variant> cells;
-    for (const QString& f : kRowFields) {
-        auto c = layout::CellInfo::make();
-        c->setType(1);
-        c->setExpr(f);
-        c->setCaption(f);
-        c->setWidth(2000);
-        cells.push_back(Variant(ObjectPtr(c)));
-    }
-    grid->InitLayout(Variant(VariantArray::fromList(std::move(cells))));
-    grid->resize(800, 600);
-    grid->show();
-    return grid;
-}
-
 // Per iteration: the cache opened and its first block read, then the same
 // open through the grid to the first rows painted; the time is what the
 // grid adds to the first block.
 void firstPaintAfterBlock(benchmark::State& state, Size* s)
 {
-    auto grid = rowsGrid();
-    std::vector<Variant> names;
-    for (const QString& f : kRowFields)
-        names.push_back(Variant(f));
-    const Variant fields(VariantArray::fromList(std::move(names)));
+    auto grid = qelbench::gridOver(kRowFields);
+    const Variant fields = qelbench::fieldNames(kRowFields);
     for (auto _ : state) {
         QElapsedTimer block;
         block.start();
@@ -242,7 +223,7 @@ qint64 threadNs()
 // pass counts their share too).
 void longestPause(benchmark::State& state, Size* s)
 {
-    auto grid = rowsGrid();
+    auto grid = qelbench::gridOver(kRowFields);
     qint64 counting = 0, ending = 0, ownLongest = 0;
     for (auto _ : state) {
         SDObjectPtr o = opened(*s, QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"));
@@ -336,35 +317,18 @@ void findMiddle(benchmark::State& state, Size* s)
 
 // --- the report and the stock ----------------------------------------------------------------
 
-// A4, 10 mm margins: header 10 mm, 51 rows of 5 mm, footer 8 mm.
+// The bench's first kReportRows invoice rows, 51 a page.
 rep::ReportDefinition rowList(const Size& s)
 {
-    rep::ReportDefinition d;
-    d.title = QStringLiteral("Invoice rows");
-    d.source = {QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"), {}, {}};
+    rep::ReportDefinition d = qelbench::listReport(
+        QStringLiteral("Invoice rows"), QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"),
+        {{QStringLiteral("SortNo"), 0, 20, {}},
+         {QStringLiteral("Quantity"), 25, 30, QStringLiteral("0")},
+         {QStringLiteral("Price"), 60, 30, QStringLiteral("0.00")},
+         {QStringLiteral("Amount"), 100, 30, QStringLiteral("0.00")}});
     d.selection = QStringLiteral("{SDInvoiceRow.ID} >= %1 AND {SDInvoiceRow.ID} < %2")
                       .arg(s.firstRow)
                       .arg(s.firstRow + kReportRows);
-    d.page.marginLeft = d.page.marginRight = d.page.marginTop = d.page.marginBottom = 10;
-    auto el = [](rep::ElementKind kind, const QString& text, double x, double width, const QString& format = {}) {
-        rep::ReportElement e;
-        e.kind = kind;
-        e.text = text;
-        e.x = x;
-        e.width = width;
-        e.height = 5;
-        e.format = format;
-        return e;
-    };
-    d.bands = {
-        {rep::BandKind::PageHeader, 0, 10, {el(rep::ElementKind::Text, QStringLiteral("Invoice rows"), 0, 60)}},
-        {rep::BandKind::Detail, 0, 5,
-         {el(rep::ElementKind::Field, QStringLiteral("SortNo"), 0, 20),
-          el(rep::ElementKind::Field, QStringLiteral("Quantity"), 25, 30, QStringLiteral("0")),
-          el(rep::ElementKind::Field, QStringLiteral("Price"), 60, 30, QStringLiteral("0.00")),
-          el(rep::ElementKind::Field, QStringLiteral("Amount"), 100, 30, QStringLiteral("0.00"))}},
-        {rep::BandKind::PageFooter, 0, 8, {el(rep::ElementKind::PageNofM, QStringLiteral("Page %1 of %2"), 140, 50)}},
-    };
     return d;
 }
 
