@@ -10,6 +10,7 @@
 //   - scrolling through every row, which reads each row from the cache once
 //     (counter rows_read_per_row).
 #include "bench_support.h"
+#include "list_grid.h"
 #include "measure.h"
 
 #include "client/data/dataglobals.h"
@@ -67,36 +68,10 @@ SDObjectPtr loaded(int rows = kArticles)
     return o;
 }
 
-Variant fieldArray()
-{
-    std::vector<Variant> names;
-    for (const QString& f : kFields)
-        names.push_back(Variant(f));
-    return Variant(VariantArray::fromList(std::move(names)));
-}
-
-std::unique_ptr<QELGrid> newGrid()
-{
-    auto grid = std::make_unique<QELGrid>();
-    std::vector<Variant> cells;
-    for (const QString& f : kFields) {
-        auto c = layout::CellInfo::make();
-        c->setType(1);
-        c->setExpr(f);
-        c->setCaption(f);
-        c->setWidth(2000);
-        cells.push_back(Variant(ObjectPtr(c)));
-    }
-    grid->InitLayout(Variant(VariantArray::fromList(std::move(cells))));
-    grid->resize(800, 600);
-    grid->show();
-    return grid;
-}
-
 // The baseline: the record cache opened and its first block read.
 void BM_CacheOpenFirstBlock(benchmark::State& state)
 {
-    const Variant fields = fieldArray();
+    const Variant fields = qelbench::fieldNames(kFields);
     for (auto _ : state) {
         SDObjectPtr o = loaded();
         o->Data()->MoveFirst();
@@ -107,7 +82,7 @@ void BM_CacheOpenFirstBlock(benchmark::State& state)
 // The same open, then Init and the first rows painted.
 void BM_GridInitFirstPaint(benchmark::State& state)
 {
-    auto grid = newGrid();
+    auto grid = qelbench::gridOver(kFields);
     for (auto _ : state) {
         SDObjectPtr o = loaded();
         grid->Init(o, Variant());
@@ -118,7 +93,7 @@ void BM_GridInitFirstPaint(benchmark::State& state)
 // Init to first paint alone, the cache already open (the grid's own share).
 void BM_GridInitFirstPaintOnly(benchmark::State& state)
 {
-    auto grid = newGrid();
+    auto grid = qelbench::gridOver(kFields);
     for (auto _ : state) {
         state.PauseTiming();
         SDObjectPtr o = loaded();
@@ -135,7 +110,7 @@ void BM_GridInitFirstPaintOnly(benchmark::State& state)
 void keyCount(benchmark::State& state, bool longest)
 {
     const int rows = int(state.range(0));
-    auto grid = newGrid();
+    auto grid = qelbench::gridOver(kFields);
     for (auto _ : state) {
         SDObjectPtr o = loaded(rows);
         grid->Init(o, Variant());
@@ -159,7 +134,7 @@ void keyCount(benchmark::State& state, bool longest)
 // Every row's cells asked for once, top to bottom, as scrolling does.
 void BM_GridScrollAllRows(benchmark::State& state)
 {
-    auto grid = newGrid();
+    auto grid = qelbench::gridOver(kFields);
     int64_t read = 0, rows = 0;
     for (auto _ : state) {
         grid->Init(loaded(), Variant());

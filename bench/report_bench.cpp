@@ -7,6 +7,7 @@
 // PostgreSQL runs on the cluster named by PGHOST, PGPORT and PGUSER:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_report_bench
 #include "bench_support.h"
+#include "list_report.h"
 #include "measure.h"
 
 #include "components/dataserver/access/users.h"
@@ -45,31 +46,13 @@ struct Target {
 };
 std::vector<Target*> g_targets;
 
-// A4, 10 mm margins: header 10 mm, 51 rows of 5 mm, footer 8 mm.
+// The articles by code, 51 a page.
 rep::ReportDefinition articleList()
 {
-    rep::ReportDefinition d;
-    d.title = QStringLiteral("Articles");
-    d.source = {QStringLiteral("GRArticle"), QStringLiteral("Code"), {}, {}};
-    d.page.marginLeft = d.page.marginRight = d.page.marginTop = d.page.marginBottom = 10;
-    auto el = [](rep::ElementKind kind, const QString& text, double x, double width, const QString& format = {}) {
-        rep::ReportElement e;
-        e.kind = kind;
-        e.text = text;
-        e.x = x;
-        e.width = width;
-        e.height = 5;
-        e.format = format;
-        return e;
-    };
-    d.bands = {
-        {rep::BandKind::PageHeader, 0, 10, {el(rep::ElementKind::Text, QStringLiteral("Articles"), 0, 60)}},
-        {rep::BandKind::Detail, 0, 5,
-         {el(rep::ElementKind::Field, QStringLiteral("Code"), 0, 30), el(rep::ElementKind::Field, QStringLiteral("Name"), 35, 100),
-          el(rep::ElementKind::Field, QStringLiteral("Cost"), 150, 30, QStringLiteral("0.00"))}},
-        {rep::BandKind::PageFooter, 0, 8, {el(rep::ElementKind::PageNofM, QStringLiteral("Page %1 of %2"), 140, 50)}},
-    };
-    return d;
+    return qelbench::listReport(QStringLiteral("Articles"), QStringLiteral("GRArticle"), QStringLiteral("Code"),
+                                {{QStringLiteral("Code"), 0, 30, {}},
+                                 {QStringLiteral("Name"), 35, 100, {}},
+                                 {QStringLiteral("Cost"), 150, 30, QStringLiteral("0.00")}});
 }
 
 Target* sqliteTarget()

@@ -20,6 +20,8 @@
 // carry the generator's digest, so changed rows make new ones. Only read
 // here: each run opens the same rows.
 #include "bench_support.h"
+#include "list_grid.h"
+#include "list_report.h"
 #include "list_view.h"
 #include "measure.h"
 
@@ -56,6 +58,8 @@
 #include <QtWidgets/QTableView>
 
 #include <map>
+
+#include <time.h>
 
 using namespace qel;
 namespace rep = qel::report;
@@ -178,34 +182,13 @@ SDObjectPtr opened(const Size& s, const QString& type, const QString& order)
 const QStringList kRowFields = {QStringLiteral("SortNo"), QStringLiteral("Quantity"), QStringLiteral("Price"),
                                 QStringLiteral("Amount")};
 
-std::unique_ptr<QELGrid> rowsGrid()
-{
-    auto grid = std::make_unique<QELGrid>();
-    std::vector<Variant> cells;
-    for (const QString& f : kRowFields) {
-        auto c = layout::CellInfo::make();
-        c->setType(1);
-        c->setExpr(f);
-        c->setCaption(f);
-        c->setWidth(2000);
-        cells.push_back(Variant(ObjectPtr(c)));
-    }
-    grid->InitLayout(Variant(VariantArray::fromList(std::move(cells))));
-    grid->resize(800, 600);
-    grid->show();
-    return grid;
-}
-
 // Per iteration: the cache opened and its first block read, then the same
 // open through the grid to the first rows painted; the time is what the
 // grid adds to the first block.
 void firstPaintAfterBlock(benchmark::State& state, Size* s)
 {
-    auto grid = rowsGrid();
-    std::vector<Variant> names;
-    for (const QString& f : kRowFields)
-        names.push_back(Variant(f));
-    const Variant fields(VariantArray::fromList(std::move(names)));
+    auto grid = qelbench::gridOver(kRowFields);
+    const Variant fields = qelbench::fieldNames(kRowFields);
     for (auto _ : state) {
         QElapsedTimer block;
         block.start();
@@ -224,13 +207,24 @@ void firstPaintAfterBlock(benchmark::State& state, Size* s)
     }
 }
 
+// The processor time of this thread (ns): a pass's own cost, without the
+// time other programs of a busy machine took the processor meanwhile.
+qint64 threadNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // The longest the list stands still after its first paint: each pass of
 // the event loop while the count completes, then the move to the last row
-// with its paint.
+// with its paint. Beside the wall time, the longest pass in this thread's
+// processor time (on a machine other programs keep busy, the wall time of a
+// pass counts their share too).
 void longestPause(benchmark::State& state, Size* s)
 {
-    auto grid = rowsGrid();
-    qint64 counting = 0, ending = 0;
+    auto grid = qelbench::gridOver(kRowFields);
+    qint64 counting = 0, ending = 0, ownLongest = 0;
     for (auto _ : state) {
         SDObjectPtr o = opened(*s, QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"));
         grid->Init(o, Variant());
@@ -240,14 +234,18 @@ void longestPause(benchmark::State& state, Size* s)
         while (model.countPending()) {
             QElapsedTimer pass;
             pass.start();
+            const qint64 own = threadNs();
             QCoreApplication::processEvents();
+            ownLongest = std::max(ownLongest, threadNs() - own);
             slowest = std::max(slowest, pass.nsecsElapsed());
         }
         counting = std::max(counting, slowest);
         QElapsedTimer end;
         end.start();
+        const qint64 own = threadNs();
         grid->GridCtrl()->scrollToBottom();
         benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
+        ownLongest = std::max(ownLongest, threadNs() - own);
         ending = std::max(ending, end.nsecsElapsed());
         slowest = std::max(slowest, end.nsecsElapsed());
         state.SetIterationTime(double(slowest) / 1e9);
@@ -257,6 +255,7 @@ void longestPause(benchmark::State& state, Size* s)
     // Which of the two stood still longest.
     state.counters["count_pass_ms"] = double(counting) / 1e6;
     state.counters["to_end_ms"] = double(ending) / 1e6;
+    state.counters["own_cpu_ms"] = double(ownLongest) / 1e6;
 }
 
 // --- filter, order and find of the invoices list ------------------------------------------------
@@ -318,35 +317,18 @@ void findMiddle(benchmark::State& state, Size* s)
 
 // --- the report and the stock ----------------------------------------------------------------
 
-// A4, 10 mm margins: header 10 mm, 51 rows of 5 mm, footer 8 mm.
+// The bench's first kReportRows invoice rows, 51 a page.
 rep::ReportDefinition rowList(const Size& s)
 {
-    rep::ReportDefinition d;
-    d.title = QStringLiteral("Invoice rows");
-    d.source = {QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"), {}, {}};
+    rep::ReportDefinition d = qelbench::listReport(
+        QStringLiteral("Invoice rows"), QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"),
+        {{QStringLiteral("SortNo"), 0, 20, {}},
+         {QStringLiteral("Quantity"), 25, 30, QStringLiteral("0")},
+         {QStringLiteral("Price"), 60, 30, QStringLiteral("0.00")},
+         {QStringLiteral("Amount"), 100, 30, QStringLiteral("0.00")}});
     d.selection = QStringLiteral("{SDInvoiceRow.ID} >= %1 AND {SDInvoiceRow.ID} < %2")
                       .arg(s.firstRow)
                       .arg(s.firstRow + kReportRows);
-    d.page.marginLeft = d.page.marginRight = d.page.marginTop = d.page.marginBottom = 10;
-    auto el = [](rep::ElementKind kind, const QString& text, double x, double width, const QString& format = {}) {
-        rep::ReportElement e;
-        e.kind = kind;
-        e.text = text;
-        e.x = x;
-        e.width = width;
-        e.height = 5;
-        e.format = format;
-        return e;
-    };
-    d.bands = {
-        {rep::BandKind::PageHeader, 0, 10, {el(rep::ElementKind::Text, QStringLiteral("Invoice rows"), 0, 60)}},
-        {rep::BandKind::Detail, 0, 5,
-         {el(rep::ElementKind::Field, QStringLiteral("SortNo"), 0, 20),
-          el(rep::ElementKind::Field, QStringLiteral("Quantity"), 25, 30, QStringLiteral("0")),
-          el(rep::ElementKind::Field, QStringLiteral("Price"), 60, 30, QStringLiteral("0.00")),
-          el(rep::ElementKind::Field, QStringLiteral("Amount"), 100, 30, QStringLiteral("0.00"))}},
-        {rep::BandKind::PageFooter, 0, 8, {el(rep::ElementKind::PageNofM, QStringLiteral("Page %1 of %2"), 140, 50)}},
-    };
     return d;
 }
 

@@ -129,7 +129,11 @@ std::optional<bool> GridKeyboard::ctrlPageKeys(const Key& key)
         return std::nullopt;
     const bool pageKey = key.code == keys::vk::PageUp || key.code == keys::vk::PageDown || key.code == keys::vk::Home
                          || key.code == keys::vk::End;
-    const int rows = m_ctx.model->allRows();
+    // Only the move to the last row needs every row counted; the other keys
+    // leave a count under way to its passes.
+    const int rows = key.shifted && pageKey
+                         ? (key.code == keys::vk::End ? m_ctx.model->allRows() : m_ctx.model->cacheRows())
+                         : 0;
     if (key.shifted && rows > 0 && pageKey) {
         int target = std::max(0, std::min(key.row, rows - 1));
         switch (key.code) {

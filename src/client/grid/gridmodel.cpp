@@ -9,13 +9,13 @@
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 
+#include <chrono>
 #include <cmath>
 
 namespace qel::grid {
@@ -46,6 +46,47 @@ bool rightAligned(const layout::CellInfo& cell)
     return datatype::isNumber(cell.dataType()) && cell.tempCType() != celltype::LinkCombo
            && cell.tempCType() != celltype::Select;
 }
+
+// The cache's current row, put back after the model moved it to read. It
+// goes back by its position, which costs nothing while the order is as it
+// was (a read never reorders); a bookmark would make a cache of a million
+// rows place every row after a new order before the first paint. The
+// bookmark decides where the position names another row.
+class KeptPosition {
+public:
+    explicit KeptPosition(ds::QELObjCache& c) : m_cache(c)
+    {
+        if (!c.isBOF() && !c.isEOF()) {
+            m_bookmark = c.Bookmark();
+            m_position = c.AbsolutePosition();
+        }
+    }
+    void restore()
+    {
+        if (m_bookmark.isEmpty())
+            return;
+        try {
+            if (m_position >= 0 && m_cache.AbsolutePosition() == m_position
+                && m_cache.Bookmark().toText() == m_bookmark.toText())
+                return;   // still there: an edit under way stays
+            if (m_position >= 0) {
+                m_cache.MoveFirst();
+                if (m_position > 0)
+                    m_cache.Move(m_position);
+                if (!m_cache.isBOF() && !m_cache.isEOF() && m_cache.Bookmark().toText() == m_bookmark.toText())
+                    return;
+            }
+            m_cache.setBookmark(m_bookmark);
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+    }
+
+private:
+    ds::QELObjCache& m_cache;
+    Variant m_bookmark;
+    int m_position = -1;
+};
 
 }  // namespace
 
@@ -165,6 +206,25 @@ int GridModel::readCount()
     }
 }
 
+void GridModel::setRowsPerPass(int rows)
+{
+    rows = std::max(1, rows);
+    m_parts.reset(rows / 16, rows / 16, rows);
+}
+
+void GridModel::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+int64_t GridModel::now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void GridModel::queueCountSlice(int delayMs)
 {
     if (m_completionQueued)
@@ -189,13 +249,16 @@ void GridModel::countSlice()
     bool done = !m_cache->CountPending();
     int read = 0;
     try {
-        QElapsedTimer clock;
-        clock.start();
+        // Each slice aims at half a pass, so that the pass ends near its budget.
+        const int64_t start = now();
         for (int n = 0; !done;) {
-            n = m_cache->CountSlice(CountSliceKeys);
+            const int64_t before = now();
+            n = m_cache->CountSlice(m_slices.next());
+            const int64_t after = now();
+            m_slices.took(n, after - before, PassBudgetNs / 2);
             read += std::max(n, 0);
             done = n < 0;
-            if (n <= 0 || clock.elapsed() >= CountSliceMs)
+            if (n <= 0 || after - start >= PassBudgetNs)
                 break;
         }
     } catch (const Error&) {
@@ -221,14 +284,17 @@ void GridModel::insertPart()
         reportIgnoredError();
         n = m_count;
     }
-    if (n - m_count <= m_rowsPerPass) {
+    const int part = m_parts.next();
+    if (n - m_count <= part) {
         completeCount();
         return;
     }
     m_lookRow = -1;
-    beginInsertRows(QModelIndex(), m_count, m_count + m_rowsPerPass - 1);
-    m_count += m_rowsPerPass;
+    const int64_t before = now();
+    beginInsertRows(QModelIndex(), m_count, m_count + part - 1);
+    m_count += part;
     endInsertRows();
+    m_parts.took(part, now() - before, PassBudgetNs);
     queueCountSlice(0);
 }
 
@@ -298,9 +364,7 @@ GridModel::Block GridModel::readBlock(int first, int count)
     Block b;
     ds::QELObjCache& c = *m_cache;
     // The cache's own position is put back afterwards.
-    Variant saved;
-    if (!c.isBOF() && !c.isEOF())
-        saved = c.Bookmark();
+    KeptPosition kept(c);
     try {
         c.MoveFirst();
         if (first > 0)
@@ -328,12 +392,7 @@ GridModel::Block GridModel::readBlock(int first, int count)
             qWarning("grid: rows %d..%d could not be read: %s", first, first + count - 1,
                      qPrintable(e.description()));
     }
-    try {
-        if (!saved.isEmpty())
-            c.setBookmark(saved);
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
+    kept.restore();
     return b;
 }
 
@@ -400,9 +459,7 @@ int GridModel::rowOf(const Variant& bookmark)
             if (bookmarkKey(it->bookmarks[i]) == key)
                 return it.key() * BlockSize + int(i);
     ds::QELObjCache& c = *m_cache;
-    Variant saved;
-    if (!c.isBOF() && !c.isEOF())
-        saved = c.Bookmark();
+    KeptPosition kept(c);
     int row = -1;
     try {
         c.setBookmark(bookmark);
@@ -410,12 +467,7 @@ int GridModel::rowOf(const Variant& bookmark)
     } catch (const Error&) {
         row = -1;   // a bookmark the cache no longer holds has no row
     }
-    try {
-        if (!saved.isEmpty())
-            c.setBookmark(saved);
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
+    kept.restore();
     // A row past the ones known while the count is pending: the rest comes now.
     if (row >= m_count && m_countPending)
         completeCount();

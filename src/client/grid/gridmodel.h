@@ -14,6 +14,7 @@
 #pragma once
 
 #include "client/grid/gridstyle.h"
+#include "client/grid/passsizer.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/layout/cellinfo.h"
 #include "platform/variant.h"
@@ -99,9 +100,15 @@ public:
     // add-new row follow.
     void completeCount();
     bool countPending() const { return m_countPending; }
-    // The rows a pass of the event loop inserts once every key is read
-    // (smaller parts in tests).
-    void setRowsPerPass(int rows) { m_rowsPerPass = std::max(1, rows); }
+    // The most rows a pass of the event loop inserts once every key is read
+    // (smaller parts in tests); the parts start at a sixteenth of it and
+    // are sized by what the last one took (PassBudgetNs a pass).
+    void setRowsPerPass(int rows);
+    // The time the passes are measured by (nanoseconds, only differences
+    // count); tests give their own.
+    using Clock = std::function<int64_t()>;
+    void setClock(Clock clock);
+    static constexpr int64_t PassBudgetNs = 4'000'000;
     // Re-reads one row (the others stay as read).
     // Reads the row again; with a prefix only the columns whose expression
     // begins with it (case ignored) take the new values.
@@ -154,14 +161,18 @@ Q_SIGNALS:
 private:
     // The cache's row count, or its known rows while its keys are still to be read.
     int readCount();
-    // A pending count goes on from the event loop in slices of keys of a few
-    // milliseconds each (a frame is about 16), waiting a little while the
-    // database has not answered yet; then the rows are inserted in parts of
-    // RowsPerPass (a million rows take a view about 7 ms, 200,000 rows about 1.5 ms).
-    static constexpr int CountSliceKeys = 4096;
-    static constexpr int CountSliceMs = 4;
+    // A pending count goes on from the event loop in slices of keys, a pass
+    // taking about PassBudgetNs (a frame is about 16 ms), waiting a little
+    // while the database has not answered yet; then the rows are inserted in
+    // parts of at most RowsPerPass (a million rows take an idle view about
+    // 7 ms, a busy machine many times that). Both are sized by what the last
+    // slice or part took.
+    static constexpr int CountSliceKeys = 1024;
+    static constexpr int CountSliceFloor = 128;
+    static constexpr int CountSliceCeiling = 16384;
     static constexpr int CountWaitMs = 2;
     static constexpr int RowsPerPass = 200000;
+    int64_t now() const;
     void queueCountSlice(int delayMs);
     void countSlice();
     void insertPart();
@@ -180,7 +191,9 @@ private:
     int m_count = 0;
     bool m_countPending = false;
     bool m_completionQueued = false;
-    int m_rowsPerPass = RowsPerPass;
+    PassSizer m_slices{CountSliceKeys, CountSliceFloor, CountSliceCeiling};
+    PassSizer m_parts{RowsPerPass / 16, RowsPerPass / 16, RowsPerPass};
+    Clock m_clock;
     bool m_addNewRow = false;
     bool m_locked = false;
     int m_overlayRow = -1;

@@ -9,6 +9,8 @@
 #include "components/layout/sheetinfo.h"
 
 #include <QtCore/QDir>
+
+#include <algorithm>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
@@ -200,6 +202,72 @@ TEST_P(GridModelDbTest, TheRowsAfterTheCountComeInPartsBetweenPasses)
     EXPECT_TRUE(second->GridCtrl()->visualRect(model2.index(total - 1, 0)).intersects(second->GridCtrl()->viewport()->rect()));
 }
 
+// The parts of rows put into the view are sized by what the last part took
+// (a clock the test moves as the view takes rows): a slow view gets parts that
+// fit a pass, a fast one parts that grow to the most allowed. Keys that need
+// no row past the known ones (Ctrl+Home, Ctrl+Shift+Home) leave the count to
+// its passes.
+TEST_P(GridModelDbTest, TheRowsPerPassFollowWhatTheLastPartTook)
+{
+    const int total = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt();
+    struct Case {
+        const char* name;
+        int fitsAPass;   // the rows the slow view takes in one pass; 0: rows cost nothing
+    };
+    int known = 0;
+    {
+        SDObjectPtr probe = dataObject(QStringLiteral("GRArticle"));
+        known = probe->Data()->KnownCount();
+    }
+    const int rest = total - known;
+    ASSERT_GE(rest, 64);
+    for (const Case& c : {Case{"slow view", rest / 8}, Case{"fast view", 0}}) {
+        SCOPED_TRACE(c.name);
+        SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+        auto grid = std::make_unique<QELGrid>();
+        grid->resize(900, 420);
+        grid->setAllowAddNew(true);
+        ASSERT_TRUE(grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code"))})));
+        grid::GridModel& model = *grid->model();
+        int64_t clock = 0;
+        const int64_t perRow = c.fitsAPass > 0 ? grid::GridModel::PassBudgetNs / c.fitsAPass : 0;
+        model.setClock([&clock] { return clock; });
+        model.setRowsPerPass(rest);
+        std::vector<int> parts;
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, grid.get(),
+                         [&](const QModelIndex&, int first, int last) {
+                             parts.push_back(last - first + 1);
+                             clock += perRow * (last - first + 1);
+                         });
+        grid->show();
+        ASSERT_TRUE(grid->Init(data, Variant()));
+        grid->GridCtrl()->viewport()->grab();
+        ASSERT_TRUE(model.countPending());
+        grid->GridCtrl()->setFocus();
+        QTest::keyClick(grid->GridCtrl(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(grid->GridCtrl(), Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(model.countPending()) << "a key counted every row at once";
+        EXPECT_EQ(grid->GridCtrl()->currentIndex().row(), 0);
+        while (model.countPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_FALSE(parts.empty());
+        int inserted = 0;
+        for (const int n : parts)
+            inserted += n;
+        EXPECT_EQ(known + inserted, total + 1);
+        EXPECT_EQ(model.rowCount(), total + 1);
+        EXPECT_LE(parts.front(), rest / 16 + 1) << "the first part is the smallest allowed";
+        const int largest = *std::max_element(parts.begin(), parts.end());
+        if (c.fitsAPass > 0) {
+            EXPECT_LE(largest, c.fitsAPass + 1) << "a part took longer than a pass";
+            EXPECT_GE(parts.size(), 8u);
+        } else {
+            EXPECT_GT(largest, rest / 8) << "the parts did not grow";
+            EXPECT_LE(parts.size(), 6u);
+        }
+    }
+}
+
 TEST_P(GridModelDbTest, ColumnsFromTheDemoListLayout)
 {
     SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
@@ -256,6 +324,37 @@ TEST_P(GridModelDbTest, CellsShowByTheirRules)
     EXPECT_EQ(grid::GridModel::displayText(*grid->cells()[1], Variant::fromDate(0)), QString());
 }
 
+
+// The next part's size from what the last took: scaled to the budget,
+// at most doubled, never below the floor or above the ceiling.
+TEST(PassSizerTest, SizesTheNextPartByWhatTheLastTook)
+{
+    struct Case {
+        const char* name;
+        int done;
+        int64_t ns;
+        int expected;
+    };
+    // First part 1,000 (floor 100, ceiling 10,000); a pass may take 4,000 ns.
+    const Case cases[] = {
+        {"twice the budget halves it", 1000, 8000, 500},
+        {"a tenth of the budget at most doubles it", 1000, 400, 2000},
+        {"no measurable time doubles it", 1000, 0, 2000},
+        {"far too slow stops at the floor", 1000, 4000000, 100},
+        {"nothing done keeps it", 0, 4000000, 1000},
+        {"just the budget keeps it", 1000, 4000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid::PassSizer sizer(1000, 100, 10000);
+        sizer.took(c.done, c.ns, 4000);
+        EXPECT_EQ(sizer.next(), c.expected);
+    }
+    grid::PassSizer growing(1000, 100, 3000);
+    growing.took(1000, 0, 4000);
+    growing.took(2000, 0, 4000);
+    EXPECT_EQ(growing.next(), 3000) << "above the ceiling";
+}
 
 }  // namespace
 }  // namespace gridtest
