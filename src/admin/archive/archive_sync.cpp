@@ -44,6 +44,8 @@ public:
     {
         if (l.separateArchive()) {
             l.archiveTriggersOff();
+            // A copy of the live database carries the change log's triggers.
+            l.dropArchiveTriggers(ChangeLog::triggerPrefix());
             return;
         }
         const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM %1.sqlite_master WHERE type = 'trigger'")
@@ -162,19 +164,15 @@ public:
             where << ready;
         if (!keys.isEmpty())
             where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
+        if (l.separateArchive()) {
+            copyOnServer(t, columns, where.join(QStringLiteral(" AND ")));
+            return;
+        }
         l.clearKeys();
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
                                            .arg(l.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
         if (changed == 0)
             return;
-        if (l.separateArchive()) {
-            // On the server the changed rows go as one joined delete in the
-            // archive and one batched insert.
-            out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
-            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
-                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys()));
-            return;
-        }
         // Changed rows in place (each page written once, the archive's own
         // columns kept), then the new ones.
         QStringList sets;
@@ -191,6 +189,44 @@ public:
         out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)%7")
                                       .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys(),
                                            updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
+    }
+
+    // The server's way: the keys of new and changed rows kept on the live
+    // side, the new rows sent by one batched insert, the changed ones put
+    // beside the archive's and written over their copies by one UPDATE ...
+    // FROM there (sent whole; the archive's own columns kept).
+    void copyOnServer(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns, const QString& where)
+    {
+        const QString K = l.quote(t.key);
+        const QString live = l.live(t.table) + QStringLiteral(" L");
+        const QString archived = l.archived(t.table);
+        QStringList plain, fromLive, sets;
+        for (const auto& c : columns) {
+            plain << l.quote(c.name);
+            fromLive << QStringLiteral("L.") + l.quote(c.name);
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
+                sets << QStringLiteral("%1 = W.%1").arg(l.quote(c.name));
+        }
+        const QString list = plain.join(QStringLiteral(", "));
+        const QString rows = fromLive.join(QStringLiteral(", "));
+        const QString found = l.workTable(QStringLiteral("qel_arc_found"));
+        l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_found (ID bigint PRIMARY KEY, Fresh boolean NOT NULL)"));
+        l.exec(QStringLiteral("DELETE FROM %1").arg(found));
+        const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID, Fresh) SELECT L.%2, A.%2 IS NULL FROM %3 LEFT JOIN %4 A "
+                                                      "ON A.%2 = L.%2 WHERE %5")
+                                           .arg(found, K, live, archived, where));
+        if (changed == 0)
+            return;
+        const int64_t fresh = l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6 WHERE Fresh)")
+                                         .arg(archived, list, rows, live, K, found));
+        out.rowsWritten += fresh;
+        if (fresh == changed || sets.isEmpty())
+            return;
+        const QString beside = l.archiveRowsTable(columns);
+        l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6 WHERE NOT Fresh)")
+                   .arg(beside, list, rows, live, K, found));
+        out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 A SET %2 FROM %3 W WHERE A.%4 = W.%4")
+                                      .arg(archived, sets.join(QStringLiteral(", ")), beside, K));
     }
 
     void writeLastSync(const QDate& today)
@@ -246,11 +282,15 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
     // transaction on SQLite; on a server on the archive's own connection
     // first, so that the rows' transaction imports the archive as it is.
     const bool apart = link.separateArchive();
-    auto prepare = [&] {
-        tell(QString());
+    auto startLog = [&] {
         changes.start();
         if (changes.whole())
             run.onlyTriggersOn(changes.changedTables());
+    };
+    auto prepare = [&] {
+        tell(QString());
+        if (!apart)
+            startLog();
         run.dropTriggers();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
@@ -267,6 +307,8 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         open = true;
         if (!apart)
             prepare();
+        else
+            startLog();   // the log taken with the rows, in their transaction
         link.clearKeys();
         bool stockChanged = !changes.whole();
         for (const TablePlan& t : plan.tables) {
