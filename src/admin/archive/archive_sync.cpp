@@ -95,6 +95,23 @@ public:
         return where.join(QStringLiteral(" AND "));
     }
 
+    // The server: the logged keys sent to the archive's keys table, through
+    // which the archive's rows of them are read (a join of two foreign
+    // tables goes to the archive whole: only those rows come back).
+    void sendKeys(const QString& keys)
+    {
+        l.clearKeys();
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), keys));
+    }
+    // The archive's rows of a table a statement reads: on the server with
+    // logged keys only theirs (sendKeys), else the table.
+    QString archivedRows(const TablePlan& t, const QString& keys) const
+    {
+        if (!l.separateArchive() || keys.isEmpty())
+            return l.archived(t.table);
+        return QStringLiteral("(SELECT A0.* FROM %1 A0 JOIN %2 W0 ON W0.ID = A0.%3)").arg(l.archived(t.table), l.keys(), l.quote(t.key));
+    }
+
     // Copies a table's new and changed rows; with keys (a sub-query) only
     // those rows are looked at, else every row.
     void copy(const TablePlan& t, const Plan& plan, const QString& keys = QString())
@@ -116,6 +133,8 @@ public:
         auto logged = [&](const QString& column) {
             return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
         };
+        if (l.separateArchive() && !keys.isEmpty())
+            sendKeys(keys);
 
         if (t.mode == SyncMode::AddMissing) {
             out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
@@ -142,12 +161,27 @@ public:
                 owned << QStringLiteral("A.%1 IN (SELECT %2 FROM %3)")
                              .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
                                   l.live(h.table));
-            l.clearKeys();
-            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT A.%2 FROM %3 A WHERE A.%2 NOT IN (SELECT %2 FROM %4) AND (%5)%6")
-                           .arg(l.keys(), K, archived, l.live(t.table), owned.join(QStringLiteral(" OR ")),
-                                logged(QStringLiteral("A.") + K)))
-                > 0)
-                out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+            // NOT EXISTS: a few logged keys are looked up, not every live key read.
+            const QString gone = QStringLiteral("SELECT A.%1 FROM %2 A WHERE NOT EXISTS (SELECT 1 FROM %3 X WHERE X.%1 = A.%1) AND (%4)%5")
+                                     .arg(K, archivedRows(t, keys), l.live(t.table), owned.join(QStringLiteral(" OR ")),
+                                          logged(QStringLiteral("A.") + K));
+            if (!l.separateArchive() || keys.isEmpty()) {
+                l.clearKeys();
+                if (l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), gone)) > 0)
+                    out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+            } else {
+                // The archive's rows were read through the keys table: the
+                // keys of those gone are gathered here first.
+                const QString held = l.workTable(QStringLiteral("qel_arc_gone"));
+                l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_gone (ID bigint PRIMARY KEY)"));
+                l.exec(QStringLiteral("DELETE FROM %1").arg(held));
+                if (l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(held, gone)) > 0) {
+                    l.clearKeys();
+                    l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT ID FROM %2").arg(l.keys(), held));
+                    out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+                    sendKeys(keys);
+                }
+            }
         }
 
         // New and changed rows: compared column by column, texts by their characters.
@@ -165,7 +199,7 @@ public:
         if (!keys.isEmpty())
             where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
         if (l.separateArchive()) {
-            copyOnServer(t, columns, where.join(QStringLiteral(" AND ")));
+            copyOnServer(t, columns, where.join(QStringLiteral(" AND ")), keys);
             return;
         }
         l.clearKeys();
@@ -195,7 +229,8 @@ public:
     // side, the new rows sent by one batched insert, the changed ones put
     // beside the archive's and written over their copies by one UPDATE ...
     // FROM there (sent whole; the archive's own columns kept).
-    void copyOnServer(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns, const QString& where)
+    void copyOnServer(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns, const QString& where,
+                      const QString& keys)
     {
         const QString K = l.quote(t.key);
         const QString live = l.live(t.table) + QStringLiteral(" L");
@@ -214,7 +249,7 @@ public:
         l.exec(QStringLiteral("DELETE FROM %1").arg(found));
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID, Fresh) SELECT L.%2, A.%2 IS NULL FROM %3 LEFT JOIN %4 A "
                                                       "ON A.%2 = L.%2 WHERE %5")
-                                           .arg(found, K, live, archived, where));
+                                           .arg(found, K, live, archivedRows(t, keys), where));
         if (changed == 0)
             return;
         const int64_t fresh = l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6 WHERE Fresh)")
