@@ -84,15 +84,35 @@ public:
 
     // True for the rows whose references to documents the archive holds
     // (empty: the table has none).
+    // On the server with logged keys the archive's documents are read
+    // through a table of the documents those rows refer to (sendRefs), so
+    // only theirs come back.
     QString documentsArchived(const TablePlan& t, const Plan& plan, const QStringList& columns) const
     {
+        const QString key = l.quote(plan.find(plan.documentTable)->key);
+        const QString documents =
+            m_refsOf.compare(t.table, Qt::CaseInsensitive) == 0 && !m_refs.isEmpty()
+                ? QStringLiteral("(SELECT G.%1 FROM %2 G JOIN %3 R ON R.ID = G.%1) D").arg(key, l.archived(plan.documentTable), m_refs)
+                : l.archived(plan.documentTable);
         QStringList where;
         for (const QString& ref : t.documentRefs)
             if (columns.contains(ref, Qt::CaseInsensitive))
-                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
-                             .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
-                                  l.archived(plan.documentTable));
+                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))").arg(l.quote(ref), key, documents);
         return where.join(QStringLiteral(" AND "));
+    }
+    void sendRefs(const TablePlan& t, const QStringList& columns, const QString& keys)
+    {
+        m_refsOf = t.table;
+        m_refs.clear();
+        QStringList refs;
+        for (const QString& ref : t.documentRefs)
+            if (columns.contains(ref, Qt::CaseInsensitive))
+                refs << QStringLiteral("SELECT L.%1 FROM %2 L WHERE L.%1 IS NOT NULL AND L.%3 IN (%4)")
+                            .arg(l.quote(ref), l.live(t.table), l.quote(t.key), keys);
+        if (refs.isEmpty())
+            return;
+        m_refs = l.archiveRowsTable({{QStringLiteral("ID"), QStringLiteral("integer"), false}});
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT DISTINCT R FROM (%2) X (R)").arg(m_refs, refs.join(QStringLiteral(" UNION ALL "))));
     }
 
     // The server: the logged keys sent to the archive's keys table, through
@@ -133,8 +153,10 @@ public:
         auto logged = [&](const QString& column) {
             return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
         };
-        if (l.separateArchive() && !keys.isEmpty())
+        if (l.separateArchive() && !keys.isEmpty()) {
             sendKeys(keys);
+            sendRefs(t, names, keys);
+        }
 
         if (t.mode == SyncMode::AddMissing) {
             out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
@@ -189,9 +211,8 @@ public:
         for (const auto& c : columns)
             if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
                 same << l.same(QStringLiteral("L.") + l.quote(c.name), QStringLiteral("A.") + l.quote(c.name), c);
+        // What the live rows must meet besides differing.
         QStringList where;
-        where << (same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
-                                 : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
         if (t.ownOptions)
             where << sharedOptionsCondition(QStringLiteral("L"));
         if (const QString ready = documentsArchived(t, plan, names); !ready.isEmpty())
@@ -199,9 +220,11 @@ public:
         if (!keys.isEmpty())
             where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
         if (l.separateArchive()) {
-            copyOnServer(t, columns, where.join(QStringLiteral(" AND ")), keys);
+            copyOnServer(t, columns, same, where, keys);
             return;
         }
+        where.prepend(same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
+                                     : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
         l.clearKeys();
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
                                            .arg(l.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
@@ -225,16 +248,17 @@ public:
                                            updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
     }
 
-    // The server's way: the keys of new and changed rows kept on the live
-    // side, the new rows sent by one batched insert, the changed ones put
-    // beside the archive's and written over their copies by one UPDATE ...
-    // FROM there (sent whole; the archive's own columns kept).
-    void copyOnServer(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns, const QString& where,
-                      const QString& keys)
+    // The server's way: the changed rows' keys kept on the live side, put
+    // beside the archive's rows and written over their copies by one UPDATE
+    // ... FROM there (sent whole; the archive's own columns kept); then the
+    // new rows sent by one batched insert, found by their keys alone.
+    void copyOnServer(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns, const QStringList& same,
+                      QStringList where, const QString& keys)
     {
         const QString K = l.quote(t.key);
         const QString live = l.live(t.table) + QStringLiteral(" L");
         const QString archived = l.archived(t.table);
+        const QString read = archivedRows(t, keys);
         QStringList plain, fromLive, sets;
         for (const auto& c : columns) {
             plain << l.quote(c.name);
@@ -244,24 +268,26 @@ public:
         }
         const QString list = plain.join(QStringLiteral(", "));
         const QString rows = fromLive.join(QStringLiteral(", "));
-        const QString found = l.workTable(QStringLiteral("qel_arc_found"));
-        l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_found (ID bigint PRIMARY KEY, Fresh boolean NOT NULL)"));
-        l.exec(QStringLiteral("DELETE FROM %1").arg(found));
-        const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID, Fresh) SELECT L.%2, A.%2 IS NULL FROM %3 LEFT JOIN %4 A "
-                                                      "ON A.%2 = L.%2 WHERE %5")
-                                           .arg(found, K, live, archivedRows(t, keys), where));
-        if (changed == 0)
-            return;
-        const int64_t fresh = l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6 WHERE Fresh)")
-                                         .arg(archived, list, rows, live, K, found));
-        out.rowsWritten += fresh;
-        if (fresh == changed || sets.isEmpty())
-            return;
-        const QString beside = l.archiveRowsTable(columns);
-        l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6 WHERE NOT Fresh)")
-                   .arg(beside, list, rows, live, K, found));
-        out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 A SET %2 FROM %3 W WHERE A.%4 = W.%4")
-                                      .arg(archived, sets.join(QStringLiteral(", ")), beside, K));
+        if (where.isEmpty())
+            where << QStringLiteral("TRUE");
+        const QString also = where.join(QStringLiteral(" AND "));
+        if (!same.isEmpty()) {
+            const QString changed = l.workTable(QStringLiteral("qel_arc_changed"));
+            l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID bigint)"));
+            l.exec(QStringLiteral("DELETE FROM %1").arg(changed));
+            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 JOIN %4 A ON A.%2 = L.%2 WHERE NOT (%5) AND %6")
+                           .arg(changed, K, live, read, same.join(QStringLiteral(" AND ")), also))
+                > 0) {
+                const QString beside = l.archiveRowsTable(columns);
+                l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
+                           .arg(beside, list, rows, live, K, changed));
+                out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 A SET %2 FROM %3 W WHERE A.%4 = W.%4")
+                                              .arg(archived, sets.join(QStringLiteral(", ")), beside, K));
+            }
+        }
+        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE NOT EXISTS (SELECT 1 FROM %5 A WHERE A.%6 = L.%6) "
+                                                 "AND %7")
+                                      .arg(archived, list, rows, live, read, K, also));
     }
 
     void writeLastSync(const QDate& today)
@@ -275,6 +301,7 @@ private:
     QSet<QString> m_only;
     bool m_onlySome = false;
     QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
+    QString m_refsOf, m_refs;             // the table whose documents' keys were sent, and where
     QStringList m_triggerOrder;
 };
 
