@@ -8,7 +8,8 @@
 // left in the live database equal to the one it left in the archive (a
 // restored older live database, or another archive, carries another mark).
 // Otherwise every row is compared, as the first run does, and the log starts
-// afresh in the same transaction. On database servers every row is compared.
+// afresh in the same transaction. The same on PostgreSQL, where the
+// triggers are statement triggers of one function (archive_changes.cpp).
 #pragma once
 
 #include <QtCore/QSet>
@@ -53,10 +54,13 @@ public:
 
 private:
     QStringList expectedTriggers() const;
+    void makePgTriggers();
 
     ds::archive::Link& l;
     const Plan& plan;
     bool m_sqlite = false;
+    bool m_pg = false;
+    QSet<QString> m_present;   // the log's triggers found (folded; table/name on the server)
     bool m_whole = false;
     QString m_mark;   // the last run's, when the log is whole
 };

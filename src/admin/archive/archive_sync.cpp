@@ -44,6 +44,8 @@ public:
     {
         if (l.separateArchive()) {
             l.archiveTriggersOff();
+            // A copy of the live database carries the change log's triggers.
+            l.dropArchiveTriggers(ChangeLog::triggerPrefix());
             return;
         }
         const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM %1.sqlite_master WHERE type = 'trigger'")
@@ -82,15 +84,52 @@ public:
 
     // True for the rows whose references to documents the archive holds
     // (empty: the table has none).
+    // On the server with logged keys the archive's documents are read
+    // through a table of the documents those rows refer to (sendRefs), so
+    // only theirs come back.
     QString documentsArchived(const TablePlan& t, const Plan& plan, const QStringList& columns) const
     {
+        const QString key = l.quote(plan.find(plan.documentTable)->key);
+        const QString documents =
+            m_refsOf.compare(t.table, Qt::CaseInsensitive) == 0 && !m_refs.isEmpty()
+                ? QStringLiteral("(SELECT G.%1 FROM %2 G JOIN %3 R ON R.ID = G.%1) D").arg(key, l.archived(plan.documentTable), m_refs)
+                : l.archived(plan.documentTable);
         QStringList where;
         for (const QString& ref : t.documentRefs)
             if (columns.contains(ref, Qt::CaseInsensitive))
-                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
-                             .arg(l.quote(ref), l.quote(plan.find(plan.documentTable)->key),
-                                  l.archived(plan.documentTable));
+                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))").arg(l.quote(ref), key, documents);
         return where.join(QStringLiteral(" AND "));
+    }
+    void sendRefs(const TablePlan& t, const QStringList& columns, const QString& keys)
+    {
+        m_refsOf = t.table;
+        m_refs.clear();
+        QStringList refs;
+        for (const QString& ref : t.documentRefs)
+            if (columns.contains(ref, Qt::CaseInsensitive))
+                refs << QStringLiteral("SELECT L.%1 FROM %2 L WHERE L.%1 IS NOT NULL AND L.%3 IN (%4)")
+                            .arg(l.quote(ref), l.live(t.table), l.quote(t.key), keys);
+        if (refs.isEmpty())
+            return;
+        m_refs = l.archiveRowsTable({{QStringLiteral("ID"), QStringLiteral("integer"), false}});
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT DISTINCT R FROM (%2) X (R)").arg(m_refs, refs.join(QStringLiteral(" UNION ALL "))));
+    }
+
+    // The server: the logged keys sent to the archive's keys table, through
+    // which the archive's rows of them are read (a join of two foreign
+    // tables goes to the archive whole: only those rows come back).
+    void sendKeys(const QString& keys)
+    {
+        l.clearKeys();
+        l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), keys));
+    }
+    // The archive's rows of a table a statement reads: on the server with
+    // logged keys only theirs (sendKeys), else the table.
+    QString archivedRows(const TablePlan& t, const QString& keys) const
+    {
+        if (!l.separateArchive() || keys.isEmpty())
+            return l.archived(t.table);
+        return QStringLiteral("(SELECT A0.* FROM %1 A0 JOIN %2 W0 ON W0.ID = A0.%3)").arg(l.archived(t.table), l.keys(), l.quote(t.key));
     }
 
     // Copies a table's new and changed rows; with keys (a sub-query) only
@@ -114,6 +153,10 @@ public:
         auto logged = [&](const QString& column) {
             return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
         };
+        if (l.separateArchive() && !keys.isEmpty()) {
+            sendKeys(keys);
+            sendRefs(t, names, keys);
+        }
 
         if (t.mode == SyncMode::AddMissing) {
             out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
@@ -140,12 +183,27 @@ public:
                 owned << QStringLiteral("A.%1 IN (SELECT %2 FROM %3)")
                              .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
                                   l.live(h.table));
-            l.clearKeys();
-            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT A.%2 FROM %3 A WHERE A.%2 NOT IN (SELECT %2 FROM %4) AND (%5)%6")
-                           .arg(l.keys(), K, archived, l.live(t.table), owned.join(QStringLiteral(" OR ")),
-                                logged(QStringLiteral("A.") + K)))
-                > 0)
-                out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+            // NOT EXISTS: a few logged keys are looked up, not every live key read.
+            const QString gone = QStringLiteral("SELECT A.%1 FROM %2 A WHERE NOT EXISTS (SELECT 1 FROM %3 X WHERE X.%1 = A.%1) AND (%4)%5")
+                                     .arg(K, archivedRows(t, keys), l.live(t.table), owned.join(QStringLiteral(" OR ")),
+                                          logged(QStringLiteral("A.") + K));
+            if (!l.separateArchive() || keys.isEmpty()) {
+                l.clearKeys();
+                if (l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), gone)) > 0)
+                    out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+            } else {
+                // The archive's rows were read through the keys table: the
+                // keys of those gone are gathered here first.
+                const QString held = l.workTable(QStringLiteral("qel_arc_gone"));
+                l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_gone (ID bigint PRIMARY KEY)"));
+                l.exec(QStringLiteral("DELETE FROM %1").arg(held));
+                if (l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(held, gone)) > 0) {
+                    l.clearKeys();
+                    l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT ID FROM %2").arg(l.keys(), held));
+                    out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+                    sendKeys(keys);
+                }
+            }
         }
 
         // New and changed rows: compared column by column, texts by their characters.
@@ -153,28 +211,25 @@ public:
         for (const auto& c : columns)
             if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
                 same << l.same(QStringLiteral("L.") + l.quote(c.name), QStringLiteral("A.") + l.quote(c.name), c);
+        // What the live rows must meet besides differing.
         QStringList where;
-        where << (same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
-                                 : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
         if (t.ownOptions)
             where << sharedOptionsCondition(QStringLiteral("L"));
         if (const QString ready = documentsArchived(t, plan, names); !ready.isEmpty())
             where << ready;
         if (!keys.isEmpty())
             where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
+        if (l.separateArchive()) {
+            copyOnServer(t, columns, same, where, keys);
+            return;
+        }
+        where.prepend(same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
+                                     : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
         l.clearKeys();
         const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
                                            .arg(l.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
         if (changed == 0)
             return;
-        if (l.separateArchive()) {
-            // On the server the changed rows go as one joined delete in the
-            // archive and one batched insert.
-            out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
-            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
-                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys()));
-            return;
-        }
         // Changed rows in place (each page written once, the archive's own
         // columns kept), then the new ones.
         QStringList sets;
@@ -193,6 +248,48 @@ public:
                                            updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
     }
 
+    // The server's way: the changed rows' keys kept on the live side, put
+    // beside the archive's rows and written over their copies by one UPDATE
+    // ... FROM there (sent whole; the archive's own columns kept); then the
+    // new rows sent by one batched insert, found by their keys alone.
+    void copyOnServer(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns, const QStringList& same,
+                      QStringList where, const QString& keys)
+    {
+        const QString K = l.quote(t.key);
+        const QString live = l.live(t.table) + QStringLiteral(" L");
+        const QString archived = l.archived(t.table);
+        const QString read = archivedRows(t, keys);
+        QStringList plain, fromLive, sets;
+        for (const auto& c : columns) {
+            plain << l.quote(c.name);
+            fromLive << QStringLiteral("L.") + l.quote(c.name);
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
+                sets << QStringLiteral("%1 = W.%1").arg(l.quote(c.name));
+        }
+        const QString list = plain.join(QStringLiteral(", "));
+        const QString rows = fromLive.join(QStringLiteral(", "));
+        if (where.isEmpty())
+            where << QStringLiteral("TRUE");
+        const QString also = where.join(QStringLiteral(" AND "));
+        if (!same.isEmpty()) {
+            const QString changed = l.workTable(QStringLiteral("qel_arc_changed"));
+            l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID bigint)"));
+            l.exec(QStringLiteral("DELETE FROM %1").arg(changed));
+            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 JOIN %4 A ON A.%2 = L.%2 WHERE NOT (%5) AND %6")
+                           .arg(changed, K, live, read, same.join(QStringLiteral(" AND ")), also))
+                > 0) {
+                const QString beside = l.archiveRowsTable(columns);
+                l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
+                           .arg(beside, list, rows, live, K, changed));
+                out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 A SET %2 FROM %3 W WHERE A.%4 = W.%4")
+                                              .arg(archived, sets.join(QStringLiteral(", ")), beside, K));
+            }
+        }
+        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE NOT EXISTS (SELECT 1 FROM %5 A WHERE A.%6 = L.%6) "
+                                                 "AND %7")
+                                      .arg(archived, list, rows, live, read, K, also));
+    }
+
     void writeLastSync(const QDate& today)
     {
         writeLiveOption(l, QStringLiteral("Archive"), QStringLiteral("LastSync"), QString::number(dayNumber(today)));
@@ -204,6 +301,7 @@ private:
     QSet<QString> m_only;
     bool m_onlySome = false;
     QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
+    QString m_refsOf, m_refs;             // the table whose documents' keys were sent, and where
     QStringList m_triggerOrder;
 };
 
@@ -246,11 +344,15 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
     // transaction on SQLite; on a server on the archive's own connection
     // first, so that the rows' transaction imports the archive as it is.
     const bool apart = link.separateArchive();
-    auto prepare = [&] {
-        tell(QString());
+    auto startLog = [&] {
         changes.start();
         if (changes.whole())
             run.onlyTriggersOn(changes.changedTables());
+    };
+    auto prepare = [&] {
+        tell(QString());
+        if (!apart)
+            startLog();
         run.dropTriggers();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;
@@ -267,6 +369,8 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         open = true;
         if (!apart)
             prepare();
+        else
+            startLog();   // the log taken with the rows, in their transaction
         link.clearKeys();
         bool stockChanged = !changes.whole();
         for (const TablePlan& t : plan.tables) {

@@ -1,14 +1,16 @@
 // A synchronisation after the first reads the live rows logged as changed,
 // however they were written (through the server or by any other program
-// that writes the file), and compares every row again whenever the log may
-// lack something: a log trigger gone, the log gone, or a live database or
-// archive that carries another run's mark.
+// that writes the database), and compares every row again whenever the log
+// may lack something: a log trigger gone or off, the log gone, a table
+// emptied at once, or a live database or archive that carries another run's
+// mark.
 #include "archive_fixture.h"
 
 #include "admin/archive/archive_sync.h"
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
+#include "support/pg_server.h"
 
 using namespace qel;
 using admin::archive::SyncOutcome;
@@ -23,8 +25,27 @@ protected:
         ArchiveTest::SetUp();
         if (HasFatalFailure())
             return;
-        ds::archive::create(conn(), archivePath);
+        makeArchive();
         sync();
+    }
+    // The change log's triggers in a database (live or archive).
+    QStringList logTriggers(const QString& db) const
+    {
+        return dstest::rawColumn(db, onServer() ? QStringLiteral("SELECT tgname FROM pg_trigger WHERE tgname LIKE 'qel\\_arc\\_%' ORDER BY 1")
+                                                : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                                                 "AND name LIKE 'qel\\_arc\\_%' ESCAPE '\\' ORDER BY 1"));
+    }
+    // Another archive of the live database, made now (with the log in it).
+    void moveArchive()
+    {
+        if (onServer()) {
+            archiveLocation = pgtest::newDatabaseName(QStringLiteral("second"));
+            archivePath = pgtest::serverPrefix() + archiveLocation;
+        } else {
+            archivePath = path(QStringLiteral("second.sqlite"));
+            archiveLocation = archivePath;
+        }
+        makeArchive();
     }
     void sync()
     {
@@ -66,7 +87,24 @@ TEST_P(ArchiveChanges, LaterRunCopiesEveryLoggedChangeAndReadsNothingElse)
     const ds::ParamsPtr types = admin->ObjectTypes();
     EXPECT_TRUE(types->Exists(QStringLiteral("SDInvoice")));
     EXPECT_FALSE(types->Exists(QStringLiteral("qel_arc_changes")));
-    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'qel_arc_%'")).toInt(), 0);
+    EXPECT_FALSE(logTriggers(live).isEmpty());
+    EXPECT_EQ(logTriggers(archivePath), QStringList());
+}
+
+TEST_P(ArchiveChanges, ArchiveCopiedWithTheLogGetsNoLogAndIsComparedWhole)
+{
+    moveArchive();
+    ASSERT_FALSE(logTriggers(archivePath).isEmpty()) << "the copy carries the live database's log";
+    divergeArchive();
+    sync();
+    EXPECT_FALSE(archiveDiverges());
+    EXPECT_EQ(logTriggers(archivePath), QStringList());
+    // The new archive's log is whole: a change only the archive has stays.
+    divergeArchive();
+    dstest::rawExec(live, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = 12 WHERE ID = %1").arg(rows1[0]));
+    sync();
+    EXPECT_TRUE(archiveDiverges());
+    EXPECT_EQ(rowsOf(archivePath, QStringLiteral("SDInvoiceRow")), rowsOf(live, QStringLiteral("SDInvoiceRow")));
 }
 
 TEST_P(ArchiveChanges, EveryRowIsComparedWhenTheLogMayLackSomething)
@@ -75,10 +113,12 @@ TEST_P(ArchiveChanges, EveryRowIsComparedWhenTheLogMayLackSomething)
         const char* name;
         std::function<void()> change;
     };
-    const Case cases[] = {
+    const bool server = onServer();
+    std::vector<Case> cases = {
         {"a log trigger dropped, a row changed meanwhile",
-         [this] {
-             dstest::rawExec(live, QStringLiteral("DROP TRIGGER qel_arc_SDInvoiceRow_u"));
+         [this, server] {
+             dstest::rawExec(live, server ? QStringLiteral("DROP TRIGGER qel_arc_u ON SDInvoiceRow")
+                                          : QStringLiteral("DROP TRIGGER qel_arc_SDInvoiceRow_u"));
              dstest::rawExec(live, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = 11 WHERE ID = %1").arg(rows1[0]));
          }},
         {"the log dropped", [this] { dstest::rawExec(live, QStringLiteral("DROP TABLE qel_arc_changes")); }},
@@ -89,6 +129,13 @@ TEST_P(ArchiveChanges, EveryRowIsComparedWhenTheLogMayLackSomething)
              dstest::rawExec(archivePath, QStringLiteral("UPDATE QELOption SET OptValue = '1' WHERE Name = 'ArchiveChangesMark'"));
          }},
     };
+    if (server) {
+        cases.push_back({"a log trigger off, a row changed meanwhile", [this] {
+                             dstest::rawExec(live, QStringLiteral("ALTER TABLE SDInvoiceRow DISABLE TRIGGER qel_arc_d"));
+                             dstest::rawExec(live, QStringLiteral("DELETE FROM SDInvoiceRow WHERE ID = %1").arg(rows1[1]));
+                         }});
+        cases.push_back({"a table emptied at once", [this] { dstest::rawExec(live, QStringLiteral("TRUNCATE SDInvoiceRow")); }});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.change();
@@ -119,7 +166,7 @@ TEST_P(ArchiveChanges, RowWaitingForItsDocumentIsCopiedOnceTheDocumentIsArchived
     EXPECT_EQ(rowsOf(archivePath, QStringLiteral("GDocRel")), rowsOf(live, QStringLiteral("GDocRel")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveChanges, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
+DS_ON_BOTH_BACKENDS(ArchiveChanges);
 
 }  // namespace
 }  // namespace archivetest

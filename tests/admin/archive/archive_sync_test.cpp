@@ -97,6 +97,38 @@ TEST_P(ArchiveSync, ChangedAndDeletedDocumentRowsFollowAndDeletedDocumentsStay)
     EXPECT_EQ(dstest::rawRows(archivePath, QStringLiteral("SELECT * FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(invoice2)), invoice2Rows);
 }
 
+TEST_P(ArchiveSync, ChangedRowsAreWrittenOverAndKeepTheArchiveOnlyColumns)
+{
+    makeArchive();
+    ASSERT_EQ(sync().result, SyncOutcome::Done);
+    dstest::rawExec(archivePath, QStringLiteral("ALTER TABLE SDInvoiceRow ADD COLUMN ArchiveNote VARCHAR(20)"));
+    dstest::rawExec(archivePath, QStringLiteral("UPDATE SDInvoiceRow SET ArchiveNote = 'kept ' || CAST(ID AS varchar(10))"));
+    const struct {
+        const char* name;
+        const char* beforeChange;   // run on the live database first
+    } cases[] = {
+        {"the changes read from the log", nullptr},
+        {"every row compared", "UPDATE qel_arc_changes SET ID = ID + 1 WHERE TableName = ''"},
+    };
+    double quantity = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.beforeChange)
+            dstest::rawExec(live, QLatin1String(c.beforeChange));
+        quantity += 1;
+        dstest::rawExec(live, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = %1 WHERE ID = %2").arg(quantity).arg(rows1[0]));
+        const int32_t added = insert(QStringLiteral("SDInvoiceRow"), {{"IDSDInvoice", Variant::fromLong(invoice1)}, {"Quantity", Variant(4.0)}});
+        const SyncOutcome out = sync();
+        ASSERT_EQ(out.result, SyncOutcome::Done);
+        EXPECT_EQ(out.rowsWritten, 2);
+        EXPECT_EQ(dstest::rawRows(archivePath, QStringLiteral("SELECT ID, Quantity, ArchiveNote FROM SDInvoiceRow WHERE ID IN (%1, %2, %3) ORDER BY ID")
+                                                   .arg(rows1[0]).arg(rows1[1]).arg(added)),
+                  QStringLiteral("%1:%2:kept %1,%3:5:kept %3,%4:4:").arg(rows1[0]).arg(quantity).arg(rows1[1]).arg(added));
+        dstest::rawExec(live, QStringLiteral("DELETE FROM SDInvoiceRow WHERE ID = %1").arg(added));
+        ASSERT_EQ(sync().result, SyncOutcome::Done);
+    }
+}
+
 TEST_P(ArchiveSync, ArchiveKeepsItsOwnOptionsAndOldRegisterRowsGiveUpTheirCodes)
 {
     conn().WriteOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupFile"), Variant(QStringLiteral("live.zip")));

@@ -822,7 +822,15 @@ public:
                    .toUtf8());
     }
 
-    QStringList tableNames() override { return relations("'r', 'p'"); }
+    // Without the archive's change log and work tables (qel_arc_*), the
+    // bookkeeping of the archive's synchronisation that no caller reads or
+    // writes.
+    QStringList tableNames() override
+    {
+        QStringList out = relations("'r', 'p'");
+        out.removeIf([](const QString& name) { return name.startsWith(QLatin1String("qel_arc_"), Qt::CaseInsensitive); });
+        return out;
+    }
     QStringList viewNames() override { return relations("'v', 'm'"); }
 
     std::vector<ColumnInfo> columns(const QString& table) override

@@ -406,6 +406,13 @@ void Link::archiveTriggersOn() noexcept
             qel::reportIgnoredError();
         }
     };
+    // The rows tables of the run (its transaction has ended), here and there.
+    for (int n = 1; n <= m_pg->rowsTables; ++n)
+        step([&] {
+            m_session->exec(QStringLiteral("DROP FOREIGN TABLE IF EXISTS %1").arg(archived(pgroute::rowsTablePrefix() + QString::number(n))));
+        });
+    m_pg->rowsTables = 0;
+    step([&] { pgroute::dropRowsTables(a); });
     QStringList tables;
     step([&] { tables = pgroute::archiveTables(a); });
     for (const QString& t : tables)
@@ -427,6 +434,39 @@ void Link::archiveTriggersOn() noexcept
                         .arg(C, T),
                     {QVariant(T), QVariant(row[1].toString())});
         });
+}
+
+void Link::dropArchiveTriggers(const QString& prefix)
+{
+    if (!m_pg)
+        return;
+    Backend& a = *m_pg->archive;
+    const ResultSet rs = a.query(QStringLiteral(
+        "SELECT c.relname, t.tgname FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public' AND NOT t.tgisinternal "
+        "AND pg_catalog.starts_with(t.tgname::text, ?)"),
+        {QVariant(prefix.toLower())});
+    for (const auto& row : rs.rows)
+        a.exec(QStringLiteral("DROP TRIGGER %1 ON public.%2")
+                   .arg(a.dialect().quote(row[1].toString()), a.dialect().quote(row[0].toString())));
+}
+
+QString Link::archiveRowsTable(const std::vector<DeclaredColumn>& columns)
+{
+    if (!m_pg)
+        fail(err::NotSupported, QStringLiteral("a rows table beside an attached archive"));
+    Backend& a = *m_pg->archive;
+    const QString name = pgroute::rowsTablePrefix() + QString::number(++m_pg->rowsTables);
+    QStringList defs;
+    for (const DeclaredColumn& c : columns)
+        defs << quote(c.name) + QLatin1Char(' ') + c.type;
+    const QString list = defs.join(QStringLiteral(", "));
+    a.exec(QStringLiteral("CREATE UNLOGGED TABLE public.%1 (%2)").arg(a.dialect().quote(name), list));
+    // Declared here rather than imported: the run's remote transaction may
+    // read the archive's catalogue as it was before the table.
+    exec(QStringLiteral("CREATE FOREIGN TABLE %1 (%2) SERVER %3 OPTIONS (schema_name 'public', table_name %4)")
+             .arg(archived(name), list, quote(foreignServerName()), pgOf(*m_session).escapeLiteral(name)));
+    return archived(name);
 }
 
 void Link::archiveStructureChanged()

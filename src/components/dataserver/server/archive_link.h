@@ -105,8 +105,19 @@ public:
     // the identity counters set past the highest key. Nothing on SQLite.
     void archiveTriggersOff();
     void archiveTriggersOn() noexcept;
+    // PostgreSQL: the archive's triggers whose names begin with the prefix
+    // dropped (those a copy of the live database carried along). Nothing on
+    // SQLite, where the run drops the archive's triggers itself.
+    void dropArchiveTriggers(const QString& prefix);
     // The archive's structure changed: the foreign tables imported again.
     void archiveStructureChanged();
+    // PostgreSQL: a new empty table beside the archive's tables with these
+    // columns (as the live database declares them), reached as a foreign
+    // table, quoted: rows put there update their archive copies by one
+    // UPDATE ... FROM joined in the archive, which goes there whole. Made on
+    // the archive's connection, so only while no statement of the run's
+    // transaction holds it; dropped when the triggers go on again.
+    QString archiveRowsTable(const std::vector<DeclaredColumn>& columns);
     // Changes of the archive's structure (the archive's own connection on
     // PostgreSQL): a table made as the live one, a column added nullable,
     // a column dropped (with its indexes).

@@ -95,7 +95,23 @@ std::unique_ptr<Backend> openArchive(Session& s, const QString& database)
              .toBool())
         fail(err::DatabaseLocked, QStringLiteral("the archive is in use by another run"));
     b->exec(QStringLiteral("CREATE UNLOGGED TABLE IF NOT EXISTS %1 (id integer PRIMARY KEY)").arg(pb.escapeIdentifier(keysTableName())));
+    dropRowsTables(*b);   // a run that ended without its clean-up left them
     return b;
+}
+
+QString rowsTablePrefix()
+{
+    return QStringLiteral("qel_arc_rows_");
+}
+
+void dropRowsTables(Backend& archive)
+{
+    const ResultSet rs = archive.query(QStringLiteral(
+        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'public' AND c.relkind = 'r' AND pg_catalog.starts_with(c.relname::text, ?)"),
+        {QVariant(rowsTablePrefix())});
+    for (const auto& row : rs.rows)
+        archive.exec(QStringLiteral("DROP TABLE IF EXISTS public.%1").arg(archive.dialect().quote(row[0].toString())));
 }
 
 QStringList archiveTables(Backend& archive)

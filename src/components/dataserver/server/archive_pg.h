@@ -23,6 +23,7 @@ namespace archive {
 struct PgRoute {
     std::unique_ptr<pg::OwnerWork> owner;
     std::unique_ptr<Backend> archive;   // the archive database, as its login working as the owner
+    int rowsTables = 0;                 // archive rows tables made by the link (Link::archiveRowsTable)
     ~PgRoute();
 };
 
@@ -37,6 +38,10 @@ void importArchive(Session& s);
 // The second connection: as the mapping's login, on the archive database,
 // working as the owner role, holding the archive's lock for the link.
 std::unique_ptr<Backend> openArchive(Session& s, const QString& database);
+// The archive's rows tables (Link::archiveRowsTable) dropped: the name
+// prefix they are made with.
+void dropRowsTables(Backend& archive);
+QString rowsTablePrefix();
 // The names of the archive's tables (schema public).
 QStringList archiveTables(Backend& archive);
 // The columns of a table of the live (session) or archive connection.
