@@ -9,6 +9,7 @@
 #include "admin/archive/archive_page.h"
 #include "admin/archive/archive_texts.h"
 #include "admin/database/database_logon.h"
+#include "admin/database/pg_backup.h"
 #include "admin/database/server_login.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
@@ -20,6 +21,7 @@
 #include "support/pg_server.h"
 #include "support/test_support.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -221,6 +223,50 @@ TEST_P(ArchivePageOnServer, CreateMakesPostgresFdwOnlyWhenTheTypedLoginIsASuperu
     EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM GRCompany WHERE Code = 'AFTER'")).toInt(), 1);
 }
 
+// A backup of the live database written after its archive was made: the
+// route's user mapping goes into the dump, but never the archive login's
+// password, whether a superuser or a login with the owner's rights backs up.
+class ArchiveBackupOnServer : public ArchiveTest {};
+
+TEST_P(ArchiveBackupOnServer, BackupOfTheLiveDatabaseHoldsNoArchivePassword)
+{
+    makeArchive();
+    const QString database = live.mid(live.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QString owner = dstest::rawValue(live, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString password = dstest::rawValue(live, QStringLiteral(
+        "SELECT o.option_value FROM pg_user_mappings m, pg_options_to_table(m.umoptions) o "
+        "WHERE m.srvname = 'qel_archive' AND o.option_name = 'password'")).toString();
+    ASSERT_GE(password.size(), 20) << "the route's mapping holds the archive login's password";
+    // A login of the server that has the owner's rights (a keeper of backups).
+    const QString keeper = ds::pgRoleName(QStringLiteral("keeper"));
+    pgtest::makeLogin(QStringLiteral("keeper"), QStringLiteral("kept"));
+    {
+        auto super = pgtest::superuser(database);
+        super->exec(QStringLiteral("GRANT %1 TO %2").arg(super->escapeIdentifier(owner), super->escapeIdentifier(keeper)), {});
+    }
+    struct Case {
+        const char* name;
+        admin::pgtools::Login login;
+    } cases[] = {
+        {"the cluster's superuser", {pgtest::cluster().user, QString()}},
+        {"a login with the owner's rights", {keeper, QStringLiteral("kept")}},
+    };
+    QTemporaryDir files;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = files.filePath(QStringLiteral("live-%1.bak").arg(++n));
+        ASSERT_EQ(admin::pgbackup::backup(admin, live, c.login, file), QString());
+        const admin::pgtools::Run sql = admin::pgtools::run(
+            admin::pgtools::findTool(QStringLiteral("pg_restore"), 0), {QStringLiteral("--file=-"), file}, QString());
+        ASSERT_TRUE(sql.ok()) << sql.why().toStdString();
+        EXPECT_TRUE(sql.output.contains(QLatin1String("CREATE USER MAPPING"))) << "the route is in the backup";
+        EXPECT_FALSE(sql.output.contains(password)) << "the archive login's password is not";
+        EXPECT_TRUE(sql.output.contains(QLatin1String("Customer one"))) << "the rows are";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveBackupOnServer, ::testing::Values(ds::dbkind::PostgreSQL), dstest::backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ArchivePageOnServer, ::testing::Values(ds::dbkind::PostgreSQL), dstest::backendName);
 
 }  // namespace
