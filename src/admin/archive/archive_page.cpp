@@ -283,7 +283,7 @@ bool ArchivePage::changeLocation()
         return false;
     ds::archive::Refusal why = ds::archive::Refusal::None;
     try {
-        const serverlogin::Scope login(m_db.server());
+        const serverlogin::Scope login(m_db.server(), adminText(LoginForArchive, {location}));
         why = ds::archive::check(*c, location);
     } catch (const Error& e) {
         tell(LocationNotValid, msgstyle::Exclamation, e.description());
@@ -310,7 +310,7 @@ std::unique_ptr<ds::archive::Link> ArchivePage::openLink(ds::archive::Refusal* w
     if (!c)
         return nullptr;
     try {
-        const serverlogin::Scope login(m_db.server());
+        const serverlogin::Scope login(m_db.server(), adminText(LoginForArchive, {m_location->text().trimmed()}));
         return ds::archive::Link::open(*c, m_location->text().trimmed(), why);
     } catch (const Error& e) {
         *failure = e.description();
@@ -335,7 +335,7 @@ bool ArchivePage::createArchive()
     // login typed now, kept for this work only.
     std::optional<serverlogin::Login> login;
     if (server) {
-        login = serverlogin::ask(location);
+        login = serverlogin::ask(location, adminText(LoginToCreateArchive, {location}));
         if (!login)
             return false;
     }
@@ -375,6 +375,9 @@ bool ArchivePage::updateArchive()
     auto c = m_db.connection();
     if (!c || m_busy)
         return false;
+    // Asked first: opening the link may ask for a server login.
+    if (ask(adminText(UpdateQuestion), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
+        return false;
     ds::archive::Refusal why = ds::archive::Refusal::None;
     QString failure;
     std::unique_ptr<ds::archive::Link> link = openLink(&why, &failure);
@@ -385,8 +388,6 @@ bool ArchivePage::updateArchive()
             tell(why == ds::archive::Refusal::NoLocation ? LocationNotValid : NotThisArchive, msgstyle::Exclamation);
         return false;
     }
-    if (ask(adminText(UpdateQuestion), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
-        return false;
     admin::archive::SyncOutcome outcome;
     m_busy = true;
     showArchiveState();

@@ -153,12 +153,13 @@ TEST_P(ArchivePageOnServer, UpdateRefusedByTheLoginQuestionTellsSoAndLeavesThePa
         return std::optional<serverlogin::Login>();   // cancelled
     });
     admintest::ScriptedAnswers answers;
-    answers.answer({answer::OK});
+    answers.answer({answer::Yes, answer::OK});
     QTest::mouseClick(page->updateButton(), Qt::LeftButton);
     EXPECT_EQ(asked, 1);
-    ASSERT_EQ(answers.asked().size(), 1);
-    EXPECT_TRUE(answers.asked().at(0).startsWith(adminText(archivetext::UpdateFailed) + QStringLiteral("\r\n")))
-        << answers.asked().at(0).toStdString();
+    ASSERT_EQ(answers.asked().size(), 2) << "the question comes before the server login";
+    EXPECT_EQ(answers.asked().at(0), adminText(archivetext::UpdateQuestion));
+    EXPECT_TRUE(answers.asked().at(1).startsWith(adminText(archivetext::UpdateFailed) + QStringLiteral("\r\n")))
+        << answers.asked().at(1).toStdString();
     EXPECT_TRUE(page->updateButton()->isEnabled());
     EXPECT_EQ(liveValue(QStringLiteral("SELECT count(*) FROM QELOption WHERE Category = 'Archive' AND Name = 'LastSync'")),
               QStringLiteral("0"));
