@@ -16,6 +16,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qel::admin::serverlogin {
 
 namespace {
@@ -95,7 +97,8 @@ ServerLoginDialog::ServerLoginDialog(const QString& database, QWidget* parent, c
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(460, sizeHint().height());
+    // The wrapped reason as tall as it needs at that width.
+    resize(460, std::max(sizeHint().height(), heightForWidth(460)));
 }
 
 std::optional<Login> askInWindow(const QString& database, QWidget* parent, const QString& reason)

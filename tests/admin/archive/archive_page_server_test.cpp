@@ -93,6 +93,17 @@ protected:
         openInProgram();
         AdminDatabase::instance().connection()->WriteOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(location));
     }
+    // A company added live, Update clicked and answered: the archive has it.
+    void updateByClickCarries(const QString& code)
+    {
+        insert(QStringLiteral("GRCompany"), {{"Code", Variant(code)}});
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(page->updateButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.asked().size(), 2);
+        EXPECT_EQ(answers.asked().at(1), adminText(archivetext::Updated));
+        EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM GRCompany WHERE Code = '%1'").arg(code)).toInt(), 1);
+    }
     bool shownRed() const { return page->locationField()->palette().color(QPalette::Text) == QColor(Qt::red); }
     QString liveValue(const QString& sql) const { return dstest::rawValue(live, sql).toString(); }
 
@@ -128,16 +139,8 @@ TEST_P(ArchivePageOnServer, StoredLocationIsShownFromTheRouteWithoutALoginWhichU
         EXPECT_EQ(page->createButton()->text(), adminText(c.found ? archivetext::Create : archivetext::Change));
         EXPECT_EQ(asked, 0) << "nothing is asked for showing the page";
     }
-    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("NEW"))}});
-    {
-        admintest::ScriptedAnswers answers;
-        answers.answer({answer::Yes, answer::OK});
-        QTest::mouseClick(page->updateButton(), Qt::LeftButton);
-        ASSERT_EQ(answers.asked().size(), 2);
-        EXPECT_EQ(answers.asked().at(1), adminText(archivetext::Updated));
-    }
+    updateByClickCarries(QStringLiteral("NEW"));
     EXPECT_EQ(asked, 1) << "the link asks for the owner's work";
-    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM GRCompany WHERE Code = 'NEW'")).toInt(), 1);
     EXPECT_EQ(page->lastSyncField()->text(), DatePattern::current().format(QDate::currentDate()));
 }
 
@@ -213,15 +216,7 @@ TEST_P(ArchivePageOnServer, CreateMakesPostgresFdwOnlyWhenTheTypedLoginIsASuperu
     EXPECT_FALSE(page->routeNote()->isVisibleTo(page));
     expectMarkedCopy();
 
-    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("AFTER"))}});
-    {
-        admintest::ScriptedAnswers answers;
-        answers.answer({answer::Yes, answer::OK});
-        QTest::mouseClick(page->updateButton(), Qt::LeftButton);
-        ASSERT_EQ(answers.asked().size(), 2);
-        EXPECT_EQ(answers.asked().at(1), adminText(archivetext::Updated));
-    }
-    EXPECT_EQ(dstest::rawValue(archivePath, QStringLiteral("SELECT count(*) FROM GRCompany WHERE Code = 'AFTER'")).toInt(), 1);
+    updateByClickCarries(QStringLiteral("AFTER"));
 }
 
 // A backup of the live database written after its archive was made: the
