@@ -10,6 +10,7 @@
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/server/archive_link.h"
+#include "components/dataserver/server/archive_probe.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/datetyping.h"
 #include "shared/progress.h"
@@ -214,6 +215,7 @@ void ArchivePage::load()
     const QString location = c->ReadOption(0, QStringLiteral("Database"), QStringLiteral("ArchivePath"), Variant(QString())).toText().trimmed();
     m_locationSet = !location.isEmpty();
     m_missingRoute.clear();
+    m_routeRefused = false;
     try {
         m_missingRoute = ds::archive::missingRouteStatement(*c);
     } catch (const Error&) {
@@ -221,10 +223,12 @@ void ArchivePage::load()
     }
     if (m_locationSet) {
         m_location->setText(location);
+        // Shown from what the administrator's own login reads; the mark and
+        // the identity are read through the link when it is opened.
         try {
-            m_found = ds::archive::check(*c, location) == ds::archive::Refusal::None;
+            m_found = ds::archive::probe(*c, location) == ds::archive::Refusal::None;
         } catch (const Error&) {
-            m_found = false;   // not reached now (no server login typed)
+            m_found = false;
         }
     } else {
         m_location->setText(proposal());
@@ -235,10 +239,13 @@ void ArchivePage::load()
 void ArchivePage::showArchiveState()
 {
     m_archiveFrame->setEnabled(!m_busy);
-    m_routeNote->setText(m_missingRoute.isEmpty() ? QString() : adminText(RouteMissing, {m_missingRoute}));
-    m_routeNote->setVisible(!m_missingRoute.isEmpty());
+    // A missing route is made by Create when the server login typed there
+    // may (a superuser); after a login that may not, Create stays off.
+    const bool noRoute = !m_missingRoute.isEmpty() && !(m_locationSet && m_found);
+    m_routeNote->setText(noRoute ? adminText(m_routeRefused ? RouteMissing : RouteBySuperuser, {m_missingRoute}) : QString());
+    m_routeNote->setVisible(noRoute);
     m_create->setText(adminText(m_locationSet && !m_found ? Change : Create));
-    m_create->setEnabled(!(m_locationSet && m_found) && m_missingRoute.isEmpty());
+    m_create->setEnabled(!(m_locationSet && m_found) && !(noRoute && m_routeRefused));
     m_update->setEnabled(m_locationSet && m_found);
     m_location->setEnabled(!(m_locationSet && m_found));
     QPalette p = m_location->palette();
@@ -274,7 +281,15 @@ bool ArchivePage::changeLocation()
     m_location->setText(location);
     if (!c || location.isEmpty())
         return false;
-    if (ds::archive::check(*c, location) != ds::archive::Refusal::None) {
+    ds::archive::Refusal why = ds::archive::Refusal::None;
+    try {
+        const serverlogin::Scope login(m_db.server(), adminText(LoginForArchive, {location}));
+        why = ds::archive::check(*c, location);
+    } catch (const Error& e) {
+        tell(LocationNotValid, msgstyle::Exclamation, e.description());
+        return false;
+    }
+    if (why != ds::archive::Refusal::None) {
         tell(LocationNotValid, msgstyle::Exclamation);
         return false;
     }
@@ -284,6 +299,23 @@ bool ArchivePage::changeLocation()
     m_found = true;
     showArchiveState();
     return true;
+}
+
+// The link to the archive at the location shown; on a server the owner's
+// work asks for a server login while it opens when the administrator's own
+// may not. nullptr with the refusal, or with the failure's text.
+std::unique_ptr<ds::archive::Link> ArchivePage::openLink(ds::archive::Refusal* why, QString* failure)
+{
+    auto c = m_db.connection();
+    if (!c)
+        return nullptr;
+    try {
+        const serverlogin::Scope login(m_db.server(), adminText(LoginForArchive, {m_location->text().trimmed()}));
+        return ds::archive::Link::open(*c, m_location->text().trimmed(), why);
+    } catch (const Error& e) {
+        *failure = e.description();
+        return nullptr;
+    }
 }
 
 bool ArchivePage::createArchive()
@@ -303,18 +335,19 @@ bool ArchivePage::createArchive()
     // login typed now, kept for this work only.
     std::optional<serverlogin::Login> login;
     if (server) {
-        login = serverlogin::ask(location);
+        login = serverlogin::ask(location, adminText(LoginToCreateArchive, {location}));
         if (!login)
             return false;
     }
     QString failure;
+    bool routeRefused = false;
     m_busy = true;
     showArchiveState();
     auto processor = std::make_shared<QelIProcessor>();
     processor->runJob(adminText(Creating), [&] {
         try {
             if (server)
-                failure = admin::archive::createOnServer(*c, {login->name, login->password}, location);
+                failure = admin::archive::createOnServer(*c, {login->name, login->password}, location, &routeRefused);
             else
                 ds::archive::create(*c, location);
             if (failure.isEmpty())
@@ -327,6 +360,7 @@ bool ArchivePage::createArchive()
         login->password.fill(QLatin1Char(' '));
     m_busy = false;
     if (!failure.isEmpty()) {
+        m_routeRefused = routeRefused;
         showArchiveState();
         tell(CreateFailed, msgstyle::Exclamation, failure);
         return false;
@@ -341,14 +375,19 @@ bool ArchivePage::updateArchive()
     auto c = m_db.connection();
     if (!c || m_busy)
         return false;
-    ds::archive::Refusal why = ds::archive::Refusal::None;
-    std::unique_ptr<ds::archive::Link> link = ds::archive::Link::open(*c, m_location->text().trimmed(), &why);
-    if (!link) {
-        tell(why == ds::archive::Refusal::NoLocation ? LocationNotValid : NotThisArchive, msgstyle::Exclamation);
-        return false;
-    }
+    // Asked first: opening the link may ask for a server login.
     if (ask(adminText(UpdateQuestion), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
         return false;
+    ds::archive::Refusal why = ds::archive::Refusal::None;
+    QString failure;
+    std::unique_ptr<ds::archive::Link> link = openLink(&why, &failure);
+    if (!link) {
+        if (!failure.isEmpty())
+            tell(UpdateFailed, msgstyle::Exclamation, failure);
+        else
+            tell(why == ds::archive::Refusal::NoLocation ? LocationNotValid : NotThisArchive, msgstyle::Exclamation);
+        return false;
+    }
     admin::archive::SyncOutcome outcome;
     m_busy = true;
     showArchiveState();
@@ -404,9 +443,13 @@ bool ArchivePage::deleteOldRecords(const QString& key)
     if (ask(adminText(logs ? 291 : 290), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) != answer::Yes)
         return false;
     ds::archive::Refusal why = ds::archive::Refusal::None;
-    std::unique_ptr<ds::archive::Link> link = ds::archive::Link::open(*c, m_location->text().trimmed(), &why);
+    QString failure;
+    std::unique_ptr<ds::archive::Link> link = openLink(&why, &failure);
     if (!link) {
-        tell(NotThisArchive, msgstyle::Exclamation);
+        if (!failure.isEmpty())
+            tell(logs ? 300 : 299, msgstyle::Exclamation, failure);
+        else
+            tell(NotThisArchive, msgstyle::Exclamation);
         return false;
     }
     admin::archive::DeletionOutcome outcome;

@@ -11,6 +11,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QString>
 
+#include <memory>
 #include <vector>
 
 class QGroupBox;
@@ -18,6 +19,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace qel::ds::archive {
+class Link;
+enum class Refusal;
+}
 namespace qel::admin {
 
 class AdminDatabase;
@@ -73,6 +78,7 @@ private:
     void showArchiveState();
     void showDeleteButtons();
     QString liveFile() const;
+    std::unique_ptr<ds::archive::Link> openLink(ds::archive::Refusal* why, QString* failure);
     QString proposal() const;
 
     AdminDatabase& m_db;
@@ -88,6 +94,7 @@ private:
     QPushButton* m_create = nullptr;
     QLabel* m_routeNote = nullptr;
     QString m_missingRoute;   // the statement a superuser runs first ("" when none is missing)
+    bool m_routeRefused = false;   // the login typed at Create may not make the route
     std::vector<Category> m_categories;
     std::vector<QDate> m_lastDeleted;   // per category
     QDate m_deleteLimit;

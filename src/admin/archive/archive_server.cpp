@@ -194,6 +194,43 @@ private:
     bool m_madeRole = false;
 };
 
+// postgres_fdw made for the owner role by the typed login when it may: a
+// superuser, or a login with CREATE on the database while the extension is
+// trusted (postgres_fdw is not, but a server may say so), and the USAGE
+// granted by one who may grant it. "" when done; else the reason, with
+// *refused set when the login may not (the statement stays a superuser's).
+QString makeWrapper(pgtools::Link& live, const QString& statement, bool* refused)
+{
+    if (!live.ok())
+        return live.error();
+    const QString owner = live.value(kOwnerOfDatabase);
+    if (owner.isEmpty())
+        return live.error();
+    const QString may = live.value(QStringLiteral(
+        "SELECT (r.rolsuper OR (pg_catalog.has_database_privilege(pg_catalog.current_database(), 'CREATE') "
+        "AND EXISTS (SELECT 1 FROM pg_catalog.pg_available_extension_versions v WHERE v.name = 'postgres_fdw' "
+        "AND v.trusted)))::text FROM pg_catalog.pg_roles r WHERE r.rolname = current_user"));
+    if (may.isEmpty() && !live.error().isEmpty())
+        return live.error();
+    const bool made = live.value(QStringLiteral("SELECT 1 FROM pg_catalog.pg_extension WHERE extname = 'postgres_fdw'")) == QLatin1String("1");
+    auto refuse = [&] {
+        *refused = true;
+        return QStringLiteral("a superuser of the server runs first: %1").arg(statement);
+    };
+    if (!made && may != QLatin1String("true"))
+        return refuse();
+    if (!made && !live.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS postgres_fdw")))
+        return live.error();
+    const QString grantable = live.value(QStringLiteral(
+        "SELECT (r.rolsuper OR pg_catalog.has_foreign_data_wrapper_privilege('postgres_fdw', 'USAGE WITH GRANT OPTION'))::text "
+        "FROM pg_catalog.pg_roles r WHERE r.rolname = current_user"));
+    if (grantable != QLatin1String("true"))
+        return refuse();
+    if (!live.exec(QStringLiteral("GRANT USAGE ON FOREIGN DATA WRAPPER postgres_fdw TO %1").arg(live.identifier(owner))))
+        return live.error();
+    return QString();
+}
+
 }  // namespace
 
 QString proposedServerLocation(const QString& liveDatabase)
@@ -211,16 +248,18 @@ QString archiveLoginName(const QString& archiveDatabase)
            + QString::fromLatin1(QCryptographicHash::hash(archiveDatabase.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
-QString createOnServer(ds::QELConnect& connection, const pgtools::Login& login, const QString& name)
+QString createOnServer(ds::QELConnect& connection, const pgtools::Login& login, const QString& name, bool* routeRefused)
 {
+    bool refused = false;
+    if (!routeRefused)
+        routeRefused = &refused;
+    *routeRefused = false;
     const auto s = connection.session();
     if (!s || s->dialect().kind() != ds::dbkind::PostgreSQL)
         return QStringLiteral("no database on a server is open");
     s->requireAdmin();
     if (name.trimmed().isEmpty())
         return QStringLiteral("no archive database is named");
-    if (const QString missing = ds::archive::missingRouteStatement(connection); !missing.isEmpty())
-        return QStringLiteral("a superuser of the server runs first: %1").arg(missing);
     const QString dataSource = s->location;
     pgtools::Params live;
     try {
@@ -230,6 +269,10 @@ QString createOnServer(ds::QELConnect& connection, const pgtools::Login& login, 
     }
     Making making(live, login, name);
     pgtools::Link liveLink(live, login.password);
+    if (const QString missing = ds::archive::missingRouteStatement(connection); !missing.isEmpty()) {
+        if (const QString why = makeWrapper(liveLink, missing, routeRefused); !why.isEmpty())
+            return why;
+    }
     QString why = making.begin(liveLink);
     if (!why.isEmpty()) {
         making.end(liveLink);

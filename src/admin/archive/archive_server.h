@@ -26,7 +26,10 @@ QString proposedServerLocation(const QString& liveDatabase);
 QString archiveLoginName(const QString& archiveDatabase);
 
 // Makes the archive database `name` of the connection's database and the
-// route to it. "" when done, else the reason.
-QString createOnServer(ds::QELConnect& connection, const pgtools::Login& login, const QString& name);
+// route to it. "" when done, else the reason. Where postgres_fdw is not yet
+// usable by the owner role, the login makes it so when it may (a superuser);
+// when it may not, nothing is made and *routeRefused is set.
+QString createOnServer(ds::QELConnect& connection, const pgtools::Login& login, const QString& name,
+                       bool* routeRefused = nullptr);
 
 }  // namespace qel::admin::archive

@@ -45,6 +45,9 @@ constexpr int Cancelled = 1635;
 constexpr int FileExists = 1636;
 constexpr int ArchiveLacksRows = 1637;
 constexpr int RouteMissing = 1800;
+constexpr int RouteBySuperuser = 1850;
+constexpr int LoginForArchive = 1851;
+constexpr int LoginToCreateArchive = 1852;
 constexpr int StockNotClosed = 1820;
 constexpr int StockNeverClosed = 1821;
 }  // namespace qel::admin::archivetext

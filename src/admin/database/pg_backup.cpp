@@ -34,6 +34,31 @@ QString fitted(const QString& database, const QString& tail)
     return head + QLatin1Char('_') + hash + tail;
 }
 
+// The role pg_dump works as. The owner role's user mapping of the archive's
+// route holds the archive login's password, and pg_dump writes a mapping's
+// options whenever the role it works as may read them: the mapping's own
+// role (the owner) or a superuser. So the dump works as a role with the
+// owner's rights that is neither: a login that inherits the owner's rights
+// dumps as itself; a superuser dumps as the archive login (a member of the
+// owner role); the owner role only where neither fits (no route: nothing
+// to hide).
+QStringList dumpRole(pgtools::Link& link, const QString& owner)
+{
+    const QString ownerRole = QStringLiteral("--role=") + owner;
+    const QString super = link.value(QStringLiteral("SELECT rolsuper::text FROM pg_catalog.pg_roles WHERE rolname = current_user"));
+    if (super == QLatin1String("false")) {
+        const QString inherits = link.value(QStringLiteral(
+            "SELECT (current_user <> $1 AND pg_catalog.pg_has_role(current_user, $1, 'USAGE'))::text"), {owner});
+        return inherits == QLatin1String("true") ? QStringList() : QStringList{ownerRole};
+    }
+    const QString mapped = link.value(QStringLiteral(
+        "SELECT o.option_value FROM pg_catalog.pg_user_mappings m, pg_catalog.pg_options_to_table(m.umoptions) o, "
+        "pg_catalog.pg_roles r WHERE m.srvname = 'qel_archive' AND m.usename = $1 AND o.option_name = 'user' "
+        "AND r.rolname = o.option_value AND NOT r.rolsuper AND pg_catalog.pg_has_role(r.oid, $1, 'USAGE') LIMIT 1"),
+        {owner});
+    return QStringList{mapped.isEmpty() ? ownerRole : QStringLiteral("--role=") + mapped};
+}
+
 // What the backup and the restore both need first: the connection's
 // keywords, a link as the login, the database and its owner role, the
 // tool of the server's version (refused when older).
@@ -41,6 +66,7 @@ struct Prepared {
     pgtools::Params params;
     QString database;
     QString owner;
+    QStringList dumpRole;   // pg_dump's --role (none: as the login itself)
     QString tool;
     QString restoreTool;
     int serverMajor = 0;
@@ -69,6 +95,7 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
         p.why = link.error();
         return p;
     }
+    p.dumpRole = dumpRole(link, p.owner);
     for (const QString& name : {tool, QStringLiteral("pg_restore")}) {
         const QString program = pgtools::findTool(name, p.serverMajor);
         const pgtools::Run v = pgtools::run(program, {QStringLiteral("--version")}, QString());
@@ -144,10 +171,10 @@ QString backup(const ds::ServerPtr& server, const QString& dataSource, const pgt
         return part.errorString();
     part.close();
     const pgtools::Run dump = pgtools::run(p.tool,
-                                           {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                                            QStringLiteral("--role=") + p.owner,
-                                            QStringLiteral("--file=") + part.fileName(),
-                                            QStringLiteral("--dbname=") + pgtools::connectionString(p.params)},
+                                           QStringList{QStringLiteral("--format=custom"), QStringLiteral("--no-password")}
+                                               + p.dumpRole
+                                               + QStringList{QStringLiteral("--file=") + part.fileName(),
+                                                             QStringLiteral("--dbname=") + pgtools::connectionString(p.params)},
                                            login.password, hooks.dump);
     if (!dump.ok())
         return dump.why();
@@ -344,10 +371,10 @@ QString copyInto(const QString& dataSource, const pgtools::Login& login, const Q
         return dump.errorString();
     dump.close();
     const pgtools::Run dumped = pgtools::run(p.tool,
-                                             {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                                              QStringLiteral("--role=") + p.owner,
-                                              QStringLiteral("--file=") + dump.fileName(),
-                                              QStringLiteral("--dbname=") + pgtools::connectionString(p.params)},
+                                             QStringList{QStringLiteral("--format=custom"), QStringLiteral("--no-password")}
+                                                 + p.dumpRole
+                                                 + QStringList{QStringLiteral("--file=") + dump.fileName(),
+                                                               QStringLiteral("--dbname=") + pgtools::connectionString(p.params)},
                                              login.password, hooks.dump);
     if (!dumped.ok())
         return dumped.why();

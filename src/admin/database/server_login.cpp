@@ -16,6 +16,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qel::admin::serverlogin {
 
 namespace {
@@ -30,6 +32,7 @@ Asker& currentAsker()
 // and Password and answers True for OK.
 class LoginCallback : public Object {
 public:
+    explicit LoginCallback(QString reason) : m_reason(std::move(reason)) {}
     QString typeName() const override { return QStringLiteral("IQELCallback"); }
 
 protected:
@@ -37,12 +40,12 @@ protected:
     {
         static const MemberTable table(QStringLiteral("IQELCallback"), {
             {QStringLiteral("InputBox"), nullptr, nullptr,
-             [](Object&, Args& a) -> Variant {
+             [](Object& self, Args& a) -> Variant {
                  auto bag = a.size() > 1 ? objectAs<ds::IQELParamsImpl>(a.at(1)) : nullptr;
                  if (!bag)
                      return Variant(false);
                  const QString database = bag->text(QStringLiteral("Database"));
-                 const std::optional<Login> login = ask(database);
+                 const std::optional<Login> login = ask(database, static_cast<LoginCallback&>(self).m_reason);
                  if (!login)
                      return Variant(false);
                  bag->setItem(QStringLiteral("Login"), Variant(login->name));
@@ -52,6 +55,9 @@ protected:
         });
         return &table;
     }
+
+private:
+    QString m_reason;
 };
 
 }  // namespace
@@ -63,19 +69,19 @@ Asker setAsker(Asker asker)
     return before;
 }
 
-std::optional<Login> ask(const QString& database)
+std::optional<Login> ask(const QString& database, const QString& reason)
 {
-    return currentAsker() ? currentAsker()(database) : askInWindow(database);
+    return currentAsker() ? currentAsker()(database) : askInWindow(database, nullptr, reason);
 }
 
-ServerLoginDialog::ServerLoginDialog(const QString& database, QWidget* parent) : QDialog(parent)
+ServerLoginDialog::ServerLoginDialog(const QString& database, QWidget* parent, const QString& reason) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmServerLogin"));
     setWindowTitle(adminText(admintext::ServerLoginTitle));
     auto* layout = new QVBoxLayout(this);
-    auto* reason = new QLabel(adminText(admintext::ServerLoginReason, {database}), this);
-    reason->setWordWrap(true);
-    layout->addWidget(reason);
+    auto* why = new QLabel(reason.isEmpty() ? adminText(admintext::ServerLoginReason, {database}) : reason, this);
+    why->setWordWrap(true);
+    layout->addWidget(why);
     auto* form = new QFormLayout;
     m_login = new QLineEdit(this);
     m_login->setObjectName(QStringLiteral("txtLogin"));
@@ -91,26 +97,27 @@ ServerLoginDialog::ServerLoginDialog(const QString& database, QWidget* parent) :
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(460, sizeHint().height());
+    // The wrapped reason as tall as it needs at that width.
+    resize(460, std::max(sizeHint().height(), heightForWidth(460)));
 }
 
-std::optional<Login> askInWindow(const QString& database, QWidget* parent)
+std::optional<Login> askInWindow(const QString& database, QWidget* parent, const QString& reason)
 {
     if (UIGlobal::silentMode())
         return std::nullopt;
-    ServerLoginDialog dialog(database, parent);
+    ServerLoginDialog dialog(database, parent, reason);
     if (dialog.exec() != QDialog::Accepted || dialog.loginBox()->text().trimmed().isEmpty())
         return std::nullopt;
     return Login{dialog.loginBox()->text().trimmed(), dialog.passwordBox()->text()};
 }
 
-Scope::Scope(const ds::ServerPtr& server) : m_server(server)
+Scope::Scope(const ds::ServerPtr& server, const QString& reason) : m_server(server)
 {
     const auto c = m_server ? m_server->Connection() : nullptr;
     if (!c)
         return;
     m_before = c->GetProp(ds::connprop::Callback);
-    c->SetProp(ds::connprop::Callback, Variant(ObjectPtr(std::make_shared<LoginCallback>())));
+    c->SetProp(ds::connprop::Callback, Variant(ObjectPtr(std::make_shared<LoginCallback>(reason))));
 }
 
 Scope::~Scope()

@@ -26,14 +26,15 @@ struct Login {
 // administrator cancels.
 using Asker = std::function<std::optional<Login>(const QString& database)>;
 Asker setAsker(Asker asker);
-// Asks through the asker set, else in the window below.
-std::optional<Login> ask(const QString& database);
+// Asks through the asker set, else in the window below; reason: the text
+// above the boxes when the work is not the structure's ("" for that).
+std::optional<Login> ask(const QString& database, const QString& reason = QString());
 
 // The window the program asks with: the reason naming the database, the
 // login and the password box, OK and Cancel.
 class ServerLoginDialog : public QDialog {
 public:
-    explicit ServerLoginDialog(const QString& database, QWidget* parent = nullptr);
+    explicit ServerLoginDialog(const QString& database, QWidget* parent = nullptr, const QString& reason = QString());
     QLineEdit* loginBox() const { return m_login; }
     QLineEdit* passwordBox() const { return m_password; }
 
@@ -43,14 +44,14 @@ private:
 };
 
 // Asks in that window (OK with a login gives it); nothing in silent mode.
-std::optional<Login> askInWindow(const QString& database, QWidget* parent = nullptr);
+std::optional<Login> askInWindow(const QString& database, QWidget* parent = nullptr, const QString& reason = QString());
 
 // While it lives, the server's connection answers the data server's
-// question for a server login through the asker; the callback before is
-// put back at the end.
+// question for a server login through the asker (reason as for ask); the
+// callback before is put back at the end.
 class Scope {
 public:
-    explicit Scope(const ds::ServerPtr& server);
+    explicit Scope(const ds::ServerPtr& server, const QString& reason = QString());
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;

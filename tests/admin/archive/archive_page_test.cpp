@@ -5,6 +5,8 @@
 #include "../admin_fixture.h"
 #include "admin/archive/archive_page.h"
 #include "admin/archive/archive_sync.h"
+#include "admin/archive/archive_texts.h"
+#include "admin/database/server_login.h"
 #include "admin/database/database_logon.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
@@ -101,6 +103,15 @@ TEST_P(ArchivePageLook, PageWithProposalAndWithItsArchive)
     answers.answer({answer::Yes, answer::OK});
     QTest::mouseClick(page->createButton(), Qt::LeftButton);
     look(window.get(), "admin-archive-made");
+    // The server-login window as the page opens it on a server: making the
+    // archive, and reaching it.
+    const QString archive = QStringLiteral("firm_arhiiv");
+    serverlogin::ServerLoginDialog making(archive, window.get(), adminText(archivetext::LoginToCreateArchive, {archive}));
+    making.show();
+    look(&making, "admin-archive-create-login");
+    serverlogin::ServerLoginDialog reaching(archive, window.get(), adminText(archivetext::LoginForArchive, {archive}));
+    reaching.show();
+    look(&reaching, "admin-archive-login");
 }
 
 QEL_LOOK_TEST_SUITE(ArchivePageLook);
