@@ -260,7 +260,7 @@ bool clsPlugMan::importServerFile(const ObjectPtr& connection, const std::vector
     return false;
 }
 
-bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection)
+bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection, const std::vector<ds::CachePtr>& more)
 {
     m_flag.clear();
     if (!m_created || !cache)
@@ -316,7 +316,9 @@ bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection)
     }
     if (!accepted)
         return false;
+    plugIn->setMoreTables(more);
     const bool ran = m_runner && m_runner(cache, plugIn, plugkind::Export, name, caption, selection);
+    plugIn->setMoreTables({});
     if (plugIn->Parameters()->Exists(QStringLiteral("Refresh")))
         m_flag = plugIn->Parameters()->text(QStringLiteral("Refresh"));
     return ran;

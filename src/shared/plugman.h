@@ -67,8 +67,9 @@ public:
     bool Import(const ObjectPtr& connection, const QString& type, const ds::ParamsPtr& params = nullptr);
     // The user exports the cache's rows (selection: Empty all rows, a
     // record's ID, or a list of bookmarks); true when the plug-in did its
-    // work.
-    bool Export(const ds::CachePtr& cache, const Variant& selection);
+    // work. more: further tables whose rows all go into the same file (a
+    // navigator folder's sub-folders and shortcuts).
+    bool Export(const ds::CachePtr& cache, const Variant& selection, const std::vector<ds::CachePtr>& more = {});
     // The refresh request of the last export ("RefreshAll",
     // "RefreshCurrent"); cleared at each export.
     const QString& Flag() const { return m_flag; }
