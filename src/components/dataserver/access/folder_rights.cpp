@@ -135,6 +135,8 @@ void deleteFolder(Session& s, int32_t folderId)
 int adoptFolders(Session& s, int32_t parentId, const std::vector<int32_t>& folderIds)
 {
     if (s.serverHoldsRights) {
+        // One function call a folder, all of them in one transaction.
+        TxLevel tx(s);
         int adopted = 0;
         for (int32_t id : folderIds) {
             const ResultSet rs = s.query(QStringLiteral("SELECT qel_folder_adopt(CAST(? AS integer), CAST(? AS integer))"),
@@ -142,6 +144,7 @@ int adoptFolders(Session& s, int32_t parentId, const std::vector<int32_t>& folde
             if (!rs.empty() && s.value(rs.rows[0][0], ColumnType::Boolean).isTrue())
                 ++adopted;
         }
+        tx.commit();
         return adopted;
     }
     if (parentId != 0 && !exists(s, QStringLiteral("QELTree"), QStringLiteral("ID"), parentId))
