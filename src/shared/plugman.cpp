@@ -1,5 +1,8 @@
 #include "shared/plugman.h"
 
+#include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/connection.h"
+
 #include "shared/filedialogcontrol.h"
 #include "shared/progress.h"
 #include "shared/qelbug.h"
@@ -175,7 +178,10 @@ bool clsPlugMan::Import(const ObjectPtr& connection, const QString& typeText, co
             p->Parameters()->setItem(QStringLiteral("QELTreeID"), Variant(treeId));
     }
     const QString caption = UIStrings::GetUIString(plugtext::ImportData);
-    if (serverFile)
+    // A file on the database server's machine only where there is one: a
+    // database file is read by this program, through its own file dialog.
+    const auto conn = std::dynamic_pointer_cast<ds::QELConnect>(connection);
+    if (serverFile && !(conn && ds::dbkind::isFile(conn->DBKind())))
         return importServerFile(connection, offered, caption);
     const QString prefix = QStringLiteral("ImportData_") + type + QLatin1Char('_');
     const QString description = choose(caption, offered, prefix + QStringLiteral("Plugin"));

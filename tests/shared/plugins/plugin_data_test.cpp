@@ -150,6 +150,36 @@ TEST_P(PlugInData, CountsAreConfirmedBeforeTheImportIsSaved)
     }
 }
 
+// A server-file import asks for a file on the database server's machine only
+// where there is a database server; on a database file it asks as any
+// import does, through the file dialog.
+TEST_P(PlugInData, ServerFilesAreAskedForOnADatabaseServerOnly)
+{
+    const QString source = demoCopy(QStringLiteral("serverfile"));
+    ds::ServerPtr server = connect(source);
+    const bool onServer = GetParam() != 1;
+    int serverAsked = 0;
+    m_man.setServerFileChooser([&](const ObjectPtr&, const QStringList&) {
+        ++serverAsked;
+        return QString();   // cancelled
+    });
+    int fileAsked = 0;
+    m_file = m_dir.filePath(QStringLiteral("in.units"));
+    write(m_file, QByteArray("zz7;Zed seven\n"));
+    filedialog::chooser() = [&](const filedialog::Request&) {
+        ++fileAsked;
+        filedialog::Answer a;
+        a.paths << m_file;
+        return a;
+    };
+    m_answer = answer::Yes;
+    EXPECT_EQ(m_man.Import(server->Connection(), QStringLiteral("GRUnit,UseServerFileDialog")), !onServer);
+    EXPECT_EQ(serverAsked, onServer ? 1 : 0);
+    EXPECT_EQ(fileAsked, onServer ? 0 : 1);
+    EXPECT_EQ(value(source, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'zz7'")),
+              onServer ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
 TEST(ImportCounts, OneLinePerTableInTheUsersLanguage)
 {
     UIStrings::InitUIStrings();
