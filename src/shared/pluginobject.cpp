@@ -384,9 +384,9 @@ QJsonObject PlugInObject::tableObject(ds::QELObjCache& c, const Variant& selecti
             if (all || c.Field(QStringLiteral("ID")).toLongOr(0) == selection.toLongOr(-1))
                 chosen.push_back(c.Bookmark());
     }
-    // A link to a table the file does not hold goes by the key of its row (an
-    // ID means nothing in another database); links between the tables of the
-    // file keep the IDs, which the rows of the file carry.
+    // A link goes by the key of its row (an ID means nothing in another
+    // database), except a link to the navigator's folders of the file: those
+    // rows carry their IDs, by which the import rebuilds their tree.
     const ds::SchemaPtr schema = ds::Schema::builtIn();
     const ds::ObjectType* type = schema->type(c.TypeName());
     const ds::Table* table = type ? schema->table(type->table) : nullptr;
@@ -400,8 +400,9 @@ QJsonObject PlugInObject::tableObject(ds::QELObjCache& c, const Variant& selecti
             continue;
         const ds::Column* column = table ? table->column(f.name) : nullptr;
         std::optional<LinkKey> link;
-        if (column && conn && !column->references.isEmpty() &&
-            !exported.contains(column->references, Qt::CaseInsensitive)) {
+        const bool folderOfFile = column && column->references.compare(QLatin1String("QELTree"), Qt::CaseInsensitive) == 0 &&
+                                  exported.contains(column->references, Qt::CaseInsensitive);
+        if (column && conn && !column->references.isEmpty() && !folderOfFile) {
             QSet<int32_t> ids;
             for (const Variant& bookmark : chosen) {
                 c.setBookmark(bookmark);

@@ -59,8 +59,8 @@ public:
     bool Accept(const ObjectPtr& cache);
     // Exports the cache's rows (selection: Empty all rows, a list of
     // bookmarks, or the ID of one record) into the file or folder. A link
-    // goes by the key of its row ("Name>Table.Key"), unless it leads to a
-    // table the export holds: then by the ID the file's rows carry.
+    // goes by the key of its row ("Name>Table.Key"), unless it leads to the
+    // navigator's folders the export holds: then by the ID their rows carry.
     bool Export(const ObjectPtr& cache, const Variant& selection, const QString& name);
     // Every row of these caches goes with the next export as further tables
     // of the file (a navigator folder's sub-folders and shortcuts).

@@ -31,6 +31,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace qel;
@@ -458,6 +459,74 @@ TEST_P(NavWindowTest, RowsExportedAndImportedThroughThePlugIn)
     EXPECT_TRUE(node(ordersCopy));
     select(salesCopy);
     EXPECT_TRUE(listTexts().contains(zetaShown)) << listTexts().join(QLatin1Char(',')).toStdString();
+}
+
+// An ordinary user imports a folder tree where his folder rights allow: the
+// folders below the first are written under the rights rows the import gives
+// the first; where he may not make folders nothing is written.
+TEST_P(NavWindowTest, AClerkImportsAFolderTreeWhereHisRightsAllow)
+{
+    if (IsSkipped())
+        return;
+    UIStrings::setUILanguage(lang::English);
+    clsPlugMan man;
+    ASSERT_TRUE(man.Create({QStringLiteral(QEL_SHIPPED_PLUGINS)}));
+    std::optional<PlugInDescriptor> importer;
+    for (const PlugInDescriptor& d : man.candidates(QStringLiteral("QELShortcut")))
+        if (d.kind == plugkind::Import)
+            importer = d;
+    ASSERT_TRUE(importer);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("tree.qeldata"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("table\tQELTree\ncolumns\tID\tName\tIDQELTree\n1\tOuter\t\n2\tInner\t1\n"
+                "table\tQELShortcut\ncolumns\tName\tIDQELTree\tType\n"
+                "Deep\t2\t1\n");
+    }
+    const int32_t clerk = addClerk();
+    open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    const ds::ServerPtr server = QELDataMap::instance().Server(1);
+    ASSERT_TRUE(server);
+    const QString tree = QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE Name IN ('Outer', 'Inner')");
+    struct Case {
+        const char* what;
+        int32_t folder;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"no right to make folders in the registers", m_rows.registers, false},
+        {"every right in the orders", m_rows.orders, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlugInObject in(*importer, lang::English);
+        in.Parameters()->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("QELShortcut")));
+        in.Parameters()->setItem(QStringLiteral("QELTreeID"), Variant(c.folder));
+        bool imported = false;
+        try {
+            imported = in.Import(server->Connection(), file);
+        } catch (const Error&) {
+            imported = false;
+        }
+        EXPECT_EQ(imported, c.imported);
+        EXPECT_EQ(rawText(tree), c.imported ? QStringLiteral("2") : QStringLiteral("0"));
+    }
+    const QString outer =
+        rawText(QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = 'Outer'").arg(m_rows.orders));
+    const QString inner = rawText(QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = 'Inner'").arg(outer));
+    ASSERT_FALSE(inner.isEmpty());
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELTree = %1 AND Name = 'Deep'").arg(inner)),
+              QStringLiteral("1"));
+    // His rows and the administrator's copies of the orders' rows.
+    for (const QString& folder : {outer, inner})
+        EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELTree = %1 AND IDQELUser IN (%2, %3)")
+                              .arg(folder)
+                              .arg(clerk)
+                              .arg(connect()->UserID())),
+                  QStringLiteral("2"));
+    open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_TRUE(node(inner.toInt()));
 }
 
 QEL_SERVFUNC_BACKENDS(NavWindowTest);
