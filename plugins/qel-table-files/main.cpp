@@ -1,9 +1,11 @@
 // qel-table-files: imports rows of a table-data file (.qeldata) or a CSV file
 // and exports rows into one. Imported into a navigator folder (the
-// parameter "QELTreeID"), folders and shortcuts become new rows of that
-// folder (a row of the same name there is updated); registers are matched
-// by their key ("Code", "QELIndex", else the first column) when the file
-// names none.
+// parameter "QELTreeID"), folders and shortcuts keep the IDs of the file,
+// by which the host rebuilds their tree in that folder (a row of the same
+// name there is updated); registers are matched by their key ("Code",
+// "QELIndex", else the first column) when the file names none. An export
+// of several tables (a folder with its sub-folders and shortcuts) writes
+// them one after another into one table-data file.
 #include "pluginside.h"
 #include "tablefiles.h"
 
@@ -64,15 +66,20 @@ void removeColumn(tablefiles::Table& t, const QString& name)
         row.removeAt(at);
 }
 
-QJsonObject importFile(const QJsonObject& request)
+bool isNavigatorTable(const QString& table)
+{
+    return table.compare(QLatin1String("QELShortcut"), Qt::CaseInsensitive) == 0 ||
+           table.compare(QLatin1String("QELTree"), Qt::CaseInsensitive) == 0;
+}
+
+// Sends the rows of the reader's current table; the number of rows.
+qsizetype sendTable(tablefiles::Reader& reader, const QJsonObject& request)
 {
     const QJsonObject params = request.value(QStringLiteral("parameters")).toObject();
-    tablefiles::Reader reader(request.value(QStringLiteral("file")).toString());
     tablefiles::Table t = reader.header();
     if (t.table.isEmpty())
         t.table = request.value(QStringLiteral("type")).toString().section(QLatin1Char(','), 0, 0).trimmed();
-    // The file's columns that are sent, in their order; the folder's ID
-    // follows them when the rows go into a navigator folder.
+    // The file's columns that are sent, in their order.
     std::vector<qsizetype> sent;
     QStringList columns;
     const auto leaveOut = [&](const QString& name) {
@@ -86,33 +93,28 @@ QJsonObject importFile(const QJsonObject& request)
         sent.push_back(i);
         columns << t.columns.at(i);
     }
-    // Row IDs belong to the database the file came from.
-    leaveOut(QStringLiteral("ID"));
     const QJsonValue folder = params.value(QStringLiteral("QELTreeID"));
-    const bool navigator = t.table.compare(QLatin1String("QELShortcut"), Qt::CaseInsensitive) == 0 ||
-                           t.table.compare(QLatin1String("QELTree"), Qt::CaseInsensitive) == 0;
+    if (isNavigatorTable(t.table) && !folder.isUndefined() && !folder.isNull()) {
+        // Copies in the chosen folder: the IDs of the file tell which folder
+        // of the file a row belongs to; the template's key is no copy's.
+        leaveOut(QStringLiteral("QELIndex"));
+        // A row of the same name in its folder is the same row.
+        t.key = QStringList{QStringLiteral("IDQELTree"), QStringLiteral("Name")};
+    } else {
+        // Row IDs belong to the database the file came from.
+        leaveOut(QStringLiteral("ID"));
+        if (t.key.isEmpty() && !columns.isEmpty()) {
+            for (const char* key : {"Code", "QELIndex"})
+                if (indexOf(columns, QString::fromLatin1(key)) >= 0) {
+                    t.key = QStringList{QString::fromLatin1(key)};
+                    break;
+                }
+            if (t.key.isEmpty())
+                t.key = QStringList{columns.constFirst().section(QLatin1Char('>'), 0, 0)};
+        }
+    }
     if (columns.isEmpty())
         throw qelplug::Failure(QStringLiteral("%1: no columns but ID").arg(request.value(QStringLiteral("file")).toString()));
-    QString folderId;
-    if (navigator && !folder.isUndefined() && !folder.isNull()) {
-        // Copies in the chosen folder: new rows, without the template's key.
-        leaveOut(QStringLiteral("QELIndex"));
-        leaveOut(QStringLiteral("IDQELTree"));
-        columns << QStringLiteral("IDQELTree");
-        folderId = folder.toVariant().toString();
-        // A row of the same name in the folder is the same row.
-        t.key = QStringList{QStringLiteral("IDQELTree"), QStringLiteral("Name")};
-    } else if (t.key.isEmpty()) {
-        for (const char* key : {"Code", "QELIndex"})
-            if (indexOf(columns, QString::fromLatin1(key)) >= 0) {
-                t.key = QStringList{QString::fromLatin1(key)};
-                break;
-            }
-        if (t.key.isEmpty())
-            t.key = QStringList{columns.constFirst().section(QLatin1Char('>'), 0, 0)};
-    }
-    // The bar goes by the characters read; the rows go out as they are read.
-    qelplug::progress(double(reader.size()), 0);
     // The rows lines are written by hand: the same line as an object of
     // arrays would cost more than reading the file.
     QByteArray head = R"({"reply":"rows","table":)";
@@ -143,10 +145,6 @@ QJsonObject importFile(const QJsonObject& request)
                 line += ',';
             appendText(line, row.at(sent[size_t(i)]));
         }
-        if (!folderId.isNull()) {
-            line += ',';
-            appendText(line, folderId);
-        }
         line += ']';
         ++total;
         if (++inLine == kRowsPerLine)
@@ -154,28 +152,54 @@ QJsonObject importFile(const QJsonObject& request)
     }
     if (inLine > 0)
         flush();
+    return total;
+}
+
+QJsonObject importFile(const QJsonObject& request)
+{
+    tablefiles::Reader reader(request.value(QStringLiteral("file")).toString());
+    // The bar goes by the characters read; the rows go out as they are read.
+    qelplug::progress(double(reader.size()), 0);
+    qsizetype total = sendTable(reader, request);
+    while (reader.nextTable())
+        total += sendTable(reader, request);
     return {{QStringLiteral("rows"), double(total)}};
 }
 
-QJsonObject exportFile(const QJsonObject& request)
+tablefiles::Table tableOf(const QJsonObject& part, bool keepId)
 {
     tablefiles::Table t;
-    t.table = request.value(QStringLiteral("type")).toString();
-    for (const QJsonValue& c : request.value(QStringLiteral("columns")).toArray())
+    t.table = part.value(QStringLiteral("type")).toString();
+    for (const QJsonValue& c : part.value(QStringLiteral("columns")).toArray())
         t.columns << c.toString();
-    for (const QJsonValue& r : request.value(QStringLiteral("rows")).toArray()) {
+    for (const QJsonValue& r : part.value(QStringLiteral("rows")).toArray()) {
         QStringList row;
         for (const QJsonValue& v : r.toArray())
             row << cellText(v);
         t.rows.push_back(std::move(row));
     }
-    removeColumn(t, QStringLiteral("ID"));
+    // Row IDs mean nothing elsewhere, except as the references between the
+    // navigator's folders and shortcuts of one file.
+    if (!keepId)
+        removeColumn(t, QStringLiteral("ID"));
     if (indexOf(t.columns, QStringLiteral("QELIndex")) >= 0)
         t.key = QStringList{QStringLiteral("QELIndex")};
     else if (indexOf(t.columns, QStringLiteral("Code")) >= 0)
         t.key = QStringList{QStringLiteral("Code")};
-    tablefiles::writeFile(request.value(QStringLiteral("file")).toString(), t);
-    return {{QStringLiteral("rows"), double(t.rows.size())}};
+    return t;
+}
+
+QJsonObject exportFile(const QJsonObject& request)
+{
+    const tablefiles::Table first = tableOf(request, isNavigatorTable(request.value(QStringLiteral("type")).toString()));
+    std::vector<tablefiles::Table> more;
+    qsizetype total = qsizetype(first.rows.size());
+    for (const QJsonValue& part : request.value(QStringLiteral("tables")).toArray()) {
+        more.push_back(tableOf(part.toObject(), isNavigatorTable(part.toObject().value(QStringLiteral("type")).toString())));
+        total += qsizetype(more.back().rows.size());
+    }
+    tablefiles::writeFile(request.value(QStringLiteral("file")).toString(), first, more);
+    return {{QStringLiteral("rows"), double(total)}};
 }
 
 }  // namespace

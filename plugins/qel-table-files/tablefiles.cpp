@@ -112,8 +112,14 @@ QString csvCell(const QString& text, QChar separator)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-Reader::Reader(const QString& path) : m_csv(isCsv(path)), m_text(readText(path))
+Reader::Reader(const QString& path) : m_csv(isCsv(path)), m_text(readText(path)), m_path(path)
 {
+    readHeader();
+}
+
+void Reader::readHeader()
+{
+    m_header = Table();
     QStringView line;
     while (nextLine(line)) {
         if (m_csv) {
@@ -141,12 +147,23 @@ Reader::Reader(const QString& path) : m_csv(isCsv(path)), m_text(readText(path))
                 break;
             return;
         } else if (word != QLatin1String("mode")) {
-            throw qelplug::Failure(QStringLiteral("%1:%2: %3").arg(path).arg(m_lineNumber).arg(word));
+            throw qelplug::Failure(QStringLiteral("%1:%2: %3").arg(m_path).arg(m_lineNumber).arg(word));
         }
     }
     if (m_csv)
-        throw qelplug::Failure(QStringLiteral("%1: no header line").arg(path));
-    throw qelplug::Failure(QStringLiteral("%1: no table or columns").arg(path));
+        throw qelplug::Failure(QStringLiteral("%1: no header line").arg(m_path));
+    throw qelplug::Failure(QStringLiteral("%1: no table or columns").arg(m_path));
+}
+
+bool Reader::nextTable()
+{
+    QStringList rest;
+    while (next(rest)) {
+    }
+    if (m_csv || m_at >= m_text.size())
+        return false;
+    readHeader();
+    return true;
 }
 
 bool Reader::nextLine(QStringView& line)
@@ -171,6 +188,12 @@ bool Reader::next(QStringList& row)
     while (nextLine(line)) {
         if (m_csv ? line.isEmpty() : line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        if (!m_csv && line.startsWith(QLatin1String("table\t"))) {
+            // The next table begins: the line is read again by its header.
+            m_at = line.data() - m_text.constData();
+            --m_lineNumber;
+            return false;
+        }
         row.clear();
         row.reserve(width);
         if (m_csv) {
@@ -193,31 +216,38 @@ bool Reader::next(QStringList& row)
     return false;
 }
 
-void writeFile(const QString& path, const Table& t)
+void writeFile(const QString& path, const Table& first, const std::vector<Table>& more)
 {
     QString text;
     if (isCsv(path)) {
+        if (!more.empty())
+            throw qelplug::Failure(QStringLiteral("%1: a CSV file holds one table").arg(path));
         const QChar sep = QLatin1Char(';');
         QStringList header;
-        for (const QString& c : t.columns)
+        for (const QString& c : first.columns)
             header << csvCell(c, sep);
         text += header.join(sep) + QLatin1Char('\n');
-        for (const QStringList& row : t.rows) {
+        for (const QStringList& row : first.rows) {
             QStringList cells;
             for (const QString& v : row)
                 cells << (v.isNull() ? QString() : csvCell(v, sep));
             text += cells.join(sep) + QLatin1Char('\n');
         }
     } else {
-        text += QStringLiteral("table\t") + t.table + QLatin1Char('\n');
-        if (!t.key.isEmpty())
-            text += QStringLiteral("key\t") + t.key.join(QLatin1Char(',')) + QLatin1Char('\n');
-        text += QStringLiteral("columns\t") + t.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
-        for (const QStringList& row : t.rows) {
-            QStringList cells;
-            for (const QString& v : row)
-                cells << (v.isNull() ? QString() : escapeCell(v));
-            text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        std::vector<const Table*> tables{&first};
+        for (const Table& t : more)
+            tables.push_back(&t);
+        for (const Table* t : tables) {
+            text += QStringLiteral("table\t") + t->table + QLatin1Char('\n');
+            if (!t->key.isEmpty())
+                text += QStringLiteral("key\t") + t->key.join(QLatin1Char(',')) + QLatin1Char('\n');
+            text += QStringLiteral("columns\t") + t->columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            for (const QStringList& row : t->rows) {
+                QStringList cells;
+                for (const QString& v : row)
+                    cells << (v.isNull() ? QString() : escapeCell(v));
+                text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            }
         }
     }
     QFile file(path);

@@ -3,13 +3,21 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/plugin/pluginprocess.h"
+#include "shared/folderimport.h"
+#include "shared/identifiertext.h"
 #include "shared/msgbox.h"
 #include "shared/progress.h"
 #include "shared/uistrings.h"
 
+#include "components/dataserver/core/schema.h"
+
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
+#include <QtCore/QSet>
 
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace qel {
 
@@ -58,6 +66,11 @@ constexpr FailureText kFailureTexts[] = {
 // one line of it (%1 the table, %2 new, %3 changed, %4 unchanged rows).
 constexpr int kImportCountsQuestion = 2570;
 constexpr int kImportCountsLine = 2571;
+// A line of it for a link left empty (%1 the table, %2 the link, %3 the
+// table it leads to, %4 the key).
+constexpr int kImportMissingLine = 2700;
+// The navigator's tables, which the dictionary does not name.
+constexpr std::pair<const char*, int> kOwnCaptions[] = {{"QELTree", 2701}, {"QELShortcut", 2702}, {"QELForms", 2703}};
 
 }  // namespace
 
@@ -205,8 +218,10 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
                                    key.join(QLatin1Char(',')) + QStringLiteral("\ncolumns\t") +
                                    columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
             files.push_back(TableData::parse(header, m_descriptor.name + QLatin1Char('/') + table));
-            // Import cells are values, never references to files.
+            // Import cells are values, never references to files; a link to
+            // a row this database lacks is left empty and shown in the counts.
             files.back().fileReferences = false;
+            files.back().linksMayMiss = true;
         }
         if (it->second.second != columns)
             throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table);
@@ -237,14 +252,21 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
         const QString plugInName = m_descriptor.description(m_language).isEmpty()
                                        ? m_descriptor.name
                                        : m_descriptor.description(m_language);
-        confirm = [callback, plugInName](const TemplateCounts& counts) {
-            Args args{Variant(0), Variant(importCountsText(plugInName, counts)),
+        const int language = m_language;
+        confirm = [callback, plugInName, server, language](const TemplateCounts& counts) {
+            const auto caption = [&](const QString& table) { return tableCaption(*server, table, language); };
+            Args args{Variant(0), Variant(importCountsText(plugInName, counts, caption)),
                       Variant(msgstyle::YesNo | msgstyle::Question), Variant(QString()), Variant(QString()), Variant(0)};
             return callback->call(QStringLiteral("MsgBox"), args).toLongOr(0) == answer::Yes;
         };
     }
     try {
-        m_counts = applyTableData(*server, files, nullptr, confirm);
+        // Rows of the navigator go into the chosen folder with their tree.
+        const Variant folder = m_params->Item(QStringLiteral("QELTreeID"));
+        if (!folder.isEmpty() && !folder.isNull() && holdsNavigatorRows(files))
+            m_counts = importIntoFolder(*server, std::move(files), folder.toLongOr(0), confirm);
+        else
+            m_counts = applyTableData(*server, files, nullptr, confirm);
     } catch (const Error& e) {
         if (e.number() != ImportDeclined)
             throw;
@@ -254,13 +276,31 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
     return true;
 }
 
-QString importCountsText(const QString& plugIn, const TemplateCounts& counts)
+QString tableCaption(ds::QELServ& server, const QString& table, int language)
 {
+    for (const auto& [name, textId] : kOwnCaptions)
+        if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return UIStrings::GetUIString(textId);
+    return translateIdentifier(server, table, lang::Identifiers, language);
+}
+
+QString importCountsText(const QString& plugIn, const TemplateCounts& counts,
+                         const std::function<QString(const QString& table)>& caption)
+{
+    const auto named = [&](const QString& table) { return caption ? caption(table) : table; };
     QStringList lines;
     for (const TableCounts& t : counts.tables)
-        lines << UIStrings::GetUIString(kImportCountsLine, QStringList{t.table, QString::number(t.inserted),
+        lines << UIStrings::GetUIString(kImportCountsLine, QStringList{named(t.table), QString::number(t.inserted),
                                                                       QString::number(t.updated),
                                                                       QString::number(t.unchanged)});
+    QStringList missing;
+    for (const MissingLink& m : counts.missing) {
+        const QString line =
+            UIStrings::GetUIString(kImportMissingLine, QStringList{named(m.table), m.column, named(m.target), m.value});
+        if (!missing.contains(line))
+            missing << line;
+    }
+    lines << missing;
     return UIStrings::GetUIString(kImportCountsQuestion, QStringList{plugIn, lines.join(QLatin1Char('\n'))});
 }
 
@@ -274,51 +314,148 @@ bool PlugInObject::Accept(const ObjectPtr& cache)
     return answer.value(QStringLiteral("accepted")).toBool();
 }
 
+namespace {
+
+// The key a link to the table is written by: the first of these columns the
+// table has that every linked row fills (else the first it has).
+const char* const kLinkKeys[] = {"QELIndex", "Code", "DocNo", "QelID", "Name"};
+
+// A link column of an export: the target rows' keys by their IDs.
+struct LinkKey {
+    QString header;                 // "Name>Table.Key"
+    QHash<int32_t, QString> keys;   // ID -> key
+};
+
+std::optional<LinkKey> linkKeyOf(ds::QELConnect& conn, const ds::Schema& schema, const QString& target,
+                                 const QSet<int32_t>& ids, const QString& column)
+{
+    const ds::ObjectType* type = schema.type(target);
+    const ds::Table* table = type ? schema.table(type->table) : nullptr;
+    if (!table)
+        return std::nullopt;
+    QStringList candidates;
+    for (const char* key : kLinkKeys)
+        if (const ds::Column* c = table->column(QLatin1String(key)); c && !c->has(ds::colflag::Secret))
+            candidates << c->name;
+    if (candidates.isEmpty())
+        return std::nullopt;
+    QStringList idTexts;
+    for (int32_t id : ids)
+        idTexts << QString::number(id);
+    ds::ReadRequest r;
+    r.source = type->name;
+    r.fields = QStringList{QStringLiteral("ID")} + candidates;
+    if (!idTexts.isEmpty())
+        r.filter = QStringLiteral("ID IN (%1)").arg(idTexts.join(QLatin1Char(',')));
+    const ds::RowSet rows = idTexts.isEmpty() ? ds::RowSet() : conn.readRows(r);
+    qsizetype chosen = 0;
+    for (qsizetype k = 0; k < candidates.size(); ++k) {
+        const bool everyRow = std::all_of(rows.rows.begin(), rows.rows.end(), [&](const std::vector<Variant>& row) {
+            return !row[std::size_t(k) + 1].isNull() && !row[std::size_t(k) + 1].toText().trimmed().isEmpty();
+        });
+        if (everyRow) {
+            chosen = k;
+            break;
+        }
+    }
+    LinkKey out;
+    out.header = column + QLatin1Char('>') + type->name + QLatin1Char('.') + candidates.at(chosen);
+    for (const std::vector<Variant>& row : rows.rows) {
+        const Variant& key = row[std::size_t(chosen) + 1];
+        if (!key.isNull())
+            out.keys.insert(row[0].toLongOr(0), key.toText());
+    }
+    return out;
+}
+
+}  // namespace
+
+QJsonObject PlugInObject::tableObject(ds::QELObjCache& c, const Variant& selection, const QStringList& exported) const
+{
+    // The rows chosen: every row, a list of bookmarks, or the record of an ID.
+    std::vector<Variant> chosen;
+    const Variant here = c.isBOF() || c.isEOF() ? Variant() : c.Bookmark();
+    if (selection.isArray()) {
+        for (const Variant& bookmark : selection.array().items())
+            chosen.push_back(bookmark);
+    } else {
+        const bool all = selection.isEmpty() || selection.isMissing();
+        for (c.MoveFirst(); !c.isEOF(); c.MoveNext())
+            if (all || c.Field(QStringLiteral("ID")).toLongOr(0) == selection.toLongOr(-1))
+                chosen.push_back(c.Bookmark());
+    }
+    // A link goes by the key of its row (an ID means nothing in another
+    // database), except a link to the navigator's folders of the file: those
+    // rows carry their IDs, by which the import rebuilds their tree.
+    const ds::SchemaPtr schema = ds::Schema::builtIn();
+    const ds::ObjectType* type = schema->type(c.TypeName());
+    const ds::Table* table = type ? schema->table(type->table) : nullptr;
+    const std::shared_ptr<ds::QELServ> server = c.Server();
+    const std::shared_ptr<ds::QELConnect> conn = server ? server->Connection() : nullptr;
+    QStringList names;
+    QJsonArray columns;
+    std::vector<std::optional<LinkKey>> links;
+    for (const ds::FieldDef& f : c.fieldDefs()) {
+        if (f.kind == ds::FieldKind::Link)
+            continue;
+        const ds::Column* column = table ? table->column(f.name) : nullptr;
+        std::optional<LinkKey> link;
+        const bool folderOfFile = column && column->references.compare(QLatin1String("QELTree"), Qt::CaseInsensitive) == 0 &&
+                                  exported.contains(column->references, Qt::CaseInsensitive);
+        if (column && conn && !column->references.isEmpty() && !folderOfFile) {
+            QSet<int32_t> ids;
+            for (const Variant& bookmark : chosen) {
+                c.setBookmark(bookmark);
+                if (const int32_t id = c.Field(f.name).toLongOr(0); id != 0)
+                    ids.insert(id);
+            }
+            link = linkKeyOf(*conn, *schema, column->references, ids, f.name);
+        }
+        names << f.name;
+        columns << (link ? link->header : f.name);
+        links.push_back(std::move(link));
+    }
+    QJsonArray rows;
+    for (const Variant& bookmark : chosen) {
+        c.setBookmark(bookmark);
+        QJsonArray row;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const Variant value = c.Field(names.at(i));
+            const std::optional<LinkKey>& link = links[std::size_t(i)];
+            if (!link)
+                row << jsonOf(value);
+            else if (const auto key = link->keys.constFind(value.toLongOr(0)); key != link->keys.constEnd())
+                row << *key;
+            else
+                row << QJsonValue(QJsonValue::Null);
+        }
+        rows << row;
+    }
+    if (!here.isEmpty())
+        c.setBookmark(here);
+    return {{op("type"), c.TypeName()}, {op("columns"), columns}, {op("rows"), rows}};
+}
+
 bool PlugInObject::Export(const ObjectPtr& cache, const Variant& selection, const QString& name)
 {
     auto c = std::dynamic_pointer_cast<ds::QELObjCache>(cache);
     if (!c)
         raise(91);
-    std::vector<int> slots;
-    QJsonArray columns;
-    for (const ds::FieldDef& f : c->fieldDefs()) {
-        if (f.kind == ds::FieldKind::Link)
-            continue;
-        columns << f.name;
-        slots.push_back(c->fieldIndex(f.name));
-    }
-    QJsonArray rows;
-    auto addRow = [&] {
-        QJsonArray row;
-        for (const QJsonValue& column : columns)
-            row << jsonOf(c->Field(column.toString()));
-        rows << row;
-    };
-    const Variant here = c->isBOF() || c->isEOF() ? Variant() : c->Bookmark();
-    if (selection.isEmpty() || selection.isMissing()) {
-        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
-            addRow();
-    } else if (selection.isArray()) {
-        for (const Variant& bookmark : selection.array().items()) {
-            c->setBookmark(bookmark);
-            addRow();
-        }
-    } else {
-        // One record by its ID.
-        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
-            if (c->Field(QStringLiteral("ID")).toLongOr(0) == selection.toLongOr(-1))
-                addRow();
-    }
-    if (!here.isEmpty())
-        c->setBookmark(here);
+    const std::vector<ds::CachePtr> more = std::exchange(m_moreTables, {});
+    QStringList exported{c->TypeName()};
+    for (const ds::CachePtr& m : more)
+        exported << m->TypeName();
+    QJsonObject request = tableObject(*c, selection, exported);
+    QJsonArray tables;
+    for (const ds::CachePtr& m : more)
+        tables << tableObject(*m, Variant(), exported);
+    request.insert(op("op"), op("export"));
+    request.insert(op("file"), name);
+    request.insert(op("parameters"), parameterObject());
+    if (!tables.isEmpty())
+        request.insert(op("tables"), tables);
     m_params->Remove(QStringLiteral("Refresh"));
-    const QJsonObject answer = ask({{op("op"), op("export")},
-                                                  {op("file"), name},
-                                                  {op("type"), c->TypeName()},
-                                                  {op("parameters"), parameterObject()},
-                                                  {op("columns"), columns},
-                                                  {op("rows"), rows}},
-                                                 handlers());
+    const QJsonObject answer = ask(request, handlers());
     const QJsonObject back = answer.value(QStringLiteral("parameters")).toObject();
     for (auto it = back.begin(); it != back.end(); ++it)
         m_params->setItem(it.key(), variantOf(it.value()));

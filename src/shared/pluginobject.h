@@ -25,7 +25,9 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace qel::plugin {
 class PluginProcess;
@@ -56,8 +58,13 @@ public:
     // Whether the plug-in takes rows of the cache's type.
     bool Accept(const ObjectPtr& cache);
     // Exports the cache's rows (selection: Empty all rows, a list of
-    // bookmarks, or the ID of one record) into the file or folder.
+    // bookmarks, or the ID of one record) into the file or folder. A link
+    // goes by the key of its row ("Name>Table.Key"), unless it leads to the
+    // navigator's folders the export holds: then by the ID their rows carry.
     bool Export(const ObjectPtr& cache, const Variant& selection, const QString& name);
+    // Every row of these caches goes with the next export as further tables
+    // of the file (a navigator folder's sub-folders and shortcuts).
+    void setMoreTables(std::vector<ds::CachePtr> caches) { m_moreTables = std::move(caches); }
     // Searches; the number of rows found (Result holds them).
     int32_t search(const QString& criteria, const QString& order);
     const ds::CachePtr& Result() const { return m_result; }
@@ -75,6 +82,8 @@ protected:
 private:
     plugin::Handlers handlers();
     QJsonObject parameterObject() const;
+    // One table of an export request: type, columns, rows.
+    QJsonObject tableObject(ds::QELObjCache& cache, const Variant& selection, const QStringList& exported) const;
     // The request through the host; its failures in the user's words.
     QJsonObject ask(const QJsonObject& request, const plugin::Handlers& h);
 
@@ -85,12 +94,19 @@ private:
     std::unique_ptr<plugin::PluginProcess> m_process;
     ds::CachePtr m_result;
     TemplateCounts m_counts;
+    std::vector<ds::CachePtr> m_moreTables;
 };
 
 using PlugInPtr = std::shared_ptr<PlugInObject>;
 
-// The question that shows an import's counts before they are saved.
-QString importCountsText(const QString& plugIn, const TemplateCounts& counts);
+// The question that shows an import's counts before they are saved, each
+// table by its caption (caption: the table's name in the user's language;
+// none: the name), and the links that were left empty.
+QString importCountsText(const QString& plugIn, const TemplateCounts& counts,
+                         const std::function<QString(const QString& table)>& caption = {});
+// A table's name in the language for the user (the server's dictionary, the
+// navigator's tables by their own texts); the name where none is known.
+QString tableCaption(ds::QELServ& server, const QString& table, int language);
 
 // Rows of a record cache as protocol values (Null, Boolean, numbers, texts).
 QJsonValue jsonOf(const Variant& value);

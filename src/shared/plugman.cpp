@@ -1,5 +1,8 @@
 #include "shared/plugman.h"
 
+#include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/server/connection.h"
+
 #include "shared/filedialogcontrol.h"
 #include "shared/progress.h"
 #include "shared/qelbug.h"
@@ -175,7 +178,10 @@ bool clsPlugMan::Import(const ObjectPtr& connection, const QString& typeText, co
             p->Parameters()->setItem(QStringLiteral("QELTreeID"), Variant(treeId));
     }
     const QString caption = UIStrings::GetUIString(plugtext::ImportData);
-    if (serverFile)
+    // A file on the database server's machine only where there is one: a
+    // database file is read by this program, through its own file dialog.
+    const auto conn = std::dynamic_pointer_cast<ds::QELConnect>(connection);
+    if (serverFile && !(conn && ds::dbkind::isFile(conn->DBKind())))
         return importServerFile(connection, offered, caption);
     const QString prefix = QStringLiteral("ImportData_") + type + QLatin1Char('_');
     const QString description = choose(caption, offered, prefix + QStringLiteral("Plugin"));
@@ -260,7 +266,7 @@ bool clsPlugMan::importServerFile(const ObjectPtr& connection, const std::vector
     return false;
 }
 
-bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection)
+bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection, const std::vector<ds::CachePtr>& more)
 {
     m_flag.clear();
     if (!m_created || !cache)
@@ -316,7 +322,9 @@ bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection)
     }
     if (!accepted)
         return false;
+    plugIn->setMoreTables(more);
     const bool ran = m_runner && m_runner(cache, plugIn, plugkind::Export, name, caption, selection);
+    plugIn->setMoreTables({});
     if (plugIn->Parameters()->Exists(QStringLiteral("Refresh")))
         m_flag = plugIn->Parameters()->text(QStringLiteral("Refresh"));
     return ran;

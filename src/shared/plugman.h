@@ -60,15 +60,17 @@ public:
     bool Check(const QString& type, int kind) const;
     // The user imports a file or folder through a plug-in serving the type;
     // true when a plug-in ran and did its work. params: "QELTreeID".
-    // A type text ending in ",UseServerFileDialog" asks for a file on the
-    // database server (the server-file chooser) instead of the chooser and
-    // the file dialog; the first offered plug-in whose file type (after the
-    // filter's last "|") fits the chosen name runs.
+    // A type text ending in ",UseServerFileDialog" asks, on a database
+    // server, for a file there (the server-file chooser) instead of the
+    // chooser and the file dialog; the first offered plug-in whose file type
+    // (after the filter's last "|") fits the chosen name runs. On a database
+    // file the chooser and the file dialog ask as for any import.
     bool Import(const ObjectPtr& connection, const QString& type, const ds::ParamsPtr& params = nullptr);
     // The user exports the cache's rows (selection: Empty all rows, a
     // record's ID, or a list of bookmarks); true when the plug-in did its
-    // work.
-    bool Export(const ds::CachePtr& cache, const Variant& selection);
+    // work. more: further tables whose rows all go into the same file (a
+    // navigator folder's sub-folders and shortcuts).
+    bool Export(const ds::CachePtr& cache, const Variant& selection, const std::vector<ds::CachePtr>& more = {});
     // The refresh request of the last export ("RefreshAll",
     // "RefreshCurrent"); cleared at each export.
     const QString& Flag() const { return m_flag; }

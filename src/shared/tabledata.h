@@ -62,6 +62,9 @@ struct TableData {
     // Whether "@file:" cells read files beside the data file; rows that come
     // from outside (an import) hold values only.
     bool fileReferences = true;
+    // Whether a link to a row that is not there is left without value (and
+    // reported in the counts) instead of failing: rows from another database.
+    bool linksMayMiss = false;
     std::vector<TableColumn> columns;
     std::vector<TableRow> rows;
 

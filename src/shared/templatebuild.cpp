@@ -534,6 +534,10 @@ private:
                                                : Variant(int(*id)));
                     continue;
                 }
+                if (!isKey && !waiting(target) && d.linksMayMiss) {
+                    noteMissing(p, c, cell);
+                    continue;
+                }
                 if (isKey || !waiting(target))
                     dataError(d, row.line, QStringLiteral("there is no %1 with %2 %3").arg(target, d.columns[std::size_t(c)].linkKey, cell));
                 deferred.push_back(c);
@@ -597,6 +601,10 @@ private:
             for (int c : df.columns) {
                 const QString& target = p.targetType[std::size_t(c)];
                 const std::optional<int32_t> id = lookUp(target, d.columns[std::size_t(c)].linkKey, targetValue(p, df.row, c));
+                if (!id && d.linksMayMiss) {
+                    noteMissing(p, c, row.cells[c]);
+                    continue;
+                }
                 if (!id)
                     dataError(d, row.line, QStringLiteral("there is no %1 with %2 %3")
                                                .arg(target, d.columns[std::size_t(c)].linkKey, row.cells[c]));
@@ -606,8 +614,15 @@ private:
                                                                                          : Variant(int(*id)));
                 ++m_counts.linked;
             }
-            m_conn->updateRow(p.type->name, df.id, fields, vs);
+            if (!fields.isEmpty())
+                m_conn->updateRow(p.type->name, df.id, fields, vs);
         }
+    }
+
+    void noteMissing(const Plan& p, int col, const QString& cell)
+    {
+        const TableColumn& tc = p.data->columns[std::size_t(col)];
+        m_counts.missing.push_back({p.data->table, tc.name, p.targetType[std::size_t(col)], tc.linkKey, cell});
     }
 
     ds::SchemaPtr m_schema;

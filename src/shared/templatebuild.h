@@ -38,12 +38,23 @@ struct TableCounts {
     int unchanged = 0;
 };
 
+// A link of a file that allows missing rows whose row was not found: left
+// without value.
+struct MissingLink {
+    QString table;    // the file's table
+    QString column;   // the link column
+    QString target;   // the table it leads to
+    QString key;      // the target's key column
+    QString value;    // the key the file gave
+};
+
 struct TemplateCounts {
     int inserted = 0;    // rows added
     int updated = 0;     // rows there whose values changed
     int unchanged = 0;   // rows there already as the files have them (or kept by "mode keep")
     int linked = 0;      // link values written in the second pass
     std::vector<TableCounts> tables;   // per file, in the order written
+    std::vector<MissingLink> missing;  // links left without value (TableData::linksMayMiss)
 };
 
 // Asked with the counts after the rows are written and before they are

@@ -1,5 +1,7 @@
 #include "admin/database/database_page.h"
 
+#include "admin/database/server_folder_picker.h"
+
 #include "admin/database/backup_dialog.h"
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
@@ -31,6 +33,7 @@
 #include "shared/templatebuild.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -388,10 +391,13 @@ void DatabasePage::openSqlWindow()
 
 namespace {
 
-// The path of a file on the database server, typed by the administrator in
-// the input box; empty when cancelled.
-QString askServerFile(const ObjectPtr&, const QStringList& patterns)
+// The path of a file on the database server, chosen in the server folder
+// picker (typed in the input box without a connection to list the server's
+// folders by); empty when cancelled.
+QString askServerFile(const ObjectPtr& connection, const QStringList& patterns)
 {
+    if (auto conn = std::dynamic_pointer_cast<ds::QELConnect>(connection))
+        return pickServerPath(QApplication::activeWindow(), conn, QString(), true);
     auto params = ds::IQELParamsImpl::create();
     params->setItem(QStringLiteral("ServerFile"), Variant(QString()));
     const ds::ParamsPtr item = params->child(QStringLiteral("ServerFile"));

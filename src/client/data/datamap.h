@@ -6,6 +6,7 @@
 
 #include "client/data/sdobject.h"
 #include "components/dataserver/server/server.h"
+#include "shared/identifiertext.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QStringList>
@@ -56,12 +57,5 @@ private:
     QStringList m_names;
 };
 
-// Translates an identifier or an expression of identifiers between languages
-// (2 the database's own names, 3 English, 4 Estonian, ... 8 Finnish) through
-// the server: split at the first separator of ". * + / ( )" (in that order),
-// each side translated on its own; a leading "@" kept; through English when
-// the target or source language has no translation; an unknown word (empty,
-// Null or "?" answer) stays as it is.
-QString translateIdentifier(ds::QELServ& server, const QString& text, int fromLanguage, int toLanguage);
 
 }  // namespace qel

@@ -74,11 +74,41 @@ void LogonHubHost::exportRow(const ConnectionPtr& connection, const QString& obj
     const ds::ServerPtr server = connection ? connection->Server() : nullptr;
     if (!man || !server)
         return;
+    const auto rowsOf = [&](const QString& type, const QString& column, const QList<int32_t>& ids) {
+        QStringList texts;
+        for (int32_t i : ids)
+            texts << QString::number(i);
+        return ds::QELObjCache::openServer(server, type, QStringLiteral("ID"),
+                                           QStringLiteral("%1 IN (%2)").arg(column, texts.join(QLatin1Char(','))),
+                                           QString(), 4);
+    };
     // The one row, read with the user's rights.
-    const ds::CachePtr row = ds::QELObjCache::openServer(server, objectType, QString(),
-                                                         QStringLiteral("ID=") + QString::number(id), QString(), 4);
-    if (row)
+    const ds::CachePtr row = rowsOf(objectType, QStringLiteral("ID"), {id});
+    if (!row)
+        return;
+    if (objectType.compare(QLatin1String("QELTree"), Qt::CaseInsensitive) != 0) {
         man->Export(row, Variant(id));
+        return;
+    }
+    // A folder goes with the folders below it and the shortcuts of them all.
+    QList<int32_t> below;
+    for (QList<int32_t> level{id}; !level.isEmpty();) {
+        const ds::CachePtr children = rowsOf(objectType, QStringLiteral("IDQELTree"), level);
+        level.clear();
+        if (children)
+            for (children->MoveFirst(); !children->isEOF(); children->MoveNext())
+                if (const int32_t child = children->Field(QStringLiteral("ID")).toLongOr(0);
+                    child != 0 && child != id && !below.contains(child))
+                    level << child;
+        below << level;
+    }
+    std::vector<ds::CachePtr> more;
+    if (!below.isEmpty())
+        if (const ds::CachePtr folders = rowsOf(objectType, QStringLiteral("ID"), below))
+            more.push_back(folders);
+    if (const ds::CachePtr shortcuts = rowsOf(QStringLiteral("QELShortcut"), QStringLiteral("IDQELTree"), QList<int32_t>{id} + below))
+        more.push_back(shortcuts);
+    man->Export(row, Variant(id), more);
 }
 
 void LogonHubHost::addToLinkBar(const QString& caption, const QString& imageKey, const QString& parameter)

@@ -31,6 +31,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace qel;
@@ -341,12 +342,17 @@ TEST_P(NavWindowTest, RowsExportedAndImportedThroughThePlugIn)
             nav->tree()->setCurrentItem(node);
         QApplication::processEvents();
     };
-    const QString zetaName = rawText(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta));
-    const QString ordersName = rawText(QStringLiteral("SELECT Name FROM QELTree WHERE ID = %1").arg(m_rows.orders));
+    const auto nameOf = [&](const char* table, int32_t id) {
+        return rawText(QStringLiteral("SELECT Name FROM %1 WHERE ID = %2").arg(QLatin1String(table)).arg(id));
+    };
+    const QString zetaName = nameOf("QELShortcut", m_rows.zeta);
+    const QString salesName = nameOf("QELTree", m_rows.sales);
+    const QString ordersName = nameOf("QELTree", m_rows.orders);
     const QString shortcutFile = QDir(m_dir.path()).filePath(QStringLiteral("shortcut.qeldata"));
     const QString folderFile = QDir(m_dir.path()).filePath(QStringLiteral("folder.qeldata"));
 
-    // Export: a shortcut from the list's menu, a folder from the tree's.
+    // Export: a shortcut from the list's menu, a folder from the tree's:
+    // the folder with the folder below it and the shortcuts of both.
     clickFolder(m_rows.sales, Qt::LeftButton);
     QListWidget* list = nav->list();
     ASSERT_EQ(nav->tree()->currentItem(), nav->node(folderKey(m_rows.sales, 1)));
@@ -361,13 +367,27 @@ TEST_P(NavWindowTest, RowsExportedAndImportedThroughThePlugIn)
     backToNavigator();
     nav->listContextMenu(list->visualItemRect(zeta).center());
     givenFile = folderFile;
-    clickFolder(m_rows.orders, Qt::RightButton);
+    clickFolder(m_rows.sales, Qt::RightButton);
     ASSERT_EQ(asked, (std::vector<filedialog::Kind>{filedialog::Kind::SaveFile, filedialog::Kind::SaveFile}));
-    for (const QString& file : {shortcutFile, folderFile}) {
+    const auto contentOf = [](const QString& file) {
         QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-        EXPECT_TRUE(f.readAll().contains((file == shortcutFile ? zetaName : ordersName).toUtf8())) << file.toStdString();
-    }
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return QString::fromUtf8(f.readAll());
+    };
+    EXPECT_TRUE(contentOf(shortcutFile).contains(zetaName));
+    const QString folderText = contentOf(folderFile);
+    for (const QString& name : {salesName, ordersName, zetaName})
+        EXPECT_TRUE(folderText.contains(name)) << name.toStdString();
+    // A shortcut's form goes by its key: its ID means nothing in another database.
+    EXPECT_TRUE(folderText.contains(QStringLiteral("IDQELForms>QELForms.QELIndex"))) << folderText.toStdString();
+    EXPECT_TRUE(folderText.contains(QStringLiteral("NAVInvoice"))) << folderText.toStdString();
+
+    // The database imported into lacks the key of the company form; the
+    // clerk has a rights row of the folder imported into.
+    raw(QStringLiteral("UPDATE QELForms SET QELIndex = 'Elsewhere' WHERE ID = %1").arg(m_rows.companyForm));
+    const int32_t clerk = addClerk();
+    connect()->insertRow(QStringLiteral("QELUTrees"), {"IDQELUser", "IDQELTree", "MakeFolder", "MakeShortC"},
+                         {Variant(clerk), Variant(m_rows.spare), Variant(true), Variant(true)});
 
     // Import into the empty folder: the first time answered No, then Yes.
     const QString inSpare = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDQELTree = %2 AND Name = '%3'");
@@ -381,21 +401,44 @@ TEST_P(NavWindowTest, RowsExportedAndImportedThroughThePlugIn)
                               clickInBox(QString::fromLatin1(answer), &question)});
             clickFolder(m_rows.spare, Qt::RightButton);
             EXPECT_TRUE(steps.allTaken());
-            // The question names the table and its one new row.
-            EXPECT_TRUE(question.contains(file == shortcutFile ? QStringLiteral("QELShortcut") : QStringLiteral("QELTree")))
-                << question.toStdString();
-            EXPECT_TRUE(question.contains(QLatin1Char('1'))) << question.toStdString();
+            // The question names the tables by their captions, with their
+            // new rows, and the link it could not follow.
+            const QStringList expected =
+                file == shortcutFile
+                    ? QStringList{QStringLiteral("Shortcuts: 1 new")}
+                    : QStringList{QStringLiteral("Folders: 2 new"), QStringLiteral("Shortcuts: 3 new"),
+                                  QStringLiteral("Shortcuts, IDQELForms: no Forms \"QELCompanyList\"")};
+            for (const QString& line : expected)
+                EXPECT_TRUE(question.contains(line)) << question.toStdString();
+            EXPECT_EQ(question.count(QStringLiteral("QELCompanyList")), file == shortcutFile ? 0 : 1) << question.toStdString();
         }
         const QString count = QString::fromLatin1(answer == std::string("&Yes") ? "1" : "0");
         EXPECT_EQ(rawText(inSpare.arg(QStringLiteral("QELShortcut")).arg(m_rows.spare).arg(zetaName)), count);
-        EXPECT_EQ(rawText(inSpare.arg(QStringLiteral("QELTree")).arg(m_rows.spare).arg(ordersName)), count);
+        EXPECT_EQ(rawText(inSpare.arg(QStringLiteral("QELTree")).arg(m_rows.spare).arg(salesName)), count);
     }
     // The originals stay where they were.
     EXPECT_EQ(rawText(QStringLiteral("SELECT IDQELTree FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta)),
               QString::number(m_rows.sales));
-    // The navigator, built anew after the import, shows the shortcut's copy
-    // in the folder's list.
-    clickFolder(m_rows.spare, Qt::LeftButton);
+    // The copy of the folder holds the copy of its sub-folder and its
+    // shortcuts; the form found by its key is linked, the other left empty.
+    const int32_t salesCopy =
+        rawText(QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = '%2'").arg(m_rows.spare).arg(salesName)).toInt();
+    ASSERT_GT(salesCopy, 0);
+    const int32_t ordersCopy =
+        rawText(QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = '%2'").arg(salesCopy).arg(ordersName)).toInt();
+    ASSERT_GT(ordersCopy, 0);
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELTree = %1").arg(salesCopy)), QStringLiteral("3"));
+    EXPECT_EQ(rawText(QStringLiteral("SELECT IDQELForms FROM QELShortcut WHERE IDQELTree = %1 AND Name = '%2'")
+                          .arg(salesCopy)
+                          .arg(zetaName)),
+              QString::number(m_rows.invoiceForm));
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELTree = %1 AND IDQELForms IS NULL "
+                                     "AND COALESCE(QELIndex, '') = ''")
+                          .arg(salesCopy)),
+              QStringLiteral("2"));
+    // The copies show in the importing user's navigator, built anew after the import.
+    clickFolder(ordersCopy, Qt::LeftButton);
+    clickFolder(salesCopy, Qt::LeftButton);
     QStringList shown;
     for (int i = 0; i < list->count(); ++i)
         shown << list->item(i)->text();
@@ -403,6 +446,87 @@ TEST_P(NavWindowTest, RowsExportedAndImportedThroughThePlugIn)
     w.setActive(false);
     w.setUnloadEnabled(true);
     w.close();
+    // And in the navigator of the clerk, who had the folder imported into,
+    // with his rights of that folder.
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELUser = %1 AND IDQELTree IN (%2, %3) "
+                                     "AND MakeFolder AND MakeShortC AND NOT DelFolder")
+                          .arg(clerk)
+                          .arg(salesCopy)
+                          .arg(ordersCopy)),
+              QStringLiteral("2"));
+    open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_TRUE(node(salesCopy));
+    EXPECT_TRUE(node(ordersCopy));
+    select(salesCopy);
+    EXPECT_TRUE(listTexts().contains(zetaShown)) << listTexts().join(QLatin1Char(',')).toStdString();
+}
+
+// An ordinary user imports a folder tree where his folder rights allow: the
+// folders below the first are written under the rights rows the import gives
+// the first; where he may not make folders nothing is written.
+TEST_P(NavWindowTest, AClerkImportsAFolderTreeWhereHisRightsAllow)
+{
+    if (IsSkipped())
+        return;
+    UIStrings::setUILanguage(lang::English);
+    clsPlugMan man;
+    ASSERT_TRUE(man.Create({QStringLiteral(QEL_SHIPPED_PLUGINS)}));
+    std::optional<PlugInDescriptor> importer;
+    for (const PlugInDescriptor& d : man.candidates(QStringLiteral("QELShortcut")))
+        if (d.kind == plugkind::Import)
+            importer = d;
+    ASSERT_TRUE(importer);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("tree.qeldata"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("table\tQELTree\ncolumns\tID\tName\tIDQELTree\n1\tOuter\t\n2\tInner\t1\n"
+                "table\tQELShortcut\ncolumns\tName\tIDQELTree\tType\n"
+                "Deep\t2\t1\n");
+    }
+    const int32_t clerk = addClerk();
+    open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    const ds::ServerPtr server = QELDataMap::instance().Server(1);
+    ASSERT_TRUE(server);
+    const QString tree = QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE Name IN ('Outer', 'Inner')");
+    struct Case {
+        const char* what;
+        int32_t folder;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"no right to make folders in the registers", m_rows.registers, false},
+        {"every right in the orders", m_rows.orders, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlugInObject in(*importer, lang::English);
+        in.Parameters()->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("QELShortcut")));
+        in.Parameters()->setItem(QStringLiteral("QELTreeID"), Variant(c.folder));
+        bool imported = false;
+        try {
+            imported = in.Import(server->Connection(), file);
+        } catch (const Error&) {
+            imported = false;
+        }
+        EXPECT_EQ(imported, c.imported);
+        EXPECT_EQ(rawText(tree), c.imported ? QStringLiteral("2") : QStringLiteral("0"));
+    }
+    const QString outer =
+        rawText(QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = 'Outer'").arg(m_rows.orders));
+    const QString inner = rawText(QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = 'Inner'").arg(outer));
+    ASSERT_FALSE(inner.isEmpty());
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELTree = %1 AND Name = 'Deep'").arg(inner)),
+              QStringLiteral("1"));
+    // His rows and the administrator's copies of the orders' rows.
+    for (const QString& folder : {outer, inner})
+        EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELTree = %1 AND IDQELUser IN (%2, %3)")
+                              .arg(folder)
+                              .arg(clerk)
+                              .arg(connect()->UserID())),
+                  QStringLiteral("2"));
+    open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_TRUE(node(inner.toInt()));
 }
 
 QEL_SERVFUNC_BACKENDS(NavWindowTest);

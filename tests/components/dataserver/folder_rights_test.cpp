@@ -1,6 +1,7 @@
 // The navigator's folders as an ordinary user changes them through the
 // server: the places of his own rights rows, a new folder with his rights row
-// and a folder deleted with every user's rights rows, each under the folder
+// and a folder deleted with every user's rights rows, imported folders
+// adopted with the rights rows of their parent's users, each under the folder
 // rights of his QELUTrees rows; administrators as before. Both database kinds
 // (on PostgreSQL the owner's functions do the work, as the user's login holds
 // nothing on QELUTrees).
@@ -170,6 +171,58 @@ TEST_P(DsFolderRights, EachFolderChangeIsLoggedByItsUserInItsTransaction)
     const int before = count(QStringLiteral("SELECT COUNT(*) FROM QELLog"));
     EXPECT_NE(errorOf([&] { c->createFolder(closed, QStringLiteral("x")); }), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELLog")), before);
+}
+
+// Folders written below "Open" as an import writes them, without rights rows:
+// adopted, each gets the clerk's row with every right and a copy of every
+// other user's row of "Open"; refused ones write nothing, even the good ones
+// of the same call.
+TEST_P(DsFolderRights, ImportedFoldersAreAdoptedWithTheRightsOfTheirParentsUsers)
+{
+    auto c = clerk->Connection();
+    const int32_t imported = folder(QStringLiteral("Imported"), open);
+    const int32_t below = folder(QStringLiteral("Below"), imported);
+    const int32_t inClosed = folder(QStringLiteral("In closed"), closed);
+    const QString rowsOf = QStringLiteral("SELECT IDQELUser, MakeFolder, DelFolder, MakeShortC FROM QELUTrees "
+                                          "WHERE IDQELTree = %1 ORDER BY IDQELUser");
+    const QString none = rawRows(db, rowsOf.arg(imported));
+    ASSERT_EQ(none, QString());
+
+    struct Refused {
+        const char* what;
+        int32_t parent;
+        std::vector<int32_t> folders;
+        int32_t error;
+    };
+    const Refused refused[] = {
+        {"no right to make folders in the parent", closed, {inClosed}, dserr::PermissionDenied},
+        {"a folder not below the parent", open, {imported, inClosed}, dserr::PermissionDenied},
+        {"a system folder", open, {imported, system}, dserr::PermissionDenied},
+        {"no such folder", open, {imported, 999999}, dserr::RuleRefused},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(errorOf([&] { c->adoptFolders(r.parent, r.folders); }), r.error) << r.what;
+        for (int32_t id : {imported, below, inClosed})
+            EXPECT_EQ(rawRows(db, rowsOf.arg(id)), QString()) << r.what;
+    }
+
+    int adopted = 0;
+    EXPECT_EQ(errorOf([&] { adopted = c->adoptFolders(open, {imported, below}); }), 0);
+    EXPECT_EQ(adopted, 2);
+    const QString yes = rawRows(db, QStringLiteral("SELECT MakeFolder FROM QELUTrees WHERE ID = %1").arg(clerkOpen));
+    const QString no = rawRows(db, QStringLiteral("SELECT MakeShortC FROM QELUTrees WHERE ID = %1").arg(clerkOpen));
+    const int32_t first = std::min(adminId(), clerkId);
+    const auto rowOf = [&](int32_t user) {
+        // The administrator's row of "Open" gives folders only; the clerk's own every right.
+        return user == clerkId ? QStringLiteral("%1:%2:%2:%2").arg(user).arg(yes)
+                               : QStringLiteral("%1:%2:%2:%3").arg(user).arg(yes, no);
+    };
+    const QString expected = rowOf(first) + QLatin1Char(',') + rowOf(first == clerkId ? adminId() : clerkId);
+    for (int32_t id : {imported, below})
+        EXPECT_EQ(rawRows(db, rowsOf.arg(id)), expected);
+    // Folders that have rights rows are left as they are.
+    EXPECT_EQ(c->adoptFolders(open, {imported, below}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELTree IN (%1, %2)").arg(imported).arg(below)), 4);
 }
 
 DS_ON_BOTH_BACKENDS(DsFolderRights);

@@ -138,7 +138,9 @@ TEST_P(PlugInData, CountsAreConfirmedBeforeTheImportIsSaved)
         m_answer = c.answer;
         EXPECT_EQ(m_man.Import(server->Connection(), QStringLiteral("GRUnit")), c.imported);
         ASSERT_EQ(m_prompts.size(), 1);
-        EXPECT_TRUE(m_prompts[0].contains(QStringLiteral("GRUnit: 1 new, 1 changed, 1 unchanged"))) << m_prompts[0].toStdString();
+        // The table by its caption in the user's language, never its type name.
+        EXPECT_TRUE(m_prompts[0].contains(QStringLiteral("\nUnits: 1 new, 1 changed, 1 unchanged"))) << m_prompts[0].toStdString();
+        EXPECT_FALSE(m_prompts[0].contains(QStringLiteral("GRUnit"))) << m_prompts[0].toStdString();
         EXPECT_TRUE(m_prompts[0].startsWith(QStringLiteral("\"Units\""))) << m_prompts[0].toStdString();
         EXPECT_EQ(m_styles[0], msgstyle::YesNo | msgstyle::Question);
         EXPECT_EQ(value(source, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'zz1'")),
@@ -146,6 +148,36 @@ TEST_P(PlugInData, CountsAreConfirmedBeforeTheImportIsSaved)
         EXPECT_EQ(value(source, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = 'pcs'")),
                   c.imported ? QStringLiteral("piece of it") : QStringLiteral("piece"));
     }
+}
+
+// A server-file import asks for a file on the database server's machine only
+// where there is a database server; on a database file it asks as any
+// import does, through the file dialog.
+TEST_P(PlugInData, ServerFilesAreAskedForOnADatabaseServerOnly)
+{
+    const QString source = demoCopy(QStringLiteral("serverfile"));
+    ds::ServerPtr server = connect(source);
+    const bool onServer = GetParam() != 1;
+    int serverAsked = 0;
+    m_man.setServerFileChooser([&](const ObjectPtr&, const QStringList&) {
+        ++serverAsked;
+        return QString();   // cancelled
+    });
+    int fileAsked = 0;
+    m_file = m_dir.filePath(QStringLiteral("in.units"));
+    write(m_file, QByteArray("zz7;Zed seven\n"));
+    filedialog::chooser() = [&](const filedialog::Request&) {
+        ++fileAsked;
+        filedialog::Answer a;
+        a.paths << m_file;
+        return a;
+    };
+    m_answer = answer::Yes;
+    EXPECT_EQ(m_man.Import(server->Connection(), QStringLiteral("GRUnit,UseServerFileDialog")), !onServer);
+    EXPECT_EQ(serverAsked, onServer ? 1 : 0);
+    EXPECT_EQ(fileAsked, onServer ? 0 : 1);
+    EXPECT_EQ(value(source, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'zz7'")),
+              onServer ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 TEST(ImportCounts, OneLinePerTableInTheUsersLanguage)
@@ -157,6 +189,19 @@ TEST(ImportCounts, OneLinePerTableInTheUsersLanguage)
     EXPECT_EQ(importCountsText(QStringLiteral("Units"), counts),
               QStringLiteral("\"Units\" is ready to save these rows:\nGRUnit: 2 new, 0 changed, 5 unchanged\n"
                              "GRArticle: 0 new, 3 changed, 0 unchanged\nSave them?"));
+    // With captions; each link left empty named once, after the counts.
+    counts.missing = {{QStringLiteral("GRArticle"), QStringLiteral("IDGRUnit"), QStringLiteral("GRUnit"), QStringLiteral("Code"),
+                       QStringLiteral("box")},
+                      {QStringLiteral("GRArticle"), QStringLiteral("IDGRUnit"), QStringLiteral("GRUnit"), QStringLiteral("Code"),
+                       QStringLiteral("box")},
+                      {QStringLiteral("GRArticle"), QStringLiteral("IDGRUnit"), QStringLiteral("GRUnit"), QStringLiteral("Code"),
+                       QStringLiteral("crate")}};
+    const auto caption = [](const QString& table) { return table == QLatin1String("GRUnit") ? QStringLiteral("Units") : table.mid(2); };
+    EXPECT_EQ(importCountsText(QStringLiteral("Units"), counts, caption),
+              QStringLiteral("\"Units\" is ready to save these rows:\nUnits: 2 new, 0 changed, 5 unchanged\n"
+                             "Article: 0 new, 3 changed, 0 unchanged\n"
+                             "Article, IDGRUnit: no Units \"box\" in this database, left empty\n"
+                             "Article, IDGRUnit: no Units \"crate\" in this database, left empty\nSave them?"));
 }
 
 TEST_P(PlugInData, ImportRefusedByRightsChangesNothing)

@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 
 #include <utility>
 
@@ -67,6 +68,89 @@ TEST_P(TableFiles, ShortcutIntoAnotherFolder)
               QStringLiteral("1"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE QELIndex = 'QELSCGRArticle'")),
               QStringLiteral("1"));
+}
+
+// A file of several tables into a folder: the folders keep their tree below
+// it by the IDs of the file (a parent the file lacks is the folder itself),
+// the shortcuts go into their folders' copies, a form found by its key is
+// linked and one this database lacks is left empty and reported; every new
+// folder gets the rights rows of the folder's users. The same file again
+// finds its rows.
+TEST_P(TableFiles, AFolderTreeOfSeveralTablesIntoAFolder)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    const QString target = value(db, QStringLiteral("SELECT ID FROM QELTree WHERE QELIndex = 'QELSales'"));
+    ASSERT_FALSE(target.isEmpty());
+    const QString file = m_dir.filePath(QStringLiteral("tree.qeldata"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("table\tQELTree\ncolumns\tID\tName\tIDQELTree\tQELIndex\n"
+            "12\tGrand\t11\t\n10\tTop\t999\tQELSystemMark\n11\tChild\t10\t\n"
+            "table\tQELShortcut\ncolumns\tID\tName\tIDQELTree\tIDQELForms>QELForms.QELIndex\n"
+            "50\tIn child\t11\tQELGRArticleList\n51\tIn target\t777\tNoSuchForm\n");
+    f.close();
+    PlugInPtr in = plugIn(plugkind::Import);
+    ASSERT_TRUE(in);
+    in->Parameters()->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("QELShortcut")));
+    in->Parameters()->setItem(QStringLiteral("QELTreeID"), Variant(target.toInt()));
+    ASSERT_TRUE(in->Import(server->Connection(), file));
+    EXPECT_EQ(in->lastCounts().inserted, 5);
+    ASSERT_EQ(in->lastCounts().missing.size(), 1u);
+    EXPECT_EQ(in->lastCounts().missing[0].value, QStringLiteral("NoSuchForm"));
+    const auto child = [&](const QString& parent, const char* name) {
+        return value(db, QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = '%2'")
+                             .arg(parent, QLatin1String(name)));
+    };
+    const QString top = child(target, "Top");
+    ASSERT_FALSE(top.isEmpty());
+    const QString middle = child(top, "Child");
+    ASSERT_FALSE(middle.isEmpty());
+    const QString grand = child(middle, "Grand");
+    ASSERT_FALSE(grand.isEmpty());
+    // No system mark comes in with a folder.
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COALESCE(QELIndex, '') FROM QELTree WHERE ID = %1").arg(top)), QString());
+    EXPECT_EQ(value(db, QStringLiteral("SELECT IDQELForms FROM QELShortcut WHERE IDQELTree = %1 AND Name = 'In child'").arg(middle)),
+              value(db, QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRArticleList'")));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELTree = %1 AND Name = 'In target' "
+                                       "AND IDQELForms IS NULL").arg(target)),
+              QStringLiteral("1"));
+    // The users of the folder and the importer, in each new folder.
+    const QString users = value(db, QStringLiteral("SELECT COUNT(DISTINCT IDQELUser) FROM QELUTrees WHERE IDQELTree = %1 "
+                                                   "OR IDQELUser = (SELECT ID FROM QELUser WHERE Name = 'Admin')")
+                                        .arg(target));
+    EXPECT_GT(users.toInt(), 1);
+    for (const QString& folder : {top, middle, grand})
+        EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(DISTINCT IDQELUser) FROM QELUTrees WHERE IDQELTree = %1").arg(folder)),
+                  users);
+
+    ASSERT_TRUE(in->Import(server->Connection(), file));
+    EXPECT_EQ(in->lastCounts().inserted, 0);
+    EXPECT_EQ(in->lastCounts().unchanged, 5);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE Name IN ('Top', 'Child', 'Grand')")),
+              QStringLiteral("3"));
+}
+
+// An export holds a link by its row's key: the ID of another database's
+// row means nothing here.
+TEST_P(TableFiles, LinksLeaveByTheirRowsKeys)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    const QString shortcut = value(db, QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex = 'QELSCGRArticle'"));
+    ds::CachePtr row = ds::QELObjCache::openServer(server, QStringLiteral("QELShortcut"), QString(),
+                                                   QStringLiteral("ID=") + shortcut, QString(), 4);
+    ASSERT_TRUE(row);
+    const QString file = m_dir.filePath(QStringLiteral("one.qeldata"));
+    PlugInPtr out = plugIn(plugkind::Export);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->Export(row, Variant(shortcut.toInt()), file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QString columns = lines.filter(QRegularExpression(QStringLiteral("^columns\t"))).value(0);
+    EXPECT_TRUE(columns.contains(QStringLiteral("\tIDQELForms>QELForms.QELIndex"))) << columns.toStdString();
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("\tQELGRArticleList"))) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(TableFiles, UnitsThroughCsvAndTableData)

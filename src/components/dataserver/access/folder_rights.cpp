@@ -46,6 +46,27 @@ bool exists(Session& s, const QString& table, const QString& column, int32_t id)
 // from the start (the navigator shows the others through its fall-backs).
 const char* const kNameColumns[] = {"Name", "NameENG", "NameEST", "NameRUS", "NameLAT"};
 
+// The maker's rights row of a folder: every right in it (the statement with
+// the user and the folder as %1 and %2).
+const char* const kMakerRow = "INSERT INTO %3 (IDQELUser, IDQELTree, MakeFolder, DelFolder, MakeShortC, DelShortC, "
+                              "SetPrperty, QELTreeSortNo) VALUES (%1, %2, TRUE, TRUE, TRUE, TRUE, TRUE, 0)";
+
+void giveMakerRights(Session& s, int32_t folderId)
+{
+    s.exec(QString::fromLatin1(kMakerRow).arg(QStringLiteral("?"), QStringLiteral("?"), s.q(QStringLiteral("QELUTrees"))),
+           {QVariant(s.userId), QVariant(folderId)});
+}
+
+// Every other user's rights row of the parent, copied to the folder (the
+// parent and the folder as %1 and %2).
+const char* const kCopiedRows =
+    "INSERT INTO %3 (IDQELUser, IDQELTree, MakeFolder, DelFolder, MakeShortC, DelShortC, SetPrperty, QELTreeSortNo) "
+    "SELECT IDQELUser, %2, MakeFolder, DelFolder, MakeShortC, DelShortC, SetPrperty, 0 FROM %3 "
+    "WHERE COALESCE(IDQELTree, 0) = %1 AND IDQELUser <> %4";
+
+// How many parents a folder may be below the one it is adopted under.
+constexpr int kMaxDepth = 64;
+
 }  // namespace
 
 int32_t createFolder(Session& s, int32_t parentId, const QString& name)
@@ -79,11 +100,7 @@ int32_t createFolder(Session& s, int32_t parentId, const QString& name)
             return binds;
         }(),
         s.q(QStringLiteral("ID"))));
-    // The maker's rights row: every right in the new folder.
-    s.exec(QStringLiteral("INSERT INTO %1 (IDQELUser, IDQELTree, MakeFolder, DelFolder, MakeShortC, DelShortC, "
-                          "SetPrperty, QELTreeSortNo) VALUES (?, ?, TRUE, TRUE, TRUE, TRUE, TRUE, 0)")
-               .arg(s.q(QStringLiteral("QELUTrees"))),
-           {QVariant(s.userId), QVariant(id)});
+    giveMakerRights(s, id);
     audit::writeEntry(s, audit::Added, QStringLiteral("QELTree"), id, folderName);
     tx.commit();
     return id;
@@ -113,6 +130,60 @@ void deleteFolder(Session& s, int32_t folderId)
     s.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(s.q(QStringLiteral("QELTree"))), {QVariant(folderId)});
     audit::writeEntry(s, audit::Deleted, QStringLiteral("QELTree"), folderId, rs.rows[0][2].toString());
     tx.commit();
+}
+
+int adoptFolders(Session& s, int32_t parentId, const std::vector<int32_t>& folderIds)
+{
+    if (s.serverHoldsRights) {
+        // One function call a folder, all of them in one transaction.
+        TxLevel tx(s);
+        int adopted = 0;
+        for (int32_t id : folderIds) {
+            const ResultSet rs = s.query(QStringLiteral("SELECT qel_folder_adopt(CAST(? AS integer), CAST(? AS integer))"),
+                                         {QVariant(parentId), QVariant(id)});
+            if (!rs.empty() && s.value(rs.rows[0][0], ColumnType::Boolean).isTrue())
+                ++adopted;
+        }
+        tx.commit();
+        return adopted;
+    }
+    if (parentId != 0 && !exists(s, QStringLiteral("QELTree"), QStringLiteral("ID"), parentId))
+        fail(err::RuleRefused, QStringLiteral("there is no folder %1").arg(parentId));
+    if (!mayChange(s, parentId, Need::MakeFolder))
+        fail(err::PermissionDenied, QStringLiteral("no right to make folders in folder %1").arg(parentId));
+    const QString tree = s.q(QStringLiteral("QELTree"));
+    const QString rights = s.q(QStringLiteral("QELUTrees"));
+    TxLevel tx(s);
+    int adopted = 0;
+    for (int32_t id : folderIds) {
+        const ResultSet rs = s.query(
+            QStringLiteral("SELECT COALESCE(IDQELTree, 0), QELIndex, Name FROM %1 WHERE ID = ?").arg(tree), {QVariant(id)});
+        if (rs.empty())
+            fail(err::RuleRefused, QStringLiteral("there is no folder %1").arg(id));
+        if (rs.rows[0][1].toString().startsWith(QLatin1String("QEL"), Qt::CaseInsensitive))
+            fail(err::PermissionDenied, QStringLiteral("folder %1 is a system folder").arg(id));
+        // Only folders below the parent.
+        int32_t above = rs.rows[0][0].toInt();
+        for (int depth = 0; above != parentId; ++depth) {
+            if (above == 0 || depth == kMaxDepth)
+                fail(err::PermissionDenied, QStringLiteral("folder %1 is not below folder %2").arg(id).arg(parentId));
+            const ResultSet up =
+                s.query(QStringLiteral("SELECT COALESCE(IDQELTree, 0) FROM %1 WHERE ID = ?").arg(tree), {QVariant(above)});
+            above = up.empty() ? 0 : up.rows[0][0].toInt();
+        }
+        if (exists(s, QStringLiteral("QELUTrees"), QStringLiteral("IDQELTree"), id))
+            continue;
+        s.exec(QString::fromLatin1(kCopiedRows)
+                   .arg(QStringLiteral("CAST(? AS integer)"), QStringLiteral("CAST(? AS integer)"), rights,
+                        QStringLiteral("CAST(? AS integer)")),
+                      {QVariant(id), QVariant(parentId), QVariant(s.userId)});
+        giveMakerRights(s, id);
+        audit::writeEntry(s, audit::Changed, QStringLiteral("QELTree"), id, rs.rows[0][2].toString(),
+                          QStringLiteral("QELUTrees"));
+        ++adopted;
+    }
+    tx.commit();
+    return adopted;
 }
 
 void setSortNumber(Session& s, int32_t rightsRowId, int32_t sortNumber)
@@ -160,10 +231,10 @@ QStringList ownerFunctions(Session& s)
                        "RAISE EXCEPTION 'no right to make folders in folder %', parent_id USING ERRCODE = '42501'; END IF; "
                        "INSERT INTO %1 (Name, NameENG, NameEST, NameRUS, NameLAT, IDQELTree) VALUES (folder_name, "
                        "folder_name, folder_name, folder_name, folder_name, NULLIF(parent_id, 0)) RETURNING ID INTO k; "
-                       "INSERT INTO %2 (IDQELUser, IDQELTree, MakeFolder, DelFolder, MakeShortC, DelShortC, SetPrperty, "
-                       "QELTreeSortNo) VALUES (qel_uid(), k, TRUE, TRUE, TRUE, TRUE, TRUE, 0); %3 RETURN k; END $$")
-            .arg(tree, rights, audit::ownerEntryStatement(s, audit::Added, QStringLiteral("QELTree"), QStringLiteral("k"),
-                                                          QStringLiteral("folder_name")));
+                       "%2; %3 RETURN k; END $$")
+            .arg(tree, QString::fromLatin1(kMakerRow).arg(QStringLiteral("qel_uid()"), QStringLiteral("k"), rights),
+                 audit::ownerEntryStatement(s, audit::Added, QStringLiteral("QELTree"), QStringLiteral("k"),
+                                            QStringLiteral("folder_name")));
     const QString remove =
         QStringLiteral("CREATE OR REPLACE FUNCTION qel_folder_delete(folder_id integer) RETURNS boolean "
                        "LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$ "
@@ -192,7 +263,32 @@ QStringList ownerFunctions(Session& s)
             .arg(rights, users,
                  audit::ownerEntryStatement(s, audit::Changed, QStringLiteral("QELUTrees"), QStringLiteral("row_id"),
                                             QStringLiteral("NULL")));
-    return {mayChange, create, remove, sortNumber,
+    const QString adopt =
+        QStringLiteral("CREATE OR REPLACE FUNCTION qel_folder_adopt(parent_id integer, folder_id integer) RETURNS boolean "
+                       "LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$ "
+                       "DECLARE p integer; ix text; nm text; depth integer := 0; BEGIN "
+                       "IF parent_id <> 0 AND NOT EXISTS (SELECT 1 FROM %1 WHERE ID = parent_id) THEN "
+                       "RAISE EXCEPTION 'there is no folder %', parent_id USING ERRCODE = '23503'; END IF; "
+                       "IF NOT qel_folder_right(parent_id, TRUE) THEN "
+                       "RAISE EXCEPTION 'no right to make folders in folder %', parent_id USING ERRCODE = '42501'; END IF; "
+                       "SELECT COALESCE(IDQELTree, 0), COALESCE(QELIndex, ''), Name INTO p, ix, nm FROM %1 WHERE ID = folder_id; "
+                       "IF NOT FOUND THEN RAISE EXCEPTION 'there is no folder %', folder_id USING ERRCODE = '23503'; END IF; "
+                       "IF upper(left(ix, 3)) = 'QEL' THEN "
+                       "RAISE EXCEPTION 'folder % is a system folder', folder_id USING ERRCODE = '42501'; END IF; "
+                       "WHILE p <> parent_id LOOP "
+                       "IF p = 0 OR depth = %5 THEN RAISE EXCEPTION 'folder % is not below folder %', folder_id, parent_id "
+                       "USING ERRCODE = '42501'; END IF; "
+                       "p := COALESCE((SELECT COALESCE(IDQELTree, 0) FROM %1 WHERE ID = p), 0); depth := depth + 1; END LOOP; "
+                       "IF EXISTS (SELECT 1 FROM %2 WHERE IDQELTree = folder_id) THEN RETURN FALSE; END IF; "
+                       "%3; %4; %6 RETURN TRUE; END $$")
+            .arg(tree, rights,
+                 QString::fromLatin1(kCopiedRows).arg(QStringLiteral("parent_id"), QStringLiteral("folder_id"), rights,
+                                                      QStringLiteral("qel_uid()")),
+                 QString::fromLatin1(kMakerRow).arg(QStringLiteral("qel_uid()"), QStringLiteral("folder_id"), rights))
+            .arg(kMaxDepth)
+            .arg(audit::ownerEntryStatement(s, audit::Changed, QStringLiteral("QELTree"), QStringLiteral("folder_id"),
+                                            QStringLiteral("nm")));
+    return {mayChange, create, remove, sortNumber, adopt,
             // Only the other functions of the owner ask the rights rows.
             QStringLiteral("REVOKE ALL ON FUNCTION qel_folder_right(integer, boolean) FROM PUBLIC")};
 }
@@ -200,7 +296,8 @@ QStringList ownerFunctions(Session& s)
 QStringList ownerFunctionSignatures()
 {
     return {QStringLiteral("qel_folder_create(integer, text)"), QStringLiteral("qel_folder_delete(integer)"),
-            QStringLiteral("qel_folder_sortno(integer, integer)")};
+            QStringLiteral("qel_folder_sortno(integer, integer)"),
+            QStringLiteral("qel_folder_adopt(integer, integer)")};
 }
 
 }  // namespace qel::ds::folderops

@@ -9,6 +9,10 @@
 // - A folder goes where his rights row of its parent gives him DelFolder; it
 //   must be a user folder (QELIndex not "QEL...") without sub-folders or
 //   shortcuts, and every user's rights rows of it go in the same transaction.
+// - Folders just written under a parent where he has MakeFolder (an import
+//   into that folder) are adopted: each user folder below the parent that has
+//   no rights rows yet gets a copy of every other user's rights row of the
+//   parent and his own row as for a folder he made, in one transaction.
 //
 // Administrators pass the rights rows, not the rest. On a database server
 // that keeps the rights itself the checks run in functions of the owner (the
@@ -20,6 +24,7 @@
 #include <QtCore/QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace qel::ds {
 
@@ -30,6 +35,8 @@ namespace folderops {
 // The new folder's ID.
 int32_t createFolder(Session& s, int32_t parentId, const QString& name);
 void deleteFolder(Session& s, int32_t folderId);
+// The folders that got rights rows (those that had some are left alone).
+int adoptFolders(Session& s, int32_t parentId, const std::vector<int32_t>& folderIds);
 void setSortNumber(Session& s, int32_t rightsRowId, int32_t sortNumber);
 
 // The owner's functions that carry the operations out on a database server

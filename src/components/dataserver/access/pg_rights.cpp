@@ -41,8 +41,8 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // and their own, only document kinds from qel_new_*, the session mark capped;
 // 5: administrators' logins no members of the owner role, their owner work
 // through the owner's functions (pg_owner_functions.h), row tests of the
-// row tests' role.
-constexpr int kRightsVersion = 5;
+// row tests' role; 6: folders imported into a folder adopted (qel_folder_adopt).
+constexpr int kRightsVersion = 6;
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)

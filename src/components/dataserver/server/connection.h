@@ -154,6 +154,9 @@ public:
     // with his rights row (its ID), a folder and every rights row of it, the
     // place of one of his rights rows.
     int32_t createFolder(int32_t parentId, const QString& name);
+    // Gives folders just imported below the parent the rights rows of the
+    // parent's users (folder_rights.h); how many got them.
+    int adoptFolders(int32_t parentId, const std::vector<int32_t>& folderIds);
     void deleteFolder(int32_t folderId);
     void setFolderSortNumber(int32_t rightsRowId, int32_t sortNumber);
 

@@ -225,6 +225,14 @@ int32_t QELConnect::createFolder(int32_t parentId, const QString& name)
     return folderops::createFolder(s, parentId, name);
 }
 
+int QELConnect::adoptFolders(int32_t parentId, const std::vector<int32_t>& folderIds)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    return folderops::adoptFolders(s, parentId, folderIds);
+}
+
 void QELConnect::deleteFolder(int32_t folderId)
 {
     Session& s = *m_session;
