@@ -8,7 +8,10 @@
 // tenth of the first. On PostgreSQL the route's cost is told against the same
 // copy within one database. Run in a Release build: "qel_archive_bench
 // [documents]"; the PostgreSQL half runs inside a cluster (bench/run, or
-// PGHOST, PGPORT and PGUSER its superuser).
+// PGHOST, PGPORT and PGUSER its superuser). With QEL_ARCHIVE_BENCH_TRACE set
+// the SQLite half prints the slowest statements of each re-sync and the pages
+// it wrote against the pages of the rows table (on PostgreSQL auto_explain in
+// the cluster does that).
 #include "bench_support.h"
 
 #include "admin/archive/archive_server.h"
@@ -26,6 +29,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -71,6 +76,99 @@ void fill(ds::archive::Link& link, int documents)
 double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The SQLite statements of a stretch of work with their times, and the pages
+// every connection wrote meanwhile (SQLITE_DBSTATUS_CACHE_WRITE).
+class Profile {
+public:
+    static bool wanted() { return std::getenv("QEL_ARCHIVE_BENCH_TRACE") != nullptr; }
+    static void install()
+    {
+        if (wanted())
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    }
+    static void start()
+    {
+        state().on = true;
+        state().seen.clear();
+        for (sqlite3* db : state().dbs) {
+            int now = 0, high = 0;
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &now, &high, 1);
+        }
+    }
+    // The slowest statements (over 2 ms) and the pages written since start.
+    static void report(const char* what, ds::archive::Link* explainOn = nullptr)
+    {
+        state().on = false;
+        int pages = 0;
+        for (sqlite3* db : state().dbs) {
+            int now = 0, high = 0;
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &now, &high, 0);
+            pages += now;
+        }
+        auto& seen = state().seen;
+        std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        double all = 0;
+        for (const auto& s : seen)
+            all += s.second;
+        std::printf("  %s: %zu statements, %.3f s in them, %d pages written\n", what, seen.size(), all, pages);
+        for (const auto& s : seen)
+            if (s.second >= 0.002) {
+                std::printf("    %.3f s  %s\n", s.second, qPrintable(s.first.left(220)));
+                if (explainOn && s.second >= 0.01 && !s.first.startsWith(QLatin1String("COMMIT")))
+                    try {
+                        const ds::Binds nulls(s.first.count(QLatin1Char('?')), QVariant(QStringLiteral("SDInvoiceRow")));
+                        for (const auto& row : explainOn->query(QStringLiteral("EXPLAIN QUERY PLAN ") + s.first, nulls).rows)
+                            std::printf("        %s\n", qPrintable(row[3].toString()));
+                    } catch (const Error& e) {
+                        std::printf("        (no plan: %s)\n", qPrintable(e.description()));
+                    }
+            }
+    }
+
+private:
+    struct State {
+        bool on = false;
+        std::vector<sqlite3*> dbs;
+        std::vector<std::pair<QString, double>> seen;
+    };
+    static State& state()
+    {
+        static State s;
+        return s;
+    }
+    static int onEvent(unsigned event, void*, void* stmt, void* ns)
+    {
+        if (event == SQLITE_TRACE_CLOSE) {
+            auto& dbs = state().dbs;
+            dbs.erase(std::remove(dbs.begin(), dbs.end(), static_cast<sqlite3*>(stmt)), dbs.end());
+            return 0;
+        }
+        if (state().on)
+            state().seen.emplace_back(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).simplified(),
+                                      double(*static_cast<sqlite3_int64*>(ns)) / 1e9);
+        return 0;
+    }
+    static int onOpen(sqlite3* db, const char**, const void*)
+    {
+        state().dbs.push_back(db);
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE | SQLITE_TRACE_CLOSE, onEvent, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// Pages of a table and its indexes in the archive (dbstat), where SQLite has it.
+long long archivePages(ds::archive::Link& link, const QString& table)
+{
+    try {
+        const auto rs = link.query(QStringLiteral("SELECT count(*) FROM dbstat('qel_archive') WHERE name = ? "
+                                                  "OR name IN (SELECT name FROM qel_archive.sqlite_master WHERE type = 'index' AND tbl_name = ?)"),
+                                   {QVariant(table), QVariant(table)});
+        return rs.rows[0][0].toLongLong();
+    } catch (const Error&) {
+        return -1;
+    }
 }
 
 // The three tables copied by plain INSERT ... SELECT over the link's route,
@@ -127,16 +225,47 @@ bool measure(ds::QELConnect& c, const QString& synced, const QString& plain, int
     const auto first = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
     const double firstTime = seconds(t);
     link->exec(QStringLiteral("UPDATE %1 SET Quantity = Quantity + 1 WHERE ID % 100 = 0").arg(link->live(QStringLiteral("SDInvoiceRow"))));
+    const bool profile = Profile::wanted() && !link->separateArchive();
+    if (profile) {
+        std::printf("  rows table SDInvoiceRow in the archive: %lld pages with its indexes\n",
+                    archivePages(*link, QStringLiteral("SDInvoiceRow")));
+        Profile::start();
+    }
     t.restart();
     const auto second = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
     const double secondTime = seconds(t);
+    if (profile)
+        Profile::report("re-sync after 1% spread", link.get());
     // The same share of rows where changes gather in practice: the newest documents'.
     const QString rows = link->live(QStringLiteral("SDInvoiceRow"));
     link->exec(QStringLiteral("UPDATE %1 SET Quantity = Quantity + 1 WHERE ID > (SELECT max(ID) FROM %1) - ?").arg(rows),
                {QVariant(documents * 3 / 100)});
+    if (profile)
+        Profile::start();
     t.restart();
     const auto third = admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate::currentDate());
     const double thirdTime = seconds(t);
+    if (profile)
+        Profile::report("re-sync after the newest 1%");
+    link.reset();
+    // The floor of the spread re-sync: the same rows (every hundredth)
+    // written in the plain archive by one UPDATE, without reading the live side.
+    double floorTime = 0;
+    {
+        auto plainLink = ds::archive::Link::open(c, plain, &why);
+        plainLink->archiveTriggersOff();
+        if (!plainLink->separateArchive())
+            Profile::start();
+        t.restart();
+        plainLink->begin();
+        plainLink->exec(QStringLiteral("UPDATE %1 SET Quantity = Quantity + 1 WHERE ID % 100 = 0")
+                            .arg(plainLink->archived(QStringLiteral("SDInvoiceRow"))));
+        plainLink->commit();
+        floorTime = seconds(t);
+        if (Profile::wanted() && !plainLink->separateArchive())
+            Profile::report("plain UPDATE of the spread rows in the archive");
+        plainLink->archiveTriggersOn();
+    }
     std::printf("documents %d (3 rows each), %s\n", documents, kind);
     std::printf("plain INSERT ... SELECT of the three tables: %.3f s\n", plainTime);
     if (localTime > 0)
@@ -146,6 +275,8 @@ bool measure(ds::QELConnect& c, const QString& synced, const QString& plain, int
                 first.result == admin::archive::SyncOutcome::Done ? "done" : "FAILED", firstTime, firstTime / plainTime);
     std::printf("after 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first (goal under 0.1)\n",
                 static_cast<long long>(second.rowsWritten), secondTime, secondTime / firstTime);
+    std::printf("the same spread rows written by one plain UPDATE in the archive: %.3f s, %.3f of the first (the floor)\n",
+                floorTime, floorTime / firstTime);
     std::printf("after the newest 1%% of the rows changed (%lld rows written): %.3f s, %.3f of the first\n",
                 static_cast<long long>(third.rowsWritten), thirdTime, thirdTime / firstTime);
     for (const auto* run : {&first, &second, &third})
@@ -153,6 +284,22 @@ bool measure(ds::QELConnect& c, const QString& synced, const QString& plain, int
             std::printf("  a run failed at %s: %s\n", qPrintable(run->table), qPrintable(run->error));
     return first.result == admin::archive::SyncOutcome::Done && second.result == admin::archive::SyncOutcome::Done
            && third.result == admin::archive::SyncOutcome::Done;
+}
+
+// What an earlier run on the cluster left (its databases, the suite's roles
+// of the live database, the archive logins, the login "bench"): dropped.
+void dropLeftovers(const QString& superuserConninfo)
+{
+    const QStringList databases = {QStringLiteral("qel_archive_bench"), QStringLiteral("qel_archive_bench_synced"),
+                                   QStringLiteral("qel_archive_bench_plain")};
+    qelbench::pgDropBenchDatabases(superuserConninfo, databases);
+    PGconn* c = qelbench::pgConnect(superuserConninfo);
+    PQclear(PQexec(c, "DO $$DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_catalog.pg_roles "
+                      "WHERE rolname LIKE '%\\_qel\\_archive\\_bench' "
+                      "OR pg_catalog.shobj_description(oid, 'pg_authid') = 'QEL archive login' LOOP "
+                      "EXECUTE format('DROP OWNED BY %I', r); EXECUTE format('DROP ROLE %I', r); END LOOP; END$$"));
+    PQclear(PQexec(c, "DROP ROLE IF EXISTS bench"));
+    PQfinish(c);
 }
 
 }  // namespace
@@ -163,6 +310,7 @@ int main(int argc, char** argv)
     const int documents = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     ds::setPasswordCost(ds::PasswordCost::cheapest());
     ds::registerComponents();
+    Profile::install();
     bool ok = true;
     {
         QTemporaryDir dir;
@@ -179,6 +327,8 @@ int main(int argc, char** argv)
         server->Disconnect();
     }
     const std::optional<qelbench::PgCluster> cluster = qelbench::pgClusterFromEnvironment();
+    if (cluster)
+        dropLeftovers(cluster->conninfo(QStringLiteral("postgres")));
     if (!cluster || !qelbench::pgBenchLogin(cluster->conninfo(QStringLiteral("postgres")))) {
         std::printf("PostgreSQL: no cluster (run inside bench/run or scripts/pg-harness run)\n");
         return ok ? 0 : 1;
@@ -209,5 +359,6 @@ int main(int argc, char** argv)
     ok = measure(c, QStringLiteral("qel_archive_bench_synced"), QStringLiteral("qel_archive_bench_plain"), documents, "PostgreSQL") && ok;
     server->Disconnect();
     PQfinish(super);
+    dropLeftovers(cluster->conninfo(QStringLiteral("postgres")));
     return ok ? 0 : 1;
 }

@@ -231,11 +231,10 @@ public:
         if (changed == 0)
             return;
         // Changed rows in place (each page written once, the archive's own
-        // columns kept), then the new ones.
-        QStringList sets;
-        for (const auto& c : columns)
-            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
-                sets << QStringLiteral("%1 = L.%1").arg(l.quote(c.name));
+        // columns kept), then the new ones. Only the columns that differ in
+        // some changed row are set: SQLite writes an index's entries again
+        // whenever a column of it is set, even to the value it holds.
+        const QStringList sets = differingColumns(t, columns, same);
         const int64_t updated =
             sets.isEmpty() ? 0
                            : l.exec(QStringLiteral("UPDATE %1 AS A SET %2 FROM %3 WHERE L.%4 = A.%4 AND A.%4 IN (SELECT ID FROM %5)")
@@ -246,6 +245,30 @@ public:
         out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)%7")
                                       .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys(),
                                            updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
+    }
+
+    // "column = L.column" for each column (key aside) whose value differs
+    // between a live row and its archive copy among the keys gathered
+    // (l.keys(); the new rows have no copy and count for nothing here).
+    QStringList differingColumns(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns,
+                                 const QStringList& same)
+    {
+        QStringList names, differs;
+        for (const auto& c : columns)
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
+                names << l.quote(c.name);
+        for (const QString& s : same)
+            differs << QStringLiteral("max(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(s);
+        QStringList sets;
+        if (differs.isEmpty())
+            return sets;
+        const ds::ResultSet rs = l.query(QStringLiteral("SELECT %1 FROM %2 A JOIN %3 L ON L.%4 = A.%4 WHERE A.%4 IN (SELECT ID FROM %5)")
+                                             .arg(differs.join(QStringLiteral(", ")), l.archived(t.table), l.live(t.table),
+                                                  l.quote(t.key), l.keys()));
+        for (qsizetype i = 0; i < names.size() && !rs.empty(); ++i)
+            if (rs.rows[0][int(i)].toInt() != 0)
+                sets << QStringLiteral("%1 = L.%1").arg(names[i]);
+        return sets;
     }
 
     // The server's way: the changed rows' keys kept on the live side, put

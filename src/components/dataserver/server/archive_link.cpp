@@ -125,8 +125,11 @@ Link::~Link()
 {
     try {
         m_session->rollbackAll();
-        if (!m_pg)
+        if (!m_pg) {
             m_session->exec(QStringLiteral("DETACH DATABASE %1").arg(m_session->q(schemaName())));
+            if (m_mainCache != 0)
+                m_session->exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_mainCache));
+        }
     } catch (...) {
         // the session closed first: the attachment went with it
     }
@@ -238,7 +241,27 @@ std::unique_ptr<Link> Link::open(QELConnect& connection, const QString& location
     attached->keep();
     if (why)
         *why = Refusal::None;
-    return std::unique_ptr<Link>(new Link(s, QFileInfo(location).absoluteFilePath()));
+    std::unique_ptr<Link> link(new Link(s, QFileInfo(location).absoluteFilePath()));
+    link->widenCache();
+    return link;
+}
+
+namespace {
+
+// The page cache of each file while a link lives, in KiB: a synchronisation
+// reads the changed rows of a table several times, and rows spread over a
+// table reach most of its pages; SQLite's own 2 MiB would read them from
+// the file again at every statement. Memory is taken only as pages are read.
+constexpr int kLinkCacheKiB = 65536;
+
+}  // namespace
+
+void Link::widenCache()
+{
+    const ResultSet rs = query(QStringLiteral("PRAGMA main.cache_size"));
+    m_mainCache = rs.empty() ? 0 : rs.rows[0][0].toInt();
+    for (const QString& schema : {QStringLiteral("main"), schemaName()})
+        exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(quote(schema)).arg(-kLinkCacheKiB));
 }
 
 Refusal check(QELConnect& connection, const QString& location)

@@ -149,12 +149,15 @@ public:
 private:
     Link(std::shared_ptr<Session> session, QString location);
     std::optional<std::vector<DeclaredColumn>> columnsOf(const QString& schema, const QString& table);
+    // SQLite: both files get a larger page cache while the link lives.
+    void widenCache();
     static std::unique_ptr<Link> openOnServer(QELConnect& connection, std::shared_ptr<Session> s,
                                               const QString& location, Refusal* why);
 
     std::shared_ptr<Session> m_session;
     QString m_location;
     std::unique_ptr<PgRoute> m_pg;   // PostgreSQL: the owner's work and the archive's connection
+    int m_mainCache = 0;             // SQLite: the live file's cache size before the link (widenCache)
 };
 
 // What a location holds, checked without attaching it for long: the refusal
