@@ -129,6 +129,45 @@ TEST_P(ArchiveSync, ChangedRowsAreWrittenOverAndKeepTheArchiveOnlyColumns)
     }
 }
 
+// Rows of one table changed in different columns by one run: each column
+// that differs in any of them reaches the archive, the others stay as they are.
+TEST_P(ArchiveSync, RowsChangedInDifferentColumnsAreAllWrittenOver)
+{
+    makeArchive();
+    ASSERT_EQ(sync().result, SyncOutcome::Done);
+    const struct {
+        const char* name;
+        const char* beforeChange;   // run on the live database first
+    } cases[] = {
+        {"the changes read from the log", nullptr},
+        {"every row compared", "UPDATE qel_arc_changes SET ID = ID + 1 WHERE TableName = ''"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        if (c.beforeChange)
+            dstest::rawExec(live, QLatin1String(c.beforeChange));
+        // A case-only text change in one document, a number in the other;
+        // in the rows an indexed link in one and a quantity in the other.
+        dstest::rawExec(live, QStringLiteral("UPDATE GDocument SET Comments = '%1' WHERE ID = %2")
+                                  .arg(round % 2 ? QStringLiteral("FIRST") : QStringLiteral("first")).arg(invoice1));
+        dstest::rawExec(live, QStringLiteral("UPDATE GDocument SET DocNo = '2-%1' WHERE ID = %2").arg(round).arg(invoice2));
+        dstest::rawExec(live, QStringLiteral("UPDATE SDInvoiceRow SET IDSDInvoice = %1 WHERE ID = %2")
+                                  .arg(round % 2 ? invoice2 : invoice1).arg(rows1[0]));
+        dstest::rawExec(live, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = %1 WHERE ID = %2").arg(30 + round).arg(rows1[1]));
+        const SyncOutcome out = sync();
+        ASSERT_EQ(out.result, SyncOutcome::Done);
+        EXPECT_EQ(rowsOf(archivePath, QStringLiteral("GDocument")), rowsOf(live, QStringLiteral("GDocument")));
+        EXPECT_EQ(rowsOf(archivePath, QStringLiteral("SDInvoiceRow")), rowsOf(live, QStringLiteral("SDInvoiceRow")));
+        EXPECT_EQ(dstest::rawColumn(archivePath, QStringLiteral("SELECT ID FROM SDInvoiceRow WHERE IDSDInvoice = %1 ORDER BY ID")
+                                                     .arg(round % 2 ? invoice2 : invoice1)),
+                  dstest::rawColumn(live, QStringLiteral("SELECT ID FROM SDInvoiceRow WHERE IDSDInvoice = %1 ORDER BY ID")
+                                              .arg(round % 2 ? invoice2 : invoice1)))
+            << "the archive's index on the moved link follows";
+    }
+}
+
 TEST_P(ArchiveSync, ArchiveKeepsItsOwnOptionsAndOldRegisterRowsGiveUpTheirCodes)
 {
     conn().WriteOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupFile"), Variant(QStringLiteral("live.zip")));
