@@ -234,12 +234,14 @@ QString ChangeLog::keysOf(const QString& table, int64_t* count)
     return QStringLiteral("SELECT ID FROM %1").arg(keys);
 }
 
-void ChangeLog::keepWaiting(const QString& table, const QString& key, const QString& waiting, const QString& keys)
+void ChangeLog::keepWaiting(const QString& table, const QString& key, const QString& waiting, const QString& keys,
+                            const QString& rows)
 {
     if (!m_sqlite && !m_pg)
         return;
     l.exec(QStringLiteral("INSERT %1INTO %2 (TableName, ID) SELECT ?, L.%3 FROM %4 L WHERE (%5)%6")
-               .arg(m_sqlite ? QStringLiteral("OR IGNORE ") : QString(), l.live(tableName()), l.quote(key), l.live(table), waiting,
+               .arg(m_sqlite ? QStringLiteral("OR IGNORE ") : QString(), l.live(tableName()), l.quote(key),
+                    rows.isEmpty() ? l.live(table) : rows, waiting,
                     keys.isEmpty() ? QString() : QStringLiteral(" AND L.%1 IN (%2)").arg(l.quote(key), keys)),
            {QVariant(table)});
 }

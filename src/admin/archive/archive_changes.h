@@ -42,8 +42,11 @@ public:
     // every row is compared. 0 keys: nothing of the table changed.
     QString keysOf(const QString& table, int64_t* count);
     // Rows of a table that the run could not copy yet (the condition over L
-    // is true for them) are logged again for the next run.
-    void keepWaiting(const QString& table, const QString& key, const QString& waiting, const QString& keys);
+    // is true for them) are logged again for the next run; they are read
+    // from `rows` (quoted; the live table when empty), which holds the live
+    // rows of the keys or more.
+    void keepWaiting(const QString& table, const QString& key, const QString& waiting, const QString& keys,
+                     const QString& rows = QString());
     // The mark in both databases at the end of the run: a new one when the
     // run wrote to the archive or read every row.
     void finish(bool wrote);

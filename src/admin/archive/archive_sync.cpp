@@ -16,6 +16,10 @@ namespace {
 
 struct Cancelled {};
 
+// Work tables of the session: the live and the archive's rows of the logged keys.
+const QString kLiveRows = QStringLiteral("qel_arc_live_rows");
+const QString kArchivedRows = QStringLiteral("qel_arc_archived_rows");
+
 bool isChangeLogTrigger(const QString& name)
 {
     return name.startsWith(ChangeLog::triggerPrefix(), Qt::CaseInsensitive);
@@ -100,7 +104,7 @@ public:
                 where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))").arg(l.quote(ref), key, documents);
         return where.join(QStringLiteral(" AND "));
     }
-    void sendRefs(const TablePlan& t, const QStringList& columns, const QString& keys)
+    void sendRefs(const TablePlan& t, const QStringList& columns, const QString& keys, const QString& rows)
     {
         m_refsOf = t.table;
         m_refs.clear();
@@ -108,7 +112,7 @@ public:
         for (const QString& ref : t.documentRefs)
             if (columns.contains(ref, Qt::CaseInsensitive))
                 refs << QStringLiteral("SELECT L.%1 FROM %2 L WHERE L.%1 IS NOT NULL AND L.%3 IN (%4)")
-                            .arg(l.quote(ref), l.live(t.table), l.quote(t.key), keys);
+                            .arg(l.quote(ref), rows, l.quote(t.key), keys);
         if (refs.isEmpty())
             return;
         m_refs = l.archiveRowsTable({{QStringLiteral("ID"), QStringLiteral("integer"), false}});
@@ -124,18 +128,43 @@ public:
         l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), keys));
     }
     // The archive's rows of a table a statement reads: on the server with
-    // logged keys only theirs (sendKeys), else the table.
+    // logged keys only theirs, read once (keptArchived), else the table.
     QString archivedRows(const TablePlan& t, const QString& keys) const
     {
         if (!l.separateArchive() || keys.isEmpty())
             return l.archived(t.table);
-        return QStringLiteral("(SELECT A0.* FROM %1 A0 JOIN %2 W0 ON W0.ID = A0.%3)").arg(l.archived(t.table), l.keys(), l.quote(t.key));
+        return l.workTable(kArchivedRows);
+    }
+
+    // The server with logged keys: the rows of those keys read once from
+    // each side into work tables of the session, which the run's statements
+    // then join. Every statement would otherwise read them again: the
+    // archive's through the route, and the live table whole, since the
+    // planner prefers a scan of it to a few thousand lookups by key.
+    // The live rows' table, quoted (the archive's: archivedRows).
+    QString keptLive(const TablePlan& t, const QString& keys)
+    {
+        l.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(l.workTable(kLiveRows)));
+        // A lateral lookup by key (OFFSET 0 keeps it a lookup) rather than a join.
+        l.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT X.* FROM (%2) K (ID) CROSS JOIN LATERAL "
+                              "(SELECT * FROM %3 L WHERE L.%4 = K.ID OFFSET 0) X")
+                   .arg(l.quote(kLiveRows), keys, l.live(t.table), l.quote(t.key)));
+        l.exec(QStringLiteral("ANALYZE %1").arg(l.workTable(kLiveRows)));
+        return l.workTable(kLiveRows);
+    }
+    void keptArchived(const TablePlan& t)
+    {
+        l.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(l.workTable(kArchivedRows)));
+        l.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT A0.* FROM %2 A0 JOIN %3 W0 ON W0.ID = A0.%4")
+                   .arg(l.quote(kArchivedRows), l.archived(t.table), l.keys(), l.quote(t.key)));
+        l.exec(QStringLiteral("ANALYZE %1").arg(l.workTable(kArchivedRows)));
     }
 
     // Copies a table's new and changed rows; with keys (a sub-query) only
     // those rows are looked at, else every row.
     void copy(const TablePlan& t, const Plan& plan, const QString& keys = QString())
     {
+        m_source = l.live(t.table);
         const std::vector<ds::archive::DeclaredColumn> columns = sharedDeclaredColumns(l, t.table);
         if (columns.empty())
             return;   // the live database lacks the table
@@ -147,16 +176,21 @@ public:
         }
         const QString K = l.quote(t.key);
         const QString list = plain.join(QStringLiteral(", "));
-        const QString live = l.live(t.table) + QStringLiteral(" L");
+        // The live rows looked at: on the server with logged keys theirs, kept apart.
+        QString source = l.live(t.table);
+        if (l.separateArchive() && !keys.isEmpty()) {
+            source = keptLive(t, keys);
+            sendKeys(keys);
+            keptArchived(t);
+            sendRefs(t, names, keys, source);
+        }
+        m_source = source;
+        const QString live = source + QStringLiteral(" L");
         const QString archived = l.archived(t.table);
         // Restricts a statement to the logged keys.
         auto logged = [&](const QString& column) {
             return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
         };
-        if (l.separateArchive() && !keys.isEmpty()) {
-            sendKeys(keys);
-            sendRefs(t, names, keys);
-        }
 
         if (t.mode == SyncMode::AddMissing) {
             out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
@@ -183,17 +217,18 @@ public:
                 owned << QStringLiteral("A.%1 IN (SELECT %2 FROM %3)")
                              .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
                                   l.live(h.table));
-            // NOT EXISTS: a few logged keys are looked up, not every live key read.
+            // NOT EXISTS: a few logged keys are looked up, not every live key
+            // read (the live rows of the logged keys are all in the source).
             const QString gone = QStringLiteral("SELECT A.%1 FROM %2 A WHERE NOT EXISTS (SELECT 1 FROM %3 X WHERE X.%1 = A.%1) AND (%4)%5")
-                                     .arg(K, archivedRows(t, keys), l.live(t.table), owned.join(QStringLiteral(" OR ")),
+                                     .arg(K, archivedRows(t, keys), source, owned.join(QStringLiteral(" OR ")),
                                           logged(QStringLiteral("A.") + K));
             if (!l.separateArchive() || keys.isEmpty()) {
                 l.clearKeys();
                 if (l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), gone)) > 0)
                     out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
             } else {
-                // The archive's rows were read through the keys table: the
-                // keys of those gone are gathered here first.
+                // The archive's rows were kept apart: the keys of those
+                // gone are gathered here, then sent.
                 const QString held = l.workTable(QStringLiteral("qel_arc_gone"));
                 l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_gone (ID bigint PRIMARY KEY)"));
                 l.exec(QStringLiteral("DELETE FROM %1").arg(held));
@@ -201,7 +236,6 @@ public:
                     l.clearKeys();
                     l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT ID FROM %2").arg(l.keys(), held));
                     out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
-                    sendKeys(keys);
                 }
             }
         }
@@ -279,7 +313,7 @@ public:
                       QStringList where, const QString& keys)
     {
         const QString K = l.quote(t.key);
-        const QString live = l.live(t.table) + QStringLiteral(" L");
+        const QString live = m_source + QStringLiteral(" L");
         const QString archived = l.archived(t.table);
         const QString read = archivedRows(t, keys);
         QStringList plain, fromLive, sets;
@@ -313,6 +347,9 @@ public:
                                       .arg(archived, list, rows, live, read, K, also));
     }
 
+    // The live rows the last table was copied from (quoted).
+    const QString& copiedFrom() const { return m_source; }
+
     void writeLastSync(const QDate& today)
     {
         writeLiveOption(l, QStringLiteral("Archive"), QStringLiteral("LastSync"), QString::number(dayNumber(today)));
@@ -325,6 +362,7 @@ private:
     bool m_onlySome = false;
     QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
     QString m_refsOf, m_refs;             // the table whose documents' keys were sent, and where
+    QString m_source;                     // the live rows the table at hand is copied from (copy)
     QStringList m_triggerOrder;
 };
 
@@ -409,7 +447,7 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
                 stockChanged = stockChanged || t.table.compare(QLatin1String(stock), Qt::CaseInsensitive) == 0;
             run.copy(t, plan, keys);
             if (const QString ready = run.documentsArchived(t, plan, sharedColumns(link, t.table)); !ready.isEmpty())
-                changes.keepWaiting(t.table, t.key, QStringLiteral("NOT (") + ready + QLatin1Char(')'), keys);
+                changes.keepWaiting(t.table, t.key, QStringLiteral("NOT (") + ready + QLatin1Char(')'), keys, run.copiedFrom());
         }
         out.table.clear();
         link.clearKeys();
