@@ -16,6 +16,15 @@ namespace {
 
 const QDate kToday(2010, 5, 31);
 
+// The two ways a later run finds the changed rows.
+const struct Reading {
+    const char* name;
+    const char* beforeChange;   // run on the live database first
+} kReadings[] = {
+    {"the changes read from the log", nullptr},
+    {"every row compared", "UPDATE qel_arc_changes SET ID = ID + 1 WHERE TableName = ''"},
+};
+
 class ArchiveSync : public ArchiveTest {
 protected:
     SyncOutcome sync(const admin::archive::SyncProgress& progress = {})
@@ -103,15 +112,8 @@ TEST_P(ArchiveSync, ChangedRowsAreWrittenOverAndKeepTheArchiveOnlyColumns)
     ASSERT_EQ(sync().result, SyncOutcome::Done);
     dstest::rawExec(archivePath, QStringLiteral("ALTER TABLE SDInvoiceRow ADD COLUMN ArchiveNote VARCHAR(20)"));
     dstest::rawExec(archivePath, QStringLiteral("UPDATE SDInvoiceRow SET ArchiveNote = 'kept ' || CAST(ID AS varchar(10))"));
-    const struct {
-        const char* name;
-        const char* beforeChange;   // run on the live database first
-    } cases[] = {
-        {"the changes read from the log", nullptr},
-        {"every row compared", "UPDATE qel_arc_changes SET ID = ID + 1 WHERE TableName = ''"},
-    };
     double quantity = 20;
-    for (const auto& c : cases) {
+    for (const auto& c : kReadings) {
         SCOPED_TRACE(c.name);
         if (c.beforeChange)
             dstest::rawExec(live, QLatin1String(c.beforeChange));
@@ -135,15 +137,8 @@ TEST_P(ArchiveSync, RowsChangedInDifferentColumnsAreAllWrittenOver)
 {
     makeArchive();
     ASSERT_EQ(sync().result, SyncOutcome::Done);
-    const struct {
-        const char* name;
-        const char* beforeChange;   // run on the live database first
-    } cases[] = {
-        {"the changes read from the log", nullptr},
-        {"every row compared", "UPDATE qel_arc_changes SET ID = ID + 1 WHERE TableName = ''"},
-    };
     int round = 0;
-    for (const auto& c : cases) {
+    for (const auto& c : kReadings) {
         SCOPED_TRACE(c.name);
         ++round;
         if (c.beforeChange)
