@@ -171,6 +171,7 @@ Refusal routeTo(Session& s, const QString& name)
                 s.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
                            .arg(b.escapeIdentifier(name), b.escapeIdentifier(login.rows[0][0].toString())));
         }
+        pgroute::plannerCosts(s);
         pgroute::importArchive(s);
         const Refusal r = refusalOf(s, schemaName());
         if (r != Refusal::None) {

@@ -57,6 +57,16 @@ bool databaseExists(Session& s, const QString& name)
     return !s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"), {QVariant(name)}).empty();
 }
 
+void plannerCosts(Session& s)
+{
+    const ResultSet rs = s.query(QStringLiteral(
+        "SELECT 1 FROM pg_catalog.pg_foreign_server f, pg_catalog.pg_options_to_table(f.srvoptions) o "
+        "WHERE f.srvname = ? AND o.option_name = 'options'"),
+        {QVariant(foreignServerName())});
+    if (rs.empty())
+        s.exec(QStringLiteral("ALTER SERVER %1 OPTIONS (ADD options '-c random_page_cost=1.1')").arg(s.q(foreignServerName())));
+}
+
 void importArchive(Session& s)
 {
     const QString S = s.q(schemaName());

@@ -33,6 +33,12 @@ namespace pgroute {
 QString routedDatabase(Session& s);
 // Whether a database of that name exists on the server.
 bool databaseExists(Session& s, const QString& name);
+// The route's sessions in the archive cost a random read of a page near a
+// sequential one (the connection option "options" of the foreign server,
+// added when the server has none): the route's statements join a few
+// thousand keys or rows with a large table, and with the default costs the
+// archive reads the whole table rather than look the keys up.
+void plannerCosts(Session& s);
 // The foreign tables imported again (inside the caller's transaction).
 void importArchive(Session& s);
 // The second connection: as the mapping's login, on the archive database,
