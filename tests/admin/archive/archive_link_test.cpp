@@ -254,6 +254,36 @@ TEST_P(ArchiveLinkOnServer, WrongDatabasesAreRefusedAndTheRouteStaysOnTheArchive
     EXPECT_EQ(ds::archive::check(conn(), archive), Refusal::None);
 }
 
+// The route's sessions in the archive get planner costs for keyed lookups
+// when the foreign server has no connection options of its own; options an
+// administrator set stay.
+TEST_P(ArchiveLinkOnServer, RouteGetsPlannerCostsUnlessItHasItsOwnOptions)
+{
+    makeArchive();
+    const QString options = QStringLiteral("SELECT coalesce((SELECT o.option_value FROM pg_foreign_server f, pg_options_to_table(f.srvoptions) o "
+                                           "WHERE f.srvname = 'qel_archive' AND o.option_name = 'options'), '(none)')");
+    const struct {
+        const char* name;
+        const char* before;   // run on the live database before the link opens
+        const char* expected;
+    } cases[] = {
+        {"as the archive was made", nullptr, "-c random_page_cost=1.1"},
+        {"the administrator's own", "ALTER SERVER qel_archive OPTIONS (SET options '-c work_mem=64MB')", "-c work_mem=64MB"},
+        {"taken away", "ALTER SERVER qel_archive OPTIONS (DROP options)", "-c random_page_cost=1.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            dstest::rawExec(live, QLatin1String(c.before));
+        auto link = openArchive();
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->query(QStringLiteral("SELECT count(*) FROM qel_archive.sdinvoice")).rows.size(), 1u)
+            << "the route works with its options";
+        link.reset();
+        EXPECT_EQ(liveValue(options), QLatin1String(c.expected));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveLinkOnServer, ::testing::Values(ds::dbkind::PostgreSQL), dstest::backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveLink, ::testing::Values(ds::dbkind::SQLite), dstest::backendName);
 DS_ON_BOTH_BACKENDS(ArchiveLinkBoth);
