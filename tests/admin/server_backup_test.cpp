@@ -274,6 +274,16 @@ protected:
                        QStringLiteral("|"));
     }
 
+    // The schedule ticked in the dialog: the file typed, run, the question
+    // answered and the jobs written.
+    static void runScheduled(BackupDialog& d, const QString& file)
+    {
+        d.fileBox()->setText(file);
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        EXPECT_TRUE(d.runChosen());
+        EXPECT_EQ(answers.asked(), (QStringList{adminText(413), adminText(406)}));
+    }
     // The jobs written by the dialog as a user does it, into the file.
     void scheduleJobs(const QString& file)
     {
@@ -281,11 +291,7 @@ protected:
         d.show();
         d.commandBox()->setChecked(false);
         clickBox(d.scheduleBox());
-        d.fileBox()->setText(file);
-        ScriptedAnswers answers;
-        answers.answer({answer::Yes, answer::OK});
-        EXPECT_TRUE(d.runChosen());
-        EXPECT_EQ(answers.asked(), (QStringList{adminText(413), adminText(406)}));
+        runScheduled(d, file);
     }
     // The steps of a job ("EKR" or "TNL") as written for the agent.
     QStringList jobSteps(const QString& tag) const
@@ -452,11 +458,7 @@ TEST_P(ServerBackupTest, NightlyJobsReplaceTheirNamesakesAndTheirStepsBackUpAndR
         EXPECT_EQ(d.fileBox()->text(), proposed);
         EXPECT_TRUE(d.saveDefaultButton()->isEnabled());
         clickBox(d.scheduleBox());
-        d.fileBox()->setText(file);
-        ScriptedAnswers answers;
-        answers.answer({answer::Yes, answer::OK});
-        EXPECT_TRUE(d.runChosen());
-        EXPECT_EQ(answers.asked(), (QStringList{adminText(413), adminText(406)}));
+        runScheduled(d, file);
     }
     const QString db = dbName();
     EXPECT_EQ(jobRows(), QStringLiteral("QEL backup EKR - %1|QEL Maintenance|{f,f,t,f,t,f,t}|{2}|{1}|Step 1=b@,Step 2=s@%1,"
