@@ -6,6 +6,7 @@
 #include "admin_fixture.h"
 #include "look.h"
 #include "pg_cluster.h"
+#include "pg_server.h"
 
 #include "admin/database/backup_dialog.h"
 #include "admin/database/backup_jobs.h"
@@ -101,7 +102,7 @@ TEST(BackupJobs, TwoJobsOnAlternateNightsAtOneAndNoneOnMonday)
 {
     const ds::QELConnect::ServerPlace place{QStringLiteral("shop"), QStringLiteral("5433"), QStringLiteral("/run/pg"),
                                             QStringLiteral("/usr/lib/postgresql/15/bin")};
-    const auto jobs = backupjobs::plan(QStringLiteral("/bak/shop.bak"), place);
+    const auto jobs = backupjobs::plan(QStringLiteral("/bak/shop.bak"), place, QStringLiteral("qela_shop"));
     ASSERT_EQ(jobs.size(), 2u);
     struct Case {
         const char* name;
@@ -130,6 +131,7 @@ TEST(BackupJobs, TwoJobsOnAlternateNightsAtOneAndNoneOnMonday)
         EXPECT_TRUE(job.steps[0].code.contains(backupjobs::shellQuoted(
             QStringLiteral("--dbname=host='/run/pg' port='5433' dbname='shop'"))))
             << job.steps[0].code.toStdString();
+        EXPECT_TRUE(job.steps[0].code.contains(QStringLiteral(" '--role=qela_shop' "))) << job.steps[0].code.toStdString();
         EXPECT_FALSE(job.steps[1].batch);
         EXPECT_EQ(job.steps[1].database, QStringLiteral("shop"));
         EXPECT_TRUE(job.steps[1].code.contains(QLatin1Char('\'') + QString::fromUtf8(c.file) + QLatin1Char('\'')));
@@ -152,7 +154,8 @@ TEST(BackupJobs, TheDumpStepWritesTheFileWholeUnderAnyNameOrNotAtAll)
         const QString db = QString::fromUtf8(raw);
         const QString file = dir.filePath(QStringLiteral("out ") + QString(db).replace(QLatin1Char('/'), QLatin1Char('_')));
         const ds::QELConnect::ServerPlace place{db, QStringLiteral("5432"), QStringLiteral("/run/pg"), dir.path()};
-        const auto jobs = backupjobs::plan(file, place);
+        // The role is a name read from the catalogue: as hostile as any.
+        const auto jobs = backupjobs::plan(file, place, db);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QEL_ARGS"), dir.filePath(QStringLiteral("args")));
         const pgtools::Run r = runBatch(jobs[0].steps[0].code, env);
@@ -161,9 +164,10 @@ TEST(BackupJobs, TheDumpStepWritesTheFileWholeUnderAnyNameOrNotAtAll)
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".EKR.part")));
         const QStringList args =
             QString::fromUtf8(readFile(dir.filePath(QStringLiteral("args")))).split(QChar(0), Qt::SkipEmptyParts);
-        ASSERT_EQ(args.size(), 4);
-        EXPECT_EQ(args[2], QStringLiteral("--file=") + file + QStringLiteral(".EKR.part"));
-        EXPECT_EQ(args[3],
+        ASSERT_EQ(args.size(), 5);
+        EXPECT_EQ(args[2], QStringLiteral("--role=") + db);
+        EXPECT_EQ(args[3], QStringLiteral("--file=") + file + QStringLiteral(".EKR.part"));
+        EXPECT_EQ(args[4],
                   QStringLiteral("--dbname=") + pgtools::connectionString({{QStringLiteral("host"), QStringLiteral("/run/pg")},
                                                                           {QStringLiteral("port"), QStringLiteral("5432")},
                                                                           {QStringLiteral("dbname"), db}}));
@@ -175,7 +179,7 @@ TEST(BackupJobs, TheDumpStepWritesTheFileWholeUnderAnyNameOrNotAtAll)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QEL_ARGS"), dir.filePath(QStringLiteral("args")));
     env.insert(QStringLiteral("QEL_FAIL"), QStringLiteral("1"));
-    const auto jobs = backupjobs::plan(file, {QStringLiteral("shop"), QString(), QString(), dir.path()});
+    const auto jobs = backupjobs::plan(file, {QStringLiteral("shop"), QString(), QString(), dir.path()}, QStringLiteral("shop"));
     EXPECT_FALSE(runBatch(jobs[1].steps[0].code, env).ok());
     EXPECT_EQ(readFile(file + QStringLiteral(".TNL")), QByteArray("last night"));
 }
@@ -206,17 +210,22 @@ protected:
                               "pg_read_binary_file(text, bigint, bigint)"})
             dstest::rawExec(db, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.%1 TO %2").arg(QLatin1String(f), user));
     }
-    // pgAgent in this test's database, which the option makes the jobs' database.
+    // pgAgent in a database of this test's own beside the company's (as
+    // the server's postgres database holds it), which the option makes the
+    // jobs' database.
     void installPgAgent()
     {
-        dstest::rawExec(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgagent"));
-        connection()->WriteOption(0, QStringLiteral("Backup"), QStringLiteral("JobDatabase"), Variant(dbName()));
+        const QString name = pgtest::newDatabaseName(QStringLiteral("jobs"));
+        pgtest::superuser(QStringLiteral("postgres"))->exec(QStringLiteral("CREATE DATABASE %1").arg(name), {});
+        jobsDb = pgtest::serverPrefix() + name;
+        dstest::rawExec(jobsDb, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgagent"));
+        connection()->WriteOption(0, QStringLiteral("Backup"), QStringLiteral("JobDatabase"), Variant(name));
     }
     void grantJobs()
     {
-        dstest::rawExec(db, QStringLiteral("GRANT USAGE ON SCHEMA pgagent TO %1").arg(user));
-        dstest::rawExec(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA pgagent TO %1").arg(user));
-        dstest::rawExec(db, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA pgagent TO %1").arg(user));
+        dstest::rawExec(jobsDb, QStringLiteral("GRANT USAGE ON SCHEMA pgagent TO %1").arg(user));
+        dstest::rawExec(jobsDb, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA pgagent TO %1").arg(user));
+        dstest::rawExec(jobsDb, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA pgagent TO %1").arg(user));
     }
     // The test's folder and what is made in it readable by the server's
     // process, which may run as another user of the machine.
@@ -255,7 +264,7 @@ protected:
     }
     QString jobRows() const
     {
-        return rawRows(db, QStringLiteral(
+        return rawRows(jobsDb, QStringLiteral(
                                "SELECT j.jobname, c.jclname, s.jscweekdays::text, "
                                "array_positions(s.jschours, true)::text, array_positions(s.jscminutes, true)::text, "
                                "(SELECT string_agg(jstname || '=' || jstkind || '@' || jstdbname, ',' ORDER BY jstname) "
@@ -265,8 +274,49 @@ protected:
                        QStringLiteral("|"));
     }
 
+    // The schedule ticked in the dialog: the file typed, run, the question
+    // answered and the jobs written.
+    static void runScheduled(BackupDialog& d, const QString& file)
+    {
+        d.fileBox()->setText(file);
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        EXPECT_TRUE(d.runChosen());
+        EXPECT_EQ(answers.asked(), (QStringList{adminText(413), adminText(406)}));
+    }
+    // The jobs written by the dialog as a user does it, into the file.
+    void scheduleJobs(const QString& file)
+    {
+        BackupDialog d(AdminDatabase::instance(), nullptr, QDate(2024, 1, 31));
+        d.show();
+        d.commandBox()->setChecked(false);
+        clickBox(d.scheduleBox());
+        runScheduled(d, file);
+    }
+    // The steps of a job ("EKR" or "TNL") as written for the agent.
+    QStringList jobSteps(const QString& tag) const
+    {
+        return dstest::rawColumn(
+            jobsDb, QStringLiteral("SELECT jstcode FROM pgagent.pga_jobstep s JOIN pgagent.pga_job j ON j.jobid = s.jstjobid "
+                               "WHERE j.jobname LIKE 'QEL backup %1%' ORDER BY jstname").arg(tag));
+    }
+    // A batch step as the agent runs it: the server's superuser, on its
+    // machine, with its own place of the server (this login may not read
+    // the socket folder).
+    static pgtools::Run runAsAgent(const QString& step)
+    {
+        QProcessEnvironment env = pgtools::toolEnvironment(QString());
+        env.insert(QStringLiteral("PGUSER"), pgtest::cluster().user);
+        env.insert(QStringLiteral("PGHOST"), pgtest::cluster().socket);
+        env.insert(QStringLiteral("PATH"), QStringLiteral("%1:%2").arg(
+                                               QFileInfo(pgtools::findTool(QStringLiteral("pg_dump"), 15)).absolutePath(),
+                                               qEnvironmentVariable("PATH")));
+        return runBatch(step, env);
+    }
+
     QString user;
     QString serverFolder;
+    QString jobsDb;   // the data source of the jobs' database
 };
 
 }  // namespace admintest
@@ -408,11 +458,7 @@ TEST_P(ServerBackupTest, NightlyJobsReplaceTheirNamesakesAndTheirStepsBackUpAndR
         EXPECT_EQ(d.fileBox()->text(), proposed);
         EXPECT_TRUE(d.saveDefaultButton()->isEnabled());
         clickBox(d.scheduleBox());
-        d.fileBox()->setText(file);
-        ScriptedAnswers answers;
-        answers.answer({answer::Yes, answer::OK});
-        EXPECT_TRUE(d.runChosen());
-        EXPECT_EQ(answers.asked(), (QStringList{adminText(413), adminText(406)}));
+        runScheduled(d, file);
     }
     const QString db = dbName();
     EXPECT_EQ(jobRows(), QStringLiteral("QEL backup EKR - %1|QEL Maintenance|{f,f,t,f,t,f,t}|{2}|{1}|Step 1=b@,Step 2=s@%1,"
@@ -421,18 +467,9 @@ TEST_P(ServerBackupTest, NightlyJobsReplaceTheirNamesakesAndTheirStepsBackUpAndR
     EXPECT_EQ(connection()->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("EveryDayBackup"), Variant()).toText(), file);
 
     // Step 1 as the agent runs it (the server's superuser, on its machine).
-    const QStringList steps = dstest::rawColumn(
-        this->db, QStringLiteral("SELECT jstcode FROM pgagent.pga_jobstep s JOIN pgagent.pga_job j ON j.jobid = s.jstjobid "
-                                 "WHERE j.jobname LIKE 'QEL backup EKR%' ORDER BY jstname"));
+    const QStringList steps = jobSteps(QStringLiteral("EKR"));
     ASSERT_EQ(steps.size(), 2);
-    QProcessEnvironment env = pgtools::toolEnvironment(QString());
-    env.insert(QStringLiteral("PGUSER"), pgtest::cluster().user);
-    // The agent's own place of the server: this login may not read the socket folder.
-    env.insert(QStringLiteral("PGHOST"), pgtest::cluster().socket);
-    env.insert(QStringLiteral("PATH"), QStringLiteral("%1:%2").arg(
-                                           QFileInfo(pgtools::findTool(QStringLiteral("pg_dump"), 15)).absolutePath(),
-                                           qEnvironmentVariable("PATH")));
-    const pgtools::Run dumped = runBatch(steps[0], env);
+    const pgtools::Run dumped = runAsAgent(steps[0]);
     ASSERT_TRUE(dumped.ok()) << dumped.errors.toStdString();
     const QString night = file + QStringLiteral(".EKR");
     const pgtools::Run list = pgtools::run(pgtools::findTool(QStringLiteral("pg_restore"), 15), {QStringLiteral("--list"), night}, QString());
@@ -450,6 +487,64 @@ TEST_P(ServerBackupTest, NightlyJobsReplaceTheirNamesakesAndTheirStepsBackUpAndR
                     connection()->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"), Variant()).toText(),
                     Qt::ISODate)
                     .isValid());
+}
+
+TEST_P(ServerBackupTest, TheNightlyDumpHoldsNoArchivePasswordAndRestoresAsBefore)
+{
+    installPgAgent();
+    grantJobs();
+    // The archive's route as its creation leaves it: the owner role's
+    // mapping holds the archive login's password; that login has the
+    // owner's rights. The administrator's session cannot read the mapping.
+    const QString owner = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString routeLogin = QStringLiteral("qela_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QString secret;
+    for (int i = 0; i < 4; ++i)
+        secret += QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    for (const QString& sql :
+         {QStringLiteral("CREATE EXTENSION IF NOT EXISTS postgres_fdw"),
+          QStringLiteral("CREATE SERVER qel_archive FOREIGN DATA WRAPPER postgres_fdw OPTIONS (dbname 'elsewhere')"),
+          QStringLiteral("CREATE ROLE %1 LOGIN").arg(routeLogin),
+          QStringLiteral("COMMENT ON ROLE %1 IS 'QEL archive login'").arg(routeLogin),
+          QStringLiteral("GRANT \"%1\" TO %2").arg(owner, routeLogin),
+          QStringLiteral("CREATE USER MAPPING FOR \"%1\" SERVER qel_archive OPTIONS (user '%2', password '%3')")
+              .arg(owner, routeLogin, secret)})
+        dstest::rawExec(db, sql);
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('NIGHT', 'Dumped at night')"));
+
+    // The same role as a superuser's backup at hand chooses, where the
+    // mapping can be read.
+    pgtools::Link super(pgtools::toolParams(ds::parsePgDataSource(db), pgtest::cluster().user), QString());
+    ASSERT_TRUE(super.ok()) << super.error().toStdString();
+    EXPECT_EQ(pgbackup::dumpRole([&super](const QString& sql) { return super.value(sql); }, pgbackup::Dumper::ThisLogin),
+              routeLogin);
+
+    const QString file = path(QStringLiteral("jobs/night.bak"));
+    scheduleJobs(file);
+    const QStringList steps = jobSteps(QStringLiteral("TNL"));
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_TRUE(steps[0].contains(backupjobs::shellQuoted(QStringLiteral("--role=") + routeLogin))) << steps[0].toStdString();
+    const pgtools::Run dumped = runAsAgent(steps[0]);
+    ASSERT_TRUE(dumped.ok()) << dumped.errors.toStdString();
+    const QString night = file + QStringLiteral(".TNL");
+    const pgtools::Run sql = pgtools::run(pgtools::findTool(QStringLiteral("pg_restore"), 15), {QStringLiteral("--file=-"), night}, QString());
+    ASSERT_TRUE(sql.ok()) << sql.why().toStdString();
+    EXPECT_TRUE(sql.output.contains(QLatin1String("CREATE USER MAPPING"))) << "the route is in the backup";
+    EXPECT_FALSE(sql.output.contains(secret)) << "the archive login's password is not";
+    EXPECT_TRUE(sql.output.contains(QLatin1String("Dumped at night"))) << "the rows are";
+
+    // Restored as a backup made at hand is: every row back, the route not.
+    dstest::rawExec(db, QStringLiteral("DELETE FROM GRCompany WHERE Code = 'NIGHT'"));
+    admin->Disconnect();
+    pgbackup::RestoreSteps restoreSteps;
+    restoreSteps.endOtherSessions = [] { return true; };
+    restoreSteps.closeDatabase = [] { AdminDatabase::instance().close(); };
+    const pgbackup::RestoreOutcome o = pgbackup::restore(db, {pgtest::cluster().user, QString()}, night, restoreSteps);
+    ASSERT_EQ(o.result, pgbackup::Restored::Done) << o.why.toStdString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'NIGHT'")).toString(),
+              QStringLiteral("Dumped at night"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_foreign_server WHERE srvname = 'qel_archive'")).toInt(), 0);
+    dstest::rawExec(db, QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(o.aside));
 }
 
 TEST_P(ServerBackupTest, NoToTheQuestionChangesNothing)
@@ -477,7 +572,7 @@ TEST_P(ServerBackupTest, NoToTheQuestionChangesNothing)
         EXPECT_FALSE(d.runChosen());
         EXPECT_EQ(answers.asked(), c.asked);
     }
-    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pgagent.pga_job")).toInt(), 0);
+    EXPECT_EQ(rawValue(jobsDb, QStringLiteral("SELECT COUNT(*) FROM pgagent.pga_job")).toInt(), 0);
 }
 
 TEST_P(ServerBackupTest, ServerRowsAndThePickerLookWholeInEveryLanguage)

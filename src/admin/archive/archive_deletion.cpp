@@ -123,13 +123,22 @@ public:
         return any.isEmpty() ? QStringLiteral("0 = 1") : QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
 
-    // Counts a table's rows live and those of them the archive holds.
+    // Counts a table's rows live and those of them the archive holds. The
+    // live keys go to the keys table beside the archive (counted as they go)
+    // and the archive's rows are counted joined with it: on a server one
+    // statement the route sends whole, where a foreign table joined with the
+    // live keys would be read whole over the route (every key it ever
+    // archived). Nothing is asked of the archive when no row is taken along.
     void verify(const QString& table, const QString& key, const QString& condition)
     {
-        const QString liveRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(l.quote(key), l.live(table), condition);
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT (SELECT count(*) FROM (%1) P), (SELECT count(*) FROM %2 WHERE %3 IN (%1))")
-                                             .arg(liveRows, l.archived(table), l.quote(key)));
-        const int64_t live = rs.rows[0][0].toLongLong(), archived = rs.rows[0][1].toLongLong();
+        l.clearKeys();
+        const int64_t live =
+            l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT %2 FROM %3 WHERE %4").arg(l.keys(), l.quote(key), l.live(table), condition));
+        const int64_t archived =
+            live == 0 ? 0
+                      : l.query(QStringLiteral("SELECT count(*) FROM %1 A JOIN %2 W ON W.ID = A.%3").arg(l.archived(table), l.keys(), l.quote(key)))
+                            .rows[0][0]
+                            .toLongLong();
         if (live != archived)
             throw MissingRows{table, live, archived};
     }
@@ -223,6 +232,8 @@ public:
             step();
             verify(t->table, t->key, takenCondition(*t));
         }
+        l.clearKeys();
+        step();
         // Rows before their heads: the deepest tables first (the schema's order lists heads first).
         int64_t written = 0;
         for (auto it = taken.rbegin(); it != taken.rend(); ++it)
@@ -309,6 +320,7 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
             run.step();
             const QString picked = QStringLiteral("ID IN (SELECT ID FROM %1)").arg(pickedTable);
             run.verify(QStringLiteral("QELLog"), QStringLiteral("ID"), picked);
+            link.clearKeys();
             link.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(log, picked));
             break;
         }

@@ -123,7 +123,7 @@ bool BackupDialog::createJobs()
     QString why;
     try {
         const auto c = m_db.connection();
-        c->replaceJobs(jobDatabase(), backupjobs::plan(file, c->serverPlace()));
+        c->replaceJobs(jobDatabase(), backupjobs::planFor(file, *c));
         writeOption(kBackup, QStringLiteral("EveryDayBackup"), Variant(file));
         // The jobs' record step finds the row of the last backup's time.
         writeOption(kBackup, QStringLiteral("LastBackupTime"), Variant(option(kBackup, QStringLiteral("LastBackupTime"), QString())));

@@ -1,6 +1,9 @@
 #include "admin/database/backup_jobs.h"
 
+#include "admin/database/pg_backup.h"
 #include "admin/database/pg_tools.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/session.h"
 
 namespace qel::admin::backupjobs {
 
@@ -26,7 +29,8 @@ QString jobName(const QString& tag, const QString& database)
 namespace {
 
 // pg_dump into a temporary name beside the file, renamed when complete.
-QString dumpStep(const QString& database, const QString& target, const ds::QELConnect::ServerPlace& place)
+QString dumpStep(const QString& database, const QString& target, const ds::QELConnect::ServerPlace& place,
+                 const QString& role)
 {
     pgtools::Params params;
     if (!place.socketFolder.isEmpty())
@@ -39,8 +43,9 @@ QString dumpStep(const QString& database, const QString& target, const ds::QELCo
     const QString part = target + QStringLiteral(".part");
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash > 0 ? target.left(slash) : QStringLiteral(".");
-    return QStringLiteral("#!/bin/sh\nmkdir -p -- %1 && %2 --format=custom --no-password %3 %4 && mv -f -- %5 %6\n")
-        .arg(shellQuoted(folder), shellQuoted(program), shellQuoted(QStringLiteral("--file=") + part),
+    return QStringLiteral("#!/bin/sh\nmkdir -p -- %1 && %2 --format=custom --no-password %3 %4 %5 && mv -f -- %6 %7\n")
+        .arg(shellQuoted(folder), shellQuoted(program), shellQuoted(QStringLiteral("--role=") + role),
+             shellQuoted(QStringLiteral("--file=") + part),
              shellQuoted(QStringLiteral("--dbname=") + pgtools::connectionString(params)), shellQuoted(part),
              shellQuoted(target));
 }
@@ -74,7 +79,8 @@ QString recordStep(const QString& target)
 
 }  // namespace
 
-std::vector<ds::QELConnect::ScheduledJob> plan(const QString& file, const ds::QELConnect::ServerPlace& place)
+std::vector<ds::QELConnect::ScheduledJob> plan(const QString& file, const ds::QELConnect::ServerPlace& place,
+                                               const QString& dumpRole)
 {
     const QString& database = place.database;
     struct Night {
@@ -91,7 +97,7 @@ std::vector<ds::QELConnect::ScheduledJob> plan(const QString& file, const ds::QE
         ds::QELConnect::ScheduledJob job;
         job.name = jobName(QLatin1String(n.tag), database);
         job.category = kCategory;
-        job.steps.push_back({QStringLiteral("Step 1"), true, dumpStep(database, target, place), QString()});
+        job.steps.push_back({QStringLiteral("Step 1"), true, dumpStep(database, target, place, dumpRole), QString()});
         job.steps.push_back({QStringLiteral("Step 2"), false, recordStep(target), database});
         job.minutes.assign(60, false);
         job.minutes[0] = true;
@@ -101,6 +107,23 @@ std::vector<ds::QELConnect::ScheduledJob> plan(const QString& file, const ds::QE
         jobs.push_back(std::move(job));
     }
     return jobs;
+}
+
+std::vector<ds::QELConnect::ScheduledJob> planFor(const QString& file, ds::QELConnect& connection)
+{
+    const auto s = connection.session();
+    if (!s)
+        ds::fail(ds::err::NotConnected);
+    s->requireAdmin();
+    const QString role = pgbackup::dumpRole(
+        [&s](const QString& sql) {
+            const ds::ResultSet r = s->query(sql);
+            return r.rows.empty() ? QString() : r.rows.front().at(0).toString();
+        },
+        pgbackup::Dumper::JobAgent);
+    if (role.isEmpty())
+        ds::fail(ds::err::CommandError, QStringLiteral("the role the nightly backup works as was not found"));
+    return plan(file, connection.serverPlace(), role);
 }
 
 }  // namespace qel::admin::backupjobs

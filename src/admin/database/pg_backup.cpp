@@ -34,31 +34,6 @@ QString fitted(const QString& database, const QString& tail)
     return head + QLatin1Char('_') + hash + tail;
 }
 
-// The role pg_dump works as. The owner role's user mapping of the archive's
-// route holds the archive login's password, and pg_dump writes a mapping's
-// options whenever the role it works as may read them: the mapping's own
-// role (the owner) or a superuser. So the dump works as a role with the
-// owner's rights that is neither: a login that inherits the owner's rights
-// dumps as itself; a superuser dumps as the archive login (a member of the
-// owner role); the owner role only where neither fits (no route: nothing
-// to hide).
-QStringList dumpRole(pgtools::Link& link, const QString& owner)
-{
-    const QString ownerRole = QStringLiteral("--role=") + owner;
-    const QString super = link.value(QStringLiteral("SELECT rolsuper::text FROM pg_catalog.pg_roles WHERE rolname = current_user"));
-    if (super == QLatin1String("false")) {
-        const QString inherits = link.value(QStringLiteral(
-            "SELECT (current_user <> $1 AND pg_catalog.pg_has_role(current_user, $1, 'USAGE'))::text"), {owner});
-        return inherits == QLatin1String("true") ? QStringList() : QStringList{ownerRole};
-    }
-    const QString mapped = link.value(QStringLiteral(
-        "SELECT o.option_value FROM pg_catalog.pg_user_mappings m, pg_catalog.pg_options_to_table(m.umoptions) o, "
-        "pg_catalog.pg_roles r WHERE m.srvname = 'qel_archive' AND m.usename = $1 AND o.option_name = 'user' "
-        "AND r.rolname = o.option_value AND NOT r.rolsuper AND pg_catalog.pg_has_role(r.oid, $1, 'USAGE') LIMIT 1"),
-        {owner});
-    return QStringList{mapped.isEmpty() ? ownerRole : QStringLiteral("--role=") + mapped};
-}
-
 // What the backup and the restore both need first: the connection's
 // keywords, a link as the login, the database and its owner role, the
 // tool of the server's version (refused when older).
@@ -66,7 +41,7 @@ struct Prepared {
     pgtools::Params params;
     QString database;
     QString owner;
-    QStringList dumpRole;   // pg_dump's --role (none: as the login itself)
+    QStringList dumpRole;   // pg_dump's --role
     QString tool;
     QString restoreTool;
     int serverMajor = 0;
@@ -95,7 +70,14 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
         p.why = link.error();
         return p;
     }
-    p.dumpRole = dumpRole(link, p.owner);
+    if (tool == QLatin1String("pg_dump")) {
+        const QString role = dumpRole([&link](const QString& sql) { return link.value(sql); }, Dumper::ThisLogin);
+        if (role.isEmpty()) {
+            p.why = link.error().isEmpty() ? QStringLiteral("the role to back up as was not found") : link.error();
+            return p;
+        }
+        p.dumpRole = QStringList{QStringLiteral("--role=") + role};
+    }
     for (const QString& name : {tool, QStringLiteral("pg_restore")}) {
         const QString program = pgtools::findTool(name, p.serverMajor);
         const pgtools::Run v = pgtools::run(program, {QStringLiteral("--version")}, QString());
@@ -126,6 +108,34 @@ QString proven(const Prepared& p, const QString& file)
 }
 
 }  // namespace
+
+QString dumpRole(const ValueOf& value, Dumper who)
+{
+    // The owner role and the route's login are read from the catalogue; the
+    // mapping's own options are readable by the owner and superusers only,
+    // so where they are hidden (an administrator's session) the route's
+    // login is known by its comment. Whatever is chosen has the owner's
+    // rights and, unless it is the owner itself, is no role that reads the
+    // mapping.
+    const QString super = who == Dumper::JobAgent ? QStringLiteral("true") : QStringLiteral("r.rolsuper");
+    return value(QStringLiteral(
+        "SELECT CASE "
+        "WHEN NOT w.super AND w.me <> o.owner AND pg_catalog.pg_has_role(w.me, o.owner, 'USAGE') "
+        "THEN pg_catalog.pg_get_userbyid(w.me)::text "
+        "WHEN NOT w.super THEN pg_catalog.pg_get_userbyid(o.owner)::text "
+        "ELSE COALESCE((SELECT r.rolname::text FROM pg_catalog.pg_roles r WHERE r.rolcanlogin AND NOT r.rolsuper "
+        "AND r.oid <> o.owner AND pg_catalog.pg_has_role(r.oid, o.owner, 'USAGE') AND o.routed "
+        "AND (r.rolname = o.mapped OR (o.mapped IS NULL "
+        "AND pg_catalog.shobj_description(r.oid, 'pg_authid') = 'QEL archive login')) ORDER BY r.rolname LIMIT 1), "
+        "pg_catalog.pg_get_userbyid(o.owner)::text) END "
+        "FROM (SELECT d.datdba AS owner, "
+        "EXISTS (SELECT 1 FROM pg_catalog.pg_user_mappings m WHERE m.srvname = 'qel_archive' AND m.umuser = d.datdba) AS routed, "
+        "(SELECT x.option_value FROM pg_catalog.pg_user_mappings m, pg_catalog.pg_options_to_table(m.umoptions) x "
+        "WHERE m.srvname = 'qel_archive' AND m.umuser = d.datdba AND x.option_name = 'user') AS mapped "
+        "FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()) o, "
+        "(SELECT r.oid AS me, %1 AS super FROM pg_catalog.pg_roles r WHERE r.rolname = current_user) w")
+                     .arg(super));
+}
 
 QString defaultFile(const QString& databaseName, const QString& folder, const QDate& day)
 {

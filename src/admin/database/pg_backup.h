@@ -1,9 +1,9 @@
 // Backup and restore of a database on a PostgreSQL server, by the server's
 // own client programs on the workstation. The backup: pg_dump in its custom
-// format as the database's owner role (so every row and object is read
-// whatever the rights), written under a temporary name beside the file,
-// proven readable by pg_restore --list and only then renamed into place,
-// then recorded in the database's backup log. The restore: the backup
+// format as a role with the owner's rights (so every row and object is read
+// whatever the rights; dumpRole below), written under a temporary name
+// beside the file, proven readable by pg_restore --list and only then
+// renamed into place, then recorded in the database's backup log. The restore: the backup
 // proven a dump of the suite's database, restored in one transaction into
 // a new database of the same owner role beside the live one, then, after
 // the other sessions were ended, the names swapped in one transaction (the
@@ -37,6 +37,25 @@ QString placed(const QString& file);
 // where the live one is set aside.
 QString restoreName(const QString& database, const QDateTime& at);
 QString asideName(const QString& database, const QDateTime& at);
+
+// Who runs pg_dump.
+enum class Dumper {
+    ThisLogin,   // the login of the connection the role is read on
+    JobAgent,    // the job agent's own login, not known when its job is written:
+                 // taken as a superuser (it sets any role)
+};
+// The first value of a statement on the live database ("" when it fails).
+using ValueOf = std::function<QString(const QString& sql)>;
+
+// The role pg_dump works as (its --role). The owner role's user mapping of
+// the archive's route holds the archive login's password, and pg_dump
+// writes a mapping's options whenever the role it works as may read them:
+// the mapping's own role (the owner) or a superuser. So the dump works as a
+// role with the owner's rights that is neither: a login that inherits the
+// owner's rights as itself; a superuser (and the job agent) as the route's
+// login (a member of the owner role); the owner role only where neither
+// fits (no route: nothing to hide). "" when it cannot be read.
+QString dumpRole(const ValueOf& value, Dumper who);
 
 struct Hooks {
     pgtools::Started dump;      // pg_dump started
