@@ -12,7 +12,7 @@
 // the SQLite half prints the slowest statements of each re-sync and the pages
 // it wrote against the pages of the rows table (on PostgreSQL auto_explain in
 // the cluster does that).
-#include "bench_support.h"
+#include "archive_route.h"
 
 #include "admin/archive/archive_server.h"
 #include "admin/archive/archive_sync.h"
@@ -336,16 +336,7 @@ int main(int argc, char** argv)
     PGconn* super = qelbench::pgConnect(cluster->conninfo(QStringLiteral("postgres")));
     for (const char* db : {"qel_archive_bench", "qel_archive_bench_synced", "qel_archive_bench_plain"})
         qelbench::pgRun(super, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QLatin1String(db)).toUtf8().constData());
-    const QString live = cluster->dataSource(QStringLiteral("qel_archive_bench"));
-    qelbench::createDatabase(live, QStringLiteral("bench"), QStringLiteral("bench"), ds::dbkind::PostgreSQL);
-    {
-        // postgres_fdw, made once by a superuser for the owner role.
-        PGconn* inLive = qelbench::pgConnect(cluster->conninfo(QStringLiteral("qel_archive_bench")));
-        qelbench::pgRun(inLive, "CREATE EXTENSION IF NOT EXISTS postgres_fdw");
-        qelbench::pgRun(inLive, "DO $$BEGIN EXECUTE format('GRANT USAGE ON FOREIGN DATA WRAPPER postgres_fdw TO %I', "
-                                "(SELECT value FROM qeldbinfo WHERE name = 'UserRole')); END$$");
-        PQfinish(inLive);
-    }
+    const QString live = qelbench::pgLiveWithRoute(*cluster, QStringLiteral("qel_archive_bench"));
     auto server = ds::QELServ::create();
     server->Connect(live, QStringLiteral("bench"), QStringLiteral("bench"), false, ds::dbkind::PostgreSQL);
     ds::QELConnect& c = *server->Connection();

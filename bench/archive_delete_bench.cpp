@@ -10,7 +10,7 @@
 // "older" orders of three rows are in the archive only, as earlier
 // deletions leave them. QEL_BENCH_DEBUG prints every step's moment;
 // QEL_BENCH_KEEP keeps the databases (for EXPLAIN).
-#include "bench_support.h"
+#include "archive_route.h"
 
 #include "admin/archive/archive_deletion.h"
 #include "admin/archive/archive_server.h"
@@ -136,16 +136,7 @@ int main(int argc, char** argv)
     }
     const QString liveName = QStringLiteral("qel_archive_delete_bench"), archiveName = QStringLiteral("qel_archive_delete_bench_arc");
     qelbench::pgDropBenchDatabases(cluster->conninfo(QStringLiteral("postgres")), {liveName, archiveName});
-    const QString live = cluster->dataSource(liveName);
-    qelbench::createDatabase(live, QStringLiteral("bench"), QStringLiteral("bench"), ds::dbkind::PostgreSQL);
-    {
-        // postgres_fdw, made once by a superuser for the owner role.
-        PGconn* inLive = qelbench::pgConnect(cluster->conninfo(liveName));
-        qelbench::pgRun(inLive, "CREATE EXTENSION IF NOT EXISTS postgres_fdw");
-        qelbench::pgRun(inLive, "DO $$BEGIN EXECUTE format('GRANT USAGE ON FOREIGN DATA WRAPPER postgres_fdw TO %I', "
-                                "(SELECT value FROM qeldbinfo WHERE name = 'UserRole')); END$$");
-        PQfinish(inLive);
-    }
+    const QString live = qelbench::pgLiveWithRoute(*cluster, liveName);
     auto server = ds::QELServ::create();
     server->Connect(live, QStringLiteral("bench"), QStringLiteral("bench"), false, ds::dbkind::PostgreSQL);
     ds::QELConnect& c = *server->Connection();
