@@ -225,6 +225,34 @@ TEST_P(ObjCacheTest, RowsACountDidNotReadAreMadeWhenAskedFor)
     EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE CreditLimit = 60")), QStringLiteral("edited"));
 }
 
+// An order by the key alone, however written, reads the rows in the
+// database's order of the key, from the first block through a count in
+// slices to the last row; other orders that name the key stay theirs.
+TEST_P(ObjCacheTest, AnOrderByTheKeyAloneReadsTheKeysOrder)
+{
+    exec(QStringLiteral("DELETE FROM GRCompany"));
+    addCompanies(300);
+    struct Case {
+        const char* order;
+        const char* expected;   // the database's order of the same rows
+    };
+    const Case cases[] = {
+        {"ID", "SELECT Code FROM GRCompany ORDER BY ID"},
+        {"  id  ", "SELECT Code FROM GRCompany ORDER BY ID"},
+        {"[ID] ASC", "SELECT Code FROM GRCompany ORDER BY ID"},
+        {"ID desc", "SELECT Code FROM GRCompany ORDER BY ID DESC"},
+        {"ID DESC, Code", "SELECT Code FROM GRCompany ORDER BY ID DESC"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.order);
+        CachePtr c = open(QStringLiteral("GRCompany"), QString::fromLatin1(k.order));
+        ASSERT_TRUE(c);
+        for (int n = 0; n >= 0;)
+            n = c->CountSlice(64);
+        EXPECT_EQ(column(c, QStringLiteral("Code")).join(QLatin1Char(',')), raw(QString::fromLatin1(k.expected)));
+    }
+}
+
 // Between the first rows and the keys another user adds and deletes rows:
 // the current row, its edit and its bookmark stay with it, the set is the
 // database's when the keys are read.

@@ -89,6 +89,11 @@ private:
 
 class RowStore {
 public:
+    RowStore() = default;
+    // The key index refers to the rows: a store is never copied.
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
     // The states of a row (CacheRow::flags).
     enum RowFlag : uint16_t {
         Loaded = 1,     // values are read (server rows of a keyset come in blocks)
