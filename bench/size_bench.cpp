@@ -19,6 +19,15 @@
 // benchdb-cache beside the program's folder) and kept there; their names
 // carry the generator's digest, so changed rows make new ones. Only read
 // here: each run opens the same rows.
+//
+// With QEL_BENCH_SERVER ("host:port" of a PostgreSQL server; the login of
+// PGUSER reads the counts) the same runs on the databases qelbench_100k and
+// qelbench_1m there (the archive's synchronisation, of SQLite files, is left
+// out), made once by
+//   qel_newdemo "host:port\\qelbench_1m"
+//   qel_benchdb --size 1m "host:port\\qelbench_1m"
+// (and so for 100k, without --size), kept as a dump to restore into a fresh
+// cluster.
 #include "bench_support.h"
 #include "list_grid.h"
 #include "list_report.h"
@@ -59,6 +68,7 @@
 
 #include <map>
 
+#include <libpq-fe.h>
 #include <time.h>
 
 using namespace qel;
@@ -74,7 +84,8 @@ constexpr int kReportRows = 51 * 1000;   // 51 rows a page
 // One bench database and what the measures divide by.
 struct Size {
     std::string name;          // "100k", "1m"
-    QString file;
+    QString file;              // the SQLite file, or "host:port\\database" on a server
+    int kind = ds::dbkind::SQLite;
     DataGlobalsPtr admin;
     int invoices = 0;
     int monthInvoices = 0;     // the invoices of the filter's month
@@ -130,8 +141,37 @@ QString benchDatabase(const QString& sizeName)
     return file;
 }
 
+// The PostgreSQL server the bench runs on ("host:port"); empty: SQLite files.
+QString benchServer()
+{
+    return qEnvironmentVariable("QEL_BENCH_SERVER");
+}
+
+bool onServer(const Size& s)
+{
+    return s.kind == ds::dbkind::PostgreSQL;
+}
+
 QString scalar(const Size& s, const QString& sql)
 {
+    if (onServer(s)) {
+        // Plain libpq on the server's database, as PGUSER.
+        const QString server = benchServer();
+        const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+        const QString database = s.file.mid(s.file.lastIndexOf(QLatin1Char('\\')) + 1);
+        const char* keys[] = {"host", "port", "dbname", nullptr};
+        const QByteArray host = server.left(colon).toUtf8(), port = server.mid(colon + 1).toUtf8(),
+                         db = database.toUtf8();
+        const char* values[] = {host.constData(), port.constData(), db.constData(), nullptr};
+        PGconn* conn = PQconnectdbParams(keys, values, 0);
+        PGresult* r = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql.toUtf8().constData()) : nullptr;
+        if (!r || PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) < 1)
+            qFatal("%s: %s: %s", qPrintable(sql), qPrintable(s.file), PQerrorMessage(conn));
+        const QString value = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        PQfinish(conn);
+        return value;
+    }
     QSqlQuery q(qelbench::plainSqlite(s.file, QStringLiteral("size_plain_") + QString::fromStdString(s.name)));
     if (!q.exec(sql) || !q.next())
         qFatal("%s: %s", qPrintable(sql), qPrintable(s.file));
@@ -142,17 +182,23 @@ Size* openSize(const std::string& name)
 {
     auto* s = new Size;
     s->name = name;
-    s->file = benchDatabase(QString::fromStdString(name));
+    if (benchServer().isEmpty()) {
+        s->file = benchDatabase(QString::fromStdString(name));
+    } else {
+        s->kind = ds::dbkind::PostgreSQL;
+        s->file = benchServer() + QStringLiteral("\\qelbench_") + QString::fromStdString(name);
+    }
     s->admin = QELDataGlobals::create();
     const DemoUser& admin = demoUsers().front();
-    if (s->admin->Logon(s->file, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password),
-                        ds::dbkind::SQLite, 0)
+    if (s->admin->Logon(s->file, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), s->kind, 0)
         != 0)
         qFatal("%s: %s", qPrintable(s->file), qPrintable(s->admin->ErrorDescription()));
     s->invoices = scalar(*s, QStringLiteral("SELECT COUNT(*) FROM SDInvoice")).toInt();
-    s->monthInvoices = scalar(*s, QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocDate >= "
-                                                 "julianday('2020-03-01') - 2415018.5 AND DocDate < "
-                                                 "julianday('2020-04-01') - 2415018.5"))
+    s->monthInvoices = scalar(*s, onServer(*s) ? QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocDate >= "
+                                                                "'2020-03-01' AND DocDate < '2020-04-01'")
+                                               : QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocDate >= "
+                                                                "julianday('2020-03-01') - 2415018.5 AND DocDate < "
+                                                                "julianday('2020-04-01') - 2415018.5"))
                            .toInt();
     s->stockRows = scalar(*s, QStringLiteral("SELECT COUNT(*) FROM DDStoreDRow")).toInt();
     s->firstRow = scalar(*s, QStringLiteral("SELECT MIN(R.ID) FROM SDInvoiceRow R JOIN SDInvoice I "
@@ -423,7 +469,8 @@ void registerAll()
         timed("FindMiddle/" + name, findMiddle, s);
         timed("Report1000Pages/" + name, report, s)->Iterations(1);
         timed("StockOfAll/" + name, stock, s);
-        manuallyTimed("ArchiveSyncPerMillionRows/" + name, archiveSync, s)->Iterations(1);
+        if (!onServer(*s))
+            manuallyTimed("ArchiveSyncPerMillionRows/" + name, archiveSync, s)->Iterations(1);
     }
     const Size& k = *g_sizes.at("100k");
     const Size& m = *g_sizes.at("1m");
@@ -442,8 +489,12 @@ void registerAll()
                 "Report1000Pages/100k"});
     addMeasure({"Stock and cost of every article, per stock row at 1,000,000 rows against 100,000", 1.2,
                 "StockOfAll/1m", "StockOfAll/100k", double(m.stockRows), double(k.stockRows)});
-    addMeasure({"Archive synchronisation, per row written at 1,000,000 rows against 100,000", 1.2,
-                "ArchiveSyncPerMillionRows/1m", "ArchiveSyncPerMillionRows/100k"});
+    if (!onServer(m))
+        addMeasure({"Archive synchronisation, per row written at 1,000,000 rows against 100,000", 1.2,
+                    "ArchiveSyncPerMillionRows/1m", "ArchiveSyncPerMillionRows/100k"});
+    if (onServer(m))
+        for (qelbench::Measure& each : qelbench::measures())
+            each.name += " (PostgreSQL)";
 }
 
 }  // namespace
@@ -461,7 +512,8 @@ int main(int argc, char** argv)
     Sessions::clear();
     for (auto& [name, s] : g_sizes) {
         s->admin->Destroy();
-        QSqlDatabase::removeDatabase(QStringLiteral("size_plain_") + QString::fromStdString(name));
+        if (!onServer(*s))
+            QSqlDatabase::removeDatabase(QStringLiteral("size_plain_") + QString::fromStdString(name));
         delete s;
     }
     delete g_dir;

@@ -112,26 +112,31 @@ TEST_P(ObjCacheTest, ReadsPastTheFirstRowsWithoutCountingFirst)
 // screen) ends as a count read at once: every row once, in order, the
 // current row and its edit in their place. What this connection writes
 // between the slices (a row saved, a row deleted) ends the slices, and the
-// set is the one a count at once makes.
+// set is the one a count at once makes; so it does after the last key came,
+// while the order is made a slice at a time.
 TEST_P(ObjCacheTest, ACountReadInSlicesEndsAsACountReadAtOnce)
 {
+    auto saveNew = [](const CachePtr& c) {
+        c->AddNew();
+        c->setField(QStringLiteral("Code"), QStringLiteral("C0505"));
+        c->Update();
+    };
+    auto deleteFourth = [](const CachePtr& c) {
+        c->MoveFirst();
+        c->Move(3);
+        c->Delete();
+    };
     struct Case {
         const char* what;
-        std::function<void(const CachePtr&)> between;   // done after the first slice
+        std::function<void(const CachePtr&)> between;
+        bool afterLastKey;   // else after the first slice
     };
     const std::vector<Case> cases = {
-        {"nothing", [](const CachePtr&) {}},
-        {"a new row saved",
-         [](const CachePtr& c) {
-             c->AddNew();
-             c->setField(QStringLiteral("Code"), QStringLiteral("C0505"));
-             c->Update();
-         }},
-        {"a first row deleted", [](const CachePtr& c) {
-             c->MoveFirst();
-             c->Move(3);
-             c->Delete();
-         }},
+        {"nothing", [](const CachePtr&) {}, false},
+        {"a new row saved", saveNew, false},
+        {"a first row deleted", deleteFourth, false},
+        {"a new row saved after the last key", saveNew, true},
+        {"a first row deleted after the last key", deleteFourth, true},
     };
     // The set, its current row and that row's Name after the case, counted
     // in slices or at once.
@@ -148,6 +153,10 @@ TEST_P(ObjCacheTest, ACountReadInSlicesEndsAsACountReadAtOnce)
             while ((first = c->CountSlice(50)) == 0) {
             }
             EXPECT_EQ(first, 50);
+            // The 1,000 keys, then a slice of the order made from them.
+            for (int done = first; k.afterLastKey && done <= 1000;)
+                done += std::max(c->CountSlice(50), 0);
+            EXPECT_TRUE(c->CountPending());
             k.between(c);
             *slices = 1;
             for (int n = 0; n >= 0; ++*slices)
@@ -171,6 +180,76 @@ TEST_P(ObjCacheTest, ACountReadInSlicesEndsAsACountReadAtOnce)
         if (std::string(k.what) == "nothing") {
             EXPECT_GT(slices, 10);
         }
+    }
+}
+
+// A count in slices holds the rows it did not read as their keys alone: a
+// row asked for by its position, by a bookmark or by Find after the count is
+// the right one, and the current row, its edit and its bookmark stay.
+TEST_P(ObjCacheTest, RowsACountDidNotReadAreMadeWhenAskedFor)
+{
+    exec(QStringLiteral("DELETE FROM GRCompany"));
+    addCompanies(9000);
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("CreditLimit"));
+    ASSERT_TRUE(c);
+    c->Move(5);
+    const Variant fifth = c->Bookmark();
+    c->setField(QStringLiteral("Name"), QStringLiteral("edited"));
+    for (int n = 0; n >= 0;)
+        n = c->CountSlice(500);
+    ASSERT_EQ(c->RecordCount(), 9000);
+    // The first block's chunk of rows alone.
+    EXPECT_LT(c->rowsMade(), std::size_t(9000 / 2));
+    const std::size_t madeAfterCount = c->rowsMade();
+    EXPECT_EQ(c->AbsolutePosition(), 5);
+    EXPECT_EQ(c->Field(QStringLiteral("Name")).toText(), QStringLiteral("edited"));
+
+    auto limitHere = [&] { return c->Field(QStringLiteral("CreditLimit")).toLong(); };
+    c->MoveFirst();
+    c->Move(7000);
+    EXPECT_EQ(limitHere(), 70010);
+    EXPECT_GT(c->rowsMade(), madeAfterCount);
+    const Variant late = c->Bookmark();
+    c->MoveLast();
+    EXPECT_EQ(limitHere(), 90000);
+    c->setBookmark(late);
+    EXPECT_EQ(c->AbsolutePosition(), 7000);
+    EXPECT_EQ(limitHere(), 70010);
+    c->setBookmark(fifth);
+    EXPECT_EQ(c->Field(QStringLiteral("Name")).toText(), QStringLiteral("edited"));
+    EXPECT_TRUE(c->Find(QStringLiteral("CreditLimit = 61230"), 0));
+    EXPECT_EQ(c->AbsolutePosition(), 6122);
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C6123"));
+    c->setBookmark(fifth);
+    c->Update();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE CreditLimit = 60")), QStringLiteral("edited"));
+}
+
+// An order by the key alone, however written, reads the rows in the
+// database's order of the key, from the first block through a count in
+// slices to the last row; other orders that name the key stay theirs.
+TEST_P(ObjCacheTest, AnOrderByTheKeyAloneReadsTheKeysOrder)
+{
+    exec(QStringLiteral("DELETE FROM GRCompany"));
+    addCompanies(300);
+    struct Case {
+        const char* order;
+        const char* expected;   // the database's order of the same rows
+    };
+    const Case cases[] = {
+        {"ID", "SELECT Code FROM GRCompany ORDER BY ID"},
+        {"  id  ", "SELECT Code FROM GRCompany ORDER BY ID"},
+        {"[ID] ASC", "SELECT Code FROM GRCompany ORDER BY ID"},
+        {"ID desc", "SELECT Code FROM GRCompany ORDER BY ID DESC"},
+        {"ID DESC, Code", "SELECT Code FROM GRCompany ORDER BY ID DESC"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.order);
+        CachePtr c = open(QStringLiteral("GRCompany"), QString::fromLatin1(k.order));
+        ASSERT_TRUE(c);
+        for (int n = 0; n >= 0;)
+            n = c->CountSlice(64);
+        EXPECT_EQ(column(c, QStringLiteral("Code")).join(QLatin1Char(',')), raw(QString::fromLatin1(k.expected)));
     }
 }
 

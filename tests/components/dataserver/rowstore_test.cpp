@@ -111,10 +111,13 @@ TEST(RowStoreTest, BookmarksNameTheirRowsAndNoRowOfALaterSet)
 
 TEST(RowStoreTest, KeyIndexTakesAddedKeysWhenFirstAsked)
 {
-    RowKeyIndex k;
+    RowStore s;
+    RowKeyIndex& k = s.byKey();
     EXPECT_TRUE(k.isEmpty());
-    k.add(7, 0);
-    k.add(9, 1);
+    s.rows().addKey(7);
+    k.add(0);
+    s.rows().addKey(9);
+    k.add(1);
     EXPECT_FALSE(k.isEmpty());
     // Keys added in bulk are not at hand until the index is asked.
     EXPECT_EQ(k.ifAtHand(7), -1);
@@ -127,4 +130,82 @@ TEST(RowStoreTest, KeyIndexTakesAddedKeysWhenFirstAsked)
     EXPECT_EQ(k.all().size(), 2);
     k.clear();
     EXPECT_TRUE(k.isEmpty());
+}
+
+// Rows whose key alone a count read are held as keys: their chunk's rows
+// are made when one of them is first asked for, as plain rows of those
+// keys; asking a key, walking the rows made or hashing the keys makes none.
+TEST(RowStoreTest, RowsCountedByKeyAreMadeWhenFirstAsked)
+{
+    constexpr auto chunk = int32_t(RowChunks::ChunkSize);
+    RowStore s;
+    // Three rows read whole, then keys alone (10 apart) up to three chunks
+    // and a part; one made row amid them.
+    for (int i = 0; i < 3; ++i)
+        s.row(s.add(RowStore::Loaded)).key = 5 + i;
+    CacheRow& first = s.row(0);
+    auto keyAt = [](int32_t st) { return 1000 + 10 * st; };
+    for (int32_t st = 3; st < 3 * chunk + 10; ++st) {
+        if (st == 2 * chunk + 1) {
+            s.row(s.add(RowStore::Added)).key = 0;   // a new row, made at once
+            continue;
+        }
+        s.rows().addKey(keyAt(st));
+        s.byKey().add(st);
+    }
+    const auto stores = int32_t(s.size());
+    ASSERT_EQ(stores, 3 * chunk + 10);
+    // The first chunk had rows: the keys added to it became rows at once;
+    // the chunk holding the new row was made for it.
+    EXPECT_EQ(s.rows().madeRows(), std::size_t(2 * chunk));
+    EXPECT_FALSE(s.rows().made(std::size_t(chunk)));
+    EXPECT_TRUE(s.rows().made(std::size_t(2 * chunk)));
+    EXPECT_FALSE(s.rows().made(std::size_t(3 * chunk)));
+    for (int32_t st : {3, chunk - 1, chunk, 2 * chunk - 1, 2 * chunk, 3 * chunk + 9})
+        EXPECT_EQ(s.rows().keyOf(std::size_t(st)), keyAt(st)) << st;
+    // The key index finds every key, in made and unmade chunks alike.
+    for (int32_t st : {3, chunk + 17, 2 * chunk + 2, 3 * chunk + 9})
+        EXPECT_EQ(s.byKey().value(keyAt(st), -1), st) << st;
+    EXPECT_EQ(s.byKey().value(keyAt(2 * chunk + 1), -1), -1);
+    int walked = 0;
+    s.rows().forEachMade([&](int32_t st, const CacheRow&) {
+        EXPECT_TRUE(st < chunk || (st >= 2 * chunk && st < 3 * chunk)) << st;
+        ++walked;
+    });
+    EXPECT_EQ(walked, 2 * chunk);
+    EXPECT_EQ(s.rows().madeRows(), std::size_t(2 * chunk));
+
+    // A row asked for: a plain row of its key, its chunk made with it.
+    const CacheRow& asked = s.row(chunk + 17);
+    EXPECT_EQ(asked.key, keyAt(chunk + 17));
+    EXPECT_EQ(asked.flags, 0);
+    EXPECT_TRUE(asked.values.empty());
+    EXPECT_EQ(s.rows().madeRows(), std::size_t(3 * chunk));
+    EXPECT_EQ(s.row(2 * chunk - 1).key, keyAt(2 * chunk - 1));
+    EXPECT_TRUE(s.row(2 * chunk + 1).has(RowStore::Added));
+    // Rows made or added later move none: references stay good.
+    for (int i = 0; i < chunk; ++i)
+        s.rows().addKey(-i);
+    s.add(RowStore::Added);
+    EXPECT_EQ(&first, &s.row(0));
+    EXPECT_EQ(&asked, &s.row(chunk + 17));
+    EXPECT_EQ(s.row(stores + chunk - 1).key, -(chunk - 1));
+}
+
+// An order handed over with the positions made for it answers positions
+// from them; positions made for fewer stores are made again.
+TEST(RowStoreTest, AnOrderTakenWithItsPositions)
+{
+    RowStore s;
+    fill(s, 5);
+    s.takeOrder({4, 2, 0}, {2, -1, 1, -1, 0});
+    EXPECT_EQ(s.known(), 3);
+    EXPECT_EQ(s.positionOf(4), 0);
+    EXPECT_EQ(s.positionOf(0), 2);
+    EXPECT_EQ(s.positionOf(3), -1);
+    // Positions short of the stores: made from the order when asked.
+    s.takeOrder({3, 1}, {-1, 1});
+    EXPECT_EQ(s.positionOf(3), 0);
+    EXPECT_EQ(s.positionOf(1), 1);
+    EXPECT_EQ(s.positionOf(4), -1);
 }

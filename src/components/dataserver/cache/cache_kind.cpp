@@ -17,32 +17,31 @@ std::vector<int32_t> CacheSource::pendingRows(QELObjCache& c) const
 {
     // Every row is walked: the rows of an in-memory set are at hand. A row
     // shown from its Source is pending when the Source row's links are.
+    // A row known by its key alone (not read yet) holds nothing.
     std::vector<int32_t> out;
-    for (std::size_t st = 0; st < c.m_rows.rows().size(); ++st) {
-        const QELObjCache::Row& r = c.m_rows.rows()[st];
+    c.m_rows.rows().forEachMade([&](int32_t st, const QELObjCache::Row& r) {
         if (r.has(RowStore::Removed))
-            continue;
+            return;
         if (r.has(RowStore::Added) || r.has(RowStore::Changed) || r.has(RowStore::Deleted)
-            || (r.x && !r.x->links.empty() && c.hasPendingLinks(int32_t(st))))
-            out.push_back(int32_t(st));
+            || (r.x && !r.x->links.empty() && c.hasPendingLinks(st)))
+            out.push_back(st);
         else if (c.m_base && r.has(RowStore::Shadow) && r.x && r.x->src >= 0 && c.m_base->hasPendingLinks(r.x->src))
-            out.push_back(int32_t(st));
-    }
+            out.push_back(st);
+    });
     return out;
 }
 
 bool CacheSource::hasPending(QELObjCache& c) const
 {
-    for (std::size_t st = 0; st < c.m_rows.rows().size(); ++st) {
-        const QELObjCache::Row& r = c.m_rows.rows()[st];
+    bool pending = false;
+    c.m_rows.rows().forEachMade([&](int32_t st, const QELObjCache::Row& r) {
         if (r.has(RowStore::Removed))
-            continue;
-        if (r.has(RowStore::Added) || r.has(RowStore::Changed) || r.has(RowStore::Deleted))
             return true;
-        if (r.x && !r.x->links.empty() && c.hasPendingLinks(int32_t(st)))
-            return true;
-    }
-    return false;
+        pending = r.has(RowStore::Added) || r.has(RowStore::Changed) || r.has(RowStore::Deleted)
+                  || (r.x && !r.x->links.empty() && c.hasPendingLinks(st));
+        return !pending;
+    });
+    return pending;
 }
 
 void CacheSource::save(QELObjCache& c, std::vector<int32_t> stores) const

@@ -3,6 +3,7 @@
 // the rows of a read found among the stores asked for.
 #pragma once
 
+#include "components/dataserver/cache/chunked.h"
 #include "components/dataserver/core/backend.h"
 #include "platform/variant.h"
 
@@ -71,12 +72,19 @@ private:
 // The keys of a set after its first block, read a slice at a time (the
 // count after a list's first paint): the order read so far, and the stores
 // the set had by key when it began (its first rows, rows saved meanwhile).
+// Once the last key came, the order and the position of every store are
+// made a part at a time too (for a million keys, megabytes of fresh memory
+// that one slice would wait for), then handed to the rows at once.
 struct KeyStream {
     std::unique_ptr<RowStream> rows;
-    std::vector<int32_t> order;
+    Chunked<int32_t> order;   // grows without moving what it holds
     StoresByKey had;
     int32_t lowest = 0;    // the keys of `had` lie between these
     int32_t highest = -1;
+    bool allRead = false;
+    std::vector<int32_t> whole;       // the order as the rows will hold it
+    std::vector<int32_t> positions;   // by store: its place in `whole`, -1 for none
+    std::size_t storesThen = 0;       // the stores when the last key came
 };
 
 // The key a read gives (an ID column; 0 for Null).

@@ -22,6 +22,7 @@
 #include "components/dataserver/access/sql_gate.h"
 #include "components/sql/sql.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -321,11 +322,11 @@ int QELObjCache::placeOfKey(int32_t key)
             readKeysAtOnce();
             break;
         }
-        const std::vector<int32_t>& order = m_keys.streamed();
-        for (; !came && seen < order.size(); ++seen)
-            came = m_rows.row(order[seen]).key == key;
-        if (came && order.size() >= std::size_t(m_rows.known())) {
-            m_rows.order() = order;
+        const std::size_t streamed = m_keys.streamedCount();
+        for (; !came && seen < streamed; ++seen)
+            came = m_rows.rows().keyOf(std::size_t(m_keys.streamedStore(seen))) == key;
+        if (came && streamed >= std::size_t(m_rows.known())) {
+            m_rows.order() = m_keys.streamedOrder();
             m_rows.orderChanged();
             stayOn(cur, beforeFirst);
             break;
@@ -398,13 +399,11 @@ void QELObjCache::startKeyStream()
 void QELObjCache::finishKeyStream()
 {
     // The order the stream read; the current row keeps its place.
-    std::vector<int32_t> order = m_keys.finishStream();
     const int32_t cur = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
     const int loaded = m_rows.known();
     m_heldBack = -1;
-    m_rows.order() = std::move(order);
-    m_rows.orderChanged();
+    m_keys.finishStream();
     m_reads.clear();
     m_keys.restartBlocks(loaded);
     if (cur >= 0 && m_cur < m_rows.known() && m_rows.order()[std::size_t(m_cur)] == cur)
@@ -443,6 +442,18 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
     // Linked rows keep the order they are numbered in.
     if (text.isEmpty() && m_linked && a.column(QStringLiteral("SortNo")))
         text = QStringLiteral("SortNo");
+    // The key alone (a list's usual order): the key's own index serves it.
+    // Translated, it would ask where Nulls go, which on PostgreSQL no index
+    // of the key answers: a million rows sorted for the first block.
+    if (a.hasKey()) {
+        static const QRegularExpression keyAlone(QStringLiteral("^\\s*\\[?(\\w+)\\]?(?:\\s+(ASC|DESC))?\\s*$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = keyAlone.match(text);
+        if (m.hasMatch() && m.captured(1).compare(a.table().key, Qt::CaseInsensitive) == 0)
+            return QStringLiteral(" ORDER BY ") + a.keySql()
+                   + (m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" DESC")
+                                                                                             : QString());
+    }
     const Translated order = gate::order(s, a.table().name, text);
     binds.insert(binds.end(), order.binds.begin(), order.binds.end());
     QString sql = order.sql;
@@ -468,12 +479,12 @@ void QELObjCache::readKeys()
         const QString sql = keysSql(a, binds);
         order = m_keys.readAll(s, sql, binds);
     }
-    // Rows added here and not written yet stay at the end.
-    for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
-        const Row& r = m_rows.rows()[st];
+    // Rows added here and not written yet stay at the end (a row known by
+    // its key alone is none of them).
+    m_rows.rows().forEachMade([&](int32_t st, const Row& r) {
         if (r.has(Added) && !r.has(Removed) && r.key == 0)
-            order.push_back(int32_t(st));
-    }
+            order.push_back(st);
+    });
     m_heldBack = -1;
     if (m_rowLimit > 0 && int(order.size()) > m_rowLimit) {
         // Too many rows for the caller: none are shown, property 52 tells how many.
@@ -779,12 +790,13 @@ void QELObjCache::refreshSet()
     const int32_t curStore = currentStore();
     const int32_t key = curStore >= 0 ? m_rows.row(curStore).key : 0;
     const int old = m_cur;
-    for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
-        if (m_rows.rows()[st].has(Removed))
-            continue;
-        unloadRow(int32_t(st));
-        dropLinks(int32_t(st));
-    }
+    // A row known by its key alone holds nothing to let go.
+    m_rows.rows().forEachMade([&](int32_t st, const Row& r) {
+        if (r.has(Removed))
+            return;
+        unloadRow(st);
+        dropLinks(st);
+    });
     if (!m_keyset) {
         resetRows();
         readKeys();

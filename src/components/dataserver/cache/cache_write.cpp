@@ -153,6 +153,10 @@ void QELObjCache::writeRows(std::vector<int32_t> stores)
     m_session->requireWritable();
     if (m_linked && m_link.masterId == 0)
         fail(err::BadArgument, QStringLiteral("the rows of %1 are written with their master row").arg(m_type));
+    // The order of a count whose keys all came is made first: the rows
+    // written now are not among the keys it read.
+    if (m_keys.handingOver())
+        finishKeyStream();
     if (!m_reads.prepared())
         prepareReads();
     const WriteSet set{*m_session, m_rows,     m_reads, m_fields, m_type, m_keySlot, m_link,

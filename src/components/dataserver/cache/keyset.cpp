@@ -34,8 +34,7 @@ uint16_t Keyset::markOf(const ChangeMark& mark)
         return uint16_t(m_marks.size() - 1);
     if (m_marks.size() > std::numeric_limits<uint16_t>::max()) {
         // Out of marks: the rows read so far are checked when they are saved.
-        for (std::size_t st = 0; st < m_rows.rows().size(); ++st)
-            m_rows.rows()[st].mark = 0;
+        m_rows.rows().forEachMade([](int32_t, CacheRow& row) { row.mark = 0; });
         m_marks.resize(1);
     }
     m_marks.push_back(mark);
@@ -117,10 +116,7 @@ std::vector<int32_t> Keyset::readAll(Session& s, const QString& sql, const Binds
         const int32_t key = keyValue(r[0]);
         int32_t st = fresh ? -1 : m_rows.byKey().value(key, -1);
         if (st < 0) {
-            st = int32_t(m_rows.rows().size());
-            m_rows.rows().emplace_back();
-            m_rows.rows().back().key = key;
-            m_rows.byKey().add(key, st);
+            st = keyOnlyStore(key);
         } else if (m_rows.rows()[std::size_t(st)].has(Removed)) {
             m_rows.rows()[std::size_t(st)].flags = 0;
         }
@@ -144,34 +140,97 @@ void Keyset::startStream(Session& s, const QString& sql, const Binds& binds)
     m_stream = std::move(ks);
 }
 
-const std::vector<int32_t>& Keyset::streamed() const
+bool Keyset::handingOver() const
 {
-    static const std::vector<int32_t> none;
-    return m_stream ? m_stream->order : none;
+    return m_stream && m_stream->allRead;
+}
+
+std::size_t Keyset::streamedCount() const
+{
+    return m_stream ? m_stream->order.size() : 0;
+}
+
+int32_t Keyset::streamedStore(std::size_t place) const
+{
+    return m_stream->order[place];
+}
+
+std::vector<int32_t> Keyset::streamedOrder() const
+{
+    std::vector<int32_t> out;
+    out.reserve(streamedCount());
+    for (std::size_t i = 0; i < streamedCount(); ++i)
+        out.push_back(m_stream->order[i]);
+    return out;
 }
 
 RowStream::State Keyset::slice(int maxKeys, int& read, bool wait)
 {
     read = 0;
-    try {
-        return m_stream->rows->read(
-            maxKeys,
-            [&](std::vector<Variant>& r) {
-                ++read;
-                takeStreamedKey(keyValue(r[0]));
-            },
-            wait || maxKeys == std::numeric_limits<int>::max());
-    } catch (...) {
-        m_stream.reset();
-        throw;
+    cacheparts::KeyStream& ks = *m_stream;
+    if (!ks.allRead) {
+        RowStream::State state = RowStream::State::More;
+        try {
+            state = ks.rows->read(
+                maxKeys,
+                [&](std::vector<Variant>& r) {
+                    ++read;
+                    takeStreamedKey(keyValue(r[0]));
+                },
+                wait || maxKeys == std::numeric_limits<int>::max());
+        } catch (...) {
+            m_stream.reset();
+            throw;
+        }
+        if (state != RowStream::State::Done)
+            return state;
+        // The last key came: the order and the positions are made next.
+        ks.allRead = true;
+        ks.rows.reset();
+        ks.storesThen = m_rows.size();
+        std::size_t added = 0;
+        for (int32_t st : m_rows.order()) {
+            const CacheRow& r = m_rows.row(st);
+            added += r.has(Added) && !r.has(Removed) && r.key == 0 ? 1 : 0;
+        }
+        // Room taken now is memory touched only as it is filled.
+        ks.whole.reserve(ks.order.size() + added);
+        ks.positions.reserve(ks.storesThen);
+        if (read > 0)
+            return RowStream::State::More;
     }
+    std::size_t made = 0;
+    const bool whole = handOver(std::size_t(std::max(maxKeys, 1)), made);
+    read = int(made);
+    return whole ? RowStream::State::Done : RowStream::State::More;
+}
+
+bool Keyset::handOver(std::size_t n, std::size_t& made)
+{
+    cacheparts::KeyStream& ks = *m_stream;
+    made = 0;
+    // First every store without a place, then the places in order.
+    while (made < n && ks.positions.size() < ks.storesThen) {
+        const std::size_t step = std::min(n - made, ks.storesThen - ks.positions.size());
+        ks.positions.resize(ks.positions.size() + step, -1);
+        made += step;
+    }
+    while (made < n && ks.whole.size() < ks.order.size()) {
+        const std::size_t place = ks.whole.size();
+        const int32_t st = ks.order[place];
+        ks.whole.push_back(st);
+        ks.positions[std::size_t(st)] = int32_t(place);
+        ++made;
+    }
+    return ks.positions.size() == ks.storesThen && ks.whole.size() == ks.order.size();
 }
 
 void Keyset::takeStreamedKey(int32_t key)
 {
     // No hash per key: a key of the rows the set had is found among them
     // (few, and most sets are read in their keys' order), any other makes a
-    // store whose key the index takes when it is first asked.
+    // store of its key alone, whose row is made when it is first asked for
+    // and whose key the index takes when it is first asked.
     cacheparts::KeyStream& ks = *m_stream;
     int32_t st = -1;
     if (key >= ks.lowest && key <= ks.highest) {
@@ -179,28 +238,41 @@ void Keyset::takeStreamedKey(int32_t key)
         if (place >= 0)
             st = ks.had.storeAt(std::size_t(place));
     }
-    if (st < 0) {
-        st = int32_t(m_rows.rows().size());
-        m_rows.rows().emplace_back();
-        m_rows.rows().back().key = key;
-        m_rows.byKey().add(key, st);
-    }
-    ks.order.push_back(st);
+    if (st < 0)
+        st = keyOnlyStore(key);
+    ks.order.push_back(std::move(st));
 }
 
-std::vector<int32_t> Keyset::finishStream()
+int32_t Keyset::keyOnlyStore(int32_t key)
 {
+    const auto st = int32_t(m_rows.rows().size());
+    m_rows.rows().addKey(key);
+    m_rows.byKey().add(st);
+    return st;
+}
+
+void Keyset::finishStream()
+{
+    // Whatever is left of the order's places at once (a caller that needs
+    // every row now, or a write).
+    cacheparts::KeyStream& ks = *m_stream;
+    std::size_t made = 0;
+    handOver(std::numeric_limits<std::size_t>::max(), made);
+    std::vector<int32_t> order = std::move(ks.whole);
+    std::vector<int32_t> positions = std::move(ks.positions);
     // Rows added here and not written yet (all of them among the rows shown
     // so far) stay at the end.
-    std::vector<int32_t> order = std::move(m_stream->order);
-    m_stream.reset();
     for (int32_t st : m_rows.order()) {
         const CacheRow& r = m_rows.row(st);
-        if (r.has(Added) && !r.has(Removed) && r.key == 0)
+        if (r.has(Added) && !r.has(Removed) && r.key == 0) {
+            if (std::size_t(st) < positions.size())
+                positions[std::size_t(st)] = int32_t(order.size());
             order.push_back(st);
+        }
     }
+    m_stream.reset();
     m_pending = false;
-    return order;
+    m_rows.takeOrder(std::move(order), std::move(positions));
 }
 
 int Keyset::nextBlock(int position)

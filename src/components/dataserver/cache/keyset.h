@@ -49,6 +49,9 @@ public:
     // The keys after the first block are not read yet.
     bool pending() const { return m_pending; }
     bool streaming() const { return m_stream != nullptr; }
+    // Every key of the stream came; its order is being made (finishStream
+    // makes the rest at once).
+    bool handingOver() const;
     // Forgets the keys to come and a stream under way.
     void stop();
     // Forgets everything but the marks (the rows were reset).
@@ -71,16 +74,21 @@ public:
     // A read of the keys a slice at a time begins (sql: the keys in order).
     void startStream(Session& s, const QString& sql, const Binds& binds);
     // At most maxKeys further keys of the stream; read: how many came
-    // (with wait, the keys not arrived yet are waited for). Done: the order
-    // is complete (finishStream); Lost: read them again at once. A failing
+    // (with wait, the keys not arrived yet are waited for). After the last
+    // key, at most maxKeys places of the order and the stores' positions
+    // are made a slice at a time (read: how many). Done: the order is
+    // complete (finishStream); Lost: read them again at once. A failing
     // read ends the stream.
     RowStream::State slice(int maxKeys, int& read, bool wait = false);
     // The stores of the keys the stream read so far, in order: the first
     // places of the whole order.
-    const std::vector<int32_t>& streamed() const;
-    // The order the stream read, the rows added and not written yet at its
-    // end; the keys are no longer pending.
-    std::vector<int32_t> finishStream();
+    std::size_t streamedCount() const;
+    int32_t streamedStore(std::size_t place) const;
+    std::vector<int32_t> streamedOrder() const;
+    // The order the stream read becomes the rows' (with their positions),
+    // the rows added and not written yet at its end; the keys are no longer
+    // pending.
+    void finishStream();
 
     // --- blocks of rows ---
     // The size of the next block read from position on: larger while the
@@ -98,6 +106,11 @@ public:
 
 private:
     void takeStreamedKey(int32_t key);
+    // A new store for a key read without its row.
+    int32_t keyOnlyStore(int32_t key);
+    // The order's places and the stores' positions after the last key:
+    // at most n further ones made; whether all are made.
+    bool handOver(std::size_t n, std::size_t& made);
 
     RowStore& m_rows;
     std::vector<ChangeMark> m_marks;   // the change marks rows were read under; [0] stands for none

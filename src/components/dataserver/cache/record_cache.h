@@ -184,6 +184,9 @@ public:
     // read now (0 while the database has not answered yet), or -1 when the
     // count is complete.
     int CountSlice(int maxKeys);
+    // How many rows the cache holds as rows: a row whose key alone a count
+    // read is held as its key until it is first asked for.
+    std::size_t rowsMade() const { return m_rows.rows().madeRows(); }
     bool isBOF();
     bool isEOF();
     void MoveFirst();

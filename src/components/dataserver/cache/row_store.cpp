@@ -27,6 +27,13 @@ int RowStore::positionOf(int32_t store) const
     return m_posOf[std::size_t(store)];
 }
 
+void RowStore::takeOrder(std::vector<int32_t>&& order, std::vector<int32_t>&& positions)
+{
+    m_order = std::move(order);
+    m_posOf = std::move(positions);
+    m_posDirty = m_posOf.size() != m_rows.size();
+}
+
 int RowStore::removeFromOrder(int32_t store, bool inMemory)
 {
     const int p = positionOf(store);

@@ -7,9 +7,7 @@
 // and answers where a row stands.
 #pragma once
 
-#include "components/dataserver/cache/chunked.h"
-#include "components/dataserver/cache/row_values.h"
-#include "platform/object.h"
+#include "components/dataserver/cache/row_chunks.h"
 #include "platform/variant.h"
 
 #include <QtCore/QHash>
@@ -22,39 +20,25 @@
 
 namespace qel::ds {
 
-// What a row holds beyond its values; made only for the rows that need it.
-struct CacheRowExtra {
-    std::vector<Variant> original;     // the values as read, kept once the row changed
-    std::vector<ObjectPtr> links;      // link caches by link slot
-    QHash<QString, Variant> pseudo;    // values of names that are no columns
-    int32_t src = -1;                  // client rows: the Source's row (store index)
-};
-
-struct CacheRow {
-    RowValues values;
-    std::unique_ptr<CacheRowExtra> x;
-    int32_t key = 0;
-    uint16_t flags = 0;
-    uint16_t mark = 0;   // the change mark its values were read under (0: none)
-    bool has(uint16_t f) const { return (flags & f) != 0; }
-    CacheRowExtra& extra()
-    {
-        if (!x)
-            x = std::make_unique<CacheRowExtra>();
-        return *x;
-    }
-};
-
-// Key -> store, taking the keys a whole set's read added into its hash only
-// when first asked (a count of a million keys hashes none).
+// Key -> store, taking the keys of the stores a whole set's read added
+// into its hash only when first asked (a count of a million keys hashes
+// none, and notes a run of stores, not each key).
 class RowKeyIndex {
 public:
+    explicit RowKeyIndex(const RowChunks& rows) : m_rows(rows) {}
     void clear()
     {
         m_hash.clear();
-        m_added.clear();
+        m_unhashed.clear();
     }
-    void add(int32_t key, int32_t store) { m_added.emplace_back(key, store); }
+    // The store's key (as it is when the hash is first asked) goes into the hash then.
+    void add(int32_t store)
+    {
+        if (!m_unhashed.empty() && m_unhashed.back().second == store)
+            ++m_unhashed.back().second;
+        else
+            m_unhashed.emplace_back(store, store + 1);
+    }
     void insert(int32_t key, int32_t store)
     {
         flush();
@@ -75,9 +59,9 @@ public:
         flush();
         return m_hash.contains(key);
     }
-    bool isEmpty() const { return m_hash.isEmpty() && m_added.empty(); }
+    bool isEmpty() const { return m_hash.isEmpty() && m_unhashed.empty(); }
     // The store of a key when the hash holds every key; -1 otherwise.
-    int32_t ifAtHand(int32_t key) const { return m_added.empty() ? m_hash.value(key, -1) : -1; }
+    int32_t ifAtHand(int32_t key) const { return m_unhashed.empty() ? m_hash.value(key, -1) : -1; }
     const QHash<int32_t, int32_t>& all()
     {
         flush();
@@ -87,19 +71,29 @@ public:
 private:
     void flush()
     {
-        if (m_added.empty())
+        if (m_unhashed.empty())
             return;
-        m_hash.reserve(m_hash.size() + qsizetype(m_added.size()));
-        for (const auto& [key, store] : m_added)
-            m_hash.insert(key, store);
-        m_added = {};
+        std::size_t n = 0;
+        for (const auto& [from, to] : m_unhashed)
+            n += std::size_t(to - from);
+        m_hash.reserve(m_hash.size() + qsizetype(n));
+        for (const auto& [from, to] : m_unhashed)
+            for (int32_t st = from; st < to; ++st)
+                m_hash.insert(m_rows.keyOf(std::size_t(st)), st);
+        m_unhashed = {};
     }
+    const RowChunks& m_rows;
     QHash<int32_t, int32_t> m_hash;
-    std::vector<std::pair<int32_t, int32_t>> m_added;
+    std::vector<std::pair<int32_t, int32_t>> m_unhashed;   // runs of stores [from, to)
 };
 
 class RowStore {
 public:
+    RowStore() = default;
+    // The key index refers to the rows: a store is never copied.
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
     // The states of a row (CacheRow::flags).
     enum RowFlag : uint16_t {
         Loaded = 1,     // values are read (server rows of a keyset come in blocks)
@@ -116,7 +110,8 @@ public:
     int32_t add(uint16_t flags);   // a new row, not in the order yet
     CacheRow& row(int32_t store) { return m_rows[std::size_t(store)]; }
     const CacheRow& row(int32_t store) const { return m_rows[std::size_t(store)]; }
-    Chunked<CacheRow>& rows() { return m_rows; }
+    RowChunks& rows() { return m_rows; }
+    const RowChunks& rows() const { return m_rows; }
     std::size_t size() const { return m_rows.size(); }
     // Where reads place the values of their rows.
     RowBlocks& blocks() { return m_blocks; }
@@ -128,6 +123,11 @@ public:
     // The order to change in place; orderChanged() after every change.
     std::vector<int32_t>& order() { return m_order; }
     void orderChanged() { m_posDirty = true; }
+    // The order and the position of every store in it (-1 for a store not
+    // in it), made together by the caller: positions asked next need not
+    // place every row first. Positions made for fewer stores than there are
+    // now are made again when first asked.
+    void takeOrder(std::vector<int32_t>&& order, std::vector<int32_t>&& positions);
     // Takes the row out of the order (and out of the in-memory rows when
     // inMemory): its former position, -1 when it was not in the order.
     int removeFromOrder(int32_t store, bool inMemory);
@@ -147,13 +147,13 @@ public:
     void reset();
 
 private:
-    Chunked<CacheRow> m_rows;
+    RowChunks m_rows;
     RowBlocks m_blocks;
     std::vector<int32_t> m_order;
     std::vector<int32_t> m_all;
     mutable std::vector<int32_t> m_posOf;
     mutable bool m_posDirty = true;
-    RowKeyIndex m_byKey;
+    RowKeyIndex m_byKey{m_rows};
     std::vector<int32_t> m_dirty;
     int32_t m_handleBase = 0;
 };
