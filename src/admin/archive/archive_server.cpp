@@ -107,7 +107,7 @@ private:
                 return live.error();
             m_madeRole = true;
         }
-        if (!live.exec(QStringLiteral("COMMENT ON ROLE %1 IS 'QEL archive login'").arg(R))
+        if (!live.exec(QStringLiteral("COMMENT ON ROLE %1 IS '%2'").arg(R, pgbackup::kArchiveLoginComment))
             || !live.exec(QStringLiteral("GRANT %1 TO %2").arg(live.identifier(m_owner), R))
             || !live.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(live.identifier(m_name), R)))
             return live.error();

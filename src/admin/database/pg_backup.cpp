@@ -126,7 +126,7 @@ QString dumpRole(const ValueOf& value, Dumper who)
         "ELSE COALESCE((SELECT r.rolname::text FROM pg_catalog.pg_roles r WHERE r.rolcanlogin AND NOT r.rolsuper "
         "AND r.oid <> o.owner AND pg_catalog.pg_has_role(r.oid, o.owner, 'USAGE') AND o.routed "
         "AND (r.rolname = o.mapped OR (o.mapped IS NULL "
-        "AND pg_catalog.shobj_description(r.oid, 'pg_authid') = 'QEL archive login')) ORDER BY r.rolname LIMIT 1), "
+        "AND pg_catalog.shobj_description(r.oid, 'pg_authid') = '%2')) ORDER BY r.rolname LIMIT 1), "
         "pg_catalog.pg_get_userbyid(o.owner)::text) END "
         "FROM (SELECT d.datdba AS owner, "
         "EXISTS (SELECT 1 FROM pg_catalog.pg_user_mappings m WHERE m.srvname = 'qel_archive' AND m.umuser = d.datdba) AS routed, "
@@ -134,7 +134,7 @@ QString dumpRole(const ValueOf& value, Dumper who)
         "WHERE m.srvname = 'qel_archive' AND m.umuser = d.datdba AND x.option_name = 'user') AS mapped "
         "FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()) o, "
         "(SELECT r.oid AS me, %1 AS super FROM pg_catalog.pg_roles r WHERE r.rolname = current_user) w")
-                     .arg(super));
+                     .arg(super, kArchiveLoginComment));
 }
 
 QString defaultFile(const QString& databaseName, const QString& folder, const QDate& day)

@@ -38,6 +38,10 @@ QString placed(const QString& file);
 QString restoreName(const QString& database, const QDateTime& at);
 QString asideName(const QString& database, const QDateTime& at);
 
+// The comment the archive's creation gives the route's login, by which an
+// administrator's session (that may not read the mapping) knows it.
+inline const QString kArchiveLoginComment = QStringLiteral("QEL archive login");
+
 // Who runs pg_dump.
 enum class Dumper {
     ThisLogin,   // the login of the connection the role is read on
