@@ -152,6 +152,34 @@ TEST_P(BenchServerTest, SlicesWriteWhatTheTemplateBuilderWritesWhole)
     }
 }
 
+// A register that the last tables' rows name is not there: the error names
+// it, the rows of every slice written before are gone with the transaction,
+// and once the register is back the database grows.
+TEST_P(BenchServerTest, AFailureLateLeavesNoBenchRows)
+{
+    const QString source = demo();
+    const auto exec = [&](const QString& sql) {
+        if (onServer())
+            rawdb::serverExec(m_databases[0], sql);
+        else
+            rawdb::sqlite(m_databases[0], sql);
+    };
+    exec(QStringLiteral("UPDATE GRDocType SET Code = 'XBIN' WHERE Code = 'BIN'"));
+    try {
+        growDemoDatabase(source, GetParam(), small(), 7);
+        ADD_FAILURE() << "grown without the payments' document type";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.description().contains(QLatin1String("VDBank"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QLatin1String("BIN"))) << e.description().toStdString();
+    }
+    const QString articles = QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE Code LIKE 'A%' AND LENGTH(Code) = 8");
+    EXPECT_EQ(value(articles), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocNo LIKE 'BS-%'")), QStringLiteral("0"));
+    exec(QStringLiteral("UPDATE GRDocType SET Code = 'BIN' WHERE Code = 'XBIN'"));
+    const BenchCounts n = growDemoDatabase(source, GetParam(), small(), 7);
+    EXPECT_EQ(value(articles), QString::number(n.articles));
+}
+
 TEST_P(BenchServerTest, AGrownDatabaseIsNotGrownTwice)
 {
     const QString source = demo();
