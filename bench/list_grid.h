@@ -5,7 +5,10 @@
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellinfo.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
+#include <QtCore/QThread>
+#include <QtGui/QWindow>
 
 #include <memory>
 #include <vector>
@@ -22,7 +25,8 @@ inline qel::Variant fieldNames(const QStringList& fields)
 }
 
 // A grid with a text column of each field (2,000 twips wide), shown at the
-// size of a list window; Init gives it its rows.
+// size of a list window and painted once, as a window stands on the screen
+// before the user opens a list in it; Init gives it its rows.
 inline std::unique_ptr<qel::QELGrid> gridOver(const QStringList& fields)
 {
     auto grid = std::make_unique<qel::QELGrid>();
@@ -38,6 +42,13 @@ inline std::unique_ptr<qel::QELGrid> gridOver(const QStringList& fields)
     grid->InitLayout(qel::Variant(qel::VariantArray::fromList(std::move(cells))));
     grid->resize(800, 600);
     grid->show();
+    // The window's first paint comes with its exposure, not in the passes measured.
+    QWindow* window = grid->windowHandle();
+    for (int tries = 0; window && !window->isExposed() && tries < 1000; ++tries) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
     return grid;
 }
 
