@@ -2,6 +2,7 @@
 // list window make it. Header only: each benchmark program is one source file.
 #pragma once
 
+#include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellinfo.h"
 
@@ -50,6 +51,14 @@ inline std::unique_ptr<qel::QELGrid> gridOver(const QStringList& fields)
     }
     QCoreApplication::processEvents();
     return grid;
+}
+
+// The grid's rows painted now into its window, as the next frame shows them.
+// A grab would paint into a new picture of the window, and on a machine where
+// fresh memory is slow that picture's memory costs more than the paint.
+inline void paintNow(qel::QELGrid& grid)
+{
+    grid.GridCtrl()->viewport()->repaint();
 }
 
 }  // namespace qelbench
