@@ -53,12 +53,13 @@ inline std::unique_ptr<qel::QELGrid> gridOver(const QStringList& fields)
     return grid;
 }
 
-// The grid's rows painted now into its window, as the next frame shows them.
-// A grab would paint into a new picture of the window, and on a machine where
-// fresh memory is slow that picture's memory costs more than the paint.
+// The grid painted now into its window (its rows, headers and scroll bars),
+// as the next frame shows it. A grab would paint into a new picture of the
+// window, and on a machine where fresh memory is slow that picture's memory
+// costs more than the paint.
 inline void paintNow(qel::QELGrid& grid)
 {
-    grid.GridCtrl()->viewport()->repaint();
+    grid.repaint();
 }
 
 }  // namespace qelbench
