@@ -47,6 +47,7 @@
 #include "client/search/findrunner.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/archive_link.h"
 #include "components/dataserver/server/connection.h"
@@ -178,6 +179,27 @@ QString scalar(const Size& s, const QString& sql)
     return q.value(0).toString();
 }
 
+// A bench database made by an older program gets the structure of this one
+// (new indexes, columns), as an administrator's upgrade gives it; a database
+// already up to date is left as it is.
+void bringUpToDate(const QString& file, int kind)
+{
+    ds::ServerPtr server = ds::QELServ::create();
+    const DemoUser& admin = demoUsers().front();
+    try {
+        server->Connect(file, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), false, kind);
+    } catch (const Error& e) {
+        if (e.number() != ds::err::StructureOutOfDate)
+            qFatal("%s: %s", qPrintable(file), qPrintable(e.description()));
+        QElapsedTimer took;
+        took.start();
+        if (server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText() != QLatin1String("OK"))
+            qFatal("%s cannot be brought up to date", qPrintable(file));
+        qInfo("%s brought up to date in %.0f s", qPrintable(file), double(took.elapsed()) / 1000);
+    }
+    server->Disconnect();
+}
+
 Size* openSize(const std::string& name)
 {
     auto* s = new Size;
@@ -188,6 +210,7 @@ Size* openSize(const std::string& name)
         s->kind = ds::dbkind::PostgreSQL;
         s->file = benchServer() + QStringLiteral("\\qelbench_") + QString::fromStdString(name);
     }
+    bringUpToDate(s->file, s->kind);
     s->admin = QELDataGlobals::create();
     const DemoUser& admin = demoUsers().front();
     if (s->admin->Logon(s->file, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), s->kind, 0)
