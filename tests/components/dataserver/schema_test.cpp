@@ -103,6 +103,7 @@ TEST(DsSchema, SharedIndexesAreCarriedByTheTablesThatTakeTheirIDs)
     ASSERT_TRUE(invoice);
     EXPECT_NE(described(invoice).find("IX_SDInvoice_DocNo_ID(DocNo,ID)"), std::string::npos);
     EXPECT_NE(described(invoice).find("IX_SDInvoice_DocDate(DocDate)"), std::string::npos);
+    EXPECT_NE(described(invoice).find("IX_SDInvoice_TotalAmount_ID(TotalAmount,ID)"), std::string::npos);
 }
 
 // On a database server an index keeps Nulls first only in a column that may
