@@ -180,3 +180,32 @@ TEST_P(DsSqlGate, OrdersNameAPlaceForNullsOnlyWhereTheDatabaseMayHoldThem)
             EXPECT_FALSE(sql.contains(QLatin1String("NULLS"))) << sql.toStdString();
     }
 }
+
+// A document list's order by number, by total or by the key alone, as the
+// record cache reads its keys (the translated order, then the key), is read
+// from an index of the document table in that order, with nothing to sort:
+// the orders name a place for Nulls only where the index puts them. An
+// order by a column without an index is sorted.
+TEST_P(DsSqlGate, ADocumentListsOrdersAreReadFromItsIndexes)
+{
+    Session& s = *admin->Connection()->session();
+    Backend& b = *s.backend;
+    if (onServer())
+        b.exec(QStringLiteral("SET enable_sort = off"));   // a table of a few rows would be sorted otherwise
+    const std::pair<const char*, bool> cases[] = {
+        {"DocNo", false}, {"TotalAmount", false}, {"ID DESC", false}, {"DueDate", true}};
+    for (const auto& [order, sorted] : cases) {
+        const QString sql = QStringLiteral("SELECT ID FROM SDInvoice ORDER BY ")
+                            + gate::order(s, QStringLiteral("SDInvoice"), QLatin1String(order)).sql
+                            + QStringLiteral(", ID");
+        QStringList plan;
+        for (const auto& row :
+             b.query((onServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql).rows)
+            plan << row.back().toString();
+        const QString text = plan.join(QLatin1Char('\n'));
+        EXPECT_EQ(text.contains(onServer() ? QLatin1String("Sort") : QLatin1String("TEMP B-TREE")), sorted)
+            << order << "\n" << text.toStdString();
+    }
+    if (onServer())
+        b.exec(QStringLiteral("RESET enable_sort"));
+}
