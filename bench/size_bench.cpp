@@ -47,9 +47,11 @@
 #include "client/search/findrunner.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/archive_link.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "components/layout/cellinfo.h"
 #include "components/report/database_source.h"
@@ -178,6 +180,52 @@ QString scalar(const Size& s, const QString& sql)
     return q.value(0).toString();
 }
 
+// The server login that does the owner's work of an upgrade on a database
+// server when the connection asks for one: PGUSER's (with PGPASSWORD, if
+// any), the login that reads the counts.
+class ServerLogin : public Object {
+public:
+    QString typeName() const override { return QStringLiteral("IQELCallback"); }
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table(QStringLiteral("IQELCallback"), {
+            {QStringLiteral("InputBox"), nullptr, nullptr,
+             [](Object&, Args& a) -> Variant {
+                 const auto bag = objectAs<ds::IQELParamsImpl>(a.at(1));
+                 const QString login = qEnvironmentVariable("PGUSER");
+                 bag->setItem(QStringLiteral("Login"), Variant(login));
+                 bag->setItem(QStringLiteral("Password"), Variant(qEnvironmentVariable("PGPASSWORD")));
+                 return Variant(!login.isEmpty());
+             }},
+        });
+        return &table;
+    }
+};
+
+// A bench database made by an older program gets the structure of this one
+// (new indexes, columns), as an administrator's upgrade gives it; a database
+// already up to date is left as it is.
+void bringUpToDate(const QString& file, int kind)
+{
+    ds::ServerPtr server = ds::QELServ::create();
+    const DemoUser& admin = demoUsers().front();
+    try {
+        server->Connect(file, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), false, kind);
+    } catch (const Error& e) {
+        if (e.number() != ds::err::StructureOutOfDate)
+            qFatal("%s: %s", qPrintable(file), qPrintable(e.description()));
+        QElapsedTimer took;
+        took.start();
+        server->Connection()->SetProp(ds::connprop::Callback, Variant(ObjectPtr(std::make_shared<ServerLogin>())));
+        if (server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText() != QLatin1String("OK"))
+            qFatal("%s cannot be brought up to date", qPrintable(file));
+        qInfo("%s brought up to date in %.0f s", qPrintable(file), double(took.elapsed()) / 1000);
+    }
+    server->Disconnect();
+}
+
 Size* openSize(const std::string& name)
 {
     auto* s = new Size;
@@ -188,6 +236,7 @@ Size* openSize(const std::string& name)
         s->kind = ds::dbkind::PostgreSQL;
         s->file = benchServer() + QStringLiteral("\\qelbench_") + QString::fromStdString(name);
     }
+    bringUpToDate(s->file, s->kind);
     s->admin = QELDataGlobals::create();
     const DemoUser& admin = demoUsers().front();
     if (s->admin->Logon(s->file, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), s->kind, 0)

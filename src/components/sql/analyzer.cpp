@@ -528,8 +528,17 @@ void Analyzer::tableRef(TableRef& t, Scope& scope, const Scope* outer)
         return;
     }
     case TableRef::Join: {
+        // The sources of a side an outer join may give no row for read Null
+        // there, whatever their columns hold.
+        const std::size_t leftFrom = scope.sources.size();
         tableRef(*t.left, scope, outer);
+        const std::size_t rightFrom = scope.sources.size();
         tableRef(*t.right, scope, outer);
+        const bool leftOuter = t.join == JoinType::Right || t.join == JoinType::Full;
+        const bool rightOuter = t.join == JoinType::Left || t.join == JoinType::Full;
+        for (std::size_t i = leftFrom; i < scope.sources.size(); ++i)
+            if (i < rightFrom ? leftOuter : rightOuter)
+                scope.sources[i].outerSide = true;
         if (t.on) {
             Scope onScope;
             onScope.parent = scope.parent;
@@ -541,7 +550,8 @@ void Analyzer::tableRef(TableRef& t, Scope& scope, const Scope* outer)
     }
 }
 
-Lookup Analyzer::lookupInSource(const Source& src, const QString& name, ValueType& type, QString& canonical) const
+Lookup Analyzer::lookupInSource(const Source& src, const QString& name, ValueType& type, QString& canonical,
+                                bool* notNull) const
 {
     if (src.derived)
         return lookupOutput(*src.derived, name, type, canonical);
@@ -552,6 +562,8 @@ Lookup Analyzer::lookupInSource(const Source& src, const QString& name, ValueTyp
         return Lookup::NotFound;
     type = valueTypeOf(c->type);
     canonical = c->name;
+    if (notNull)
+        *notNull = c->notNull && !src.outerSide;
     return Lookup::Found;
 }
 
@@ -599,14 +611,17 @@ void Analyzer::column(Expr& e, const Scope& scope)
         int maybe = 0;
         ValueType foundType = ValueType::Unknown;
         QString foundName;
+        bool foundNotNull = false;
         for (const Source& src : sc->sources) {
             ValueType t = ValueType::Unknown;
             QString c;
-            const Lookup r = lookupInSource(src, name, t, c);
+            bool notNull = false;
+            const Lookup r = lookupInSource(src, name, t, c, &notNull);
             if (r == Lookup::Found) {
                 ++found;
                 foundType = t;
                 foundName = c;
+                foundNotNull = notNull;
             } else if (r == Lookup::Maybe) {
                 ++maybe;
             }
@@ -618,6 +633,7 @@ void Analyzer::column(Expr& e, const Scope& scope)
                 parts.front() = foundName;
             e.type = foundType;
             e.plainColumn = true;
+            e.neverNull = foundNotNull;
             return;
         }
         if (maybe > 0) {
@@ -644,7 +660,8 @@ void Analyzer::qualifiedColumn(Expr& e, const Scope& scope)
             const bool byName = !src.aliased && !src.derived && sameName(src.nameParts.last(), qualifier);
             if (!byAlias && !byName)
                 continue;
-            const Lookup r = lookupInSource(src, name, type, canonical);
+            bool notNull = false;
+            const Lookup r = lookupInSource(src, name, type, canonical, &notNull);
             if (r == Lookup::NotFound)
                 translateFail(err::UnknownColumn,
                               QStringLiteral("Unknown column \"%1\"").arg(joinedName(parts)), e.pos);
@@ -657,6 +674,7 @@ void Analyzer::qualifiedColumn(Expr& e, const Scope& scope)
                 parts.last() = canonical;
             e.type = type;
             e.plainColumn = true;
+            e.neverNull = notNull;
             return;
         }
     }

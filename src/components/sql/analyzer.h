@@ -21,6 +21,7 @@ struct Source {
     QStringList nameParts;  // Table: as written
     QString table;          // Table: the catalogue's spelling (or as written)
     bool aliased = false;
+    bool outerSide = false;   // on the side of an outer join that may lack its row (its columns read Null there)
     const Select* derived = nullptr;
 };
 
@@ -80,7 +81,10 @@ private:
 
     // ------------------------------------------------------------ names
 
-    Lookup lookupInSource(const Source& src, const QString& name, ValueType& type, QString& canonical) const;
+    // notNull, where given, tells whether the column found never reads Null
+    // in this source (the catalogue's NOT NULL, the source no outer side).
+    Lookup lookupInSource(const Source& src, const QString& name, ValueType& type, QString& canonical,
+                          bool* notNull = nullptr) const;
     Lookup lookupOutput(const Select& s, const QString& name, ValueType& type, QString& canonical) const;
     void column(Expr& e, const Scope& scope);
     void qualifiedColumn(Expr& e, const Scope& scope);

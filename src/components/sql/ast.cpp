@@ -88,6 +88,7 @@ ExprPtr Expr::clone() const
     e->castType = castType;
     e->type = type;
     e->plainColumn = plainColumn;
+    e->neverNull = neverNull;
     e->nullLiteral = nullLiteral;
     e->slot = slot;
     return e;

@@ -138,6 +138,7 @@ struct Expr {
     // Filled by the analysis.
     ValueType type = ValueType::Unknown;
     bool plainColumn = false;  // a column of a source (its collation and citext type apply)
+    bool neverNull = false;    // a column of a table that holds no Null, on a side of every join that has a row
     bool nullLiteral = false;  // the literal Null (no type of its own)
     int slot = -1;             // ORDER BY: the select item it names; evaluator: the field index
 

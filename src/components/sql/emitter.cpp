@@ -233,7 +233,11 @@ void Emitter::orderItem(const OrderItem& o, bool compound)
     orderKey(e, position);
     if (o.desc)
         put(QStringLiteral(" DESC"));
-    nullsOrder(o.desc);
+    // A column that holds no Null needs no place for Nulls, so a plain index
+    // of it (the key's) serves the order; the members of a compound may give
+    // Null where the first member's column holds none.
+    if (!(e.kind == ExprKind::Column && e.neverNull && !compound))
+        nullsOrder(o.desc);
 }
 
 void Emitter::update(const StatementNode& st)

@@ -79,6 +79,10 @@ ValueType valueTypeOf(ColumnType type) noexcept;
 struct Column {
     QString name;
     ColumnType type;
+    // The database never holds Null in it (NOT NULL, or the key): an order
+    // by it needs to say nothing of where Nulls go, so a plain index of it
+    // serves the order on every target.
+    bool notNull = false;
 };
 
 // The tables and columns the caller knows. Names are looked up without regard

@@ -352,6 +352,52 @@ TEST_P(DsLogon, TheUpgradeToVersionFourGivesTheReportTablesTheirUserColumns)
     EXPECT_EQ(after->Connection()->readRows({QStringLiteral("BPBudget"), columns, {}, {}, -1}).rows.size(), 1u);
 }
 
+// Version 7 gave every document table the indexes of the shared part that
+// its lists find and order by (the document number and the total with the
+// key, the date):
+// a version 6 database gets them at the upgrade, over the rows it holds.
+TEST_P(DsLogon, TheUpgradeToVersionSevenIndexesTheDocumentTablesNumbersAndDates)
+{
+    const QString db = createDatabase();
+    auto before = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    before->Connection()->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")},
+                                    {Variant(QStringLiteral("A-1"))});
+    before->Disconnect();
+    QStringList documents;
+    for (const Table& t : Schema::builtIn()->tables())
+        if (t.idFrom == QLatin1String("GDocument"))
+            documents << t.name;
+    ASSERT_GE(documents.size(), 10);
+    const QStringList indexes{QStringLiteral("DocNo_ID"), QStringLiteral("DocDate"), QStringLiteral("TotalAmount_ID")};
+    for (const QString& t : documents)
+        for (const QString& ix : indexes)
+            rawExec(db, QStringLiteral("DROP INDEX IX_%1_%2").arg(t, ix));
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '6' WHERE Name = 'StructureVersion'"));
+
+    upgradeAsAdministrator(db);
+    auto raw = dstest::rawConnection(db);
+    for (const QString& t : documents)
+        for (const QString& ix : indexes)
+            EXPECT_TRUE(raw->indexNames(t).contains(QStringLiteral("IX_%1_%2").arg(t, ix), Qt::CaseInsensitive))
+                << t.toStdString() << " " << ix.toStdString();
+    // On a database server the number, which may be Null, keeps the Nulls
+    // first as the lists order it; the total and the key, never Null, are
+    // indexed plain.
+    if (onServer()) {
+        EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = "
+                                                "'ix_sdinvoice_docno_id'"))
+                        .toString()
+                        .endsWith(QLatin1String("(docno NULLS FIRST, id)")));
+        EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = "
+                                                "'ix_sdinvoice_totalamount_id'"))
+                        .toString()
+                        .endsWith(QLatin1String("(totalamount, id)")));
+    }
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(),
+              Schema::builtIn()->version());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocNo = 'A-1'")).toInt(), 1);
+}
+
 TEST_P(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)
 {
     const QString db = createDatabase();

@@ -253,6 +253,35 @@ TEST_P(ObjCacheTest, AnOrderByTheKeyAloneReadsTheKeysOrder)
     }
 }
 
+// A list's order puts Nulls first ascending and last descending on both
+// kinds, texts without regard to case, ties in the key's order; a required
+// column's order is the same whether or not it names a place for Nulls.
+TEST_P(ObjCacheTest, AListsOrderPlacesNullsAlikeOnBothKinds)
+{
+    exec(QStringLiteral("DELETE FROM GRCompany"));
+    addCompanies(6);
+    exec(QStringLiteral("UPDATE GRCompany SET DXCode = 'b' WHERE Code IN ('C002', 'C006')"));
+    exec(QStringLiteral("UPDATE GRCompany SET DXCode = 'A' WHERE Code = 'C004'"));
+    exec(QStringLiteral("UPDATE GRCompany SET DXCode = 'c' WHERE Code = 'C005'"));
+    struct Case {
+        const char* order;
+        const char* codes;
+    };
+    const Case cases[] = {
+        {"DXCode", "C001,C003,C004,C002,C006,C005"},
+        {"DXCode DESC", "C005,C002,C006,C004,C001,C003"},
+        {"DXCode, CreditLimit DESC", "C003,C001,C004,C006,C002,C005"},
+        {"CreditLimit DESC", "C006,C005,C004,C003,C002,C001"},
+        {"ID DESC", "C006,C005,C004,C003,C002,C001"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.order);
+        CachePtr c = open(QStringLiteral("GRCompany"), QString::fromLatin1(k.order));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(column(c, QStringLiteral("Code")).join(QLatin1Char(',')).toStdString(), k.codes);
+    }
+}
+
 // Between the first rows and the keys another user adds and deletes rows:
 // the current row, its edit and its bookmark stay with it, the set is the
 // database's when the keys are read.

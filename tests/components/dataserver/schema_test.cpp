@@ -2,7 +2,9 @@
 // DDL the SQLite dialect makes from it.
 #include "ds_fixture.h"
 
+#include "components/dataserver/backends/backends.h"
 #include "components/dataserver/core/backend.h"
+#include "components/dataserver/core/database_kind.h"
 
 #include "components/dataserver/core/schema.h"
 
@@ -75,6 +77,58 @@ TEST(DsSchema, ParserRefusesFaultyDefinitionsWithTheLine)
             EXPECT_TRUE(e.description().contains(QLatin1String(c.expect))) << e.description().toStdString();
         }
     }
+}
+
+// A "shared" index of the table whose IDs others take is carried by each
+// of them over its own copy of the columns (the key by that table's key),
+// after its own indexes.
+TEST(DsSchema, SharedIndexesAreCarriedByTheTablesThatTakeTheirIDs)
+{
+    SchemaPtr s = Schema::parse(QStringLiteral("version 1\n"
+                                               "table G\n  ID id\n  No text 10\n  Day date\n  Kind text 5\n"
+                                               "  index No,ID shared\n  index Day shared\n  index Kind\nend\n"
+                                               "table A idfrom G\n  ID id\nend\n"
+                                               "table B idfrom G\n  ID id\n  Code text 5\n  index Code unique\nend\n"));
+    auto described = [](const Table* t) {
+        QStringList out;
+        for (const Index& ix : t->indexes)
+            out << ix.name + QLatin1Char('(') + ix.columns.join(QLatin1Char(',')) + (ix.unique ? "!" : "") + QLatin1Char(')');
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(described(s->table(QStringLiteral("G"))), "IX_G_No_ID(No,ID) IX_G_Day(Day) IX_G_Kind(Kind)");
+    EXPECT_EQ(described(s->table(QStringLiteral("A"))), "IX_A_No_ID(No,ID) IX_A_Day(Day)");
+    EXPECT_EQ(described(s->table(QStringLiteral("B"))), "IX_B_Code(Code!) IX_B_No_ID(No,ID) IX_B_Day(Day)");
+    // The built-in documents carry the number and the date of GDocument.
+    const Table* invoice = Schema::builtIn()->table(QStringLiteral("SDInvoice"));
+    ASSERT_TRUE(invoice);
+    EXPECT_NE(described(invoice).find("IX_SDInvoice_DocNo_ID(DocNo,ID)"), std::string::npos);
+    EXPECT_NE(described(invoice).find("IX_SDInvoice_DocDate(DocDate)"), std::string::npos);
+    EXPECT_NE(described(invoice).find("IX_SDInvoice_TotalAmount_ID(TotalAmount,ID)"), std::string::npos);
+}
+
+// On a database server an index keeps Nulls first only in a column that may
+// hold them, as the translator orders such a column; the key and required
+// columns are indexed plain (an order by them names no place for Nulls).
+TEST(DsSchema, IndexColumnsPlaceNullsFirstOnlyWhereNullsMayBe)
+{
+    SchemaPtr s = Schema::parse(QStringLiteral("version 1\n"
+                                               "table T\n  ID id\n  Name text 10\n  Amount currency required\n"
+                                               "  index Name,ID\n  index Amount,Name\nend\n"));
+    const Table& t = *s->table(QStringLiteral("T"));
+    struct Case {
+        int kind;
+        std::size_t index;
+        const char* columns;
+    };
+    const Case cases[] = {
+        {dbkind::PostgreSQL, 0, "(\"name\" NULLS FIRST, \"id\")"},
+        {dbkind::PostgreSQL, 1, "(\"amount\", \"name\" NULLS FIRST)"},
+        {dbkind::SQLite, 0, "(\"Name\", \"ID\")"},
+        {dbkind::SQLite, 1, "(\"Amount\", \"Name\")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(dialectOf(c.kind).createIndex(t, t.indexes[c.index]).endsWith(QLatin1String(c.columns)))
+            << dialectOf(c.kind).createIndex(t, t.indexes[c.index]).toStdString();
 }
 
 TEST(DsSchema, DaoTypeCodesRoundTrip)

@@ -4,6 +4,9 @@
 // than one statement.
 #include "ds_fixture.h"
 
+#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/core/session.h"
+
 using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
@@ -148,4 +151,61 @@ TEST_P(DsSqlGate, StatementsOnDocumentsKeepTheSharedPartInStep)
     EXPECT_EQ(banks.rows[0][0].toLong(), bank);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT RefType FROM GDocument WHERE ID = %1").arg(bank)).toString(),
               QStringLiteral("VDVoucher"));
+}
+
+// An order a caller gives names a place for Nulls on a database server only
+// where the database may hold them: the key and the NOT NULL columns are
+// ordered plain, so their indexes serve the order; a document kind's copy
+// of the shared part holds the shared part's NOT NULL.
+TEST_P(DsSqlGate, OrdersNameAPlaceForNullsOnlyWhereTheDatabaseMayHoldThem)
+{
+    Session& s = *admin->Connection()->session();
+    struct Case {
+        const char* table;
+        const char* order;
+        const char* postgres;
+    };
+    const Case cases[] = {
+        {"GRCompany", "CreditLimit DESC", "\"creditlimit\" DESC"},
+        {"GRCompany", "ID", "\"id\""},
+        {"GRCompany", "DXCode", "\"dxcode\" NULLS FIRST"},
+        {"GRCompany", "GRCompany.DXCode DESC, GRCompany.ID DESC", "\"grcompany\".\"dxcode\" DESC NULLS LAST, \"grcompany\".\"id\" DESC"},
+        {"SDInvoice", "TotalAmount DESC, DocNo", "\"totalamount\" DESC, \"docno\" NULLS FIRST"},
+    };
+    for (const Case& k : cases) {
+        const QString sql = gate::order(s, QLatin1String(k.table), QLatin1String(k.order)).sql;
+        if (onServer())
+            EXPECT_EQ(sql.toStdString(), k.postgres);
+        else
+            EXPECT_FALSE(sql.contains(QLatin1String("NULLS"))) << sql.toStdString();
+    }
+}
+
+// A document list's order by number, by total or by the key alone, as the
+// record cache reads its keys (the translated order, then the key), is read
+// from an index of the document table in that order, with nothing to sort:
+// the orders name a place for Nulls only where the index puts them. An
+// order by a column without an index is sorted.
+TEST_P(DsSqlGate, ADocumentListsOrdersAreReadFromItsIndexes)
+{
+    Session& s = *admin->Connection()->session();
+    Backend& b = *s.backend;
+    if (onServer())
+        b.exec(QStringLiteral("SET enable_sort = off"));   // a table of a few rows would be sorted otherwise
+    const std::pair<const char*, bool> cases[] = {
+        {"DocNo", false}, {"TotalAmount", false}, {"ID DESC", false}, {"DueDate", true}};
+    for (const auto& [order, sorted] : cases) {
+        const QString sql = QStringLiteral("SELECT ID FROM SDInvoice ORDER BY ")
+                            + gate::order(s, QStringLiteral("SDInvoice"), QLatin1String(order)).sql
+                            + QStringLiteral(", ID");
+        QStringList plan;
+        for (const auto& row :
+             b.query((onServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql).rows)
+            plan << row.back().toString();
+        const QString text = plan.join(QLatin1Char('\n'));
+        EXPECT_EQ(text.contains(onServer() ? QLatin1String("Sort") : QLatin1String("TEMP B-TREE")), sorted)
+            << order << "\n" << text.toStdString();
+    }
+    if (onServer())
+        b.exec(QStringLiteral("RESET enable_sort"));
 }

@@ -369,6 +369,54 @@ TEST(SqlCatalogue, FollowsDdl)
     EXPECT_FALSE(c.tableName(QStringLiteral("T")));
 }
 
+// PostgreSQL orders Nulls first ascending and last descending as the other
+// targets do, except by a column the catalogue says never holds Null (the
+// key, NOT NULL), where a place for Nulls would only keep a plain index of
+// it from serving the order; such a column on the outer side of a join, or
+// in a UNION whose other members may give Null, keeps the place.
+TEST(SqlNulls, AnOrderByAColumnWithoutNullsNamesNoPlaceForThem)
+{
+    MemoryCatalog c;
+    ColumnType number;
+    number.kind = ColumnType::Long;
+    ColumnType money;
+    money.kind = ColumnType::Currency;
+    ColumnType text;
+    text.kind = ColumnType::Text;
+    c.addTable(QStringLiteral("Inv"), {Column{QStringLiteral("ID"), number, true}, Column{QStringLiteral("DocNo"), text},
+                                       Column{QStringLiteral("Total"), money, true}});
+    c.addTable(QStringLiteral("Pay"), {Column{QStringLiteral("ID"), number, true}, Column{QStringLiteral("IDInv"), number}});
+    struct Case {
+        const char* order;   // an order of Inv, or a whole SELECT
+        const char* postgres;
+    };
+    const Case cases[] = {
+        {"ID", "\"id\""},
+        {"Total DESC", "\"total\" DESC"},
+        {"DocNo", "\"docno\" NULLS FIRST"},
+        {"DocNo DESC, ID DESC", "\"docno\" DESC NULLS LAST, \"id\" DESC"},
+        {"Total + 1", "\"total\" + CAST(? AS integer) NULLS FIRST"},
+        {"SELECT P.ID FROM Pay P LEFT JOIN Inv I ON I.ID = P.IDInv ORDER BY I.Total, P.ID",
+         "ORDER BY \"i\".\"total\" NULLS FIRST, \"p\".\"id\""},
+        {"SELECT P.ID FROM Inv I RIGHT JOIN Pay P ON I.ID = P.IDInv ORDER BY I.ID DESC, P.ID",
+         "ORDER BY \"i\".\"id\" DESC NULLS LAST, \"p\".\"id\""},
+        {"SELECT P.ID FROM Inv I INNER JOIN Pay P ON I.ID = P.IDInv ORDER BY I.ID", "ORDER BY \"i\".\"id\""},
+        {"SELECT ID FROM Inv UNION SELECT IDInv FROM Pay ORDER BY ID", "ORDER BY 1 NULLS FIRST"},
+    };
+    for (const Case& k : cases) {
+        const QString written = QLatin1String(k.order);
+        const bool select = written.startsWith(QLatin1String("SELECT"));
+        for (const Target target : {Target::PostgreSQL, Target::SQLite}) {
+            const Emitted e = select ? Statement::parse(written, Dialect::Jet).toSql(target, &c)
+                                     : OrderBy::parse(written, Dialect::Jet).toSql(target, &c, QStringLiteral("Inv"));
+            if (target == Target::PostgreSQL)
+                EXPECT_TRUE(e.text.endsWith(QLatin1String(k.postgres))) << k.order << ": " << e.text.toStdString();
+            else
+                EXPECT_FALSE(e.text.contains(QLatin1String("NULLS"))) << k.order << ": " << e.text.toStdString();
+        }
+    }
+}
+
 // A definition in parts for PostgreSQL: names as written, the target's
 // types, NOT NULL and defaults as Jet gives them, the key, the index as the
 // target names it; a written form of each part to compare.

@@ -81,7 +81,7 @@ public:
         const LiveColumn* c = t ? t->find(name) : nullptr;
         if (!c || c->column.has(colflag::Secret))
             return std::nullopt;
-        return sql::Column{c->column.name, sqlType(c->column)};
+        return sql::Column{c->column.name, sqlType(c->column), c->notNull};
     }
 
     std::vector<sql::Column> columns(const QString& table) const override
@@ -90,7 +90,7 @@ public:
         if (const LiveTable* t = m_s.liveTable(table))
             for (const LiveColumn& c : t->columns)
                 if (!c.column.has(colflag::Secret))
-                    out.push_back(sql::Column{c.column.name, sqlType(c.column)});
+                    out.push_back(sql::Column{c.column.name, sqlType(c.column), c.notNull});
         return out;
     }
 

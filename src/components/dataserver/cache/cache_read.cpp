@@ -22,7 +22,6 @@
 #include "components/dataserver/access/sql_gate.h"
 #include "components/sql/sql.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -442,18 +441,6 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
     // Linked rows keep the order they are numbered in.
     if (text.isEmpty() && m_linked && a.column(QStringLiteral("SortNo")))
         text = QStringLiteral("SortNo");
-    // The key alone (a list's usual order): the key's own index serves it.
-    // Translated, it would ask where Nulls go, which on PostgreSQL no index
-    // of the key answers: a million rows sorted for the first block.
-    if (a.hasKey()) {
-        static const QRegularExpression keyAlone(QStringLiteral("^\\s*\\[?(\\w+)\\]?(?:\\s+(ASC|DESC))?\\s*$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = keyAlone.match(text);
-        if (m.hasMatch() && m.captured(1).compare(a.table().key, Qt::CaseInsensitive) == 0)
-            return QStringLiteral(" ORDER BY ") + a.keySql()
-                   + (m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" DESC")
-                                                                                             : QString());
-    }
     const Translated order = gate::order(s, a.table().name, text);
     binds.insert(binds.end(), order.binds.begin(), order.binds.end());
     QString sql = order.sql;

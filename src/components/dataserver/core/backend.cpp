@@ -127,8 +127,11 @@ QStringList Dialect::createTable(const Table& table) const
 QString Dialect::createIndex(const Table& table, const Index& index) const
 {
     QStringList cols;
-    for (const QString& c : index.columns)
-        cols << quote(c) + indexColumnOrder();
+    for (const QString& name : index.columns) {
+        const Column* c = table.column(name);
+        const bool neverNull = c && (c->type == ColumnType::Id || c->has(colflag::Required));
+        cols << quote(name) + (neverNull ? QString() : indexColumnOrder());
+    }
     return QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString())
            + QStringLiteral("INDEX ") + quote(index.name) + QStringLiteral(" ON ") + quote(table.name)
            + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');

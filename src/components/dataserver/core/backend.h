@@ -62,7 +62,9 @@ public:
     // The statements that create a table with its indexes.
     virtual QStringList createTable(const Table& table) const;
     virtual QString createIndex(const Table& table, const Index& index) const;
-    // What follows each column of an index (createIndex): its order.
+    // What follows each column of an index that may hold Null (createIndex):
+    // where its Nulls go. A column that never holds one (the key, a required
+    // column) is indexed plain, as the translator orders it.
     virtual QString indexColumnOrder() const { return QString(); }
     virtual QString addColumn(const Table& table, const Column& column) const;
     virtual QString columnDefinition(const Column& column) const = 0;

@@ -16,6 +16,12 @@ QString schemaFold(const QString& s)
     return s.toCaseFolded();
 }
 
+// An index's name: names are per schema, so the table's name comes first.
+QString indexName(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("IX_") + table + QLatin1Char('_') + columns.join(QLatin1Char('_'));
+}
+
 struct TypeName {
     const char* name;
     ColumnType type;
@@ -464,10 +470,12 @@ private:
         for (int i = 2; i < l.words.size(); ++i) {
             if (l.words[i].compare(QLatin1String("unique"), Qt::CaseInsensitive) == 0)
                 ix.unique = true;
+            else if (l.words[i].compare(QLatin1String("shared"), Qt::CaseInsensitive) == 0)
+                ix.shared = true;
             else
                 schemaError(l.number, QStringLiteral("unknown word ") + l.words[i]);
         }
-        ix.name = QStringLiteral("IX_") + m_table.name + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'));
+        ix.name = indexName(m_table.name, ix.columns);
         m_table.indexes.push_back(ix);
     }
 
@@ -612,6 +620,20 @@ private:
             t.columnIndex.clear();
             for (int i = 0; i < int(t.columns.size()); ++i)
                 t.columnIndex.insert(schemaFold(t.columns[std::size_t(i)].name), i);
+            // The shared indexes, over the table's own copy of the columns
+            // (the general table's key is this table's key).
+            for (const Index& ix : general->indexes) {
+                if (!ix.shared)
+                    continue;
+                Index copy = ix;
+                copy.unique = false;
+                copy.shared = false;
+                for (QString& c : copy.columns)
+                    if (c.compare(general->key, Qt::CaseInsensitive) == 0)
+                        c = t.key;
+                copy.name = indexName(t.name, copy.columns);
+                t.indexes.push_back(copy);
+            }
         }
     }
 

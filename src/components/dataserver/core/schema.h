@@ -60,6 +60,10 @@ struct Index {
     QString name;
     QStringList columns;
     bool unique = false;
+    // Carried by every table that takes its IDs from this one too, as the
+    // shared columns are (a document kind's list finds and orders its own
+    // rows by them).
+    bool shared = false;
 };
 
 // A one-to-many link: rows of another table that point to this one. Owned

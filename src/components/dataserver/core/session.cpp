@@ -160,6 +160,9 @@ void Session::loadColumns(LiveTable& t) const
         } else {
             lc.column = columnFromDeclared(ci.name, ci.declaredType, ci.primaryKey);
         }
+        // As the database has it: a required column an upgrade added to rows
+        // that were there may hold Null.
+        lc.notNull = ci.notNull || lc.column.type == ColumnType::Id;
         if (lc.column.type == ColumnType::Id || (ci.primaryKey && t.key.isEmpty()))
             t.key = lc.column.name;
         t.index.insert(sessionFold(ci.name), int(t.columns.size()));

@@ -29,6 +29,7 @@ class StructureReads;
 struct LiveColumn {
     Column column;
     bool inSchema = false;
+    bool notNull = false;   // the database holds no Null in it (NOT NULL, or the key)
 };
 
 struct LiveTable {
