@@ -248,7 +248,7 @@ void firstPaintAfterBlock(benchmark::State& state, Size* s)
         painted.start();
         SDObjectPtr o = opened(*s, QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"));
         grid->Init(o, Variant());
-        benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
+        qelbench::paintNow(*grid);
         state.SetIterationTime(double(std::max<qint64>(0, painted.nsecsElapsed() - blockNs)) / 1e9);
     }
 }
@@ -274,7 +274,7 @@ void longestPause(benchmark::State& state, Size* s)
     for (auto _ : state) {
         SDObjectPtr o = opened(*s, QStringLiteral("SDInvoiceRow"), QStringLiteral("ID"));
         grid->Init(o, Variant());
-        grid->GridCtrl()->viewport()->grab();
+        qelbench::paintNow(*grid);
         grid::GridModel& model = *grid->model();
         qint64 slowest = 0;
         while (model.countPending()) {
@@ -290,7 +290,7 @@ void longestPause(benchmark::State& state, Size* s)
         end.start();
         const qint64 own = threadNs();
         grid->GridCtrl()->scrollToBottom();
-        benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
+        qelbench::paintNow(*grid);
         ownLongest = std::max(ownLongest, threadNs() - own);
         ending = std::max(ending, end.nsecsElapsed());
         slowest = std::max(slowest, end.nsecsElapsed());

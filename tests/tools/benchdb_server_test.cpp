@@ -54,20 +54,22 @@ protected:
     }
     bool onServer() const { return GetParam() == ds::dbkind::PostgreSQL; }
 
-    // A fresh demo database; its data source.
+    // A fresh demo database; its data source. The first is the one query
+    // reads; a second is read by query(sql, 1).
     QString demo()
     {
+        const QString name = QStringLiteral("bench%1").arg(m_databases.size());
         if (onServer()) {
-            m_database = pgtest::demoCopyOnServer(QStringLiteral("qeltmpl_benchdemo"), QStringLiteral("bench"));
-            return pgtest::serverPrefix() + m_database;
+            m_databases << pgtest::demoCopyOnServer(QStringLiteral("qeltmpl_benchdemo"), name);
+            return pgtest::serverPrefix() + m_databases.back();
         }
-        m_file = m_dir.filePath(QStringLiteral("demo.sqlite"));
-        createDemoDatabase(m_file, ds::dbkind::SQLite);
-        return m_file;
+        m_databases << m_dir.filePath(name + QStringLiteral(".sqlite"));
+        createDemoDatabase(m_databases.back(), ds::dbkind::SQLite);
+        return m_databases.back();
     }
-    std::vector<rawdb::Row> query(const QString& sql) const
+    std::vector<rawdb::Row> query(const QString& sql, int which = 0) const
     {
-        return onServer() ? rawdb::serverQuery(m_database, sql) : rawdb::sqlite(m_file, sql);
+        return onServer() ? rawdb::serverQuery(m_databases[which], sql) : rawdb::sqlite(m_databases[which], sql);
     }
     QString value(const QString& sql) const
     {
@@ -87,8 +89,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_file;
-    QString m_database;
+    QStringList m_databases;   // SQLite: files; PostgreSQL: database names
 };
 
 TEST_P(BenchServerTest, TheDemoGrowsByExactlyTheGeneratedRows)
@@ -113,6 +114,70 @@ TEST_P(BenchServerTest, TheDemoGrowsByExactlyTheGeneratedRows)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DDStoreDRow R JOIN DDMovement M ON M.ID = R.IDGDocument "
                                    "WHERE M.DocNo LIKE 'BM-%'")),
               QString::number(n.movementRows));
+}
+
+// Written a few rows at a time by the bench writer, the database holds what
+// the template builder writes of the whole run at once: every column of
+// every table the rows go to, IDs and links included.
+TEST_P(BenchServerTest, SlicesWriteWhatTheTemplateBuilderWritesWhole)
+{
+    const QString sliced = demo();
+    const QString whole = demo();
+    growDemoDatabase(sliced, GetParam(), small(), 7);
+    {
+        ds::ServerPtr server = ds::QELServ::create();
+        const DemoUser& admin = demoUsers().front();
+        server->Connect(whole, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password), false,
+                        GetParam());
+        applyTableData(*server, benchTables(small()));
+        server->Disconnect();
+    }
+    const char* const tables[] = {"GRArticle", "GRCompany",   "GDocument",  "SDInvoice",   "SDInvoiceRow",
+                                  "DDMovement", "DDStoreDRow", "VDVoucher", "VDVoucherRow"};
+    for (const char* table : tables) {
+        const auto text = [&](int which) {
+            QStringList lines;
+            for (const rawdb::Row& row : query(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(table)),
+                                               which)) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << rawdb::textOf(v);
+                lines << cells.join(QLatin1Char('|'));
+            }
+            return lines;
+        };
+        const QStringList rows = text(1);
+        EXPECT_GT(rows.size(), 20) << table;
+        EXPECT_EQ(text(0), rows) << table;
+    }
+}
+
+// A register that the last tables' rows name is not there: the error names
+// it, the rows of every slice written before are gone with the transaction,
+// and once the register is back the database grows.
+TEST_P(BenchServerTest, AFailureLateLeavesNoBenchRows)
+{
+    const QString source = demo();
+    const auto exec = [&](const QString& sql) {
+        if (onServer())
+            rawdb::serverExec(m_databases[0], sql);
+        else
+            rawdb::sqlite(m_databases[0], sql);
+    };
+    exec(QStringLiteral("UPDATE GRDocType SET Code = 'XBIN' WHERE Code = 'BIN'"));
+    try {
+        growDemoDatabase(source, GetParam(), small(), 7);
+        ADD_FAILURE() << "grown without the payments' document type";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.description().contains(QLatin1String("VDBank"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QLatin1String("BIN"))) << e.description().toStdString();
+    }
+    const QString articles = QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE Code LIKE 'A%' AND LENGTH(Code) = 8");
+    EXPECT_EQ(value(articles), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocNo LIKE 'BS-%'")), QStringLiteral("0"));
+    exec(QStringLiteral("UPDATE GRDocType SET Code = 'BIN' WHERE Code = 'XBIN'"));
+    const BenchCounts n = growDemoDatabase(source, GetParam(), small(), 7);
+    EXPECT_EQ(value(articles), QString::number(n.articles));
 }
 
 TEST_P(BenchServerTest, AGrownDatabaseIsNotGrownTwice)

@@ -54,6 +54,55 @@ TEST(BenchData, TheSameSizeAndSeedGiveTheSameRows)
     EXPECT_NE(digest(benchTables(small(7))), digest(benchTables(more)));
 }
 
+// The rows the generator has always given for a small company: the cached
+// bench databases are named by this digest (bench/size_bench.cpp), so rows
+// that change must change their name too.
+TEST(BenchData, TheRowsAreTheOnesTheCachedDatabasesHold)
+{
+    BenchSize s;
+    s.articles = 20;
+    s.companies = 20;
+    s.documentRows = 200;
+    EXPECT_EQ(digest(benchTables(s)).toHex().left(12), QByteArray("ba6209fb83b7"));
+}
+
+// A slice at a time, the rows are those of the whole run: the same tables
+// in the same order, each table's slices joined giving its rows, no slice
+// over its size but for one document's rows, and the same counts.
+TEST(BenchData, SlicesJoinedAreTheWholeRun)
+{
+    const struct {
+        int articles, companies, rows, slice;
+    } cases[] = {{50, 30, 400, 1}, {50, 30, 400, 7}, {50, 30, 400, 64}, {5, 5, 0, 3}, {20, 10, 999, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, slices of " << c.slice);
+        BenchSize s = small(9);
+        s.articles = c.articles;
+        s.companies = c.companies;
+        s.documentRows = c.rows;
+        BenchCounts whole;
+        const std::vector<TableData> tables = benchTables(s, &whole);
+        BenchSlices slices(s, c.slice);
+        std::vector<TableData> joined;
+        TableData slice;
+        while (slices.next(&slice)) {
+            EXPECT_LE(slice.rows.size(), std::size_t(c.slice + 8)) << slice.table.toStdString();
+            if (!joined.empty() && joined.back().table == slice.table)
+                joined.back().rows.insert(joined.back().rows.end(), slice.rows.begin(), slice.rows.end());
+            else
+                joined.push_back(slice);
+        }
+        ASSERT_EQ(joined.size(), tables.size());
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            EXPECT_EQ(joined[i].toText(), tables[i].toText()) << tables[i].table.toStdString();
+        const BenchCounts& n = slices.counts();
+        EXPECT_EQ(std::vector<int>({n.articles, n.companies, n.invoices, n.invoiceRows, n.movements, n.movementRows,
+                                    n.payments}),
+                  std::vector<int>({whole.articles, whole.companies, whole.invoices, whole.invoiceRows,
+                                    whole.movements, whole.movementRows, whole.payments}));
+    }
+}
+
 TEST(BenchData, EachTableHoldsWhatTheSizeAsks)
 {
     const struct {

@@ -12,6 +12,7 @@
 #include <QtCore/QDate>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qel::benchdb {
@@ -39,8 +40,38 @@ struct BenchCounts {
     int payments = 0;
 };
 
-// The tables in the data-file form the template builder writes
-// (applyTableData): registers first, then the documents and their rows.
+// The tables in the data-file form of the template builder: registers
+// first, then the documents and their rows, every row held at once (small
+// sizes: tests, the generator's digest).
 std::vector<TableData> benchTables(const BenchSize& size, BenchCounts* counts = nullptr);
+
+// The same rows a slice at a time, for sizes too large to hold: one table
+// after the other in the order of benchTables, each in slices of at most
+// sliceRows rows (the rows of one document are never split, so a slice may
+// hold up to eight rows more). Each table is made by a walk through the
+// seed's numbers from the start that formats only its own rows; what is held
+// besides the slice is a cost and a unit per article.
+class BenchSlices {
+public:
+    BenchSlices(const BenchSize& size, int sliceRows);
+    ~BenchSlices();
+    BenchSlices(const BenchSlices&) = delete;
+    BenchSlices& operator=(const BenchSlices&) = delete;
+
+    // The next slice: its table's name, key and columns and its next rows
+    // (every table gives at least one slice, though it has no rows); false
+    // after the last.
+    bool next(TableData* slice);
+    // The rows of each table, whole once next gave false.
+    const BenchCounts& counts() const { return m_counts; }
+
+private:
+    class Walk;
+    BenchSize m_size;
+    int m_sliceRows;
+    int m_table = 0;
+    std::unique_ptr<Walk> m_walk;
+    BenchCounts m_counts;
+};
 
 }  // namespace qel::benchdb

@@ -4,6 +4,7 @@
 #include "client/document/cellvalue.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridformat.h"
+#include "client/grid/rowgrowth.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/datetyping.h"
@@ -284,7 +285,8 @@ void GridModel::insertPart()
         reportIgnoredError();
         n = m_count;
     }
-    const int part = m_parts.next();
+    // A part ends where the view's list of rows must grow (rowgrowth.h).
+    const int part = rowgrowth::partAfter(m_count, m_parts.next(), m_parts.floor(), m_parts.ceiling());
     if (n - m_count <= part) {
         completeCount();
         return;

@@ -102,7 +102,9 @@ public:
     bool countPending() const { return m_countPending; }
     // The most rows a pass of the event loop inserts once every key is read
     // (smaller parts in tests); the parts start at a sixteenth of it and
-    // are sized by what the last one took (PassBudgetNs a pass).
+    // are sized by what the last one took (PassBudgetNs a pass). Where the
+    // view's list of rows grows a part ends, and the next one is of the
+    // sixteenth (rowgrowth.h).
     void setRowsPerPass(int rows);
     // The time the passes are measured by (nanoseconds, only differences
     // count); tests give their own.

@@ -3,6 +3,8 @@
 // the cells show; and a look at the grid bound to the demo articles.
 #include "grid_fixture.h"
 
+#include "client/grid/rowgrowth.h"
+
 #include "components/layout/layout_run.h"
 #include "support/test_support.h"
 
@@ -266,6 +268,67 @@ TEST_P(GridModelDbTest, TheRowsPerPassFollowWhatTheLastPartTook)
             EXPECT_LE(parts.size(), 6u);
         }
     }
+}
+
+// Where the view's list of rows must grow, a part ends, and the part that
+// takes the rows past it is the smallest allowed: a full part and the move of
+// the list never fall into one pass. Blocks smaller than the largest part are
+// not minded. The row header ends with a section per row, the current row
+// where the user left it.
+TEST_P(GridModelDbTest, APartEndsWhereTheViewsListOfRowsGrows)
+{
+    const int total = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt();
+    constexpr int most = 128;   // the largest part; blocks of fewer rows move with a part
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+    const int known = data->Data()->KnownCount();
+    ASSERT_LT(grid::rowgrowth::capacityFor(std::max(known, most)), total - 1) << "no growth to cut at";
+    auto grid = std::make_unique<QELGrid>();
+    grid->resize(900, 420);
+    grid->setAllowAddNew(true);
+    ASSERT_TRUE(grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code"))})));
+    grid::GridModel& model = *grid->model();
+    model.setClock([] { return int64_t(0); });   // rows cost nothing: the parts grow to the most
+    model.setRowsPerPass(most);
+    struct Part {
+        int before, after;
+    };
+    std::vector<Part> parts;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, grid.get(),
+                     [&](const QModelIndex&, int first, int last) {
+                         parts.push_back({first, std::min(last + 1, total)});   // the add-new row left out
+                     });
+    grid->show();
+    ASSERT_TRUE(grid->Init(data, Variant()));
+    grid->GridCtrl()->viewport()->grab();
+    ASSERT_TRUE(model.countPending());
+    grid->GridCtrl()->setCurrentIndex(model.index(3, 0));
+    while (model.countPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    int cuts = 0;
+    for (const Part& p : parts) {
+        const int64_t block = grid::rowgrowth::capacityFor(p.before);
+        if (block < most)
+            continue;
+        SCOPED_TRACE(QStringLiteral("rows %1 to %2").arg(p.before).arg(p.after).toStdString());
+        if (p.before < block) {
+            EXPECT_LE(p.after, block) << "a part went past the end of the view's list";
+            cuts += p.after == block ? 1 : 0;
+        } else {
+            EXPECT_LE(p.after - p.before, most / 16) << "a full part moved the view's list";
+        }
+    }
+    EXPECT_GE(cuts, 1);
+    EXPECT_EQ(known + [&] {
+        int n = 0;
+        for (const Part& p : parts)
+            n += p.after - p.before;
+        return n;
+    }(), total);
+    EXPECT_EQ(model.rowCount(), total + 1);
+    EXPECT_TRUE(model.isAddNewRow(total));
+    EXPECT_EQ(grid->GridCtrl()->verticalHeader()->count(), total + 1);
+    EXPECT_EQ(grid->GridCtrl()->currentIndex().row(), 3);
 }
 
 TEST_P(GridModelDbTest, ColumnsFromTheDemoListLayout)
