@@ -1,12 +1,15 @@
 // Tools > Options as users open it on the demo database: the administrator
 // gives every second row a new colour and the open list shows it at once;
-// the demo's clerk sees the database-wide options read-only.
+// he turns on the advanced search for F4 on articles and an invoice row's F4
+// opens it; the demo's clerk sees the database-wide options read-only.
 #include "client_fixture.h"
 
 #include "client/document/cellstyles.h"
+#include "client/search/advsearchdialog.h"
 #include "client/shell/optionsdialog.h"
 
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
@@ -93,6 +96,43 @@ TEST_P(OptionsWalk, TheAdministratorsRowColourReachesTheOpenList)
     EXPECT_TRUE(screen.waitFor([&] { return rowsShaded(grid, chosen) == shaded; }))
         << "the list kept its old colour";
     EXPECT_TRUE(rowsShaded(grid, before).isEmpty());
+}
+
+TEST_P(OptionsWalk, TheAdvancedSearchOptionTurnsF4OnAnArticleIntoTheAdvancedSearch)
+{
+    startAndLogOn();
+    options([&](qel::QELOptions& dialog) {
+        showPage(dialog, Page::User);
+        qel::PropSheet* user = dialog.sheet(Page::User);
+        user->expandAll();
+        const qel::PropItem* item = byCaption(user, QStringLiteral("Advanced article search"));
+        ASSERT_TRUE(item) << "the option is not offered";
+        const QString key = item->key;
+        user->scrollTo(user->indexOf(key));   // as the user scrolls down to it
+        screen.click(user->viewport(), user->visualRect(user->indexOf(key)).center());
+        screen.doubleClick(user->viewport(), user->visualRect(user->indexOf(key)).center());
+        ASSERT_TRUE(screen.waitFor([&] { return user->editing(); }));
+        screen.key(Qt::Key_Up);   // the choice above "No": "Yes", taken at once
+        ASSERT_TRUE(screen.waitFor([&] { return !user->editing(); }));
+        EXPECT_EQ(user->find(key)->value, QStringLiteral("True"));
+        screen.click(dialog.okButton());
+    });
+    EXPECT_EQ(db(QStringLiteral("SELECT O.OptValue FROM QELUserOption O JOIN QELUser U ON U.ID = O.IDQELUser "
+                                "WHERE U.Name = 'Admin' AND O.Category = 'GRArticle' AND O.Name = 'AdvancedSearch'")),
+              QStringLiteral("True"));
+
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    ASSERT_TRUE(screen.clickCell(invoice.rows, 0, Screen::column(invoice.rows, QStringLiteral("Article"))));
+    bool shown = false;
+    screen.handle(QStringLiteral("advanced search"), [&](QWidget* window) {
+        shown = true;
+        EXPECT_TRUE(qobject_cast<qel::search::AdvSearchDialog*>(window))
+            << "another window: " << window->windowTitle().toStdString();
+        screen.key(Qt::Key_Escape);
+    });
+    screen.key(Qt::Key_F4);
+    EXPECT_TRUE(screen.waitFor([&] { return shown && !QApplication::activeModalWidget(); }));
 }
 
 TEST_P(OptionsWalk, TheClerkSeesTheDatabaseOptionsReadOnly)

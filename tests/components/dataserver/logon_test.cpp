@@ -398,6 +398,38 @@ TEST_P(DsLogon, TheUpgradeToVersionSevenIndexesTheDocumentTablesNumbersAndDates)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocNo = 'A-1'")).toInt(), 1);
 }
 
+// Version 7 offered two options in the options dialog: a version 6 database
+// gets their definitions and captions once, its own copies replaced.
+TEST_P(DsLogon, TheUpgradeToVersionSevenDefinesTheSearchAndRowsOptions)
+{
+    const QString db = createDatabase();
+    auto before = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    before->Connection()->insertRow(QStringLiteral("QELOptionList"),
+                                    {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("Type")},
+                                    {Variant(QStringLiteral("GRArticle")), Variant(QStringLiteral("AdvancedSearch")),
+                                     Variant(QStringLiteral("Text"))});
+    before->Disconnect();
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '6' WHERE Name = 'StructureVersion'"));
+
+    upgradeAsAdministrator(db);
+    struct Case {
+        const char* category;
+        const char* name;
+        const char* estonian;
+    };
+    for (const Case& c : {Case{"GRArticle", "AdvancedSearch", "Täpsem artiklite otsing"},
+                          Case{"Reports", "DisplayRowsDlg", "Küsi kõigi ridade näitamist"}}) {
+        const QString where = QStringLiteral(" WHERE Category = '%1' AND Name = '%2'").arg(QLatin1String(c.category),
+                                                                                          QLatin1String(c.name));
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELOptionList") + where).toInt(), 1) << c.name;
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Type FROM QELOptionList") + where).toString(),
+                  QStringLiteral("Bool"));
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT EST FROM QELLanguage WHERE Name = '%1'").arg(QLatin1String(c.name)))
+                      .toString(),
+                  QString::fromUtf8(c.estonian));
+    }
+}
+
 TEST_P(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)
 {
     const QString db = createDatabase();
