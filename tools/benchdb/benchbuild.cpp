@@ -4,6 +4,7 @@
 
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/in_transaction.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 #include "shared/templatebuild.h"
@@ -44,20 +45,11 @@ BenchCounts growDemoDatabase(const QString& dataSource, int kind, const BenchSiz
         BenchSlices slices(size, sliceRows);
         BenchWriter writer(connection);
         // One transaction: a database is grown whole or not at all.
-        connection.BeginTrans();
-        try {
+        ds::inTransaction(connection, [&] {
             TableData slice;
             while (slices.next(&slice))
                 writer.write(slice);
-            connection.CommitTrans();
-        } catch (...) {
-            try {
-                connection.RollbackTrans();
-            } catch (...) {
-                reportIgnoredError();
-            }
-            throw;
-        }
+        });
         server->Disconnect();
         return slices.counts();
     } catch (...) {

@@ -1,6 +1,6 @@
 #include "admin/database/codes_to_ids.h"
 
-#include "admin/shell/in_transaction.h"
+#include "components/dataserver/server/in_transaction.h"
 
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/connection.h"

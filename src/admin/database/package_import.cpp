@@ -1,6 +1,6 @@
 #include "admin/database/package_import.h"
 
-#include "admin/shell/in_transaction.h"
+#include "components/dataserver/server/in_transaction.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/connection.h"

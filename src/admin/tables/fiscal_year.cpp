@@ -1,6 +1,6 @@
 #include "admin/tables/fiscal_year.h"
 
-#include "admin/shell/in_transaction.h"
+#include "components/dataserver/server/in_transaction.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/server/connection.h"

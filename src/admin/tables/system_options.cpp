@@ -1,6 +1,6 @@
 #include "admin/tables/system_options.h"
 
-#include "admin/shell/in_transaction.h"
+#include "components/dataserver/server/in_transaction.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "platform/variant.h"

@@ -5,10 +5,10 @@
 #include "components/dataserver/server/connection.h"
 #include "platform/error.h"
 
-namespace qel::admin {
+namespace qel::ds {
 
 template <typename Work>
-void inTransaction(ds::QELConnect& c, Work&& work)
+void inTransaction(QELConnect& c, Work&& work)
 {
     c.BeginTrans();
     try {
@@ -24,4 +24,4 @@ void inTransaction(ds::QELConnect& c, Work&& work)
     }
 }
 
-}  // namespace qel::admin
+}  // namespace qel::ds
