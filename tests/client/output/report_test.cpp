@@ -583,7 +583,11 @@ TEST_P(ReportRunTest, ExportsWriteThePdfOnlyWhereTheUserKeepsFiles)
               (QStringList{QStringLiteral("Exported"), QStringLiteral("C3 Article C3"), QStringLiteral("Articles: 1"),
                            QStringLiteral("Page 1 of 1")}));
 
-    const QString outside = QStringLiteral("/proc/self/cwd/x.pdf");
+    // A folder link inside the temporary folder that leads out of it: the file
+    // lands where the link points, wherever the test itself runs.
+    const QString link = temp.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), link));
+    const QString outside = link + QStringLiteral("/x.pdf");
     const QStringList refusedFiles = {temp.path() + QStringLiteral("/b2.txt"), QStringLiteral("relative.pdf"),
                                       temp.path() + QStringLiteral("/../../etc/x.pdf"), outside};
     for (const QString& file : refusedFiles) {
