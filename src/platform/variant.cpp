@@ -1273,7 +1273,7 @@ double Variant::toDoubleOr(double fallback) const noexcept
             if (textToDouble(m_u.s, d) == NumScan::Ok)
                 return d;
         } catch (const Error&) {
-            // not a number: the fallback is the answer
+            return fallback;   // not a number: the fallback is the answer
         } catch (...) {
             reportIgnoredError();
         }

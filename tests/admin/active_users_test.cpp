@@ -87,4 +87,21 @@ TEST_P(ActiveUsers, ListsTheMarkedUsersAndClearsAMarkOnYes)
               QString());
 }
 
+// A list that could not be read whole says so, with the server's reason.
+TEST_P(ActiveUsers, AListThatCannotBeReadIsSaid)
+{
+    // The column the marks are read from is gone (the logon goes on without its mark).
+    dstest::rawExec(db, QStringLiteral("ALTER TABLE QELUser RENAME COLUMN Mode1 TO Mode1Away"));
+    ActiveUsersPage page(AdminDatabase::instance());
+    ASSERT_EQ(open(), QString());
+    ScriptedAnswers answers;
+    answers.answer({answer::OK});
+    page.LoadContents();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_TRUE(answers.asked()[0].startsWith(adminText(admintext::ActiveUsersUnread, {QString()}).trimmed()))
+        << answers.asked()[0].toStdString();
+    EXPECT_TRUE(listed(page).filter(QStringLiteral("clerk")).isEmpty());
+    dstest::rawExec(db, QStringLiteral("ALTER TABLE QELUser RENAME COLUMN Mode1Away TO Mode1"));
+}
+
 DS_ON_BOTH_BACKENDS(ActiveUsers);

@@ -9,6 +9,7 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_texts.h"
 #include "look.h"
+#include "shared/msgbox.h"
 #include "qstring_print.h"
 
 #include <QtTest/QTest>
@@ -73,6 +74,24 @@ TEST_P(RightsPageTest, TheFirstLoadShowsDocumentsForAllUsers)
     EXPECT_FALSE(keys.contains(QStringLiteral("WDocument")));
     EXPECT_FALSE(keys.contains(QStringLiteral("QELUser")));
     EXPECT_TRUE(keys.contains(QStringLiteral("PRIVILEGES")));
+}
+
+// A rights table that cannot be read is said, never shown as "no rights".
+TEST_P(RightsPageTest, RightsThatCannotBeReadAreSaidNotShownAsNone)
+{
+    rawExec(db, QStringLiteral("ALTER TABLE QELUrights RENAME TO QELUrightsAway"));
+    ScriptedAnswers answers;
+    answers.answer({answer::OK, answer::OK, answer::OK, answer::OK});
+    Args none;
+    page->Execute(adminevent::OpenDatabase, none);
+    page->LoadContents();
+    ASSERT_FALSE(answers.asked().isEmpty());
+    EXPECT_TRUE(answers.asked()[0].startsWith(adminText(admintext::RightsUnread, {QString()}).trimmed()))
+        << answers.asked()[0].toStdString();
+    // Neither the users nor any stored bits of a read that failed are shown.
+    EXPECT_EQ(page->users()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->rights()->granted(), 0u);
+    rawExec(db, QStringLiteral("ALTER TABLE QELUrightsAway RENAME TO QELUrights"));
 }
 
 TEST_P(RightsPageTest, AUsersStoredRightsBesideThoseInForce)

@@ -219,6 +219,7 @@ void ArchivePage::load()
     try {
         m_missingRoute = ds::archive::missingRouteStatement(*c);
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // read when the page is next loaded
     }
     if (m_locationSet) {

@@ -137,6 +137,7 @@ void NavRightsStore::change(int32_t user, const std::function<void(ds::QELObjCac
         try {
             c->RunFunction(QStringLiteral("RollbackLog"), m_db.server()->NewParams());
         } catch (const Error&) {
+            qel::reportIgnoredError();
             // The connection went; nothing was kept.
         }
         // The cache holds what was not written: read what the database holds.

@@ -340,6 +340,7 @@ void NavRightsPage::userAdded(const QString& name, int32_t id)
     try {
         m_store.reloadUsers();
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // The list gets the user all the same; his rows are read at the next load.
     }
     auto* item = new QTreeWidgetItem(m_users, {name});
@@ -351,7 +352,8 @@ void NavRightsPage::userDeleted(const QString& name)
 {
     try {
         m_store.reloadUsers();
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        tell(admintext::NavRightsUnread, e);
     }
     for (int i = 0; i < m_users->topLevelItemCount(); ++i)
         if (m_users->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) {

@@ -11,7 +11,6 @@
 #include "shared/msgbox.h"
 
 #include <QtWidgets/QApplication>
-
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
@@ -21,6 +20,8 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <optional>
 
 namespace qel::admin {
 
@@ -136,7 +137,11 @@ void RightsPage::setLanguage()
 
 void RightsPage::load()
 {
-    m_store.load();
+    try {
+        m_store.load();
+    } catch (const Error& e) {
+        tellUnread(e);   // the page shows no rights rather than wrong ones, and says why
+    }
     {
         const QSignalBlocker block(m_users);
         m_users->clear();
@@ -149,7 +154,8 @@ void RightsPage::load()
     loadTree();
     try {
         m_store.resetAuditInfo();
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        tellUnread(e);
     }
     if (m_category.isEmpty() && m_tree->topLevelItemCount() > 0) {
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
@@ -172,6 +178,7 @@ void RightsPage::loadTree()
     m_tree->clear();
     const auto c = m_db.connection();
     std::vector<QTreeWidgetItem*> roots;
+    std::optional<Error> unread;   // the first failed read, told once
     for (const RightsCategory& cat : rightcat::kCategories) {
         auto* root = new QTreeWidgetItem(m_tree, {adminText(cat.caption)});
         root->setData(0, kKeyRole, keyOf(cat.key));
@@ -184,12 +191,14 @@ void RightsPage::loadTree()
                                                + QStringLiteral(" ORDER BY NAME"));
             for (const auto& row : rows.rows)
                 addNode(root, row[0].toText() + keyOf(cat.keySuffix), row[1].toText());
-        } catch (const Error&) {
+        } catch (const Error& e) {
+            if (!unread)
+                unread = e;
         }
     }
-    if (!m_db.server())
-        return;
     try {
+        if (!m_db.server())
+            return;
         const ds::ParamsPtr types = m_db.server()->ObjectTypes();
         for (const ds::ParamsPtr& t : types->items()) {
             TypeFlags f;
@@ -209,8 +218,12 @@ void RightsPage::loadTree()
                     addNode(root, t->Name(), text.isEmpty() ? t->Name() : text);
                 }
         }
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (!unread)
+            unread = e;
     }
+    if (unread)
+        tellUnread(*unread);
     for (QTreeWidgetItem* root : roots)
         if (root->data(0, kKeyRole).toString() != keyOf(rightcat::kPrivileges))
             root->sortChildren(0, Qt::AscendingOrder);
@@ -308,7 +321,8 @@ void RightsPage::showAuditing()
         m_audit->setGranted(row ? row->auditing & mask : 0);
         try {
             inForce = m_store.auditingInForce(m_category, m_object, mask);
-        } catch (const Error&) {
+        } catch (const Error& e) {
+            tellUnread(e);
         }
     } else {
         m_audit->setGranted(0);
@@ -469,14 +483,20 @@ void RightsPage::tellRefused(const QString& reason)
     ask(reason, msgstyle::OKOnly | msgstyle::Exclamation);
 }
 
+void RightsPage::tellUnread(const Error& e)
+{
+    ask(adminText(admintext::RightsUnread, {e.description()}), msgstyle::OKOnly | msgstyle::Exclamation);
+}
+
 // --- the users list follows the users page ----------------------------------------------------
 
 void RightsPage::userAdded(const QString& name, int32_t id)
 {
-    m_store.load();
     try {
+        m_store.load();
         m_store.resetAuditInfo();
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        tellUnread(e);
     }
     const QSignalBlocker block(m_users);
     addUserItem(name.trimmed(), id);
@@ -484,7 +504,11 @@ void RightsPage::userAdded(const QString& name, int32_t id)
 
 void RightsPage::userDeleted(const QString& name)
 {
-    m_store.load();
+    try {
+        m_store.load();
+    } catch (const Error& e) {
+        tellUnread(e);
+    }
     for (int i = 1; i < m_users->topLevelItemCount(); ++i)
         if (m_users->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) {
             const QSignalBlocker block(m_users);

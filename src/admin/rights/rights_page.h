@@ -21,6 +21,10 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace qel {
+class Error;
+}
+
 namespace qel::admin {
 
 class AdminDatabase;
@@ -71,6 +75,8 @@ private:
     void showFilterControls(const struct FilterControls& controls);
     // A refused filter or write of the filter: a beep and the reason.
     void tellRefused(const QString& reason);
+    // A read of the rights failed: the user is told why.
+    void tellUnread(const Error& e);
     RightsStore::Target target() const { return {m_userId, m_category, m_object}; }
     bool privileges() const;
 

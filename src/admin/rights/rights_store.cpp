@@ -35,26 +35,28 @@ void RightsStore::load()
     const auto c = m_db.connection();
     if (!c)
         return;
-    try {
-        ds::ReadRequest r;
-        r.source = kRightsTable;
-        r.fields = {QStringLiteral("ID"),       QStringLiteral("IDQELUser"),  QStringLiteral("Category"),
-                    QStringLiteral("ObjectName"), QStringLiteral("Granted"),  QStringLiteral("Denied"),
-                    QStringLiteral("Auditing"), QStringLiteral("FCondition"), QStringLiteral("FActive")};
-        r.order = QStringLiteral("IDQELUser, Category, ObjectName, ObjectID");
-        for (const auto& row : c->readRows(r).rows)
-            m_rows.push_back({row[0].toLongOr(0), row[1].toLongOr(0), row[2].toText(), row[3].toText(),
-                              uint32_t(row[4].toLongOr(0)), uint32_t(row[5].toLongOr(0)), uint32_t(row[6].toLongOr(0)),
-                              row[7].toText().trimmed(), row[8].isTrue()});
-        r = ds::ReadRequest();
-        r.source = QStringLiteral("QELUser");
-        r.fields = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Granted")};
-        r.order = QStringLiteral("Name");
-        for (const auto& row : c->readRows(r).rows)
-            m_users.push_back({row[0].toLongOr(0), row[1].toText(), uint32_t(row[2].toLongOr(0))});
-    } catch (const Error&) {
-        // What was read stays; the page shows it.
-    }
+    // Both lists are taken whole or not at all: a failed read leaves the
+    // store empty and passes the error to the page, which says so.
+    std::vector<Row> rows;
+    std::vector<User> users;
+    ds::ReadRequest r;
+    r.source = kRightsTable;
+    r.fields = {QStringLiteral("ID"),       QStringLiteral("IDQELUser"),  QStringLiteral("Category"),
+                QStringLiteral("ObjectName"), QStringLiteral("Granted"),  QStringLiteral("Denied"),
+                QStringLiteral("Auditing"), QStringLiteral("FCondition"), QStringLiteral("FActive")};
+    r.order = QStringLiteral("IDQELUser, Category, ObjectName, ObjectID");
+    for (const auto& row : c->readRows(r).rows)
+        rows.push_back({row[0].toLongOr(0), row[1].toLongOr(0), row[2].toText(), row[3].toText(),
+                        uint32_t(row[4].toLongOr(0)), uint32_t(row[5].toLongOr(0)), uint32_t(row[6].toLongOr(0)),
+                        row[7].toText().trimmed(), row[8].isTrue()});
+    r = ds::ReadRequest();
+    r.source = QStringLiteral("QELUser");
+    r.fields = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Granted")};
+    r.order = QStringLiteral("Name");
+    for (const auto& row : c->readRows(r).rows)
+        users.push_back({row[0].toLongOr(0), row[1].toText(), uint32_t(row[2].toLongOr(0))});
+    m_rows = std::move(rows);
+    m_users = std::move(users);
 }
 
 void RightsStore::clear()

@@ -49,7 +49,8 @@ public:
 
     explicit RightsStore(AdminDatabase& db) : m_db(db) {}
 
-    // Reads the rights rows and the users (what was read stays when a read fails).
+    // Reads the rights rows and the users, both or neither; a failed read
+    // raises qel::Error and leaves the store empty.
     void load();
     void clear();
     const std::vector<User>& users() const { return m_users; }

@@ -265,6 +265,7 @@ void AdminMainWindow::storeSettings()
         s.setValue(QStringLiteral("Left"), Variant(int32_t(pos().x() * kTwipsPerPixel)));
         s.setValue(QStringLiteral("Language"), Variant(int32_t(AdminUIStrings::UILanguage())));
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // A store that cannot be written keeps what it had; the program still ends.
     }
 }

@@ -119,6 +119,8 @@ constexpr int SessionsNotEnded = 1021;
 constexpr int FilterRefused = 1022;
 constexpr int NavRightsUnchanged = 1036;
 constexpr int NavRightsUnread = 1037;
+constexpr int RightsUnread = 1038;
+constexpr int ActiveUsersUnread = 1039;
 // The database page.
 constexpr int KindSqlite = 1040;
 constexpr int KindPostgres = 1041;

@@ -14,6 +14,8 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <optional>
+
 namespace qel::admin {
 
 namespace {
@@ -66,7 +68,9 @@ void ActiveUsersPage::fill()
     const auto c = m_db.connection();
     if (!c)
         return;
-    // Each part ends at its first failure; what was listed stays.
+    // Each part ends at its first failure; what was listed stays, and the
+    // user is told that the list is not whole.
+    std::optional<Error> unread;
     try {
         const ds::RowSet marked = c->readSql(
             QStringLiteral("SELECT ID, Name FROM QELUser WHERE Mode1 <> '' AND Mode1 Is Not Null ORDER BY Name"));
@@ -74,7 +78,8 @@ void ActiveUsersPage::fill()
             auto* item = new QTreeWidgetItem(m_list, {row[1].toText()});
             item->setData(0, kKeyRole, QString(QStringLiteral("ID") + QString::number(row[0].toLongOr(0))));
         }
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        unread = e;
     }
     if (m_db.onServer()) {
         try {
@@ -90,9 +95,13 @@ void ActiveUsersPage::fill()
                 auto* item = new QTreeWidgetItem(m_list, {row[login].toText() + QStringLiteral(" (SQL)")});
                 item->setData(0, kKeyRole, QString(QStringLiteral("sql") + row[pid].toText()));
             }
-        } catch (const Error&) {
+        } catch (const Error& e) {
+            if (!unread)
+                unread = e;
         }
     }
+    if (unread)
+        ask(adminText(admintext::ActiveUsersUnread, {unread->description()}), msgstyle::OKOnly | msgstyle::Exclamation);
     m_list->setCurrentItem(m_list->topLevelItem(0));
     chosen(m_list->currentItem());
 }

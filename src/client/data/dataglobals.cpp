@@ -68,7 +68,7 @@ void QELDataGlobals::setFlag(int32_t bit, const Variant& value)
         else
             m_flags &= ~bit;
     } catch (const Error&) {
-        // A value that is no Boolean leaves the bit.
+        return;   // a value that is no Boolean leaves the bit
     }
 }
 

@@ -219,6 +219,7 @@ ds::CachePtr SDObject::Data()
         try {
             m_cache = ds::cacheOf(Variant(m_server->NewRecords(m_type)));
         } catch (const Error&) {
+            qel::reportIgnoredError();
             // An unknown source has no cache.
         }
     }

@@ -25,6 +25,7 @@ void UIObject::setProperty(const QString& name, const Variant& value)
             m_face.let(name, value);
         }
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // a value the control does not take changes nothing
     }
 }

@@ -56,6 +56,7 @@ void GridBinding::reBind()
                 cache->MoveFirst();
         }
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // A remembered row the cache no longer holds: the cache stays where it is.
     }
     Variant at;

@@ -370,6 +370,7 @@ void grid::GridCellEdit::validateCell(int col)
     try {
         m_ctx.rowData()->setField(QLatin1String(grid::pseudo::ValidPrefix) + QString::number(col), Variant(ok));
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // A cache without the validity column keeps no mark; the model still does.
     }
     m_ctx.model->setCellInvalid(bookmark, col, !ok);

@@ -80,7 +80,7 @@ QString grid::GridCellStyles::rowStyleAt(int row)
         const Variant when = cache->Field(QLatin1String(grid::pseudo::When));
         state.whenFalse = when.kind() == Variant::Kind::Boolean && !when.isTrue();
     } catch (const Error&) {
-        // A row that cannot be read is painted plain.
+        state = grid::RowState();   // a row that cannot be read is painted plain
     }
     try {
         if (!saved.isEmpty())
@@ -141,6 +141,7 @@ std::optional<grid::CellLook> grid::GridCellStyles::lookAt(int row, int col)
             if (!r.isEmpty() && grid::lookOfStyle(r, m_ctx.colours, m_grid.palette()))
                 name = r;
         } catch (const Error&) {
+            qel::reportIgnoredError();
             // A style script that fails (its errors are quiet here) leaves the default style.
         }
         m_ctx.positionSheet(m_grid.Bookmark());

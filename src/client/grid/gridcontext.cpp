@@ -83,6 +83,7 @@ void GridContext::positionSheet(const Variant& bookmark) const
     try {
         sheet->Data()->setBookmark(bookmark);
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // A row the cache no longer holds leaves the sheet where it is.
     }
 }

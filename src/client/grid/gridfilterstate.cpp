@@ -95,6 +95,7 @@ bool GridFilterState::HeaderClick(int col, bool shift)
                 id = cache->Field(QStringLiteral("ID"));
             }
         } catch (const Error&) {
+            qel::reportIgnoredError();
             // No current row, or rows without an ID: no row is found again.
         }
         const QString field = cell->expr();

@@ -123,7 +123,7 @@ int ValueList::indexOfValue(const Variant& value) const
             if (Variant::equals(v, value, true))
                 return i;
         } catch (const Error&) {
-            // Values that cannot be compared are not the same.
+            continue;   // values that cannot be compared are not the same
         }
     }
     return -1;

@@ -38,7 +38,7 @@ std::vector<int32_t> fieldOfRows(const ds::CachePtr& cache, const std::vector<Va
             cache->setBookmark(b);
             values.push_back(cache->Field(field).toLongOr(0));
         } catch (const Error&) {
-            // The row is left out.
+            continue;   // the row is left out
         }
     }
     return values;

@@ -211,7 +211,7 @@ std::vector<GridTreeMode::BoxItem> GridTreeMode::boxItems(ds::IQELParamsImpl& ba
         try {
             value = cache->Field(field);
         } catch (const Error&) {
-            // A column that is no field of the rows shows empty.
+            value = Variant();   // a column that is no field of the rows shows empty
         }
         bag.setItem(field, QStringLiteral("Label"), Variant(cell->caption()));
         bag.setItem(field, QStringLiteral("CI_index"), Variant(col));

@@ -181,7 +181,7 @@ QString GridTreeMode::TreeNodeCaption(int row)
         caption = cache->Field(g.TreeName.isEmpty() ? QStringLiteral("Description") : g.TreeName).toText();
         deleted = cache->GetProp(cp::Deleted).isTrue();
     } catch (const Error&) {
-        // A row without the name field shows "(...)".
+        caption.clear();   // a row without the name field shows "(...)"
     }
     if (caption.isEmpty())
         caption = QStringLiteral("(...)");

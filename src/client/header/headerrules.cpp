@@ -348,6 +348,7 @@ std::vector<ValueRow> valueList(const Variant& list)
                 rows.push_back({a.at({i, a.lbound(2)}).toText(), a.at({i, last})});
         }
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // what was read stays
     }
     std::stable_sort(rows.begin(), rows.end(), [](const ValueRow& x, const ValueRow& y) {

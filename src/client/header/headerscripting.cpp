@@ -227,6 +227,7 @@ void HeaderScripting::initProxies(CellPtr cell, int row, int col, bool asButton)
         context.linkText = m_c.links->linkText();
         context.value = cellValue(cell, shown);
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // the script runs with what was filled in
     }
 }

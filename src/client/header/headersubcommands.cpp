@@ -299,6 +299,7 @@ bool SubCommands::clearHeaderData(HeaderContext& ctx, Variant&)
                 if (cache && !field.isEmpty() && !field.contains(QLatin1Char('.')))
                     cache->setField(field, Variant());
             } catch (const Error&) {
+                qel::reportIgnoredError();
                 // A field the record does not take keeps its value.
             }
             ctx.display->setValue(r, c, Variant());
@@ -320,7 +321,8 @@ bool SubCommands::newCreditByOld(HeaderContext& ctx, Variant&)
         sourceNo = base->Field(QStringLiteral("SourceDocNo")).toText();
         explanation = base->Field(QStringLiteral("Explanation")).toText();
     } catch (const Error&) {
-        // A source without these fields gives empty texts.
+        sourceNo.clear();   // a source without these fields gives empty texts
+        explanation.clear();
     }
     cache->setField(QStringLiteral("Explanation"),
                     Variant(UIStrings::GetUIString(textid::CreditToDocument) + sourceNo + QStringLiteral("\r\n")
@@ -328,6 +330,7 @@ bool SubCommands::newCreditByOld(HeaderContext& ctx, Variant&)
     try {
         cache->setField(QStringLiteral("Taxamount"), Variant(-cache->Field(QStringLiteral("Taxamount")).toDouble()));
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // A record without a tax amount has none to turn.
     }
     return true;

@@ -483,14 +483,17 @@ QColor QELHeader::backgroundAt(int row, int col) const
         return back;
     const ds::CachePtr cache = m_c->headCache();
     if (m_c->doc->isChanged && cache && !cache->isBOF() && !cache->isEOF()) {
-        try {
-            const Variant valid = cache->Field(QLatin1String(header::ValidPrefix) + QString::number(row)
-                                               + QLatin1Char('@') + QString::number(col));
-            if (valid.kind() == Variant::Kind::Boolean && !valid.isTrue())
-                back = cellstyle::fromWinColor(styles.errorColor());
-        } catch (const Error&) {
-            // No validity field for the cell: the cell counts as valid.
-        }
+        const bool invalid = [&] {
+            try {
+                const Variant valid = cache->Field(QLatin1String(header::ValidPrefix) + QString::number(row)
+                                                   + QLatin1Char('@') + QString::number(col));
+                return valid.kind() == Variant::Kind::Boolean && !valid.isTrue();
+            } catch (const Error&) {
+                return false;   // no validity field for the cell: the cell counts as valid
+            }
+        }();
+        if (invalid)
+            back = cellstyle::fromWinColor(styles.errorColor());
     }
     const DocObjectPtr owner = m_c->doc->ScriptOB();
     if ((m_c->doc->isChanged || (owner && owner->isRequired) || m_c->doc->isRequired)
@@ -590,6 +593,7 @@ bool QELHeader::AddNew()
                 try {
                     edit->setField(target, value);
                 } catch (const Error&) {
+                    qel::reportIgnoredError();
                     // a field the new record does not take keeps its default
                 }
             }

@@ -78,6 +78,7 @@ void skipping(F f)
     try {
         f();
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 

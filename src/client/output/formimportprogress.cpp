@@ -1,11 +1,11 @@
 #include "client/output/formimportprogress.h"
 
 #include "client/output/formimportrun.h"
+#include "shared/qelbug.h"
 #include "shared/saveasdialog.h"
 #include "shared/uistrings.h"
 #include "platform/variant.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -50,8 +50,10 @@ bool FormImportProgress::poll()
         if (importUi().running)
             importUi().running(*this);
     }
+    // The program's one way to let the message loop run: Cancel is seen, and
+    // a closing program ends the import (it is rolled back).
     if (isVisible())
-        QCoreApplication::processEvents();
+        QELDoEvents();
     return m_cancelled;
 }
 

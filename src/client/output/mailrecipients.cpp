@@ -134,6 +134,7 @@ MailServerSettings senderSettings(const ds::ServerPtr& server, ds::QELConnect& c
         s.fromMail = address;
         s.fromName = recipientText(row, QStringLiteral("Name"));
     } catch (const Error&) {
+        reportIgnoredError();   // the configured sender stays
     }
     return s;
 }

@@ -78,23 +78,20 @@ std::optional<MailTemplate> readMailTemplate(const ds::ServerPtr& server, const 
 
 void storeMailTemplate(const ds::ServerPtr& server, const QString& type, int32_t reportId, const MailTemplate& t)
 {
-    try {
-        const ds::CachePtr rows = templateRow(server, type, reportId);
-        if (!rows)
-            return;
-        if (rows->RecordCount() == 0) {
-            rows->AddNew();
-            rows->setField(QStringLiteral("Category"),
-                           Variant(QStringLiteral("Mailing.") + type + QLatin1Char('.') + QString::number(reportId)));
-            rows->setField(QStringLiteral("Name"), Variant(kTemplateName));
-            rows->setField(QStringLiteral("IDQELUser"), Variant(int32_t(server->Connection()->UserID())));
-        } else {
-            rows->MoveFirst();
-        }
-        rows->setField(QStringLiteral("OptValue"), Variant(mailTemplateText(t)));
-        rows->Update();
-    } catch (const Error&) {
+    const ds::CachePtr rows = templateRow(server, type, reportId);
+    if (!rows)
+        return;
+    if (rows->RecordCount() == 0) {
+        rows->AddNew();
+        rows->setField(QStringLiteral("Category"),
+                       Variant(QStringLiteral("Mailing.") + type + QLatin1Char('.') + QString::number(reportId)));
+        rows->setField(QStringLiteral("Name"), Variant(kTemplateName));
+        rows->setField(QStringLiteral("IDQELUser"), Variant(int32_t(server->Connection()->UserID())));
+    } else {
+        rows->MoveFirst();
     }
+    rows->setField(QStringLiteral("OptValue"), Variant(mailTemplateText(t)));
+    rows->Update();
 }
 
 }  // namespace qel::output

@@ -26,7 +26,7 @@ QString mailTemplateText(const MailTemplate& t);
 
 // The user's stored texts, or nothing when there are none or they cannot be read.
 std::optional<MailTemplate> readMailTemplate(const ds::ServerPtr& server, const QString& type, int32_t reportId);
-// Writes them (a new row when there is none); a failure is ignored.
+// Writes them (a new row when there is none); a failure is thrown.
 void storeMailTemplate(const ds::ServerPtr& server, const QString& type, int32_t reportId, const MailTemplate& t);
 
 }  // namespace qel::output

@@ -25,6 +25,7 @@ constexpr int Attachment = 1661;
 constexpr int NotSent = 1662;
 constexpr int PasswordUnreadable = 1663;
 constexpr int ServerSaid = 1664;
+constexpr int TemplateNotKept = 1682;
 constexpr int NoServer = 671;       // "SMTP server not specified"
 constexpr int BadSender = 674;      // "Sender e-mail address is invalid"
 }  // namespace mailtext

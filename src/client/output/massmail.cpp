@@ -130,6 +130,7 @@ void logSendFailure(const QString& explanation)
     try {
         UIGlobalData::WriteDatabaseLog(explanation, QStringLiteral("senderrors.txt"));
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -334,8 +335,14 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
     if (!m_choice.checkRun) {
         m_choice.testMode = dialog.chkSendAll2One->isChecked();
         m_choice.dontSendReport = dialog.chkIgnoreReport->isChecked();
-        storeMailTemplate(m_server, m_type, m_report.ID,
-                          MailTemplate{m_choice.subject, m_choice.attachment, m_choice.message});
+        try {
+            storeMailTemplate(m_server, m_type, m_report.ID,
+                              MailTemplate{m_choice.subject, m_choice.attachment, m_choice.message});
+        } catch (const Error& e) {
+            // The mailing goes on with the texts typed; the user learns they were not kept.
+            massMailMessage(UIStrings::GetUIString(mailtext::TemplateNotKept) + QStringLiteral("\n\n") + e.description(),
+                            kMassMailWarning);
+        }
     }
     return true;
 }
@@ -455,6 +462,7 @@ void MassMailRun::finish()
                          QStringLiteral(".txt"),
             &path);
     } catch (const Error&) {
+        reportIgnoredError();   // the problems are shown without their file
     }
     if (const auto& show = massMailUi().showProblems)
         show(path, entries);
@@ -490,6 +498,7 @@ bool startMassMail(QELDocObject& doc, QELReport& report, const QString& type, co
         docFuncExecute(doc.shared_from_this(), QStringLiteral("MassMail"), params,
                        UIStrings::GetUIString(kSendingCaption));
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // A run that could not start is skipped, as the print's other steps.
     }
     // The processor's callback leaves the bag with the run.

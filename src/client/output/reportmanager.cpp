@@ -8,6 +8,7 @@
 #include "client/output/reporttexts.h"
 #include "client/output/waitmessage.h"
 #include "components/dataserver/server/connection.h"
+#include "shared/qelbug.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -194,6 +195,7 @@ bool QELCRyManager::ModifyReport(QELReport& report)
                         try {
                             s->Requery(systable::Reports);
                         } catch (const Error&) {
+                            reportIgnoredError();   // read again at its next use
                         }
                         report.AfterEdit();
                     }
@@ -261,10 +263,10 @@ bool QELCRyManager::Execute(const QString& command, Args& /*params*/)
     if (command.compare(QStringLiteral("xcmdModifyReport"), Qt::CaseInsensitive) != 0)
         return true;
     if (const std::shared_ptr<QELReport> report = pendingReport()) {
-        try {
-            ModifyReport(*report);
-        } catch (const Error&) {
-        }
+        // A posted command: a failure the designer did not show itself gets
+        // the error dialog here.
+        Proc p(Proc::Module, QStringLiteral("QELCRyManager.ModifyReport"));
+        p.run(false, [&] { return ModifyReport(*report); });
         pendingReport().reset();
     }
     return true;

@@ -126,6 +126,7 @@ bool sendDocumentMail(QELDocObject& doc, const ObjectPtr& params)
         try {
             UIGlobalData::WriteDatabaseLog(sendProblem(sender), QStringLiteral("senderrors.txt"));
         } catch (const Error&) {
+            reportIgnoredError();   // the failed send is answered all the same
         }
     }
     return sent;

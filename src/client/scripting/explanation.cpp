@@ -6,6 +6,8 @@
 #include "components/dataserver/core/schema.h"
 #include "shared/textutil.h"
 
+#include <optional>
+
 namespace qel::scripting {
 
 namespace {
@@ -174,17 +176,22 @@ Variant buildExplanation(const QString& templateText, int32_t id, const ds::Cach
         // "Link.Field": the field of the record the link holds.
         const qsizetype dot = part.lastIndexOf(QLatin1Char('.'));
         const QString field = dot < 0 ? part : part.mid(dot + 1);
-        try {
-            const ds::CachePtr source = dot < 0 ? row : linkedRecord(row, part.left(dot));
-            if (ds::isOnRow(source)) {
-                const Variant value = source->Field(field);
-                if (!value.isEmpty()) {
-                    out += formatted(value, fieldDef(source, field), field, compactDates);
-                    continue;
+        const std::optional<QString> asField = [&]() -> std::optional<QString> {
+            try {
+                const ds::CachePtr source = dot < 0 ? row : linkedRecord(row, part.left(dot));
+                if (ds::isOnRow(source)) {
+                    const Variant value = source->Field(field);
+                    if (!value.isEmpty())
+                        return formatted(value, fieldDef(source, field), field, compactDates);
                 }
+            } catch (const Error&) {
+                return std::nullopt;   // not a field: the part is an expression
             }
-        } catch (const Error&) {
-            // Not a field: the part is an expression.
+            return std::nullopt;
+        }();
+        if (asField) {
+            out += *asField;
+            continue;
         }
         try {
             out += explanationValue(record, server, part);

@@ -563,6 +563,7 @@ void ScriptMan::loadSource(Script& script)
                 script.source = row->Field(where.field).toText();
             }
         } catch (const Error&) {
+            qel::reportIgnoredError();
             // An unreadable row leaves the text as it is; the module then compiles what it holds.
         }
     }

@@ -167,6 +167,7 @@ int loadStoredScripts(ScriptMan& manager, const QString& userName)
             }
         }
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // Loading ends quietly; what was loaded stays.
     }
     return added;
@@ -368,6 +369,7 @@ int loadMacros(ScriptMan& manager)
                          int16_t(macros->Field(QStringLiteral("hKey")).toLongOr(0)));
         }
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // Loading ends quietly; what was loaded stays.
     }
     return added;

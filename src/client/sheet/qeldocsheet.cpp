@@ -702,7 +702,7 @@ void QELDocSheet::setProperties(const QString& name, const Variant& value)
     try {
         m_state.keepFocusOnSave = value.toBool();
     } catch (const Error&) {
-        // a value that is no Boolean changes nothing
+        return;   // a value that is no Boolean changes nothing
     }
 }
 

@@ -568,13 +568,8 @@ private:
             NodeP a = expr(*e.a);
             const UnFn fn = e.un == UnOp::Neg ? &opNeg : &opNot;
             if (const Variant* c = a->constant()) {
-                try {
-                    Variant r;
-                    fn(*c, r);
-                    return std::make_unique<ConstNode>(e.pos, r);
-                } catch (const Error&) {
-                    // left to run time, where it raises its error
-                }
+                if (NodeP k = folded(e.pos, [&](Variant& r) { fn(*c, r); }))
+                    return k;
             }
             const bool fx = a->sideEffects;
             const VT t = a->stype;
@@ -638,15 +633,25 @@ private:
             c->parts.push_back(std::move(n));
         }
         if (allConst) {
-            try {
-                Variant r;
-                Frame none;
-                c->eval(none, r);
-                return std::make_unique<ConstNode>(pos, r);
-            } catch (const Error&) {
-            }
+            Frame none;
+            if (NodeP k = folded(pos, [&](Variant& r) { c->eval(none, r); }))
+                return k;
         }
         return c;
+    }
+
+    // A constant expression is computed once, here; one whose computation
+    // fails is left to run time, where it raises its error in the script.
+    template <class F>
+    static NodeP folded(Pos pos, F compute)
+    {
+        Variant r;
+        try {
+            compute(r);
+        } catch (const Error&) {
+            return nullptr;
+        }
+        return std::make_unique<ConstNode>(pos, r);
     }
 
     NodeP binaryExpr(const ExprAst& e)
@@ -655,16 +660,15 @@ private:
         NodeP b = expr(*e.b);
         const bool text = m_mod.compareText;
         if (a->constant() && b->constant() && e.bin != BinOp::Is) {
-            try {
-                Variant r;
+            NodeP k = folded(e.pos, [&](Variant& r) {
                 if (isComparison(e.bin))
                     opCompareDeclared(e.bin, *a->constant(), declaredOf(a->stype), *b->constant(), declaredOf(b->stype),
                                       text, r);
                 else
                     binaryOp(e.bin, *a->constant(), *b->constant(), text, r);
-                return std::make_unique<ConstNode>(e.pos, r);
-            } catch (const Error&) {
-            }
+            });
+            if (k)
+                return k;
         }
         const bool fx = a->sideEffects || b->sideEffects;
         const VT ta = a->stype;

@@ -1288,7 +1288,7 @@ void ElementTarget::storeCaptured(Frame& f, const std::vector<int32_t>& idx, Var
         Variant& slot = idx.size() == 1 ? arr.at(idx[0]) : arr.at(idx);
         storeElement(slot, elementTypeOf(arr), std::move(v), v.isObject() && !recordOf(v));
     } catch (const Error&) {
-        // An element that no longer exists is not written back.
+        return;   // an element that no longer exists is not written back
     }
 }
 

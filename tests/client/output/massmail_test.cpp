@@ -12,6 +12,7 @@
 #include "client/output/mailrecipients.h"
 #include "client/output/mailsettings.h"
 #include "client/output/mailtemplate.h"
+#include "client/output/mailtexts.h"
 #include "client/output/massmail.h"
 #include "client/output/outputinstall.h"
 #include "client/output/dataprint.h"
@@ -594,6 +595,30 @@ TEST_P(MassMailTest, TheTextsOfARunAreOfferedNextTimeButACheckRunKeepsNone)
     EXPECT_EQ(qeltest::readMail(received.last().data, m_sink.folder())
                   .value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray().first().toString(),
               QStringLiteral("Arve INV-2"));
+}
+
+TEST_P(MassMailTest, TextsThatCannotBeKeptAreSaidAndTheMailingGoesOn)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The database refuses the row that keeps the texts for next time.
+    if (onServer()) {
+        rawExec(m_db, QStringLiteral("CREATE FUNCTION refuse_texts() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                     "'texts refused'; END $$ LANGUAGE plpgsql"));
+        rawExec(m_db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON qelmoption FOR EACH ROW EXECUTE FUNCTION "
+                                     "refuse_texts()"));
+    } else {
+        rawExec(m_db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON QELMOption BEGIN SELECT "
+                                     "RAISE(ABORT, 'texts refused'); END"));
+    }
+    m_subject = QStringLiteral("'Arve ' + DocNo");
+    ASSERT_TRUE(mailInvoices({0}));
+    ASSERT_EQ(m_messages.size(), 2);
+    EXPECT_TRUE(m_messages.first().startsWith(UIStrings::GetUIString(mailtext::TemplateNotKept)))
+        << m_messages.first().toStdString();
+    EXPECT_TRUE(m_messages.first().contains(QStringLiteral("texts refused"))) << m_messages.first().toStdString();
+    EXPECT_EQ(m_messages.last(), summary(massmailtext::SummarySent, {1, 0, 1, 0, 0}));
+    EXPECT_EQ(m_sink.messages().size(), 1);
 }
 
 TEST(MailTemplateText, SectionsAreReadByTheirHeadersAndWrittenBack)

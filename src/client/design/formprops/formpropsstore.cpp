@@ -45,6 +45,7 @@ public:
             try {
                 m_c.RollbackTrans();
             } catch (const Error&) {
+                qel::reportIgnoredError();
                 // The connection is gone; nothing is left to undo.
             }
         }

@@ -221,6 +221,7 @@ void PropertyBrowserWindow::unload()
         settings.setValue(QStringLiteral("PBWidth"), Variant(int32_t(g.width() * kTwips)));
         settings.setValue(QStringLiteral("PBHeight"), Variant(int32_t(g.height() * kTwips)));
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // A store that cannot be written keeps the old place.
     }
     m_masterSDO.reset();

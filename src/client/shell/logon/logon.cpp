@@ -555,6 +555,7 @@ void QELLogon::afterLogon(const QString& typedUser)
     try {
         server->RunProcedure(ds::serverproc::InitPlugins, server->NewParams());
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // Plug-ins that cannot start leave the logon as it is.
     }
     m_singleSession.publish(m_session->DataBase(), typedUser);

@@ -77,6 +77,7 @@ void printFromList(CommandWindow& w, Command command, const Args& params)
     try {
         print(*doc, request);
     } catch (const Error&) {
+        qel::reportIgnoredError();
         // fast print never stops the caller
     }
 }

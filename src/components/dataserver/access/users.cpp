@@ -230,6 +230,7 @@ UserRow authenticate(Session& s, const QString& name, const QString& password)
                     {QVariant(upgraded), QVariant(u->id), QVariant(u->hash)}))
                 u->hash = upgraded;
         } catch (const Error&) {
+            reportIgnoredError();   // upgraded at a later logon
         }
     }
     return *u;

@@ -1195,6 +1195,7 @@ private:
             try {
                 arrived(st, true);
             } catch (const Error&) {
+                qel::reportIgnoredError();
                 // The stream is lost; its reader reads again.
             }
         }

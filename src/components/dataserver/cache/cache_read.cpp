@@ -544,6 +544,7 @@ void QELObjCache::openSql()
         try {
             m_type = sql::Statement::parse(m_sql, sql::Dialect::Jet).tableName();
         } catch (const Error&) {
+            reportIgnoredError();   // a query without a type of its own
         }
     }
     resetRows();

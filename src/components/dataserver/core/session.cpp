@@ -318,6 +318,7 @@ void Session::commitLevel()
             try {
                 rollbackLevel();
             } catch (...) {
+                qel::reportIgnoredError();
             }
             throw;
         }

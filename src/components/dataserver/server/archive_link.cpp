@@ -51,6 +51,7 @@ public:
         try {
             m_s.exec(QStringLiteral("DETACH DATABASE %1").arg(m_s.q(m_schema)));
         } catch (...) {
+            qel::reportIgnoredError();
             // already gone: nothing to give back
         }
         m_kept = true;
@@ -131,6 +132,7 @@ Link::~Link()
                 m_session->exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_mainCache));
         }
     } catch (...) {
+        qel::reportIgnoredError();
         // the session closed first: the attachment went with it
     }
 }

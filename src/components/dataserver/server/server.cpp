@@ -352,6 +352,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
                 + QLatin1Char(' ') + when;
             m_marked = markSession(*session, mark);
         } catch (const Error&) {
+            reportIgnoredError();   // the logon goes on without its mark
         }
     }
 

@@ -120,6 +120,7 @@ void QELConnect::replaceJobs(const QString& jobDatabase, const std::vector<Sched
         try {
             b->rollback();
         } catch (...) {
+            qel::reportIgnoredError();
         }
         throw;
     }
