@@ -380,9 +380,9 @@ TEST_P(FileBackup, OnlyADatabaseOfTheSuiteThatTheProgramOpensIsRestored)
         bool restored;
     } const cases[] = {
         {"another SQLite file", "", false},
-        {"a database of a newer program", "UPDATE QELDBInfo SET Value = '%1' WHERE Name = 'StructureVersion'", false},
+        {"a database of a newer program", "UPDATE QELDBInfo SET Value = 'NEWER' WHERE Name = 'StructureVersion'", false},
         {"a database without the users", "DROP TABLE QELUser", false},
-        {"an older structure, which the upgrade brings up", "UPDATE QELDBInfo SET Value = '%2' WHERE Name = 'StructureVersion'", true},
+        {"an older structure, which the upgrade brings up", "UPDATE QELDBInfo SET Value = 'OLDER' WHERE Name = 'StructureVersion'", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -391,7 +391,9 @@ TEST_P(FileBackup, OnlyADatabaseOfTheSuiteThatTheProgramOpensIsRestored)
         if (*c.sql) {
             ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
             ASSERT_EQ(ziparchive::extractEntry(archive(), QStringLiteral(".sqlite"), file), QString());
-            rawExec(file, QString::fromUtf8(c.sql).arg(current + 1).arg(current - 1));
+            rawExec(file, QString::fromUtf8(c.sql)
+                              .replace(QStringLiteral("NEWER"), QString::number(current + 1))
+                              .replace(QStringLiteral("OLDER"), QString::number(current - 1)));
         } else {
             rawExec(file, QStringLiteral("CREATE TABLE t (x)"));
         }

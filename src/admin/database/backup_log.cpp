@@ -38,7 +38,7 @@ QString carry(const ds::ServerPtr& server, std::vector<Entry> entries)
     auto same = [](const Entry& a, const Entry& b) {
         return a.file == b.file && a.finished.toSecsSinceEpoch() == b.finished.toSecsSinceEpoch();
     };
-    const std::vector<Entry> held = read(server);
+    std::vector<Entry> held = read(server);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.finished < b.finished; });
     try {
@@ -51,6 +51,7 @@ QString carry(const ds::ServerPtr& server, std::vector<Entry> entries)
             p->setItem(QStringLiteral("Kind"), e.kind);
             p->setItem(QStringLiteral("Finished"), e.finished.toString(Qt::ISODate));
             c->RunFunction(QStringLiteral("RecordBackup"), p);
+            held.push_back(e);
         }
     } catch (const Error& e) {
         return e.description();
