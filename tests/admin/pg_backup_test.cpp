@@ -424,7 +424,7 @@ TEST_P(PgBackupTest, OnlyADumpOfTheSuitesDatabaseThatTheProgramOpensIsRestored)
                   QStringList());
         EXPECT_TRUE(AdminDatabase::instance().isOpen());
     }
-    dstest::rawExec(db, QStringLiteral("DROP DATABASE \"%1\"").arg(foreign));
+    dstest::rawExec(db, QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(foreign));
 }
 
 TEST_P(PgBackupTest, ARestoredDatabaseThatDoesNotComeIntoUseIsPutBack)
