@@ -153,12 +153,21 @@ protected:
         admin->Disconnect();
         return archive;
     }
+    // The restore's reopening: the program's open, counted in reopened.
+    std::function<bool()> countedOpen()
+    {
+        return [this] {
+            ++reopened;
+            return open().isEmpty();
+        };
+    }
     QStringList setAside() const
     {
         return QDir(QFileInfo(db).absolutePath()).entryList({QStringLiteral("*.before-restore-*")});
     }
     QString folder;
     QStringList started;
+    int reopened = 0;
     const QDate day{2024, 1, 31};
 };
 
@@ -328,11 +337,7 @@ TEST_P(BackupDialogTest, AForeignZipIsRefusedBeforeTheQuestionAndTheDatabaseStay
     const QString zip = folder + QStringLiteral("foreign.zip");
     ASSERT_EQ(ziparchive::writeSingle(other, QStringLiteral("Other.sqlite"), zip), QString());
     const QByteArray before = hashOfDb();
-    int reopened = 0;
-    RestoreDialog r(AdminDatabase::instance(), [&] {
-        ++reopened;
-        return open().isEmpty();
-    }, nullptr, day);
+    RestoreDialog r(AdminDatabase::instance(), countedOpen(), nullptr, day);
     r.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
     // OK twice: refused each time, nothing asked before, nothing closed.
@@ -355,11 +360,7 @@ TEST_P(BackupDialogTest, AForeignZipIsRefusedBeforeTheQuestionAndTheDatabaseStay
 TEST_P(BackupDialogTest, ARestoredDatabaseThatDoesNotOpenIsPutBackAndTold)
 {
     const QString archive = backupWithAnotherPassword();
-    int reopened = 0;
-    RestoreDialog r(AdminDatabase::instance(), [&] {
-        ++reopened;
-        return open().isEmpty();
-    }, nullptr, day);
+    RestoreDialog r(AdminDatabase::instance(), countedOpen(), nullptr, day);
     r.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
     typeFile(r, archive);
