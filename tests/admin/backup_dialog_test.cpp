@@ -1,24 +1,35 @@
 // The backup and restore dialogs of a database file: the external command's
 // placeholders as a table (one pass per argument, no shell), the defaults
 // read and stored, the checks of OK, a backup and a restore clicked through,
-// and a stored command asked about once per user before it first runs.
+// and a stored command asked about once per user before it first runs. The
+// restore driven by typing and clicks: a zip of a foreign file refused
+// before its question with the database open, a restored database that does
+// not open put back and told, a dialog whose database closed ending instead
+// of acting, and the backup log carried into the restored database.
 #include "admin_fixture.h"
 
 #include "admin/database/backup_command.h"
 #include "admin/database/backup_dialog.h"
+#include "admin/database/database_upgrade.h"
+#include "admin/database/file_backup.h"
+#include "admin/database/repair_dialog.h"
 #include "admin/database/restore_dialog.h"
+#include "admin/database/zip_archive.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/msgbox.h"
 #include "qstring_print.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
 using namespace qel;
@@ -108,8 +119,55 @@ protected:
             return true;
         };
     }
+    // The file typed into the restore dialog's box as a user does.
+    static void typeFile(RestoreDialog& r, const QString& file)
+    {
+        QLineEdit* edit = r.fileBox()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, file);
+    }
+    QByteArray hashOfDb() const
+    {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    }
+    int late() const
+    {
+        return rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Code = 'LATE'")).toInt();
+    }
+    // A backup in which the administrator's password is the clerk's; the
+    // live database has his own again afterwards, and a company the backup
+    // lacks.
+    QString backupWithAnotherPassword()
+    {
+        const QString own = rawValue(db, QStringLiteral("SELECT PasswordHash FROM QELUser WHERE Name = 'Admin'")).toString();
+        dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET PasswordHash = (SELECT PasswordHash FROM QELUser WHERE "
+                                           "Name = 'clerk') WHERE Name = 'Admin'"));
+        const QString archive = folder + QStringLiteral("other-password.zip");
+        EXPECT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive), QString());
+        dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET PasswordHash = '%1' WHERE Name = 'Admin'").arg(own));
+        dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
+        // The fixture's second connection would hold the file.
+        admin->Disconnect();
+        return archive;
+    }
+    // The restore's reopening: the program's open, counted in reopened.
+    std::function<bool()> countedOpen()
+    {
+        return [this] {
+            ++reopened;
+            return open().isEmpty();
+        };
+    }
+    QStringList setAside() const
+    {
+        return QDir(QFileInfo(db).absolutePath()).entryList({QStringLiteral("*.before-restore-*")});
+    }
     QString folder;
     QStringList started;
+    int reopened = 0;
     const QDate day{2024, 1, 31};
 };
 
@@ -261,6 +319,112 @@ TEST_P(BackupDialogTest, RestoreDialogProposesTheLoggedBackupsAndRestoresOne)
     EXPECT_EQ(reopened, 1);
     EXPECT_TRUE(AdminDatabase::instance().isOpen());
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Code IN ('MID', 'LATE')")).toInt(), 0);
+    // The restored database's log holds the backups made after its copy
+    // (once each): the next restore proposes them, and the open finds a
+    // backup of today.
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog WHERE FileName IN ('%1', '%2')").arg(older, newer)).toInt(),
+              2);
+    RestoreDialog again(AdminDatabase::instance(), [] { return false; }, nullptr, day);
+    ASSERT_EQ(again.fileBox()->count(), 2);
+    EXPECT_EQ(again.fileBox()->itemText(0), newer);
+    EXPECT_EQ(upgrade::lastBackup(AdminDatabase::instance().server()).date(), QDate::currentDate());
+}
+
+TEST_P(BackupDialogTest, AForeignZipIsRefusedBeforeTheQuestionAndTheDatabaseStaysOpen)
+{
+    const QString other = path(QStringLiteral("Other.sqlite"));
+    dstest::rawExec(other, QStringLiteral("CREATE TABLE t (x)"));
+    const QString zip = folder + QStringLiteral("foreign.zip");
+    ASSERT_EQ(ziparchive::writeSingle(other, QStringLiteral("Other.sqlite"), zip), QString());
+    const QByteArray before = hashOfDb();
+    RestoreDialog r(AdminDatabase::instance(), countedOpen(), nullptr, day);
+    r.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+    // OK twice: refused each time, nothing asked before, nothing closed.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ScriptedAnswers answers;
+        answers.answer({answer::OK});
+        typeFile(r, zip);
+        QTest::mouseClick(r.okButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.asked(),
+                  QStringList{adminText(420) + QStringLiteral("\r\n") + adminText(admintext::RestoreNotQel, {zip})});
+        EXPECT_TRUE(r.isVisible());
+        EXPECT_TRUE(AdminDatabase::instance().isOpen());
+        EXPECT_EQ(hashOfDb(), before);
+    }
+    EXPECT_EQ(reopened, 0);
+    EXPECT_EQ(setAside(), QStringList());
+}
+
+TEST_P(BackupDialogTest, ARestoredDatabaseThatDoesNotOpenIsPutBackAndTold)
+{
+    const QString archive = backupWithAnotherPassword();
+    RestoreDialog r(AdminDatabase::instance(), countedOpen(), nullptr, day);
+    r.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+    typeFile(r, archive);
+    ScriptedAnswers answers;
+    // Are you sure; the logon's refusal on the restored database; the failure.
+    answers.answer({answer::Yes, answer::OK, answer::OK});
+    QTest::mouseClick(r.okButton(), Qt::LeftButton);
+    ASSERT_EQ(answers.asked().size(), 3);
+    EXPECT_EQ(answers.asked()[0], adminText(417));
+    EXPECT_EQ(answers.asked()[2],
+              adminText(420) + QStringLiteral("\r\n") + adminText(admintext::RestorePutBack, {QString()}).trimmed());
+    EXPECT_FALSE(answers.asked().contains(adminText(421)));
+    EXPECT_EQ(reopened, 2);
+    // The old database is back and open, the dialog on it for another choice.
+    EXPECT_TRUE(AdminDatabase::instance().isOpen());
+    EXPECT_TRUE(r.isVisible());
+    EXPECT_EQ(late(), 1);
+    EXPECT_EQ(setAside(), QStringList());
+}
+
+TEST_P(BackupDialogTest, NoDialogActsOnAClosedDatabase)
+{
+    const QString archive = backupWithAnotherPassword();
+    // Neither the restored database nor the old one opens again: the
+    // dialog ends, and OK once more does nothing.
+    RestoreDialog r(AdminDatabase::instance(), [] { return false; }, nullptr, day);
+    r.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+    typeFile(r, archive);
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(r.okButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.asked().size(), 2);
+        EXPECT_EQ(answers.asked()[0], adminText(417));
+        EXPECT_TRUE(answers.asked()[1].startsWith(adminText(420)));
+    }
+    EXPECT_FALSE(AdminDatabase::instance().isOpen());
+    EXPECT_FALSE(r.isVisible());
+    {
+        ScriptedAnswers none;
+        EXPECT_FALSE(r.runChosen());
+    }
+    // The old file was put back all the same.
+    EXPECT_EQ(late(), 1);
+
+    // The other dialogs of the page, made on the open database, do nothing
+    // once it closed: OK ends them.
+    ASSERT_EQ(open(), QString());
+    BackupDialog b(AdminDatabase::instance(), nullptr, day);
+    b.commandBox()->setChecked(false);
+    b.fileBox()->setText(folder + QStringLiteral("never.zip"));
+    RepairDialog repair(AdminDatabase::instance().server(), false);
+    b.show();
+    repair.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&repair));
+    AdminDatabase::instance().close();
+    ScriptedAnswers none;
+    QTest::mouseClick(b.okButton(), Qt::LeftButton);
+    QTest::mouseClick(repair.okButton(), Qt::LeftButton);
+    EXPECT_FALSE(b.isVisible());
+    EXPECT_FALSE(repair.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("never.zip")));
+    EXPECT_FALSE(repair::run(AdminDatabase::instance(), false, nullptr));
 }
 
 TEST_P(BackupDialogTest, RestoreCommandMustEndWell)

@@ -6,14 +6,19 @@
 // before the database closes. A backup killed while it writes the archive
 // and a restore killed while it writes the live file (the child program
 // stops at that moment and is ended with SIGKILL) leave the database whole,
-// no half archive under the backup's name, and the next one succeeds.
+// no half archive under the backup's name, and the next one succeeds. A
+// zip of another SQLite file, or of a database newer than the program, is
+// refused before anything is replaced; an entry larger than the room beside
+// the database, or one holding more than it states, never fills the disk.
 #include "admin_fixture.h"
 
 #include "admin/database/file_backup.h"
 #include "admin/database/zip_archive.h"
 #include "admin/shell/admin_database.h"
+#include "admin/shell/admin_texts.h"
 #include "components/dataserver/backends/sqlite_files.h"
 #include "components/dataserver/core/database_kind.h"
+#include "components/dataserver/core/schema.h"
 #include "qstring_print.h"
 #include "support/stopped_child.h"
 
@@ -84,6 +89,10 @@ protected:
     filebackup::RestoreSteps steps(bool answer = true)
     {
         filebackup::RestoreSteps s;
+        s.confirm = [this] {
+            ++confirmed;
+            return true;
+        };
         s.askOtherDatabase = [this, answer] {
             ++asked;
             return answer;
@@ -99,8 +108,38 @@ protected:
     {
         return rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'")).toString();
     }
+    // A zip whose one entry (name) holds size zero bytes and states it holds
+    // stated bytes (its two headers changed after the writing).
+    QString zipOfZeros(const QString& name, qint64 size, qint64 stated)
+    {
+        const QString zeros = path(QStringLiteral("zeros.bin"));
+        {
+            QFile f(zeros);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            const QByteArray block(1 << 20, '\0');
+            for (qint64 left = size; left > 0; left -= block.size())
+                f.write(block.constData(), std::min<qint64>(left, block.size()));
+        }
+        const QString zip = path(QStringLiteral("backups/") + name + QStringLiteral(".zip"));
+        EXPECT_EQ(ziparchive::writeSingle(zeros, name, zip), QString());
+        QFile::remove(zeros);
+        QFile f(zip);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // The uncompressed size: at 22 of the local header, at 24 of the central one.
+        for (const auto& [signature, at] : {std::pair{QByteArray("PK\x03\x04", 4), 22}, std::pair{QByteArray("PK\x01\x02", 4), 24}}) {
+            const qsizetype header = bytes.indexOf(signature);
+            EXPECT_GE(header, 0);
+            for (int i = 0; i < 4; ++i)
+                bytes[header + at + i] = char((quint64(stated) >> (8 * i)) & 0xff);
+        }
+        f.seek(0);
+        f.write(bytes);
+        return zip;
+    }
     int asked = 0;
     int closed = 0;
+    int confirmed = 0;
 };
 
 // Starts the child program with the arguments and waits for its moment.
@@ -330,6 +369,112 @@ TEST_P(FileBackup, ARestoreKilledWhileWritingTheLiveFileLeavesItWhole)
     ASSERT_EQ(o.result, filebackup::Restored::Done) << o.why.toStdString();
     EXPECT_EQ(everyTable(db), atBackup);
     EXPECT_EQ(open(), QString());
+}
+
+TEST_P(FileBackup, OnlyADatabaseOfTheSuiteThatTheProgramOpensIsRestored)
+{
+    const int current = ds::Schema::builtIn()->version();
+    struct Case {
+        const char* what;
+        const char* sql;   // run on a copy of the live file; "" for a file of its own
+        bool restored;
+    } const cases[] = {
+        {"another SQLite file", "", false},
+        {"a database of a newer program", "UPDATE QELDBInfo SET Value = 'NEWER' WHERE Name = 'StructureVersion'", false},
+        {"a database without the users", "DROP TABLE QELUser", false},
+        {"an older structure, which the upgrade brings up", "UPDATE QELDBInfo SET Value = 'OLDER' WHERE Name = 'StructureVersion'", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("Other.sqlite"));
+        QFile::remove(file);
+        if (*c.sql) {
+            ASSERT_EQ(filebackup::backup(AdminDatabase::instance().server(), db, archive()), QString());
+            ASSERT_EQ(ziparchive::extractEntry(archive(), QStringLiteral(".sqlite"), file), QString());
+            rawExec(file, QString::fromUtf8(c.sql)
+                              .replace(QStringLiteral("NEWER"), QString::number(current + 1))
+                              .replace(QStringLiteral("OLDER"), QString::number(current - 1)));
+        } else {
+            rawExec(file, QStringLiteral("CREATE TABLE t (x)"));
+        }
+        const QString zip = path(QStringLiteral("backups/foreign.zip"));
+        QFile::remove(zip);
+        ASSERT_EQ(ziparchive::writeSingle(file, QStringLiteral("Other.sqlite"), zip), QString());
+        rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LIVE', 'Only in the live file')"));
+        const QByteArray before = hashOf(db);
+        closed = confirmed = 0;
+        const filebackup::RestoreOutcome o = filebackup::restore(zip, db, liveId(), steps());
+        if (c.restored) {
+            EXPECT_EQ(o.result, filebackup::Restored::Done) << o.why.toStdString();
+            EXPECT_EQ(confirmed, 1);
+            // The older database is in place; its next open upgrades it.
+            EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(),
+                      current - 1);
+            continue;
+        }
+        EXPECT_EQ(o.result, filebackup::Restored::Failed);
+        EXPECT_EQ(o.why, adminText(admintext::RestoreNotQel, {zip}));
+        // Refused before the question and before anything closed or changed.
+        EXPECT_EQ(confirmed, 0);
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(hashOf(db), before);
+        EXPECT_TRUE(AdminDatabase::instance().isOpen());
+        EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("*.before-restore-*"), QStringLiteral(".qel-work-*")},
+                                                  QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+        rawExec(db, QStringLiteral("DELETE FROM GRCompany WHERE Code = 'LIVE'"));
+    }
+}
+
+TEST_P(FileBackup, TheRoomBesideTheDatabaseAndTheStatedSizeBoundWhatARestoreWrites)
+{
+    const qint64 mb = qint64(1) << 20;
+    const qint64 live = QFileInfo(db).size();
+    // The room is what is free less twice the live file and what stays free for others.
+    EXPECT_EQ(filebackup::restoreRoom(2 * live + filebackup::kKeptFree + 3 * mb, live), 3 * mb);
+    EXPECT_EQ(filebackup::restoreRoom(live, live), 0);
+    struct Case {
+        const char* what;
+        qint64 size, stated, free;
+        QString why;
+    } const cases[] = {
+        // 8 MB of zeros honestly stated, 3 MB of room: refused before any byte is written.
+        {"larger than the room", 8 * mb, 8 * mb, 2 * live + filebackup::kKeptFree + 3 * mb,
+         adminText(admintext::RestoreNoRoom, {QStringLiteral("8"), QStringLiteral("3")})},
+        // 64 MB of zeros stated as 1 MB, room for 4 MB: the reading stops after the stated size.
+        {"more than it states", 64 * mb, 1 * mb, 2 * live + filebackup::kKeptFree + 4 * mb,
+         adminText(admintext::RestoreOversized, {path(QStringLiteral("backups/lies.sqlite.zip"))})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString zip = zipOfZeros(c.stated == c.size ? QStringLiteral("zeros.sqlite") : QStringLiteral("lies.sqlite"),
+                                       c.size, c.stated);
+        QStringList asked;
+        filebackup::Hooks hooks;
+        hooks.freeSpace = [&](const QString& folder) {
+            asked << folder;
+            return c.free;
+        };
+        const QByteArray before = hashOf(db);
+        closed = confirmed = 0;
+        const filebackup::RestoreOutcome o = filebackup::restore(zip, db, liveId(), steps(), hooks);
+        EXPECT_EQ(o.result, filebackup::Restored::Failed);
+        EXPECT_EQ(o.why, c.why);
+        EXPECT_EQ(asked, QStringList{QFileInfo(db).absolutePath()});
+        EXPECT_EQ(confirmed + closed, 0);
+        EXPECT_EQ(hashOf(db), before);
+        EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral(".qel-work-*")}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
+    // The entry read out directly: never more than the room, nothing left behind.
+    const QString target = path(QStringLiteral("out.sqlite"));
+    const QString lies = zipOfZeros(QStringLiteral("lies.sqlite"), 64 * mb, 1 * mb);
+    EXPECT_EQ(ziparchive::extractEntry(lies, QStringLiteral(".sqlite"), target, 2 * mb),
+              adminText(admintext::RestoreOversized, {lies}));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    const QString honest = zipOfZeros(QStringLiteral("zeros.sqlite"), 2 * mb, 2 * mb);
+    EXPECT_EQ(ziparchive::extractEntry(honest, QStringLiteral(".sqlite"), target, 2 * mb), QString());
+    EXPECT_EQ(QFileInfo(target).size(), 2 * mb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FileBackup, ::testing::Values(qel::ds::dbkind::SQLite), dstest::backendName);

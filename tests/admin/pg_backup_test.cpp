@@ -19,6 +19,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,94 @@ TEST_P(PgBackupTest, DialogsBackUpAndRestoreWithATypedServerLogin)
     serverlogin::setAsker(before);
     for (const QString& aside : databasesLike(dbName() + QStringLiteral("_before_restore")))
         dstest::rawExec(db, QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(aside));
+}
+
+TEST_P(PgBackupTest, OnlyADumpOfTheSuitesDatabaseThatTheProgramOpensIsRestored)
+{
+    // A dump of another database of the server.
+    const QString foreign = dbName() + QStringLiteral("_foreign");
+    dstest::rawExec(db, QStringLiteral("CREATE DATABASE \"%1\"").arg(foreign));
+    const QString foreignSource = db.left(db.lastIndexOf(QLatin1Char('\\')) + 1) + foreign;
+    dstest::rawExec(foreignSource, QStringLiteral("CREATE TABLE t (x integer)"));
+    const pgtools::Params params = pgtools::toolParams(ds::parsePgDataSource(foreignSource), login.name);
+    const int major = pgtools::Link(params, login.password).serverMajor();
+    QDir().mkpath(path(QStringLiteral("bak")));
+    const QString foreignDump = path(QStringLiteral("bak/foreign.bak"));
+    const pgtools::Run dumped = pgtools::run(pgtools::findTool(QStringLiteral("pg_dump"), major),
+                                             {QStringLiteral("--format=custom"), QStringLiteral("--file=") + foreignDump,
+                                              QStringLiteral("--dbname=") + pgtools::connectionString(params)},
+                                             login.password);
+    ASSERT_TRUE(dumped.ok()) << dumped.why().toStdString();
+    // A dump of the suite's database of a newer program.
+    const QString version = QStringLiteral("UPDATE QELDBInfo SET Value = '%1' WHERE Name = 'StructureVersion'");
+    const int current = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt();
+    dstest::rawExec(db, version.arg(current + 1));
+    const QString newer = path(QStringLiteral("bak/newer.bak"));
+    ASSERT_EQ(pgbackup::backup(AdminDatabase::instance().server(), db, login, newer), QString());
+    dstest::rawExec(db, version.arg(current));
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
+    const QString now = companies();
+    struct Case {
+        const char* what;
+        QString file;
+        int confirmed;   // the question comes once the file was seen to be a dump of the suite
+    } const cases[] = {
+        {"another database's dump", foreignDump, 0},
+        {"a newer program's database", newer, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int confirmed = 0;
+        bool closed = false;
+        pgbackup::RestoreSteps s;
+        s.confirm = [&] { return ++confirmed > 0; };
+        s.endOtherSessions = [] { return true; };
+        s.closeDatabase = [&] { closed = true; };
+        const pgbackup::RestoreOutcome o = pgbackup::restore(db, login, c.file, s);
+        EXPECT_EQ(o.result, pgbackup::Restored::Failed);
+        EXPECT_EQ(o.why, adminText(admintext::RestoreNotQel, {c.file}));
+        EXPECT_EQ(confirmed, c.confirmed);
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(companies(), now);
+        EXPECT_EQ(databasesLike(dbName() + QStringLiteral("_restore_")) + databasesLike(dbName() + QStringLiteral("_before_restore_")),
+                  QStringList());
+        EXPECT_TRUE(AdminDatabase::instance().isOpen());
+    }
+    dstest::rawExec(db, QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(foreign));
+}
+
+TEST_P(PgBackupTest, ARestoredDatabaseThatDoesNotComeIntoUseIsPutBack)
+{
+    const serverlogin::Asker before = serverlogin::setAsker([&](const QString&) {
+        return std::optional<serverlogin::Login>(serverlogin::Login{login.name, login.password});
+    });
+    ASSERT_EQ(pgbackup::backup(AdminDatabase::instance().server(), db, login, file), QString());
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
+    admin->Disconnect();
+    // The restored database does not open; the one put back does.
+    int reopened = 0;
+    RestoreDialog r(AdminDatabase::instance(), [&] { return ++reopened > 1 && open().isEmpty(); }, nullptr,
+                    QDate(2024, 1, 31));
+    r.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+    QLineEdit* edit = r.fileBox()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, file);
+    ScriptedAnswers answers;
+    answers.answer({answer::Yes, answer::Yes, answer::OK});
+    QTest::mouseClick(r.okButton(), Qt::LeftButton);
+    ASSERT_EQ(answers.asked().size(), 3);
+    EXPECT_EQ(answers.asked()[0], adminText(417));
+    EXPECT_EQ(answers.asked()[2],
+              adminText(420) + QStringLiteral("\r\n") + adminText(admintext::RestorePutBack, {QString()}).trimmed());
+    EXPECT_EQ(reopened, 2);
+    EXPECT_TRUE(AdminDatabase::instance().isOpen());
+    EXPECT_TRUE(r.isVisible());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Code = 'LATE'")).toInt(), 1);
+    for (const char* left : {"_restore_", "_before_restore_", "_failed_restore_"})
+        EXPECT_EQ(databasesLike(dbName() + QLatin1String(left)), QStringList()) << left;
+    serverlogin::setAsker(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PgBackupTest, ::testing::Values(qel::ds::dbkind::PostgreSQL), dstest::backendName);

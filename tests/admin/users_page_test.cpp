@@ -1,7 +1,9 @@
 // The users page on both database kinds, driven by clicks and typing, with a
-// script of the answers its questions get: adding users like another, the
-// refusals, the changes, the deletion of every personal row, a failure
-// mid-way that leaves nothing, disabling, and the links written at once.
+// script of the answers its questions get: adding users like another (never
+// like an administrator by default), the refusals (each keeps the entry as
+// typed with the focus on the field at fault), the changes, the deletion of
+// every personal row, a failure mid-way that leaves nothing, disabling, and
+// the links written at once.
 #include "admin_fixture.h"
 
 #include "admin/shell/admin_database.h"
@@ -11,8 +13,10 @@
 #include "qstring_print.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -153,20 +157,86 @@ TEST_P(UsersPageTest, NoShortcutsAndNoOptionsGiveTheRootRowAlone)
               0);
 }
 
-TEST_P(UsersPageTest, RefusalsAreToldAndWriteNothing)
+TEST_P(UsersPageTest, ANewUserIsNeverLikeAnAdministratorByDefault)
 {
+    // The administrator's own rows, which a new user must not get unasked.
+    const int32_t adminId = idOf(QStringLiteral("Admin"));
+    dstest::rawExec(db, QStringLiteral("INSERT INTO QELUserOption (Category, Name, OptValue, IDQELUser) "
+                                       "VALUES ('C', 'N', 'admin', %1)")
+                            .arg(adminId));
+    dstest::rawExec(db, QStringLiteral("INSERT INTO QELUTrees (MakeFolder, DelFolder, MakeShortC, DelShortC, "
+                                       "SetPrperty, QELTreeSortNo, IDQELUser) VALUES (TRUE, TRUE, TRUE, TRUE, TRUE, 9, %1)")
+                            .arg(adminId));
+    admintest::ScriptedAnswers answers;
+    // Admin is chosen when the page opens: each group starts at its least choice, and the page says why.
+    choose(QStringLiteral("Admin"));
+    click(page->addButton());
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_TRUE(page->noneOption(g)->isChecked());
+        EXPECT_FALSE(page->likeList(g)->isEnabled());
+    }
+    EXPECT_TRUE(page->adminNote()->isVisible());
+    EXPECT_EQ(page->adminNote()->text(), adminText(admintext::AdminRightsNotByDefault));
+    type(page->nameBox(), QStringLiteral("Newbie"));
+    type(page->passwordBox(), QStringLiteral("pw"));
+    type(page->confirmBox(), QStringLiteral("pw"));
+    click(page->okButton());
+    EXPECT_EQ(answers.asked(), QStringList());
+    const int32_t newbie = idOf(QStringLiteral("Newbie"));
+    ASSERT_NE(newbie, 0);
+    EXPECT_EQ(dstest::rawRows(db, QStringLiteral("SELECT COALESCE(IDQELTree, 0), COALESCE(QELTreeSortNo, 0) FROM QELUTrees "
+                                                 "WHERE IDQELUser = %1")
+                                      .arg(newbie)),
+              QStringLiteral("0:0"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUserOption WHERE IDQELUser = %1").arg(newbie)), 0);
+    EXPECT_FALSE(page->adminNote()->isVisible());
+
+    // An ordinary user chosen: the entry copies him, as before, and says nothing.
+    choose(QStringLiteral("clerk"));
+    click(page->addButton());
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_TRUE(page->likeOption(g)->isChecked());
+        EXPECT_EQ(page->likeList(g)->currentText(), QStringLiteral("clerk"));
+    }
+    EXPECT_FALSE(page->adminNote()->isVisible());
+    // Choosing "Like User" by hand still copies an administrator.
+    click(page->cancelButton());
+    choose(QStringLiteral("Admin"));
+    click(page->addButton());
+    click(page->likeOption(2));
+    EXPECT_TRUE(page->likeList(2)->isEnabled());
+    EXPECT_EQ(page->likeList(2)->currentText(), QStringLiteral("Admin"));
+    type(page->nameBox(), QStringLiteral("Deputy"));
+    type(page->passwordBox(), QStringLiteral("pw"));
+    type(page->confirmBox(), QStringLiteral("pw"));
+    click(page->okButton());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUserOption WHERE OptValue = 'admin' AND IDQELUser = %1")
+                        .arg(idOf(QStringLiteral("Deputy")))),
+              1);
+}
+
+TEST_P(UsersPageTest, RefusalsKeepTheEntryAsTypedWithTheFocusOnTheFieldAtFault)
+{
+    using Field = QLineEdit* (UsersPage::*)() const;
     struct Case {
         const char* what;
         QString name, password, confirm;
         QString told;
+        Field fault;
+        QString fixed;   // typed into the field at fault, after which OK saves
     } const cases[] = {
         {"an existing name in another case", QStringLiteral("CLERK"), QStringLiteral("a"), QStringLiteral("a"),
-         adminText(admintext::UserExists, {QStringLiteral("CLERK")})},
+         adminText(admintext::UserExists, {QStringLiteral("CLERK")}), &UsersPage::nameBox, QStringLiteral("Clara")},
         {"a confirmation differing in case", QStringLiteral("Bob"), QStringLiteral("Secret"), QStringLiteral("secret"),
-         adminText(admintext::PasswordsDiffer)},
-        {"an empty name", QStringLiteral("   "), QStringLiteral("a"), QStringLiteral("a"), adminText(admintext::NameNeeded)},
-        {"an empty password", QStringLiteral("Bob"), QString(), QString(), adminText(admintext::PasswordNeeded)},
+         adminText(admintext::PasswordsDiffer), &UsersPage::confirmBox, QStringLiteral("Secret")},
+        {"an empty name", QStringLiteral("   "), QStringLiteral("a"), QStringLiteral("a"), adminText(admintext::NameNeeded),
+         &UsersPage::nameBox, QStringLiteral("Nina")},
+        {"an empty password", QStringLiteral("Pete"), QString(), QString(), adminText(admintext::PasswordNeeded),
+         &UsersPage::passwordBox, QString()},
     };
+    int users = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         admintest::ScriptedAnswers answers;
@@ -174,11 +244,42 @@ TEST_P(UsersPageTest, RefusalsAreToldAndWriteNothing)
         enter(c.name, c.password, c.confirm);
         click(page->okButton());
         EXPECT_EQ(answers.asked(), QStringList{c.told});
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser")), 2);
-        EXPECT_EQ(listed().size(), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser")), users);
+        EXPECT_EQ(listed().size(), users);
+        // Still the entry, with what was typed.
+        EXPECT_EQ(page->mode(), UsersPage::Mode::NewUser);
+        EXPECT_FALSE(page->list()->isEnabled());
+        EXPECT_EQ(page->nameBox()->text(), c.name);
+        EXPECT_EQ(page->passwordBox()->text(), c.password);
+        EXPECT_EQ(page->confirmBox()->text(), c.confirm);
+        QLineEdit* fault = (page.get()->*c.fault)();
+        EXPECT_EQ(QApplication::focusWidget(), fault);
+        if (c.fixed.isEmpty()) {
+            click(page->cancelButton());
+            EXPECT_EQ(page->mode(), UsersPage::Mode::View);
+            continue;
+        }
+        // Mended where the focus is, OK saves what was typed.
+        QTest::keyClicks(fault, c.fixed);
+        click(page->okButton());
+        EXPECT_EQ(answers.asked().size(), 1);
         EXPECT_EQ(page->mode(), UsersPage::Mode::View);
-        EXPECT_TRUE(page->list()->isEnabled());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser")), ++users);
     }
+    // A change whose confirmation differs stays open too.
+    admintest::ScriptedAnswers answers;
+    if (onServer())
+        answers.answer({answer::OK});   // the password holds for every database of the server
+    answers.answer({answer::OK});
+    choose(QStringLiteral("clerk"));
+    click(page->changeButton());
+    type(page->passwordBox(), QStringLiteral("new"));
+    type(page->confirmBox(), QStringLiteral("other"));
+    click(page->okButton());
+    EXPECT_EQ(answers.asked().back(), adminText(admintext::PasswordsDiffer));
+    EXPECT_EQ(page->mode(), UsersPage::Mode::Change);
+    EXPECT_EQ(QApplication::focusWidget(), page->confirmBox());
+    click(page->cancelButton());
 }
 
 TEST_P(UsersPageTest, AFailureMidWayLeavesNoUser)
@@ -193,6 +294,11 @@ TEST_P(UsersPageTest, AFailureMidWayLeavesNoUser)
     click(page->okButton());
     ASSERT_EQ(answers.asked().size(), 1);
     EXPECT_TRUE(answers.asked()[0].startsWith(adminText(admintext::ChangeRefused, {QString()}).trimmed()));
+    // The server's refusal keeps the entry as typed, the focus on the name.
+    EXPECT_EQ(page->mode(), UsersPage::Mode::NewUser);
+    EXPECT_EQ(page->nameBox()->text(), QStringLiteral("Eve"));
+    EXPECT_EQ(QApplication::focusWidget(), page->nameBox());
+    click(page->cancelButton());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name = 'Eve'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELUser NOT IN (SELECT ID FROM QELUser)")), 0);
     EXPECT_EQ(listed().size(), 2);

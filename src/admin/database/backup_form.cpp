@@ -83,6 +83,8 @@ void BackupForm::build(const QString& objectName, int title, QWidget* fileBox, c
     connect(m_ok, &QPushButton::clicked, this, [this] {
         if (runChosen())
             accept();
+        else if (!m_db.isOpen())
+            reject();   // an action that left the database closed ends the dialog
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -95,8 +97,11 @@ void BackupForm::build(const QString& objectName, int title, QWidget* fileBox, c
 
 QString BackupForm::option(const QString& category, const QString& name, const QString& fallback) const
 {
+    const auto c = m_db.connection();
+    if (!c)
+        return fallback;
     try {
-        return m_db.connection()->ReadOption(0, category, name, Variant(fallback)).toText();
+        return c->ReadOption(0, category, name, Variant(fallback)).toText();
     } catch (const Error&) {
         return fallback;
     }
@@ -134,6 +139,11 @@ backupcommand::Values BackupForm::placeholderValues() const
 
 bool BackupForm::runChosen()
 {
+    // No dialog acts on a closed database: it ends instead.
+    if (!m_db.isOpen()) {
+        reject();
+        return false;
+    }
     const bool action = m_action->isChecked();
     const bool command = m_commandOn->isChecked();
     if (!action && !command) {

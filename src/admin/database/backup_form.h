@@ -38,7 +38,8 @@ public:
 
     // OK: the checks, then the action and the command in the dialog's
     // order, the second only when the first went well; true when the
-    // dialog may close.
+    // dialog may close. With the database closed nothing runs and the
+    // dialog ends (OK also ends it when the action left it closed).
     bool runChosen();
     // Save default: the action box, the command box and the command line
     // under the dialog's category, then what the dialog keeps besides.

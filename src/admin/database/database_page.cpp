@@ -214,7 +214,7 @@ void DatabasePage::presetEntry(const OpenRequest& request)
         m_password->setText(request.password);
 }
 
-bool DatabasePage::openChosen()
+bool DatabasePage::openChosen(bool quiet)
 {
     if (m_busy)
         return false;
@@ -224,6 +224,7 @@ bool DatabasePage::openChosen()
     r.user = m_user->text().trimmed();
     r.password = m_password->text();
     r.withoutUpdates = m_withoutUpdates;
+    r.quiet = quiet;
     // Ctrl and Shift held at Open: the administrator's override of the backup rule.
     r.backupOverride = overrideHeld();
     r.language = AdminUIStrings::UILanguage();
@@ -511,11 +512,12 @@ bool DatabasePage::restoreDatabase()
 {
     if (m_busy || !m_db.isOpen())
         return false;
-    // The restore closes the database and opens it again as it was opened.
+    // The restore closes the database and opens it again as it was opened,
+    // without the warning about backups: the dialog carries the backup log.
     const QString entry = m_db.displayName();
     RestoreDialog dialog(m_db, [this, entry] {
         m_entry->setEditText(entry);
-        return openChosen();
+        return openChosen(true);
     }, window());
     const bool restored = dialog.exec() == QDialog::Accepted;
     showState();

@@ -39,8 +39,9 @@ public:
     void presetEntry(const OpenRequest& request) override;
     bool Execute(const QString& command, Args& params) override;
 
-    // Opens what the page shows (the Open button; others that open again).
-    bool openChosen();
+    // Opens what the page shows (the Open button; others that open again;
+    // quiet: without the warning about backups).
+    bool openChosen(bool quiet = false);
     // New: a database made from the template at the entry, then opened.
     bool newDatabase();
     // The kind the list shows (ds::dbkind::).

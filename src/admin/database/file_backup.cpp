@@ -1,5 +1,8 @@
 #include "admin/database/file_backup.h"
 
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/core/schema.h"
+
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
@@ -8,7 +11,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStorageInfo>
 #include <QtCore/QTemporaryDir>
+
+#include <algorithm>
 
 #include <future>
 
@@ -24,6 +30,17 @@ QTemporaryDir privateFolderBeside(const QString& file)
 }
 
 }  // namespace
+
+qint64 freeSpaceOf(const QString& folder)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() ? disk.bytesAvailable() : 0;
+}
+
+qint64 restoreRoom(qint64 free, qint64 liveSize)
+{
+    return std::max<qint64>(0, free - 2 * std::max<qint64>(liveSize, 0) - kKeptFree);
+}
 
 QString defaultArchive(const QString& databaseFile, const QString& folder, const QDate& day)
 {
@@ -101,8 +118,11 @@ RestoreOutcome restore(const QString& archive, const QString& databaseFile, cons
         out.why = work.errorString();
         return out;
     }
+    const QString folder = QFileInfo(databaseFile).absolutePath();
+    const qint64 free = hooks.freeSpace ? hooks.freeSpace(folder) : freeSpaceOf(folder);
     const QString restored = work.filePath(QStringLiteral("restored.sqlite"));
-    out.why = ziparchive::extractEntry(archive, QStringLiteral(".sqlite"), restored);
+    out.why = ziparchive::extractEntry(archive, QStringLiteral(".sqlite"), restored,
+                                       restoreRoom(free, QFileInfo(databaseFile).size()));
     if (!out.why.isEmpty())
         return out;
     const QStringList problems = ds::sqlitefiles::integrityProblems(restored);
@@ -110,7 +130,18 @@ RestoreOutcome restore(const QString& archive, const QString& databaseFile, cons
         out.why = problems.join(QLatin1Char('\n'));
         return out;
     }
+    // A database of the suite that this program opens: of its structure or
+    // an older one, which the upgrade brings up at the next open.
+    const int version = ds::sqlitefiles::structureVersion(restored);
+    if (version < 0 || version > ds::Schema::builtIn()->version()) {
+        out.why = adminText(admintext::RestoreNotQel, {QDir::toNativeSeparators(archive)});
+        return out;
+    }
     try {
+        if (steps.confirm && !steps.confirm()) {
+            out.result = Restored::Declined;
+            return out;
+        }
         if (!liveId.isEmpty() && ds::sqlitefiles::databaseId(restored) != liveId && steps.askOtherDatabase
             && !steps.askOtherDatabase()) {
             out.result = Restored::Declined;
@@ -128,6 +159,17 @@ RestoreOutcome restore(const QString& archive, const QString& databaseFile, cons
             out.result = Restored::InUse;
     }
     return out;
+}
+
+QString putBack(const QString& aside, const QString& databaseFile)
+{
+    try {
+        ds::sqlitefiles::restoreInto(aside, databaseFile, QString());
+    } catch (const Error& e) {
+        return e.description();
+    }
+    QFile::remove(aside);
+    return QString();
 }
 
 }  // namespace qel::admin::filebackup

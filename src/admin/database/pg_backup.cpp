@@ -1,5 +1,7 @@
 #include "admin/database/pg_backup.h"
 
+#include "admin/shell/admin_texts.h"
+#include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/connection.h"
 #include "platform/error.h"
 
@@ -96,14 +98,15 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
     return p;
 }
 
-// pg_restore --list of the file: "" when it is a dump of the suite's database.
-QString proven(const Prepared& p, const QString& file)
+// pg_restore --list of the file: "" when it is a dump of the suite's
+// database, else why not (notSuite when it is another dump).
+QString proven(const Prepared& p, const QString& file, const QString& notSuite)
 {
     const pgtools::Run list = pgtools::run(p.restoreTool, {QStringLiteral("--list"), file}, QString());
     if (!list.ok())
         return list.why();
     if (!pgtools::isSuiteDump(list.output))
-        return QStringLiteral("%1 is no backup of a QEL database").arg(QDir::toNativeSeparators(file));
+        return notSuite;
     return QString();
 }
 
@@ -188,7 +191,8 @@ QString backup(const ds::ServerPtr& server, const QString& dataSource, const pgt
                                            login.password, hooks.dump);
     if (!dump.ok())
         return dump.why();
-    const QString why = proven(p, part.fileName());
+    const QString why =
+        proven(p, part.fileName(), QStringLiteral("%1 is no backup of a QEL database").arg(QDir::toNativeSeparators(target)));
     if (!why.isEmpty())
         return why;
     if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
@@ -364,6 +368,48 @@ QString restoreNew(const Prepared& p, pgtools::Link& server, const QString& dump
 
 }  // namespace
 
+namespace {
+
+// The restore's new database holds the suite's database of the program's
+// structure or an older one (which the upgrade brings up): "" when it does.
+QString structureRefusal(const Prepared& p, const QString& fresh, const QString& file)
+{
+    pgtools::Link made(onDatabase(p.params, fresh), p.loginPassword);
+    const QString version = made.ok() && made.exec(QStringLiteral("SET ROLE ") + made.identifier(p.owner))
+                                ? made.value(QStringLiteral("SELECT COALESCE((SELECT value FROM qeldbinfo "
+                                                            "WHERE name = 'StructureVersion'), '0')"))
+                                : QString();
+    bool number = false;
+    const int v = version.trimmed().toInt(&number);
+    if (number && v >= 0 && v <= ds::Schema::builtIn()->version())
+        return QString();
+    return adminText(admintext::RestoreNotQel, {QDir::toNativeSeparators(file)});
+}
+
+// Both names changed in one transaction after the other sessions of the
+// first one ended: from becomes to, then next becomes from. A session that
+// came back in between makes the renaming fail, and nothing changed. ""
+// when done, else the reason.
+QString swapNames(pgtools::Link& server, const QString& from, const QString& to, const QString& next)
+{
+    server.value(QStringLiteral("SELECT pg_catalog.count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
+                                "WHERE datname = $1 AND pid <> pg_catalog.pg_backend_pid()"),
+                 {from});
+    const bool swapped = server.exec(QStringLiteral("BEGIN"))
+                         && server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                            .arg(server.identifier(from), server.identifier(to)))
+                         && server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                            .arg(server.identifier(next), server.identifier(from)))
+                         && server.exec(QStringLiteral("COMMIT"));
+    if (swapped)
+        return QString();
+    const QString why = server.error();
+    server.exec(QStringLiteral("ROLLBACK"));
+    return why;
+}
+
+}  // namespace
+
 QString copyInto(const QString& dataSource, const pgtools::Login& login, const QString& name, const Hooks& hooks)
 {
     Prepared p = prepare(dataSource, login, QStringLiteral("pg_dump"));
@@ -402,7 +448,7 @@ RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, c
     }
     p.loginPassword = login.password;
     const QString dump = placed(file);
-    out.why = proven(p, dump);
+    out.why = proven(p, dump, adminText(admintext::RestoreNotQel, {QDir::toNativeSeparators(dump)}));
     if (!out.why.isEmpty())
         return out;
     pgtools::Link server(maintenance(p.params), login.password);
@@ -410,11 +456,20 @@ RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, c
         out.why = server.error();
         return out;
     }
+    if (steps.confirm && !steps.confirm()) {
+        out.result = Restored::Declined;
+        return out;
+    }
     const QString fresh = restoreName(p.database, at);
     const QString aside = asideName(p.database, at);
     out.why = restoreNew(p, server, dump, fresh, hooks, &out.missingLogins);
     if (!out.why.isEmpty())
         return out;
+    out.why = structureRefusal(p, fresh, dump);
+    if (!out.why.isEmpty()) {
+        dropNew(server, fresh, out.why);
+        return out;
+    }
     if (steps.endOtherSessions && !steps.endOtherSessions()) {
         out.result = Restored::Declined;
         dropNew(server, fresh, out.why);
@@ -422,27 +477,40 @@ RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, c
     }
     if (steps.closeDatabase)
         steps.closeDatabase();
-    // The other sessions end, then both names change in one transaction:
-    // a session that came back in between makes the renaming fail, and
-    // nothing changed.
-    server.value(QStringLiteral("SELECT pg_catalog.count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
-                                "WHERE datname = $1 AND pid <> pg_catalog.pg_backend_pid()"),
-                 {p.database});
-    const bool swapped = server.exec(QStringLiteral("BEGIN"))
-                         && server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
-                                            .arg(server.identifier(p.database), server.identifier(aside)))
-                         && server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
-                                            .arg(server.identifier(fresh), server.identifier(p.database)))
-                         && server.exec(QStringLiteral("COMMIT"));
-    if (!swapped) {
-        out.why = server.error();
-        server.exec(QStringLiteral("ROLLBACK"));
+    out.why = swapNames(server, p.database, aside, fresh);
+    if (!out.why.isEmpty()) {
         dropNew(server, fresh, out.why);
         return out;
     }
     out.aside = aside;
     out.result = Restored::Done;
     return out;
+}
+
+QString putBack(const QString& dataSource, const pgtools::Login& login, const QString& aside, const QDateTime& at)
+{
+    pgtools::Params params;
+    QString database;
+    try {
+        const ds::PgTarget target = ds::parsePgDataSource(dataSource);
+        params = pgtools::toolParams(target, login.name);
+        database = target.database;
+    } catch (const Error& e) {
+        return e.description();
+    }
+    if (database.isEmpty())
+        return QStringLiteral("%1 names no database").arg(dataSource);
+    pgtools::Link server(maintenance(params), login.password);
+    if (!server.ok())
+        return server.error();
+    const QString failed = fitted(database, QStringLiteral("_failed_restore_") + at.toString(QStringLiteral("yyyyMMddHHmmss")));
+    const QString why = swapNames(server, database, failed, aside);
+    if (!why.isEmpty())
+        return why;
+    // The restored database is the backup's, which the file still holds.
+    QString dropped;
+    dropNew(server, failed, dropped);
+    return QString();
 }
 
 }  // namespace qel::admin::pgbackup

@@ -92,6 +92,8 @@ struct RestoreOutcome {
 };
 
 struct RestoreSteps {
+    // Asked once the file was proven a dump of the suite's database (true: go on).
+    std::function<bool()> confirm;
     // Asked before the other sessions on the database are ended (true: go on).
     std::function<bool()> endOtherSessions;
     // The program lets go of the database.
@@ -104,9 +106,18 @@ struct RestoreSteps {
 QString fetchServerFile(const std::shared_ptr<ds::QELConnect>& connection, const QString& serverPath,
                         const QString& localFile, qint64 piece = 8 << 20);
 
-// Restores the backup file into the data source's database.
+// Restores the backup file into the data source's database. A file that is
+// no dump of the suite's database, or whose database is of a structure newer
+// than the program's, is refused before anything of the live one changes.
 RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, const QString& file,
                        const RestoreSteps& steps, const Hooks& hooks = {},
                        const QDateTime& at = QDateTime::currentDateTime());
+
+// After a restore whose database cannot be used: the database set aside
+// takes its name again (its sessions ended, both names changed in one
+// transaction) and the restored one is dropped. "" when done, else the
+// reason (nothing changed then).
+QString putBack(const QString& dataSource, const pgtools::Login& login, const QString& aside,
+                const QDateTime& at = QDateTime::currentDateTime());
 
 }  // namespace qel::admin::pgbackup

@@ -64,8 +64,11 @@ bool run(AdminDatabase& db, bool noUpgrade, QWidget* parent)
             return false;
     }
     const int32_t told = msgstyle::OKOnly | msgstyle::Exclamation;
+    // The database may have closed meanwhile: nothing then.
+    const auto c = server->Connection();
+    if (!c)
+        return false;
     try {
-        const auto c = server->Connection();
         if (!noUpgrade && !db.limitedAccess()
             && c->ReadOption(0, QStringLiteral("Repair_Database"), QStringLiteral("UpdateOnRepair"), Variant(false))
                    .isTrue()) {
@@ -143,8 +146,12 @@ QStringList RepairDialog::optionNames() const
 
 void RepairDialog::store()
 {
+    const auto c = m_server ? m_server->Connection() : nullptr;
+    if (!c) {
+        reject();
+        return;
+    }
     try {
-        const auto c = m_server->Connection();
         for (int i = 0; i < m_list->count(); ++i) {
             const QListWidgetItem* item = m_list->item(i);
             c->WriteOption(0, QStringLiteral("Repair_Database"), item->data(Qt::UserRole).toString(),

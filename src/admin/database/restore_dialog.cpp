@@ -1,5 +1,6 @@
 #include "admin/database/restore_dialog.h"
 
+#include "admin/database/backup_log.h"
 #include "admin/database/file_backup.h"
 #include "admin/database/pg_backup.h"
 #include "admin/database/server_folder_picker.h"
@@ -123,12 +124,10 @@ bool RestoreDialog::runAction()
         ask(adminText(400, {archive}), msgstyle::OKOnly | msgstyle::Exclamation);
         return false;
     }
-    if (ask(adminText(417), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) != answer::Yes)
-        return false;
     if (!m_onServer)
         return restoreFile(archive);
     if (local)
-        return restoreOnServer(archive);
+        return restoreOnServer(archive, archive);
     QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/qel-restore-XXXXXX.bak"));
     if (!copy.open()) {
         tell(420, msgstyle::Exclamation, copy.errorString());
@@ -142,14 +141,13 @@ bool RestoreDialog::runAction()
         tell(420, msgstyle::Exclamation, why);
         return false;
     }
-    return restoreOnServer(copy.fileName());
+    return restoreOnServer(copy.fileName(), archive);
 }
 
-// Closed for the restore: opened again, whatever came of it; true when it
-// is open (or was never closed).
-bool RestoreDialog::reopenIfClosed(bool closed)
+// Asked once the backup was looked at and found one this program restores.
+bool RestoreDialog::confirmed()
 {
-    return closed && m_reopen ? m_reopen() : !closed;
+    return ask(adminText(417), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) == answer::Yes;
 }
 
 void RestoreDialog::closeForRestore(bool& closed)
@@ -159,12 +157,72 @@ void RestoreDialog::closeForRestore(bool& closed)
     closed = true;
 }
 
-bool RestoreDialog::restoreOnServer(const QString& dump)
+bool RestoreDialog::reopen()
+{
+    return m_reopen && m_reopen();
+}
+
+RestoreDialog::Before RestoreDialog::readBefore() const
+{
+    Before b;
+    b.log = backuplog::read(m_db.server());
+    b.databaseId = databaseId();
+    return b;
+}
+
+QString RestoreDialog::databaseId() const
+{
+    try {
+        const auto c = m_db.connection();
+        const ds::RowSet rows =
+            c ? c->readSql(QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'")) : ds::RowSet();
+        if (!rows.rows.empty())
+            return rows.rows.front().at(0).toText().trimmed();
+    } catch (const Error&) {
+        qel::reportIgnoredError();
+    }
+    return QString();
+}
+
+// The restored database, open again, gets the backups of the log before
+// it when it is the same database, and the backup it came from. "" or why not.
+QString RestoreDialog::carryLog(const Before& before, const QString& archive, const QString& kind)
+{
+    std::vector<backuplog::Entry> entries;
+    if (!before.databaseId.isEmpty() && before.databaseId == databaseId())
+        entries = before.log;
+    backuplog::Entry restored{QFileInfo(archive).lastModified(), archive, kind};
+    for (const backuplog::Entry& e : before.log)
+        if (e.file == archive)
+            restored.finished = e.finished;
+    entries.push_back(restored);
+    return backuplog::carry(m_db.server(), entries);
+}
+
+// The restored database did not come into use: the old one is put back
+// (by putBack, "" or why) and opened again; the failure is told either way.
+void RestoreDialog::tellPutBack(const QString& failure, const QString& aside, const std::function<QString()>& putBack)
+{
+    bool closed = false;
+    if (m_db.isOpen())
+        closeForRestore(closed);
+    const QString why = putBack();
+    if (why.isEmpty()) {
+        reopen();
+        tell(420, msgstyle::Exclamation, adminText(admintext::RestorePutBack, {failure}).trimmed());
+    } else {
+        tell(420, msgstyle::Exclamation, adminText(admintext::RestoreNotPutBack, {aside, why}).trimmed());
+    }
+}
+
+bool RestoreDialog::restoreOnServer(const QString& dump, const QString& named)
 {
     const std::optional<serverlogin::Login> login = serverlogin::ask(placeholderValues().databaseName);
     if (!login)
         return false;
+    const Before before = readBefore();
     pgbackup::RestoreSteps steps;
+    steps.confirm = [] { return confirmed(); };
     steps.endOtherSessions = [] {
         return ask(adminText(admintext::EndOtherSessions), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2)
                == answer::Yes;
@@ -174,62 +232,77 @@ bool RestoreDialog::restoreOnServer(const QString& dump)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const pgbackup::RestoreOutcome o = pgbackup::restore(m_source, {login->name, login->password}, dump, steps);
     QGuiApplication::restoreOverrideCursor();
-    const bool reopened = reopenIfClosed(closed);
-    if (o.result == pgbackup::Restored::Declined)
-        return false;
-    if (o.result == pgbackup::Restored::Failed) {
-        tell(420, msgstyle::Exclamation, o.why);
+    if (o.result != pgbackup::Restored::Done) {
+        // Nothing was swapped: the live database opens as it was.
+        if (closed)
+            reopen();
+        if (o.result == pgbackup::Restored::Failed)
+            tell(420, msgstyle::Exclamation, o.why);
         return false;
     }
     // The restore left the suite's rights out: the repair makes the
-    // server's grants, policies and functions again from them.
-    QString repaired;
-    if (reopened) {
+    // server's grants, policies and functions again from them. A database
+    // that does not open (the opener told why) or that the repair refuses
+    // is no restore: the old one goes back. Problems the repair reports
+    // are told below the success.
+    bool usable = reopen();
+    QString failure, repaired;
+    if (usable) {
         try {
-            m_db.connection()->RunFunction(QStringLiteral("RepairDatabase"), m_db.server()->NewParams());
+            const Variant answer = m_db.connection()->RunFunction(QStringLiteral("RepairDatabase"), m_db.server()->NewParams());
+            if (answer.toText().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0)
+                repaired = answer.toText();
         } catch (const Error& e) {
-            repaired = e.description();
+            failure = e.description();
+            usable = false;
         }
     }
-    QString detail;
+    if (!usable) {
+        const pgtools::Login typed{login->name, login->password};
+        tellPutBack(failure, o.aside, [this, typed, aside = o.aside] { return pgbackup::putBack(m_source, typed, aside); });
+        return false;
+    }
+    QStringList detail;
     if (!o.missingLogins.isEmpty())
-        detail = adminText(admintext::LoginsMissing, {o.missingLogins.join(QStringLiteral(", "))});
-    if (!repaired.isEmpty())
-        detail += (detail.isEmpty() ? QString() : QStringLiteral("\r\n")) + repaired;
-    tell(421, msgstyle::Information, detail);
-    return reopened;
+        detail << adminText(admintext::LoginsMissing, {o.missingLogins.join(QStringLiteral(", "))});
+    detail << repaired << carryLog(before, named, QStringLiteral("pg_dump"));
+    detail.removeAll(QString());
+    tell(421, msgstyle::Information, detail.join(QStringLiteral("\r\n")));
+    return true;
 }
 
 bool RestoreDialog::restoreFile(const QString& archive)
 {
-    QString liveId;
-    try {
-        ds::RowSet rows = m_db.connection()->readSql(QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'DatabaseID'"));
-        if (!rows.rows.empty())
-            liveId = rows.rows.front().at(0).toText().trimmed();
-    } catch (const Error&) {
-        qel::reportIgnoredError();
-    }
+    const Before before = readBefore();
     filebackup::RestoreSteps steps;
+    steps.confirm = [] { return confirmed(); };
     steps.askOtherDatabase = [] {
         return ask(adminText(422), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) == answer::Yes;
     };
     bool closed = false;
     steps.closeDatabase = [this, &closed] { closeForRestore(closed); };
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const filebackup::RestoreOutcome o = filebackup::restore(archive, m_database, liveId, steps);
+    const filebackup::RestoreOutcome o = filebackup::restore(archive, m_database, before.databaseId, steps);
     QGuiApplication::restoreOverrideCursor();
-    const bool reopened = reopenIfClosed(closed);
+    if (o.result == filebackup::Restored::Done) {
+        if (reopen()) {
+            tell(421, msgstyle::Information, carryLog(before, QFileInfo(archive).absoluteFilePath(), QStringLiteral("zip")));
+            return true;
+        }
+        // The opener told why the restored database did not open.
+        tellPutBack(QString(), o.aside, [this, aside = o.aside] { return filebackup::putBack(aside, m_database); });
+        return false;
+    }
+    // Nothing was written: the live file opens as it was.
+    if (closed)
+        reopen();
     switch (o.result) {
-    case filebackup::Restored::Done:
-        tell(421, msgstyle::Information);
-        return reopened;
     case filebackup::Restored::Declined:
         return false;
     case filebackup::Restored::InUse:
         tell(admintext::RestoreInUse, msgstyle::Exclamation);
         return false;
-    case filebackup::Restored::Failed:
+    default:
         break;
     }
     tell(420, msgstyle::Exclamation, o.why);

@@ -1,13 +1,17 @@
 #include "admin/database/zip_archive.h"
 
+#include "admin/shell/admin_texts.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace qel::admin::ziparchive {
@@ -53,15 +57,24 @@ Archive openArchive(const QString& path, int flags, QString* why)
     return Archive(za);
 }
 
+// Bytes as whole MB, rounded up, for a message.
+QString megabytes(qint64 bytes)
+{
+    return QString::number((std::max<qint64>(bytes, 0) + (1 << 20) - 1) >> 20);
+}
+
 // Reads the entry through to its end: the archive's check sum of it is
-// tested on the way. Writes what it reads into out when one is given.
-QString readEntry(zip_t* za, zip_int64_t index, QFile* out)
+// tested on the way. Writes what it reads into out when one is given, and
+// stops once more than the entry's stated size or the room has come.
+QString readEntry(zip_t* za, zip_int64_t index, QFile* out, const QString& archive = QString(), qint64 stated = -1,
+                  qint64 room = -1)
 {
     zip_file_t* f = zip_fopen_index(za, zip_uint64_t(index), 0);
     if (!f)
         return zipError(za);
     char buffer[1 << 16];
     QString why;
+    qint64 written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
         if (n < 0) {
@@ -70,6 +83,15 @@ QString readEntry(zip_t* za, zip_int64_t index, QFile* out)
         }
         if (n == 0)
             break;
+        written += n;
+        if (stated >= 0 && written > stated) {
+            why = adminText(admintext::RestoreOversized, {archive});
+            break;
+        }
+        if (room >= 0 && written > room) {
+            why = adminText(admintext::RestoreNoRoom, {megabytes(written), megabytes(room)});
+            break;
+        }
         if (out && out->write(buffer, n) != n) {
             why = out->errorString();
             break;
@@ -140,7 +162,7 @@ QString writeSingle(const QString& file, const QString& entryName, const QString
     return why;
 }
 
-QString extractEntry(const QString& archive, const QString& suffix, const QString& target)
+QString extractEntry(const QString& archive, const QString& suffix, const QString& target, qint64 room)
 {
     QString why;
     Archive za = openArchive(archive, ZIP_RDONLY | ZIP_CHECKCONS, &why);
@@ -153,10 +175,21 @@ QString extractEntry(const QString& archive, const QString& suffix, const QStrin
             index = i;
     if (index < 0)
         return QStringLiteral("%1: no entry *%2").arg(archive, suffix);
+    // What the entry says it holds: more than the room is refused before
+    // anything is written, and no more than that is ever read out.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za.get(), zip_uint64_t(index), 0, &st) != 0)
+        return zipError(za.get());
+    const qint64 stated = (st.valid & ZIP_STAT_SIZE) != 0 && st.size <= zip_uint64_t(std::numeric_limits<qint64>::max())
+                              ? qint64(st.size)
+                              : -1;
+    if (stated >= 0 && room >= 0 && stated > room)
+        return adminText(admintext::RestoreNoRoom, {megabytes(stated), megabytes(room)});
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return target + QStringLiteral(": ") + out.errorString();
-    why = readEntry(za.get(), index, &out);
+    why = readEntry(za.get(), index, &out, archive, stated, room);
     out.close();
     if (!why.isEmpty())
         QFile::remove(target);

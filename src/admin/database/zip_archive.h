@@ -27,6 +27,10 @@ QString writeSingle(const QString& file, const QString& entryName, const QString
 // The entry of the archive whose name ends in suffix (without regard to
 // case; the first such), read out into the new file target. "" when done,
 // else the reason (a damaged archive among them; no target is left then).
-QString extractEntry(const QString& archive, const QString& suffix, const QString& target);
+// room (when not negative): the most the target may take. An entry that
+// states a larger size is refused before anything is written; the reading
+// stops as soon as more than the stated size or the room has come, so an
+// entry that lies about its size never fills the disk.
+QString extractEntry(const QString& archive, const QString& suffix, const QString& target, qint64 room = -1);
 
 }  // namespace qel::admin::ziparchive

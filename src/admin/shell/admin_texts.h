@@ -258,6 +258,12 @@ constexpr int ImportDone = 1197;
 constexpr int UpdateNotApplied = 1198;
 constexpr int ScriptFailedAt = 1199;
 constexpr int UpdateNameNoDate = 1200;
+constexpr int RestoreNotQel = 1760;          // the backup holds no database this program opens (%s the backup)
+constexpr int RestoreNoRoom = 1761;          // the backup's database is larger than the room beside the database (%s MB, %s MB)
+constexpr int RestoreOversized = 1762;       // the backup holds more than it states (%s the backup)
+constexpr int RestorePutBack = 1763;         // the restored database did not come into use; the old one is back (%s why)
+constexpr int RestoreNotPutBack = 1764;      // ... and the old one could not be put back (%s where it lies, %s why)
+constexpr int AdminRightsNotByDefault = 1765;  // users page: why a new user starts at the least choices
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.

@@ -136,7 +136,13 @@ void UsersPage::build()
     });
 
     m_rights = named(new QGroupBox(this), "frameUserRights");
-    auto* rightsLayout = new QHBoxLayout(m_rights);
+    auto* rightsColumn = new QVBoxLayout(m_rights);
+    auto* rightsLayout = new QHBoxLayout;
+    rightsColumn->addLayout(rightsLayout);
+    m_adminNote = named(new QLabel(m_rights), "lblAdminNote");
+    m_adminNote->setWordWrap(true);
+    m_adminNote->hide();
+    rightsColumn->addWidget(m_adminNote);
     const char* frames[3] = {"frameDatabase", "frameShortCut", "frameOptions"};
     const char* likes[3] = {"OptDBLikeUser", "OptShCLikeUser", "OptOptLikeUser"};
     const char* nones[3] = {"OptDBAll", "OptShCNothing", "OptOptNothing"};
@@ -230,6 +236,7 @@ void UsersPage::setLanguage()
     m_groups[kGroupShortcuts].frame->setTitle(adminText(admintext::Shortcuts));
     m_groups[kGroupOptions].frame->setTitle(adminText(admintext::Options));
     m_rights->setTitle(adminText(admintext::CreateUserRights));
+    m_adminNote->setText(adminText(admintext::AdminRightsNotByDefault));
     m_list->setHeaderLabels({adminText(admintext::TabUsers), adminText(admintext::Status)});
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
@@ -403,6 +410,7 @@ void UsersPage::setEditMode(bool edit)
         g.like->setChecked(true);
         g.users->setEnabled(edit);
     }
+    m_adminNote->setVisible(false);
     m_change->setEnabled(true);
     if (!edit)
         m_mode = Mode::View;
@@ -415,6 +423,10 @@ void UsersPage::setEditMode(bool edit)
 
 void UsersPage::startNewUser()
 {
+    // The user chosen in the list, as the display shows him: an
+    // administrator's rights, shortcuts and options are never the default.
+    const bool likeAnAdministrator =
+        m_list->currentItem() && (m_admin->isChecked() || m_sysAdmin->checkState() == Qt::Checked);
     AdminMainWindow::setTabStripEnabled(this, false);
     m_mode = Mode::NewUser;
     setEditMode(true);
@@ -423,6 +435,9 @@ void UsersPage::startNewUser()
         w->setEnabled(false);
     m_admin->setChecked(false);
     m_sysAdmin->setCheckState(m_db.adminLevel() == adminlevel::File ? Qt::PartiallyChecked : Qt::Unchecked);
+    for (LikeGroup& g : m_groups)
+        (likeAnAdministrator ? g.none : g.like)->setChecked(true);
+    m_adminNote->setVisible(likeAnAdministrator);
     m_name->clear();
     m_password->clear();
     m_confirm->clear();
@@ -474,31 +489,39 @@ void UsersPage::saveEntry()
 {
     // The name is trimmed once, here; every later step uses this name.
     const QString name = m_name->text().trimmed();
-    if (name.isEmpty())
+    QWidget* fault = nullptr;
+    if (name.isEmpty()) {
         tell(adminText(admintext::NameNeeded), msgstyle::OKOnly | msgstyle::Exclamation);
-    else if (m_mode == Mode::Change)
-        saveChange(name);
-    else
-        saveNewUser(name);
-    closeEntry();
+        fault = m_name;
+    } else {
+        fault = m_mode == Mode::Change ? saveChange(name) : saveNewUser(name);
+    }
+    if (!fault) {
+        closeEntry();
+        return;
+    }
+    // A refusal keeps the entry as typed, the focus on the field at fault.
+    fault->setFocus();
+    if (auto* box = qobject_cast<QLineEdit*>(fault))
+        box->selectAll();
 }
 
-void UsersPage::saveNewUser(const QString& name)
+QWidget* UsersPage::saveNewUser(const QString& name)
 {
     for (const UserStore::User& u : m_users)
         if (u.name.compare(name, Qt::CaseInsensitive) == 0) {
             tell(adminText(admintext::UserExists, {name}), msgstyle::OKOnly | msgstyle::Exclamation);
-            return;
+            return m_name;
         }
     const bool windowsLogin = m_db.onServer() && isWindowsLogin(name);
     // Passwords are taken as typed: never trimmed, compared exactly.
     if (!windowsLogin && m_password->text().isEmpty()) {
         tell(adminText(admintext::PasswordNeeded), msgstyle::OKOnly | msgstyle::Exclamation);
-        return;
+        return m_password;
     }
     if (m_password->text() != m_confirm->text()) {
         tell(adminText(admintext::PasswordsDiffer), msgstyle::OKOnly | msgstyle::Exclamation);
-        return;
+        return m_confirm;
     }
     UserStore::NewUser u;
     u.name = name;
@@ -508,7 +531,7 @@ void UsersPage::saveNewUser(const QString& name)
         u.sysAdmin = m_sysAdmin->checkState() == Qt::Checked;
         if (*u.sysAdmin
             && ask(adminText(admintext::IncludeSysAdmin), msgstyle::YesNo | msgstyle::Exclamation) != answer::Yes)
-            return;
+            return m_sysAdmin;
     }
     auto likeOf = [&](int group) {
         const LikeGroup& g = m_groups[group];
@@ -526,7 +549,7 @@ void UsersPage::saveNewUser(const QString& name)
         } catch (const Error& e) {
             id = 0;
             tell(adminText(admintext::ChangeRefused, {e.description()}), msgstyle::OKOnly | msgstyle::Exclamation);
-            return;
+            return m_name;
         }
     }
     UserStore::User row;
@@ -542,9 +565,10 @@ void UsersPage::saveNewUser(const QString& name)
             m_list->setCurrentItem(m_list->topLevelItem(i));
     m_loading = false;
     QELCommands::instance().Execute(adminevent::AddUser, Variant(name), Variant(id));
+    return nullptr;
 }
 
-void UsersPage::saveChange(const QString& name)
+QWidget* UsersPage::saveChange(const QString& name)
 {
     const bool windowsLogin = m_db.onServer() && isWindowsLogin(name);
     UserStore::Change c;
@@ -552,16 +576,16 @@ void UsersPage::saveChange(const QString& name)
     if (!windowsLogin && m_password->text() != m_placeholder) {
         if (m_password->text() != m_confirm->text()) {
             tell(adminText(admintext::PasswordsDiffer), msgstyle::OKOnly | msgstyle::Exclamation);
-            return;
+            return m_confirm;
         }
         if (m_password->text().isEmpty()) {
             tell(adminText(admintext::PasswordNeeded), msgstyle::OKOnly | msgstyle::Exclamation);
-            return;
+            return m_password;
         }
         c.password = m_password->text();
     } else if (!windowsLogin && m_confirm->text() != m_placeholder) {
         tell(adminText(admintext::PasswordsDiffer), msgstyle::OKOnly | msgstyle::Exclamation);
-        return;
+        return m_confirm;
     }
     // The logged-on user stays an administrator of his own database.
     c.admin = logonUser(name) || m_admin->isChecked();
@@ -572,14 +596,16 @@ void UsersPage::saveChange(const QString& name)
             && ask(adminText(sysAdmin ? admintext::IncludeSysAdmin : admintext::ExcludeSysAdmin),
                    msgstyle::YesNo | msgstyle::Exclamation)
                    != answer::Yes)
-            return;
+            return m_sysAdmin;
         c.sysAdmin = sysAdmin;
     }
     try {
         m_store.changeUser(c);
     } catch (const Error& e) {
         tell(adminText(admintext::ChangeRefused, {e.description()}), msgstyle::OKOnly | msgstyle::Exclamation);
+        return m_password->isEnabled() ? static_cast<QWidget*>(m_password) : m_admin;
     }
+    return nullptr;
 }
 
 void UsersPage::closeEntry()

@@ -4,8 +4,13 @@
 // the moment they change. "Add User" and "Change..." open an entry (name,
 // password twice, flags, and for a new user whose rights, shortcuts and
 // options he gets) that OK saves and Cancel leaves; while it is open the
-// tab strip and the list are locked. Refusals are told and change nothing;
-// the list follows only what was saved.
+// tab strip and the list are locked. A new user copies the rights,
+// shortcuts and options of the user chosen in the list, unless that one is
+// an administrator: then each group starts at its least choice, and a note
+// says why (an administrator's rights are never given by default).
+// Refusals are told, change nothing and keep the entry open with what was
+// typed, the focus on the field at fault; the list follows only what was
+// saved.
 #pragma once
 
 #include "admin/shell/admin_page.h"
@@ -59,6 +64,8 @@ public:
     QRadioButton* likeOption(int group) const;
     QRadioButton* noneOption(int group) const;
     QComboBox* likeList(int group) const;
+    // The note shown while a new user's groups start at their least choice.
+    QLabel* adminNote() const { return m_adminNote; }
 
 protected:
     void load() override;
@@ -79,8 +86,10 @@ private:
     void startNewUser();
     void startChange();
     void saveEntry();
-    void saveNewUser(const QString& name);
-    void saveChange(const QString& name);
+    // Each saves the entry: nothing when saved, else the field at fault
+    // (the refusal told).
+    QWidget* saveNewUser(const QString& name);
+    QWidget* saveChange(const QString& name);
     void closeEntry();
     void cancelEntry();
     void deleteUser();
@@ -115,6 +124,7 @@ private:
     QCheckBox* m_sysAdmin = nullptr;
     QGroupBox* m_rights = nullptr;
     LikeGroup m_groups[3];
+    QLabel* m_adminNote = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_change = nullptr;

@@ -140,6 +140,37 @@ QString databaseId(const QString& file)
     return id.trimmed();
 }
 
+int structureVersion(const QString& file)
+{
+    try {
+        File f(file, SQLITE_OPEN_READONLY);
+        sqlite3_stmt* st = nullptr;
+        int tables = -1;
+        if (sqlite3_prepare_v2(f.db(),
+                               "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                               "AND lower(name) IN ('qeldbinfo', 'qeluser')",
+                               -1, &st, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            tables = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (tables != 2)
+            return -1;
+        int version = 0;
+        st = nullptr;
+        if (sqlite3_prepare_v2(f.db(), "SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'", -1, &st, nullptr)
+            != SQLITE_OK) {
+            return -1;
+        }
+        if (sqlite3_step(st) == SQLITE_ROW)
+            version = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).trimmed().toInt();
+        sqlite3_finalize(st);
+        return version;
+    } catch (const Error&) {
+        return -1;
+    }
+}
+
 void restoreInto(const QString& from, const QString& live, const QString& aside, const Progress& progress)
 {
     File source(from, SQLITE_OPEN_READONLY);

@@ -33,6 +33,12 @@ void clearSessionMarks(const QString& file);
 // it has none.
 QString databaseId(const QString& file);
 
+// The structure version of the suite's database in a file (QELDBInfo
+// StructureVersion, 0 when it names none); -1 when the file holds no
+// database of the suite (its tables QELDBInfo and QELUser missing) or is
+// no database at all.
+int structureVersion(const QString& file);
+
 // Writes the database of the file from into the live file in one
 // transaction of the live file, after copying the live database to the new
 // file aside (when one is named). Refused (err::DatabaseBusy) while another
