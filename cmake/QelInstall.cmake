@@ -50,11 +50,23 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/server.
               ${PROJECT_SOURCE_DIR}/docs/data-packages.md ${QEL_LINUX_DIR}/copyright
         DESTINATION ${QEL_DOCDIR})
 set(QEL_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
-add_custom_command(OUTPUT ${QEL_CHANGELOG_GZ}
-                   COMMAND gzip -9nc ${QEL_LINUX_DIR}/changelog > ${QEL_CHANGELOG_GZ}
-                   DEPENDS ${QEL_LINUX_DIR}/changelog VERBATIM)
-add_custom_target(qel_changelog ALL DEPENDS ${QEL_CHANGELOG_GZ})
+# The manual pages of the two programs, compressed the same way.
+set(QEL_PACKAGE_GZ)
+foreach(pair "changelog|changelog.Debian.gz" "QEL66.1|QEL66.1.gz" "QELAdmin66.1|QELAdmin66.1.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 packed)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${packed}
+                     COMMAND gzip -9nc ${QEL_LINUX_DIR}/${source} > ${CMAKE_CURRENT_BINARY_DIR}/${packed}
+                     DEPENDS ${QEL_LINUX_DIR}/${source} VERBATIM)
+  list(APPEND QEL_PACKAGE_GZ ${CMAKE_CURRENT_BINARY_DIR}/${packed})
+endforeach()
+add_custom_target(qel_package_docs ALL DEPENDS ${QEL_PACKAGE_GZ})
 install(FILES ${QEL_CHANGELOG_GZ} DESTINATION ${QEL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/QEL66.1.gz ${CMAKE_CURRENT_BINARY_DIR}/QELAdmin66.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# What lintian is told to leave (each with its reason in the file).
+install(FILES ${QEL_LINUX_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME qel)
 
 # The user guide is the programs' help (<prefix>/share/qel/help, found from
 # <prefix>/bin as "../share/qel/help"); /usr/share/doc/qel/guide leads to it.
@@ -76,7 +88,7 @@ set(QEL_PACKAGE_CONTACT "QEL developers <developers@qel.example.org>" CACHE STRI
 set(CPACK_PACKAGE_CONTACT "${QEL_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Business management for trading and production companies")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Registers, orders, invoices, stock and payments (QEL66) and their administration (QELAdmin66),\non SQLite or PostgreSQL.")
+    "Registers, orders, invoices, stock and payments (QEL66) and their\nadministration (QELAdmin66), on SQLite or PostgreSQL.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The package's own revision (6.6.1-1): the changelog is changelog.Debian.gz
 # of a package that is no Debian-native one; its first entry names the same.

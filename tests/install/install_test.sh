@@ -23,13 +23,14 @@ for f in usr/bin/QEL66 usr/bin/QELAdmin66 \
          usr/share/icons/hicolor/scalable/mimetypes/application-x-qel-connection.svg \
          usr/lib/qel/sqlite/qelsqlite.so usr/lib/qel/qelsqlite.so \
          usr/share/doc/qel/copyright usr/share/doc/qel/changelog.Debian.gz usr/share/doc/qel/server.md \
-         usr/share/doc/qel/data-packages.md usr/share/doc/qel/guide/en/index.html; do
+         usr/share/doc/qel/data-packages.md usr/share/doc/qel/guide/en/index.html \
+         usr/share/man/man1/QEL66.1.gz usr/share/man/man1/QELAdmin66.1.gz; do
   [ -f "$work/root/$f" ] || fail "the install lacks $f"
 done
 [ ! -e "$work/root/usr/share/doc/QEL" ] || fail "documents went to usr/share/doc/QEL, not the package's name"
 
 # 2. The package holds the same files as the install.
-cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" -D CPACK_DEBIAN_COMPRESSION_TYPE=none >"$work/cpack.log" 2>&1 ||
+cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 deb=$(ls "$work"/pkg/*.deb)
 (cd "$work/root" && find . ! -type d | sed 's|^\./||' | sort) >"$work/installed.txt"
@@ -54,7 +55,7 @@ version=$(dpkg-deb -f "$deb" Version)
 top=$(gzip -dc "$work/root/usr/share/doc/qel/changelog.Debian.gz" | head -n 1)
 [[ "$top" == "qel ($version) "* ]] || fail "the changelog's first entry is \"$top\", not version $version"
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
-lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 ||
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 ||
   { cat "$work/lintian.txt" >&2; fail "lintian finds faults in the package"; }
 
 # 4. Desktop entries start installed programs with installed icons; the file
