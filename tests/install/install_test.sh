@@ -99,5 +99,29 @@ set -e
 [ "$code" = 3 ] || { cat "$work/client.out" "$work/client.log" >&2; fail "the packaged client ended with $code, not 3"; }
 [ -s "$home/data/QEL60DB/Demo.sqlite" ] || fail "the packaged client made no demo database"
 grep -q 'Batch script "NoSuchScript" starts' "$work/client.log" || { cat "$work/client.log" >&2; fail "the client did not log on"; }
+# 6. The unpacked client started as a user starts it, without switches, on a
+#    display of its own: its logon window ("Logon") opens and stays.
+xvfb_log="$work/xvfb.log"
+exec 5< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 2>"$xvfb_log")
+xvfb_pid=$!
+read -r -t 60 display <&5 || { cat "$xvfb_log" >&2; fail "Xvfb did not start"; }
+env -i PATH=/usr/bin:/bin ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_RUNTIME_DIR="$home" LANG=C.UTF-8 LANGUAGE=en DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+    "$work/pkgroot/usr/bin/QEL66" >"$work/window.out" 2>&1 &
+client_pid=$!
+shown=""
+for _ in $(seq 120); do
+  kill -0 "$client_pid" 2>/dev/null || break
+  if DISPLAY=":$display" xwininfo -root -tree 2>/dev/null | grep -q '"Logon"'; then
+    shown=1
+    break
+  fi
+  sleep 1
+done
+kill "$client_pid" 2>/dev/null || true
+wait "$client_pid" 2>/dev/null || true
+kill "$xvfb_pid" 2>/dev/null || true
+[ -n "$shown" ] || { cat "$work/window.out" >&2; fail "the unpacked client showed no logon window"; }
+
 rm -rf "$work"
 echo "install test: passed"
