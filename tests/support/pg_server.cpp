@@ -2,6 +2,9 @@
 
 #include "raw_db.h"
 
+#include "components/dataserver/core/errors.h"
+#include "platform/error.h"
+
 #include <QtCore/QRegularExpression>
 
 #include <unistd.h>
@@ -99,7 +102,12 @@ QString copyOfMadeOnce(const QString& made, const QString& name, const std::func
 {
     auto admin = superuser(QStringLiteral("postgres"));
     if (admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"), {QVariant(made)}).empty()) {
+        // A maker that failed answers no name: nothing is kept, so a database
+        // half made under a busy machine never becomes every later test's copy.
         const QString fresh = make();
+        if (fresh.isEmpty())
+            throw qel::Error(qel::ds::err::OpenFailed, QStringLiteral("pgtest"),
+                             QStringLiteral("the database %1 to copy could not be made").arg(made));
         admin->exec(QStringLiteral("ALTER DATABASE ") + admin->escapeIdentifier(fresh) + QStringLiteral(" RENAME TO ")
                         + admin->escapeIdentifier(made),
                     {});

@@ -40,8 +40,10 @@ void ArchiveTest::SetUp()
         const QString copy = pgtest::copyOfMadeOnce(
             QStringLiteral("qeltmpl_archive_") + schemaKey().left(16), QStringLiteral("live"),
             [this] {
+                // createDatabase checks each step without stopping: a failed
+                // one leaves nothing to keep.
                 const QString fresh = createDatabase(QStringLiteral("made"));
-                return fresh.mid(fresh.lastIndexOf(QLatin1Char('\\')) + 1);
+                return HasFailure() ? QString() : fresh.mid(fresh.lastIndexOf(QLatin1Char('\\')) + 1);
             },
             {QStringLiteral("Admin")});
         live = pgtest::serverPrefix() + copy;
@@ -61,7 +63,7 @@ void ArchiveTest::SetUp()
             QStringLiteral("archive-*"), QString(),
             [this] {
                 const QString fresh = createDatabase(QStringLiteral("made.sqlite"));
-                return HasFatalFailure() ? QString() : fresh;
+                return HasFailure() ? QString() : fresh;
             },
             &why);
         live = path(QStringLiteral("live.sqlite"));

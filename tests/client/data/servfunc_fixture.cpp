@@ -76,7 +76,7 @@ QString ServFuncTest::copyDatabase(const QString& name)
             QStringLiteral("servfunc-*"), QString(),
             [this] {
                 const QString fresh = newDatabase(QStringLiteral("template"));
-                return HasFatalFailure() ? QString() : fresh;
+                return HasFailure() ? QString() : fresh;
             },
             &why);
         const QString db = databaseFor(name);
@@ -87,7 +87,11 @@ QString ServFuncTest::copyDatabase(const QString& name)
     }
     const QString copy = pgtest::copyOfMadeOnce(
         QStringLiteral("qeltmpl_servfunc_") + templateKey(), name,
-        [this] { return databaseName(newDatabase(QStringLiteral("template"))); }, {QStringLiteral("Admin")});
+        [this] {
+            const QString made = newDatabase(QStringLiteral("template"));
+            return HasFailure() ? QString() : databaseName(made);
+        },
+        {QStringLiteral("Admin")});
     return writeServerFile(name + QStringLiteral(".qeldb"), QStringLiteral("PostgreSQL"), copy);
 }
 
