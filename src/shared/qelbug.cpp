@@ -437,7 +437,7 @@ void QELBug::Trace(const QString& comment, int32_t flags) const
 
 // ---------------------------------------------------------------- DoEvents, ShutDown
 
-void QELDoEvents()
+void QELDoEvents(QEventLoop::ProcessEventsFlags flags)
 {
     BugState& st = QELBug::state();
     ++st.DoEventsDepth;
@@ -474,7 +474,7 @@ void QELDoEvents()
     h.Comment.clear();
     h.errors.clear();
 
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(flags);
 
     if (st.StackDepth > 0)
         --st.StackDepth;

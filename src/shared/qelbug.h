@@ -28,6 +28,7 @@
 
 #include "platform/error.h"
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QString>
 
 #include <array>
@@ -196,8 +197,10 @@ private:
 
 // UIGlobal.QELDoEvents: lets the message loop run once as an entry of the
 // call stack; afterwards raises 0x8004014D (source "QELDoEvents") when the
-// program is shutting down or an operation is being cancelled.
-void QELDoEvents();
+// program is shutting down or an operation is being cancelled. A wait that
+// must not take the user's keys and clicks (a restore under way) passes
+// QEventLoop::ExcludeUserInputEvents.
+void QELDoEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 // The frame of one procedure: Enter on construction, the decision on an error
 // inside run()/step(), the exit bookkeeping (Level) on every way out, Leave on

@@ -113,6 +113,20 @@ protected:
         openAs = QStringLiteral("clerk");
         openPassword = QStringLiteral("pw");
     }
+    void prepare() override
+    {
+        RightsWriteTest::prepare();
+        // What the server does not let him read is told when the page loads.
+        loadAnswers = std::make_unique<ScriptedAnswers>();
+        loadAnswers->answer({answer::OK, answer::OK, answer::OK, answer::OK});
+    }
+    void TearDown() override
+    {
+        page.reset();
+        loadAnswers.reset();
+        RightsWriteTest::TearDown();
+    }
+    std::unique_ptr<ScriptedAnswers> loadAnswers;
 };
 
 }  // namespace admintest

@@ -24,6 +24,7 @@
 
 using namespace qel;
 using namespace qel::admin;
+using dstest::rawExec;
 using dstest::rawValue;
 
 namespace admintest {
@@ -96,6 +97,35 @@ TEST_P(UsersPageTest, ListsTheUsersAndShowsTheChosenOne)
     EXPECT_EQ(page->likeList(0)->currentText(), QStringLiteral("clerk"));
     EXPECT_TRUE(page->deleteButton()->isEnabled());
 }
+
+// A source of the page that cannot be read is said; the others are shown.
+class UsersUnreadTest : public UsersPageTest {
+protected:
+    void prepare() override
+    {
+        // The employees' table has lost a column the page reads.
+        rawExec(db, QStringLiteral("ALTER TABLE EREmployee RENAME COLUMN SurName TO SurNameAway"));
+        answers = std::make_unique<ScriptedAnswers>();
+        answers->answer({answer::OK});
+    }
+    void TearDown() override
+    {
+        page.reset();
+        answers.reset();
+        UsersPageTest::TearDown();
+    }
+    std::unique_ptr<ScriptedAnswers> answers;
+};
+
+TEST_P(UsersUnreadTest, ASourceThatCannotBeReadIsSaidAndTheRestShown)
+{
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].startsWith(adminText(admintext::UsersUnread, {QString()}).trimmed()))
+        << answers->asked()[0].toStdString();
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Admin"), QStringLiteral("clerk")}));
+}
+
+DS_ON_BOTH_BACKENDS(UsersUnreadTest);
 
 TEST_P(UsersPageTest, ANewUserGetsTheRowsOfTheUsersChosen)
 {

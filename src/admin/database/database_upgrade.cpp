@@ -44,11 +44,13 @@ QDateTime lastBackup(const ds::ServerPtr& server)
         if (!at.isEmpty() && !at.isNull())
             logged = dateTimeFromDate(at.toDouble());
     } catch (const Error&) {
+        qel::reportIgnoredError();   // the option below may still tell
     }
     try {
         option = parseBackupTime(
             c->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("LastBackupTime"), Variant(QString())).toText());
     } catch (const Error&) {
+        qel::reportIgnoredError();
     }
     if (!logged.isValid())
         return option;

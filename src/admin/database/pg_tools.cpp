@@ -2,10 +2,10 @@
 
 #include "admin/shell/admin_texts.h"
 #include "shared/processwait.h"
+#include "shared/qelbug.h"
 
 #include <libpq-fe.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -145,7 +145,7 @@ Run run(const QString& program, const QStringList& arguments, const QString& pas
     r.started = true;
     if (started)
         started(p);
-    waitWhileAnswering(p, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    waitWhileAnswering(p, [] { QELDoEvents(QEventLoop::ExcludeUserInputEvents); });
     r.crashed = p.exitStatus() != QProcess::NormalExit;
     r.exitCode = p.exitCode();
     r.output = QString::fromUtf8(p.readAllStandardOutput());

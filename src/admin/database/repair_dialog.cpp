@@ -125,7 +125,9 @@ RepairDialog::RepairDialog(const ds::ServerPtr& server, bool hideUpdateOnRepair,
                 shown = name;
             checked = c->ReadOption(0, QStringLiteral("Repair_Database"), name, Variant(false)).isTrue();
         } catch (const Error&) {
-            // A row whose text or choice cannot be read shows its name unticked.
+            qel::reportIgnoredError();   // a row whose text or choice cannot be read shows its name unticked
+            shown = name;
+            checked = false;
         }
         auto* item = new QListWidgetItem(shown, m_list);
         item->setData(Qt::UserRole, name);

@@ -15,8 +15,8 @@
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
 #include "shared/processwait.h"
+#include "shared/qelbug.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QFileInfo>
@@ -39,7 +39,7 @@ int runAndWait(const QString& program, const QStringList& arguments, QString* wh
         *why = p.errorString();
         return -1;
     }
-    waitWhileAnswering(p, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    waitWhileAnswering(p, [] { QELDoEvents(QEventLoop::ExcludeUserInputEvents); });
     if (p.exitStatus() != QProcess::NormalExit) {
         *why = p.errorString();
         return -1;

@@ -152,11 +152,7 @@ void RightsPage::load()
         m_users->setCurrentItem(all);
     }
     loadTree();
-    try {
-        m_store.resetAuditInfo();
-    } catch (const Error& e) {
-        tellUnread(e);
-    }
+    resetAuditInfo();
     if (m_category.isEmpty() && m_tree->topLevelItemCount() > 0) {
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
     } else {
@@ -321,8 +317,10 @@ void RightsPage::showAuditing()
         m_audit->setGranted(row ? row->auditing & mask : 0);
         try {
             inForce = m_store.auditingInForce(m_category, m_object, mask);
-        } catch (const Error& e) {
-            tellUnread(e);
+        } catch (const Error&) {
+            // What is in force is the server's to say; a user it does not tell
+            // (no administrator) sees the stored auditing alone.
+            reportIgnoredError();
         }
     } else {
         m_audit->setGranted(0);
@@ -483,6 +481,17 @@ void RightsPage::tellRefused(const QString& reason)
     ask(reason, msgstyle::OKOnly | msgstyle::Exclamation);
 }
 
+void RightsPage::resetAuditInfo()
+{
+    // The server's note of what is audited, made again; one it does not let
+    // this user make again (no administrator) stays as it is.
+    try {
+        m_store.resetAuditInfo();
+    } catch (const Error&) {
+        reportIgnoredError();
+    }
+}
+
 void RightsPage::tellUnread(const Error& e)
 {
     ask(adminText(admintext::RightsUnread, {e.description()}), msgstyle::OKOnly | msgstyle::Exclamation);
@@ -494,10 +503,10 @@ void RightsPage::userAdded(const QString& name, int32_t id)
 {
     try {
         m_store.load();
-        m_store.resetAuditInfo();
     } catch (const Error& e) {
         tellUnread(e);
     }
+    resetAuditInfo();
     const QSignalBlocker block(m_users);
     addUserItem(name.trimmed(), id);
 }

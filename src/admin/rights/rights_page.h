@@ -75,6 +75,7 @@ private:
     void showFilterControls(const struct FilterControls& controls);
     // A refused filter or write of the filter: a beep and the reason.
     void tellRefused(const QString& reason);
+    void resetAuditInfo();
     // A read of the rights failed: the user is told why.
     void tellUnread(const Error& e);
     RightsStore::Target target() const { return {m_userId, m_category, m_object}; }

@@ -20,7 +20,7 @@ public:
             try {
                 m_c->RollbackTrans();
             } catch (const Error&) {
-                // The connection went; nothing was kept.
+                qel::reportIgnoredError();   // the connection went; nothing was kept
             }
         }
     }

@@ -21,6 +21,8 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <optional>
+
 namespace qel::admin {
 
 namespace {
@@ -263,24 +265,35 @@ void UsersPage::load()
     if (!m_db.isOpen())
         return;
     m_loading = true;
-    // Each source is read on its own: one that cannot be read leaves the others.
+    // Each source is read on its own: one that cannot be read leaves the
+    // others, and the administrator is told that the page is not whole.
+    std::optional<Error> unread;
+    const auto noting = [&unread](const Error& e) {
+        if (!unread)
+            unread = e;
+    };
     m_worker->addItem(QString(), 0);
     m_partner->addItem(QString(), 0);
     try {
         for (const UserStore::Entry& e : m_store.employees())
             m_worker->addItem(e.text, e.id);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        noting(e);
     }
     try {
         for (const UserStore::Entry& e : m_store.partners())
             m_partner->addItem(e.text, e.id);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        noting(e);
     }
     try {
         m_users = m_store.users();
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        noting(e);
         m_users.clear();
     }
+    if (unread)
+        tell(adminText(admintext::UsersUnread, {unread->description()}), msgstyle::OKOnly | msgstyle::Exclamation);
     for (const UserStore::User& u : m_users) {
         addListRow(u, m_store.isEnabled(u.name));
         for (LikeGroup& g : m_groups)
@@ -357,8 +370,9 @@ void UsersPage::display(QTreeWidgetItem* item)
         m_admin->setChecked(m_store.isAdmin(name));
         if (m_db.adminLevel() != adminlevel::File)
             m_sysAdmin->setCheckState(m_store.isSysAdmin(name) ? Qt::Checked : Qt::Unchecked);
-    } catch (const Error&) {
+    } catch (const Error& e) {
         // The flags keep what they showed; the page stays usable.
+        tell(adminText(admintext::UsersUnread, {e.description()}), msgstyle::OKOnly | msgstyle::Exclamation);
     }
     for (LikeGroup& g : m_groups) {
         const int i = g.users->findText(name);
