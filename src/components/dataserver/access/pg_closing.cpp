@@ -40,23 +40,23 @@ QStringList closingFunctions(Session& s)
                                 "::integer FROM %1 o WHERE o.category = %2 AND coalesce(o.idqeluser, 0) = 0 "
                                 "AND o.name::text IN (%3, area) AND o.optvalue::text ~ '^\\s*[0-9]{1,7}(\\.[0-9]*)?\\s*$') END $f$")
                      .arg(options, literal(closing::category()), literal(closing::bookingArea()));
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_closed_dates(area text, d1 timestamp, d2 timestamp) RETURNS text "
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_closing_dates(area text, d1 timestamp, d2 timestamp) RETURNS text "
                           "LANGUAGE plpgsql STABLE SECURITY DEFINER ")
                + kHead
                + QStringLiteral("DECLARE d integer; c timestamp; BEGIN d := qel_closing_day(area); "
                                 "IF d IS NULL THEN RETURN NULL; END IF; c := timestamp '1899-12-30' + d * interval '1 day'; "
                                 "IF d1 < c OR d2 < c THEN RETURN %1 || area || ':' || d; END IF; RETURN NULL; END $f$")
                      .arg(literal(closing::marker()));
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_closed_document(doc integer) RETURNS text LANGUAGE sql STABLE "
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_closing_document(doc integer) RETURNS text LANGUAGE sql STABLE "
                           "SECURITY DEFINER ")
                + kHead
-               + QStringLiteral("SELECT qel_closed_dates(qel_closing_area(g.reftype::text), g.docdate, g.dealdate) FROM %1 g "
+               + QStringLiteral("SELECT qel_closing_dates(qel_closing_area(g.reftype::text), g.docdate, g.dealdate) FROM %1 g "
                                 "WHERE g.id = doc $f$")
                      .arg(s.q(closing::documentTable()));
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_closed_booking(b integer) RETURNS text LANGUAGE sql STABLE "
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_closing_booking(b integer) RETURNS text LANGUAGE sql STABLE "
                           "SECURITY DEFINER ")
                + kHead
-               + QStringLiteral("SELECT qel_closed_dates(%2, h.docdate, h.dealdate) FROM %1 h WHERE h.id = b $f$")
+               + QStringLiteral("SELECT qel_closing_dates(%2, h.docdate, h.dealdate) FROM %1 h WHERE h.id = b $f$")
                      .arg(s.q(closing::bookingTable()), literal(closing::bookingArea()));
     // Here current_user is the owner: the invoker passes when he is the
     // owner too, or when this transaction is marked.
@@ -80,9 +80,9 @@ QStringList closingSignatures()
 {
     return {QStringLiteral("qel_closing_area(text)"),
             QStringLiteral("qel_closing_day(text)"),
-            QStringLiteral("qel_closed_dates(text, timestamp, timestamp)"),
-            QStringLiteral("qel_closed_document(integer)"),
-            QStringLiteral("qel_closed_booking(integer)"),
+            QStringLiteral("qel_closing_dates(text, timestamp, timestamp)"),
+            QStringLiteral("qel_closing_document(integer)"),
+            QStringLiteral("qel_closing_booking(integer)"),
             QStringLiteral("qel_closing_free(text)"),
             QStringLiteral("qel_system_work(boolean)")};
 }

@@ -4,9 +4,9 @@
 //   qel_closing_area(kind)         the area of a document kind (RefType)
 //   qel_closing_day(area)          the area's closing date as a day number,
 //                                  the accountancy's counting too (Null: none)
-//   qel_closed_dates(area, d1, d2) the refusal when a date lies before it
-//   qel_closed_document(id)        the same for a document by its shared part
-//   qel_closed_booking(id)         the same for a booking
+//   qel_closing_dates(area, d1, d2) the refusal when a date lies before it
+//   qel_closing_document(id)        the same for a document by its shared part
+//   qel_closing_booking(id)         the same for a booking
 //   qel_closing_free(invoker)      whether a write passes: the invoker is the
 //                                  owner, or the transaction is marked
 //   qel_system_work(on)            marks this transaction as the suite's own

@@ -176,18 +176,18 @@ QStringList PgDialect::closingTriggers(const Table& t, const Schema& schema) con
         return {};
     QStringList out{QStringLiteral("DROP TRIGGER IF EXISTS ") + name + QStringLiteral(" ON ") + T};
     const auto check = [&](const QString& row) -> QString {
-        const auto col = [&](const char* column) { return row + quote(QLatin1String(column)); };
+        const auto col = [&](const char* column) -> QString { return row + quote(QLatin1String(column)); };
         switch (c.kind) {
         case closing::Check::Kind::Own: {
             const QString area = c.area.isEmpty() ? QStringLiteral("qel_closing_area(") + col("RefType") + QStringLiteral("::text)")
                                                   : textLiteral(c.area);
-            return QStringLiteral("qel_closed_dates(") + area + QStringLiteral(", ") + col("DocDate") + QStringLiteral(", ")
+            return QStringLiteral("qel_closing_dates(") + area + QStringLiteral(", ") + col("DocDate") + QStringLiteral(", ")
                    + col("DealDate") + QLatin1Char(')');
         }
         case closing::Check::Kind::Rows:
             return (c.headTable.compare(closing::bookingTable(), Qt::CaseInsensitive) == 0
-                        ? QStringLiteral("qel_closed_booking(")
-                        : QStringLiteral("qel_closed_document("))
+                        ? QStringLiteral("qel_closing_booking(")
+                        : QStringLiteral("qel_closing_document("))
                    + row + quote(c.headColumn) + QLatin1Char(')');
         case closing::Check::Kind::None: break;
         }

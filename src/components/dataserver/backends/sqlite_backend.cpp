@@ -59,6 +59,65 @@ std::function<QString(const QString&)> g_fileSystemProbe;
 const QString kWal = QStringLiteral("wal");
 const QString kDelete = QStringLiteral("delete");
 
+// The closing date of an area (closing.h) as SQLite keeps dates: the day
+// number of the option of all users, the accountancy's date counting too.
+QString sqliteClosingDay(const QString& area)
+{
+    return QStringLiteral("(SELECT max(CAST(\"OptValue\" AS INTEGER)) FROM \"QELOption\" WHERE \"Category\" = '")
+           + closing::category() + QStringLiteral("' AND coalesce(\"IDQELUser\", 0) = 0 AND \"Name\" IN ('")
+           + closing::bookingArea() + QStringLiteral("', '") + area + QStringLiteral("'))");
+}
+
+// The condition that a row with the dates of prefix (NEW., OLD., h.) lies
+// before the area's closing date.
+QString sqliteClosed(const QString& prefix, const QString& area)
+{
+    const QString day = sqliteClosingDay(area);
+    return QStringLiteral("(") + prefix + QStringLiteral("\"DocDate\" < ") + day + QStringLiteral(" OR ") + prefix
+           + QStringLiteral("\"DealDate\" < ") + day + QStringLiteral(")");
+}
+
+QString sqliteKinds(const closing::Area& area)
+{
+    QStringList kinds;
+    for (const QString& t : area.tables)
+        kinds << QLatin1Char('\'') + t + QLatin1Char('\'');
+    return QStringLiteral("\"RefType\" IN (") + kinds.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+const closing::Area* sqliteArea(const QString& name)
+{
+    for (const closing::Area& a : closing::areas())
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
+
+// The refusals of a row (prefix NEW. or OLD.) under the check.
+QStringList sqliteClosingRefusals(const closing::Check& c, const QString& row, const QString& q)
+{
+    const auto raise = [](const QString& area) -> QString {
+        return QStringLiteral("SELECT RAISE(ABORT, '") + closing::marker() + area + QStringLiteral("')");
+    };
+    QStringList out;
+    if (c.kind == closing::Check::Kind::Own && !c.area.isEmpty()) {
+        out << raise(c.area) + QStringLiteral(" WHERE ") + sqliteClosed(row, c.area);
+    } else if (c.kind == closing::Check::Kind::Own) {
+        for (const closing::Area& a : closing::areas())
+            out << raise(a.name) + QStringLiteral(" WHERE ") + row + sqliteKinds(a) + QStringLiteral(" AND ")
+                       + sqliteClosed(row, a.name);
+    } else if (c.kind == closing::Check::Kind::Rows) {
+        for (const QString& area : c.headAreas) {
+            QString st = raise(area) + QStringLiteral(" FROM ") + q + QStringLiteral(" h WHERE h.\"ID\" = ") + row
+                         + QLatin1Char('"') + c.headColumn + QStringLiteral("\" AND ") + sqliteClosed(QStringLiteral("h."), area);
+            if (const closing::Area* a = sqliteArea(area))
+                st += QStringLiteral(" AND h.") + sqliteKinds(*a);
+            out << st;
+        }
+    }
+    return out;
+}
+
 class SqliteDialect : public Dialect {
 public:
     int kind() const override { return dbkind::SQLite; }
@@ -161,7 +220,7 @@ public:
         const QStringList added = sqliteClosingRefusals(c, QStringLiteral("NEW."), head);
         const QStringList removed = sqliteClosingRefusals(c, QStringLiteral("OLD."), head);
         // The suite's own work passes (qel_system_work, sqlite_support.h).
-        const auto trigger = [&](const char* suffix, const char* event, const QStringList& body) {
+        const auto trigger = [&](const char* suffix, const char* event, const QStringList& body) -> QString {
             return QStringLiteral("CREATE TRIGGER ") + name(suffix) + QStringLiteral(" BEFORE ") + QLatin1String(event)
                    + QStringLiteral(" ON ") + quote(t.name) + QStringLiteral(" WHEN qel_system_work() = 0 BEGIN ")
                    + body.join(QStringLiteral("; ")) + QStringLiteral("; END");
@@ -172,65 +231,6 @@ public:
         return out;
     }
 };
-
-// The closing date of an area (closing.h) as SQLite keeps dates: the day
-// number of the option of all users, the accountancy's date counting too.
-QString sqliteClosingDay(const QString& area)
-{
-    return QStringLiteral("(SELECT max(CAST(\"OptValue\" AS INTEGER)) FROM \"QELOption\" WHERE \"Category\" = '")
-           + closing::category() + QStringLiteral("' AND coalesce(\"IDQELUser\", 0) = 0 AND \"Name\" IN ('")
-           + closing::bookingArea() + QStringLiteral("', '") + area + QStringLiteral("'))");
-}
-
-// The condition that a row with the dates of prefix (NEW., OLD., h.) lies
-// before the area's closing date.
-QString sqliteClosed(const QString& prefix, const QString& area)
-{
-    const QString day = sqliteClosingDay(area);
-    return QStringLiteral("(") + prefix + QStringLiteral("\"DocDate\" < ") + day + QStringLiteral(" OR ") + prefix
-           + QStringLiteral("\"DealDate\" < ") + day + QStringLiteral(")");
-}
-
-QString sqliteKinds(const closing::Area& area)
-{
-    QStringList kinds;
-    for (const QString& t : area.tables)
-        kinds << QLatin1Char('\'') + t + QLatin1Char('\'');
-    return QStringLiteral("\"RefType\" IN (") + kinds.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
-const closing::Area* sqliteArea(const QString& name)
-{
-    for (const closing::Area& a : closing::areas())
-        if (a.name == name)
-            return &a;
-    return nullptr;
-}
-
-// The refusals of a row (prefix NEW. or OLD.) under the check.
-QStringList sqliteClosingRefusals(const closing::Check& c, const QString& row, const QString& q)
-{
-    const auto raise = [](const QString& area) {
-        return QStringLiteral("SELECT RAISE(ABORT, '") + closing::marker() + area + QStringLiteral("')");
-    };
-    QStringList out;
-    if (c.kind == closing::Check::Kind::Own && !c.area.isEmpty()) {
-        out << raise(c.area) + QStringLiteral(" WHERE ") + sqliteClosed(row, c.area);
-    } else if (c.kind == closing::Check::Kind::Own) {
-        for (const closing::Area& a : closing::areas())
-            out << raise(a.name) + QStringLiteral(" WHERE ") + row + sqliteKinds(a) + QStringLiteral(" AND ")
-                       + sqliteClosed(row, a.name);
-    } else if (c.kind == closing::Check::Kind::Rows) {
-        for (const QString& area : c.headAreas) {
-            QString st = raise(area) + QStringLiteral(" FROM ") + q + QStringLiteral(" h WHERE h.\"ID\" = ") + row
-                         + QLatin1Char('"') + c.headColumn + QStringLiteral("\" AND ") + sqliteClosed(QStringLiteral("h."), area);
-            if (const closing::Area* a = sqliteArea(area))
-                st += QStringLiteral(" AND h.") + sqliteKinds(*a);
-            out << st;
-        }
-    }
-    return out;
-}
 
 // Our error numbers for SQLite's result codes. A read that waited too long
 // for another client's lock is a busy database, not one that cannot be written.
