@@ -662,7 +662,7 @@ TEST_P(FiscalYearTest, ANewYearsCertifyQuestionIsYesOrNoAndNoKeepsNothing)
         EXPECT_EQ(boxes.left(), 0u);
         ASSERT_EQ(boxes.prompts().size(), 3);
         // "Some purchase documents before 01.01.2010 are not certified. Certify?"
-        EXPECT_TRUE(boxes.prompts().value(2).contains(QStringLiteral("01.01.2010"))) << boxes.prompts().value(2);
+        EXPECT_TRUE(boxes.prompts().value(2).contains(QStringLiteral("01.01.2010"))) << boxes.prompts().value(2).toStdString();
         EXPECT_EQ(boxes.offered().value(2), QStringLiteral("cmdYes+cmdNo"));
     }
     EXPECT_EQ(boundaries().size(), 3);
