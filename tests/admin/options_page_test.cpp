@@ -623,7 +623,11 @@ private:
         }
         QPushButton* b = box->button(QLatin1String(m_script.front()));
         m_script.pop_front();
-        ASSERT_TRUE(b && b->isVisible()) << m_prompts.back().toStdString();
+        if (!b || !b->isVisible()) {
+            ADD_FAILURE() << "the box offers no such button: " << m_prompts.back().toStdString();
+            box->reject();
+            return;
+        }
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
