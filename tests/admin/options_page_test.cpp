@@ -17,9 +17,14 @@
 #include "qstring_print.h"
 #include "shared/commands.h"
 #include "shared/datetyping.h"
+#include "shared/msgbox.h"
 #include "shared/propsheet.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -579,6 +584,109 @@ TEST_P(FiscalYearTest, TheFrameOpensANewYearThroughItsButton)
     EXPECT_EQ(page->dates()->box("txFYBegin")->text(), QStringLiteral("01.01.2011"));
     EXPECT_EQ(page->dates()->box("txFYEnd")->text(), QStringLiteral("31.12.2011"));
     EXPECT_TRUE(page->stale()) << "every page reads the database again";
+}
+
+// The program's message boxes answered as a user does, one after another
+// while the work they belong to runs: each box's prompt and the buttons it
+// offers are kept, and the named button of the script is clicked.
+class BoxClicks {
+public:
+    explicit BoxClicks(std::initializer_list<const char*> buttons) : m_script(buttons.begin(), buttons.end())
+    {
+        m_poll.setInterval(0);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { step(); });
+        m_poll.start();
+    }
+    const QStringList& prompts() const { return m_prompts; }
+    // The buttons each box showed, "cmdYes+cmdNo".
+    const QStringList& offered() const { return m_offered; }
+    std::size_t left() const { return m_script.size(); }
+
+private:
+    void step()
+    {
+        auto* box = qobject_cast<frmMsgBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == m_last)
+            return;
+        m_last = box;
+        QApplication::setActiveWindow(box);
+        m_prompts << box->promptLabel()->text();
+        QStringList shown;
+        for (const char* name : {"cmdYes", "cmdNo", "cmdCancel"})
+            if (QPushButton* b = box->button(QLatin1String(name)); b && b->isVisible())
+                shown << QLatin1String(name);
+        m_offered << shown.join(QLatin1Char('+'));
+        if (m_script.empty()) {
+            ADD_FAILURE() << "an unexpected box: " << m_prompts.back().toStdString();
+            box->reject();
+            return;
+        }
+        QPushButton* b = box->button(QLatin1String(m_script.front()));
+        m_script.pop_front();
+        if (!b || !b->isVisible()) {
+            ADD_FAILURE() << "the box offers no such button: " << m_prompts.back().toStdString();
+            box->reject();
+            return;
+        }
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    QTimer m_poll;
+    std::deque<const char*> m_script;
+    QPointer<frmMsgBox> m_last;
+    QStringList m_prompts;
+    QStringList m_offered;
+};
+
+// A new fiscal year whose closing of bookings meets uncertified purchase
+// documents of the year it closes: the question offers Yes and No; No keeps
+// nothing of the step (the store and the bank, closed on the way before the
+// purchases, stay open and no year is added), Yes certifies and closes them all.
+TEST_P(FiscalYearTest, ANewYearsCertifyQuestionIsYesOrNoAndNoKeepsNothing)
+{
+    threeYears();
+    DayMonthYear pattern;
+    const auto c = admin->Connection();
+    const auto day = [](int y, int m, int d) { return Variant::fromDate(double(QDate(1899, 12, 30).daysTo(QDate(y, m, d)))); };
+    c->insertRow(QStringLiteral("PDInvoice"),
+                 {QStringLiteral("DocNo"), QStringLiteral("DocDate"), QStringLiteral("DealDate"), QStringLiteral("IsCertified")},
+                 {Variant(QStringLiteral("PI-1")), day(2009, 6, 1), day(2009, 6, 1), Variant(false)});
+    ASSERT_TRUE(page->dates()->loadDates(*admin));
+    const DatesFrame::EndAsker before = DatesFrame::endAsker();
+    DatesFrame::endAsker() = [](const QString&) -> std::optional<QString> { return QStringLiteral("31.12.2011"); };
+    QPushButton* button = page->dates()->button("cmdNFYear");
+    ASSERT_TRUE(button->isEnabled());
+    const auto certified = [&] {
+        return dstest::rawValue(db, QStringLiteral("SELECT IsCertified FROM GDocument WHERE DocNo = 'PI-1'")).toBool();
+    };
+    {
+        // New year? Yes; create 01.01.2011 ... 31.12.2011? Yes; certify? No.
+        BoxClicks boxes({"cmdYes", "cmdYes", "cmdNo"});
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(boxes.left(), 0u);
+        ASSERT_EQ(boxes.prompts().size(), 3);
+        // "Some purchase documents before 01.01.2010 are not certified. Certify?"
+        EXPECT_TRUE(boxes.prompts().value(2).contains(QStringLiteral("01.01.2010"))) << boxes.prompts().value(2).toStdString();
+        EXPECT_EQ(boxes.offered().value(2), QStringLiteral("cmdYes+cmdNo"));
+    }
+    EXPECT_EQ(boundaries().size(), 3);
+    for (const char* area : {"Booking", "Store", "Bank", "Purchase"})
+        EXPECT_EQ(stored("DateFixed", area), QStringLiteral("<none>")) << area;
+    EXPECT_FALSE(certified());
+    EXPECT_EQ(page->dates()->box("txStore")->text(), QString());
+    EXPECT_EQ(page->dates()->box("txFYEnd")->text(), QStringLiteral("31.12.2010"));
+    {
+        BoxClicks boxes({"cmdYes", "cmdYes", "cmdYes"});
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(boxes.left(), 0u);
+        EXPECT_EQ(boxes.prompts().size(), 3);
+    }
+    DatesFrame::endAsker() = before;
+    EXPECT_EQ(boundaries().size(), 4);
+    EXPECT_TRUE(certified());
+    for (const char* area : {"Booking", "Store", "Bank", "Purchase", "Sales", "Wages"})
+        EXPECT_EQ(sysoptions::storedDate(stored("DateFixed", area)), QDate(2010, 1, 1)) << area;
+    EXPECT_EQ(page->dates()->box("txPurchase")->text(), QStringLiteral("01.01.2010"));
 }
 
 TEST_P(FiscalYearTest, AreaButtonsFollowTheTypedDate)

@@ -3,6 +3,7 @@
 #include "components/dataserver/server/in_transaction.h"
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/session.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/server/params.h"
@@ -107,6 +108,9 @@ ImportCounts importPackage(ds::QELServ& server, const OpenedPackage& package, co
         progress(2, int(package.dataFiles().size() + package.scripts().size()) + 3);
     ImportCounts counts;
     inTransaction(*c, [&] {
+        // A package's rows are the suite's own work, documents of closed
+        // periods included.
+        const ds::SystemWork work(*c->session());
         const int32_t before = largestRightsRow(*c);
         const std::vector<TableData> files = readDataFiles(package);
         step(progress);

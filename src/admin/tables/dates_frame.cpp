@@ -365,7 +365,10 @@ void DatesFrame::newFiscalYear()
             return done();
         QString reason;
         if (!fiscal::openNewYear(*server, m_years, newEnd, reason)) {
-            tell(admintext::FiscalYearError, msgstyle::Exclamation, reason);
+            // A No to the closing's question, or a refusal it told already,
+            // ends the step with nothing written and nothing more to say.
+            if (!reason.isEmpty())
+                tell(admintext::FiscalYearError, msgstyle::Exclamation, reason);
             loadDates(*server);
             return;
         }

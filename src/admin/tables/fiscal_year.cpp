@@ -7,6 +7,7 @@
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "admin/shell/admin_questions.h"
 #include "shared/datetyping.h"
 #include "shared/servfunctions/servfunctions_period.h"
 
@@ -63,6 +64,41 @@ bool kept(ds::QELConnect& c, const QString& type)
         return false;
     }
 }
+
+// The closing's callback: its questions (Yes and No) and its refusals go to
+// the program's message box; the prompts shown are kept, so that a refusal
+// the box told already is not told a second time.
+class ClosingCallback : public Object {
+public:
+    QString typeName() const override { return QStringLiteral("IQELCallback"); }
+    const QStringList& shown() const { return m_shown; }
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static auto arg = [](Args& a, std::size_t i) -> Variant {
+            return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
+        };
+        static const MemberTable table(QStringLiteral("IQELCallback"), {
+            {QStringLiteral("MsgBox"), nullptr, nullptr,
+             [](Object& o, Args& a) -> Variant {
+                 auto& self = static_cast<ClosingCallback&>(o);
+                 const QString prompt = arg(a, 1).toText();
+                 self.m_shown << prompt;
+                 return Variant(int(ask(prompt, arg(a, 2).toLongOr(0), arg(a, 3).toText())));
+             }},
+            {QStringLiteral("Notify"), nullptr, nullptr, [](Object&, Args&) -> Variant { return Variant(true); }},
+        });
+        return &table;
+    }
+
+private:
+    QStringList m_shown;
+};
+
+// A closing of bookings refused inside the new year's transaction: the whole
+// step is rolled back.
+struct NewYearRefused {};
 
 void addBoundary(ds::QELConnect& c, const QDate& day)
 {
@@ -152,42 +188,51 @@ bool openNewYear(ds::QELServ& server, const FiscalYears& years, const QDate& new
     const auto c = server.Connection();
     if (!years.nextBegin.isValid() || !years.nextEnd.isValid() || newEnd <= years.nextEnd)
         ds::fail(ds::err::BadArgument, QStringLiteral("the new fiscal year must end after the next one"));
-    bool opened = false;
-    inTransaction(*c, [&] {
-        // The unclosed year's bookings are closed before it leaves the frame.
-        if (years.unclosedEnd.isValid()) {
-            const int32_t fixed = c->ReadOption(0, QStringLiteral("DateFixed"), QStringLiteral("Booking"),
-                                                Variant(int32_t(0)))
-                                      .toLongOr(0);
-            if (fixed < dayNumberOf(years.unclosedEnd) + 1
-                && !closePeriod(server, years.unclosedEnd.addDays(1), QStringLiteral("Booking"), reason))
-                return;
-        }
-        addBoundary(*c, newEnd);
-        ds::ParamsPtr params = server.NewParams();
-        params->setItem(QStringLiteral("BeginDate"), Variant::fromDate(double(dayNumberOf(years.nextBegin))));
-        params->setItem(QStringLiteral("EndDate"), Variant::fromDate(double(dayNumberOf(newEnd))));
-        const ObjectPtr series = server.NewRecords(QStringLiteral("GRDocSeries"));
-        if (!series)
-            ds::fail(ds::err::UnknownObjectType, QStringLiteral("GRDocSeries"));
-        series->call(QStringLiteral("Execute"), {Variant(std::static_pointer_cast<Object>(params)),
-                                                 Variant(QStringLiteral("ChangeFiscalYear"))});
-        opened = true;
-    });
-    if (opened)
-        server.SetProp(ds::serverprop::ReloadOptions, Variant(true));
-    return opened;
+    try {
+        inTransaction(*c, [&] {
+            // The unclosed year's bookings are closed before it leaves the
+            // frame; a refusal undoes every area that closed on the way.
+            if (years.unclosedEnd.isValid()) {
+                const int32_t fixed = c->ReadOption(0, QStringLiteral("DateFixed"), QStringLiteral("Booking"),
+                                                    Variant(int32_t(0)))
+                                          .toLongOr(0);
+                if (fixed < dayNumberOf(years.unclosedEnd) + 1
+                    && !closePeriod(server, years.unclosedEnd.addDays(1), QStringLiteral("Booking"), reason))
+                    throw NewYearRefused();
+            }
+            addBoundary(*c, newEnd);
+            ds::ParamsPtr params = server.NewParams();
+            params->setItem(QStringLiteral("BeginDate"), Variant::fromDate(double(dayNumberOf(years.nextBegin))));
+            params->setItem(QStringLiteral("EndDate"), Variant::fromDate(double(dayNumberOf(newEnd))));
+            const ObjectPtr series = server.NewRecords(QStringLiteral("GRDocSeries"));
+            if (!series)
+                ds::fail(ds::err::UnknownObjectType, QStringLiteral("GRDocSeries"));
+            series->call(QStringLiteral("Execute"), {Variant(std::static_pointer_cast<Object>(params)),
+                                                     Variant(QStringLiteral("ChangeFiscalYear"))});
+        });
+    } catch (const NewYearRefused&) {
+        return false;
+    }
+    server.SetProp(ds::serverprop::ReloadOptions, Variant(true));
+    return true;
 }
 
 bool closePeriod(ds::QELServ& server, const QDate& day, const QString& area, QString& reason)
 {
     ds::ParamsPtr params = server.NewParams();
+    const auto callback = std::make_shared<ClosingCallback>();
     params->setItem(QStringLiteral("CloseDate"), Variant::fromDate(double(dayNumberOf(day))));
     params->setItem(QStringLiteral("SystemName"), Variant(area));
     params->setItem(QStringLiteral("QELConnect"), Variant(std::static_pointer_cast<Object>(server.Connection())));
+    params->setItem(QStringLiteral("CallBack"), Variant(std::static_pointer_cast<Object>(callback)));
     const bool closed = QELServFunctions::ClosePeriod(std::static_pointer_cast<Object>(params));
-    if (!closed)
+    // What the callback showed (a refusal) is not told again; a failure it
+    // did not show is the reason.
+    if (!closed) {
         reason = params->Item(QStringLiteral("ErrText")).toText();
+        if (callback->shown().contains(reason))
+            reason.clear();
+    }
     return closed;
 }
 

@@ -49,12 +49,17 @@ int64_t unbookedUpTo(ds::QELConnect& c, const QDate& day);
 // The new fiscal year after the next one's end, up to newEnd, in one
 // transaction: the bookings closed up to the unclosed year's end when they
 // are not yet, the boundary, and the document series of the new year
-// (ChangeFiscalYear). False with the reason when the closing of bookings was
-// refused (nothing kept); a failure reaches the caller (nothing kept).
+// (ChangeFiscalYear). False when the closing of bookings was refused or the
+// user answered No to its question (nothing kept, the areas it closed on the
+// way included), with the reason when one is left to tell; a failure reaches
+// the caller (nothing kept).
 bool openNewYear(ds::QELServ& server, const FiscalYears& years, const QDate& newEnd, QString& reason);
 
 // The period of an area (DateFixed/<area>) closed up to the day through
-// ClosePeriod; false with the reason when it was refused.
+// ClosePeriod, whose questions (certify the documents before the day? Yes
+// certifies and closes, No leaves everything as it was) and refusals go to
+// the program's message box; false when it did not close, with the reason
+// when a failure was not shown yet.
 bool closePeriod(ds::QELServ& server, const QDate& day, const QString& area, QString& reason);
 
 }  // namespace qel::admin::fiscal

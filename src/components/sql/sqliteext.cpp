@@ -294,7 +294,21 @@ void toDateFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 const Op kIntDiv = Op::IntDiv;
 const Op kMod = Op::Mod;
 
+// Whether the suite's own work writes (the data server's count of it; none
+// for any other program, which the closed periods' triggers then hold).
+void systemWorkFn(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const auto* count = static_cast<const int*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, count && *count > 0 ? 1 : 0);
+}
+
 }  // namespace
+
+int registerSystemWork(sqlite3* db, const int* count)
+{
+    return sqlite3_create_function_v2(db, "qel_system_work", 0, SQLITE_UTF8, const_cast<int*>(count), systemWorkFn,
+                                      nullptr, nullptr, nullptr);
+}
 
 int registerSqliteExtensions(sqlite3* db)
 {
@@ -333,6 +347,8 @@ int registerSqliteExtensions(sqlite3* db)
         rc = sqlite3_create_function_v2(db, "qel_datetext", 2, det, nullptr, dateTextFn, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "qel_todate", 2, det, nullptr, toDateFn, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = registerSystemWork(db, nullptr);
     return rc;
 }
 

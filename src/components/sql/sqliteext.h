@@ -12,4 +12,9 @@ namespace qel::sql {
 // Returns SQLITE_OK, or the first error code of a registration.
 int registerSqliteExtensions(sqlite3* db);
 
+// The function qel_system_work() (closed periods' triggers ask it whether
+// the suite's own work writes): 1 while the count is above 0; always 0
+// without a count (as registerSqliteExtensions makes it).
+int registerSystemWork(sqlite3* db, const int* count);
+
 }  // namespace qel::sql

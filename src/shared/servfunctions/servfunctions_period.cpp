@@ -1,5 +1,6 @@
 #include "shared/servfunctions/servfunctions_period.h"
 
+#include "components/dataserver/core/closing.h"
 #include "shared/servfunctions/servfunctions.h"
 #include "shared/servfunctions/servfunctions_db.h"
 #include "shared/servfunctions/servfunctions_rates.h"
@@ -31,27 +32,48 @@ const QString& booking()
     return s;
 }
 
-// The areas beside the accountancy: their text and their documents.
+// The areas beside the accountancy (the data server's, in its order) and
+// the text of each.
 struct AreaInfo {
-    const char* name;
+    QString name;
     int textId;
-    const char* documents;   // condition on GDocument
+    QString documents;   // condition on GDocument
 };
 
-const AreaInfo kAreas[] = {
-    {"Store", sftext::AreaStore, "RefType In ('DDCostInvD', 'DDMovement', 'PDReceiptD', 'SDConsignmD')"},
-    {"Bank", sftext::AreaBank, "RefType = 'VDVoucher'"},
-    {"Purchase", sftext::AreaPurchase, "RefType In ('PDOrder', 'PDInvoice')"},
-    {"Sales", sftext::AreaSales, "RefType In ('SDInvoice', 'SDOrder')"},
-    {"CapitalAssets", sftext::AreaCapitalAssets, "RefType = 'CADocument'"},
-    {"BookingOrder", sftext::AreaAccountancy, "RefType = 'BDBookingO'"},
-    {"Wages", sftext::AreaWages, "RefType In ('WDocument')"},
-};
+int areaTextId(const QString& area)
+{
+    static const std::pair<const char*, int> ids[] = {
+        {"Store", sftext::AreaStore},           {"Bank", sftext::AreaBank},
+        {"Purchase", sftext::AreaPurchase},     {"Sales", sftext::AreaSales},
+        {"CapitalAssets", sftext::AreaCapitalAssets}, {"BookingOrder", sftext::AreaAccountancy},
+        {"Wages", sftext::AreaWages},
+    };
+    for (const auto& [name, id] : ids)
+        if (area == QLatin1String(name))
+            return id;
+    return 0;
+}
+
+const std::vector<AreaInfo>& areaInfos()
+{
+    static const std::vector<AreaInfo> list = [] {
+        std::vector<AreaInfo> out;
+        for (const ds::closing::Area& a : ds::closing::areas()) {
+            QStringList kinds;
+            for (const QString& t : a.tables)
+                kinds << QLatin1Char('\'') + t + QLatin1Char('\'');
+            out.push_back({a.name, areaTextId(a.name),
+                           QStringLiteral("RefType In (") + kinds.join(QStringLiteral(", ")) + QLatin1Char(')')});
+        }
+        return out;
+    }();
+    return list;
+}
 
 const AreaInfo* findArea(const QString& name)
 {
-    for (const AreaInfo& a : kAreas)
-        if (name.trimmed().compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0)
+    for (const AreaInfo& a : areaInfos())
+        if (name.trimmed().compare(a.name, Qt::CaseInsensitive) == 0)
             return &a;
     return nullptr;
 }
@@ -119,6 +141,15 @@ private:
             return refuse(text(sftext::EarlierDate, {dayText(fixed), dayText(close)}));
         return true;
     }
+    // The documents of the area (the bookings) before the day certified by
+    // the data server, as its own work that closed periods let pass.
+    void certify(const QString& area, double close)
+    {
+        const ObjectPtr params = m_db.newParams();
+        setItem(params, QStringLiteral("SystemName"), Variant(area));
+        setItem(params, QStringLiteral("CloseDate"), Variant::fromDate(close));
+        call(m_db.connection(), QStringLiteral("RunFunction"), {Variant(QStringLiteral("CertifyPeriod")), Variant(params)});
+    }
     bool closeBooking(double close);
     bool closeArea(const AreaInfo& area, double close);
 
@@ -141,14 +172,14 @@ bool Closing::run(const QString& area, double close)
     // The accountancy is closed beyond the date: so is every other area.
     if (close < bookingFixed)
         return refuse(text(sftext::AccountancyClosed, {dayText(bookingFixed), dayText(close)}));
-    return checkOrder(FixedDate(m_db.connection(), QLatin1String(info->name)), close) && closeArea(*info, close);
+    return checkOrder(FixedDate(m_db.connection(), info->name), close) && closeArea(*info, close);
 }
 
 bool Closing::closeBooking(double close)
 {
     // Every area that is not closed as far yet, in order, each on its own.
-    for (const AreaInfo& a : kAreas)
-        if (FixedDate(m_db.connection(), QLatin1String(a.name)) < close && !closeArea(a, close))
+    for (const AreaInfo& a : areaInfos())
+        if (FixedDate(m_db.connection(), a.name) < close && !closeArea(a, close))
             return false;
 
     Transaction tx(m_db);
@@ -160,7 +191,7 @@ bool Closing::closeBooking(double close)
                 setItem(m_params, QStringLiteral("ErrText"), Variant(text(sftext::CertifyBookings, {QString(), dayText(close)})));
             return false;
         }
-        m_db.execute(QStringLiteral("UPDATE BBooking SET IsCertified = True") + before);
+        certify(booking(), close);
         notify(kNotifyStep, 1);
     }
     m_db.writeSystemOption(QStringLiteral("DateFixed"), booking(), Variant(int32_t(close)));
@@ -170,11 +201,11 @@ bool Closing::closeBooking(double close)
 
 bool Closing::closeArea(const AreaInfo& area, double close)
 {
-    const QString name = QLatin1String(area.name);
+    const QString& name = area.name;
     const double fixed = FixedDate(m_db.connection(), name);
     const QString dateLit = sqlDate(Variant::fromDate(close));
     const QString open = QStringLiteral(" WHERE IsCertified = False AND DealDate < ") + dateLit + QStringLiteral(" AND ")
-                         + QLatin1String(area.documents);
+                         + area.documents;
 
     Transaction tx(m_db);
     const int64_t count =
@@ -193,7 +224,7 @@ bool Closing::closeArea(const AreaInfo& area, double close)
             return false;
         }
         notify(kNotifySetSteps, 4);
-        m_db.execute(QStringLiteral("UPDATE GDocument SET IsCertified = True") + open);
+        certify(name, close);
         notify(kNotifyStep, 1);
     } else {
         notify(kNotifySetSteps, 3);

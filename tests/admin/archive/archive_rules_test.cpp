@@ -171,7 +171,6 @@ TEST_P(ArchiveRules, BankKeepsVouchersThatShareAPaidDocumentWithOneThatStays)
 
 TEST_P(ArchiveRules, StoreKeepsDocumentsTiedToReservationsThatStayOpen)
 {
-    closeStoreBefore(QDate(2026, 3, 1));
     // Settled: received and delivered in full by two old documents.
     const int32_t receipt = document("PDReceiptD", 1, 5), delivery = document("SDConsignmD", 1, 10);
     const int32_t receiptRow = stock(receipt, true, 10), deliveryRow = stock(delivery, false, 10);
@@ -202,6 +201,9 @@ TEST_P(ArchiveRules, StoreKeepsDocumentsTiedToReservationsThatStayOpen)
     const int32_t plainMove = document("DDMovement", 1, 13), draftReceipt = document("PDReceiptD", 1, 14, "");
     const int32_t costs = document("DDCostInvD", 1, 15), order = document("SDOrder", 1, 2);
     stock(plainMove, false, 1);
+    // Closed when its documents are written: the deletion is the suite's own
+    // work, which the closed period lets pass.
+    closeStoreBefore(QDate(2026, 3, 1));
     makeArchive();
 
     const DeletionOutcome out = run(QStringLiteral("Store"));
@@ -276,7 +278,6 @@ TEST_P(ArchiveRules, WagesGoOncePaidOutByTheCutOff)
 // as the archive makes them from its copies: the same, row for row.
 TEST_P(ArchiveRules, EachDatabaseMakesItsStockBalancesFromItsOwnRows)
 {
-    closeStoreBefore(QDate(2026, 2, 1));
     const int32_t oldReceipt = document("PDReceiptD", 1, 5), oldDelivery = document("SDConsignmD", 1, 10);
     stock(oldReceipt, true, 10, 7);
     stock(oldDelivery, false, 4, 7);
@@ -290,6 +291,7 @@ TEST_P(ArchiveRules, EachDatabaseMakesItsStockBalancesFromItsOwnRows)
     stock(delivery, false, 1, 9, "P", 2);   // pending
     const int32_t service = stock(delivery, false, 5, 11, "", 2);
     dstest::rawExec(live, QStringLiteral("UPDATE DDStoreDRow SET ArticleType = 'S' WHERE ID = %1").arg(service));
+    closeStoreBefore(QDate(2026, 2, 1));   // once its documents are written
     QELServFunctions::UpdateCurrentBalance(std::static_pointer_cast<Object>(admin->Connection()), QString(), 0);
     const QString balances = QStringLiteral("SELECT IDGRArticle, IDDRStore, Quantity, RQuantity, PQuantity, AmountBase, Cost "
                                             "FROM DCurBalanceStore ORDER BY IDGRArticle, IDDRStore");

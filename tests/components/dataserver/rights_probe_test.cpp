@@ -958,6 +958,9 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
         {"qel_folder_(create|delete|sortno|adopt)", "navigator folders under the user's folder rights"},
         {"qel_(manage_login|grant|policy|row_test|login_map|define_table|define_index|fix_counters)",
          "an administrator's owner work: refuses everybody else"},
+        {"qel_closing_(area|day|dates|document|booking|free)",
+         "what the closed periods' triggers ask: closing dates and whether a document lies before them, read only"},
+        {"qel_system_work", "the mark of the suite's own work in a transaction: refuses everybody but administrators"},
     };
     const QString filter = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'FilterRole'")).toString();
     ASSERT_FALSE(filter.isEmpty());

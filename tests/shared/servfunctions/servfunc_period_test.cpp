@@ -7,6 +7,7 @@
 
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/access/users.h"
+#include "components/dataserver/core/errors.h"
 #include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
@@ -197,8 +198,10 @@ TEST_P(ServFuncPeriod, AccountancyClosesTheOtherAreasFirstInOrder)
 
 TEST_P(ServFuncPeriod, AFailingStepLeavesEverythingAsItWas)
 {
-    // A clerk may certify documents but not write the fixed date (a
-    // database-wide option): the certification is rolled back with it.
+    // A clerk may change documents but neither certify a period (the
+    // certification passes closed periods, an administrator's work) nor
+    // write the fixed date (a database-wide option): after his yes nothing
+    // of the closing is kept.
     auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(connect()->Functions());
     const int32_t clerk = users->AddUser(QStringLiteral("clerk"), QStringLiteral("pw"), 0, false);
     for (const char* category : {"DOCUMENT", "XTABLES", "REGISTER"})
@@ -211,7 +214,8 @@ TEST_P(ServFuncPeriod, AFailingStepLeavesEverythingAsItWas)
     const DataGlobalsPtr session = logon(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
     session->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::English));
     EXPECT_FALSE(close(QStringLiteral("Sales"), day(2024, 2, 1), std::static_pointer_cast<Object>(session->QELConnect())).isTrue());
-    EXPECT_TRUE(errText().contains(QLatin1String("option"), Qt::CaseInsensitive)) << errText().toStdString();
+    EXPECT_TRUE(errText().startsWith(QString::fromLatin1(ds::findError(ds::err::PermissionDenied)->meaning)))
+        << errText().toStdString();
     EXPECT_EQ(callback->prompts.size(), 1);   // it was asked and answered yes
     EXPECT_FALSE(certified(invoice));
     EXPECT_EQ(fixed("Sales"), 0);

@@ -192,11 +192,12 @@ TEST_P(ServFuncRates, BankAndCashBalances)
     expectBalances();
     // Stored balances up to a fixed date give the same answers.
     sf::ComputeAccountBalances(conn(), 0, dateSerial(2024, 2, 1));
-    option(QStringLiteral("DateFixed"), QStringLiteral("Bank"), Variant(int32_t(dateSerial(2024, 2, 1))));
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM VBalanceBank")), QStringLiteral("3"));
-    expectBalances();
-    // A voucher changed behind a fixed date no longer counts: the stored day does.
+    // A voucher gone behind the fixed date no longer counts: the stored day
+    // does. (Once the date is fixed the database refuses such a change.)
     raw(QStringLiteral("DELETE FROM VDVoucher WHERE IDGRBankAccount = %1").arg(other));
+    option(QStringLiteral("DateFixed"), QStringLiteral("Bank"), Variant(int32_t(dateSerial(2024, 2, 1))));
+    expectBalances();
     EXPECT_EQ(sf::BankBalance(conn(), other, day(2024, 2, 28)), cy("7"));
 }
 

@@ -1,5 +1,7 @@
 #include "components/dataserver/access/pg_rights.h"
 
+#include "components/dataserver/access/pg_closing.h"
+
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/access/pg_owner_functions.h"
@@ -809,6 +811,9 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
     // An administrator's owner work (each function checks him).
     out << ownerFunctionStatements(s);
     functions << adminFunctionSignatures();
+    // Closed periods: what their triggers ask, and the mark of the suite's own work.
+    out << closingFunctions(s);
+    functions << closingSignatures();
     for (const QString& f : functions) {
         out << QStringLiteral("REVOKE ALL ON FUNCTION ") + f + QStringLiteral(" FROM PUBLIC");
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION ") + f + QStringLiteral(" TO ") + U;

@@ -315,7 +315,7 @@ int32_t TypeAccess::insert(const InsertStatement& st, const std::vector<Variant>
         // trigger of the document's table fills in the rest.
         id = s.serverHoldsRights
                  ? pg::newSharedId(s, m_general->name, m_table->name)
-                 : int32_t(s.backend->insertReturningId(
+                 : int32_t(s.insertReturningId(
                        QStringLiteral("INSERT INTO ") + s.q(m_general->name) + QStringLiteral(" (RefType) VALUES (?)"),
                        {QVariant(m_table->name)}, s.q(m_general->key)));
         binds.front() = QVariant(id);
@@ -324,7 +324,7 @@ int32_t TypeAccess::insert(const InsertStatement& st, const std::vector<Variant>
         s.exec(st.sql, binds);
         id = int32_t(s.backend->lastInsertId());
     } else {
-        id = int32_t(s.backend->insertReturningId(st.sql, binds, keySql()));
+        id = int32_t(s.insertReturningId(st.sql, binds, keySql()));
     }
     checkStaysWritable(id);
     noteWrite(id, 8);

@@ -189,7 +189,8 @@ bool pg::isServerRelation(const QString& name)
 {
     return name.compare(kLoginsRelation, Qt::CaseInsensitive) == 0 ||
            name.compare(kSessionUserRelation, Qt::CaseInsensitive) == 0 ||
-           name.compare(kDocumentLinksRelation, Qt::CaseInsensitive) == 0;
+           name.compare(kDocumentLinksRelation, Qt::CaseInsensitive) == 0 ||
+           name.compare(kSystemWorkRelation, Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -820,6 +821,13 @@ public:
     {
         simple(QString(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name + QStringLiteral("; RELEASE SAVEPOINT ") + name)
                    .toUtf8());
+    }
+
+    // The owner's function marks the transaction (or takes the mark away);
+    // it works for administrators of the database only.
+    void markSystemWork(bool on) override
+    {
+        run(on ? QStringLiteral("SELECT qel_system_work(true)") : QStringLiteral("SELECT qel_system_work(false)"), {});
     }
 
     // Without the archive's change log and work tables (qel_arc_*), the

@@ -56,6 +56,7 @@ public:
     QString indexColumnOrder() const override { return QStringLiteral(" NULLS FIRST"); }
     QStringList syncTriggers(const Table& table, const Table& general) const override;
     QStringList referenceTriggers(const Table& table, const Schema& schema) const override;
+    QStringList closingTriggers(const Table& table, const Schema& schema) const override;
     QVariant toStorage(const Variant& value, const Column& column) const override;
     Variant fromStorage(const QVariant& value, ColumnType type) const override;
     QString lockRows() const override { return QStringLiteral(" FOR UPDATE"); }
@@ -88,6 +89,8 @@ namespace pg {
 // tables of the suite.
 inline constexpr QLatin1String kLoginsRelation("qel_logins");
 inline constexpr QLatin1String kSessionUserRelation("qel_session_user");
+// The marks of the suite's own work in a transaction (access/pg_closing.h).
+inline constexpr QLatin1String kSystemWorkRelation("qel_system_work");
 inline constexpr QLatin1String kDocumentLinksRelation("qel_document_links");
 bool isServerRelation(const QString& name);
 }  // namespace pg

@@ -2,6 +2,7 @@
 // the storage conventions the SQL translator shares (docs/architecture.md).
 #include "components/dataserver/backends/pg_backend.h"
 
+#include "components/dataserver/core/closing.h"
 #include "components/dataserver/core/errors.h"
 
 #include <limits>
@@ -158,6 +159,49 @@ QStringList PgDialect::referenceTriggers(const Table& t, const Schema& schema) c
     out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name + kTriggerFunction + body
                + QStringLiteral("  RETURN OLD;\nEND $qel$");
     out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE DELETE ON ") + T
+               + QStringLiteral(" FOR EACH ROW EXECUTE PROCEDURE ") + name + QStringLiteral("()");
+    return out;
+}
+
+// The closing triggers run as the writer (SECURITY INVOKER), so that the
+// owner's own work (current_user the owner) and the suite's marked work pass
+// (qel_closing_free); the dates of a document's head are read by the owner's
+// functions (access/pg_closing.h), which no row policy narrows.
+QStringList PgDialect::closingTriggers(const Table& t, const Schema& schema) const
+{
+    const closing::Check c = closing::checkOf(t, schema);
+    const QString T = quote(t.name);
+    const QString name = quote(QStringLiteral("qel_closed_") + t.name);
+    if (c.kind == closing::Check::Kind::None)
+        return {};
+    QStringList out{QStringLiteral("DROP TRIGGER IF EXISTS ") + name + QStringLiteral(" ON ") + T};
+    const auto check = [&](const QString& row) -> QString {
+        const auto col = [&](const char* column) -> QString { return row + quote(QLatin1String(column)); };
+        switch (c.kind) {
+        case closing::Check::Kind::Own: {
+            const QString area = c.area.isEmpty() ? QStringLiteral("qel_closing_area(") + col("RefType") + QStringLiteral("::text)")
+                                                  : textLiteral(c.area);
+            return QStringLiteral("qel_closing_dates(") + area + QStringLiteral(", ") + col("DocDate") + QStringLiteral(", ")
+                   + col("DealDate") + QLatin1Char(')');
+        }
+        case closing::Check::Kind::Rows:
+            return (c.headTable.compare(closing::bookingTable(), Qt::CaseInsensitive) == 0
+                        ? QStringLiteral("qel_closing_booking(")
+                        : QStringLiteral("qel_closing_document("))
+                   + row + quote(c.headColumn) + QLatin1Char(')');
+        case closing::Check::Kind::None: break;
+        }
+        return QStringLiteral("NULL");
+    };
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
+               + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql SECURITY INVOKER SET search_path FROM CURRENT AS "
+                                "$qel$\nDECLARE r text;\nBEGIN\n  IF TG_OP <> 'INSERT' THEN\n    r := ")
+               + check(QStringLiteral("OLD.")) + QStringLiteral(";\n  END IF;\n  IF r IS NULL AND TG_OP <> 'DELETE' THEN\n    r := ")
+               + check(QStringLiteral("NEW."))
+               + QStringLiteral(";\n  END IF;\n  IF r IS NOT NULL AND NOT qel_closing_free(current_user::text) THEN\n"
+                                "    RAISE EXCEPTION '%', r USING ERRCODE = 'P0001';\n  END IF;\n"
+                                "  IF TG_OP = 'DELETE' THEN\n    RETURN OLD;\n  END IF;\n  RETURN NEW;\nEND $qel$");
+    out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE INSERT OR UPDATE OR DELETE ON ") + T
                + QStringLiteral(" FOR EACH ROW EXECUTE PROCEDURE ") + name + QStringLiteral("()");
     return out;
 }

@@ -18,8 +18,10 @@
 // uses it in WAL mode) is refused. A read-only file keeps the journal it has.
 #include "components/dataserver/backends/backends.h"
 
+#include "components/dataserver/core/closing.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/backends/sqlite_support.h"
+#include "components/sql/sqliteext.h"
 
 #include <QtCore/QAtomicInt>
 #include <QtCore/QDir>
@@ -56,6 +58,65 @@ std::function<QString(const QString&)> g_fileSystemProbe;
 
 const QString kWal = QStringLiteral("wal");
 const QString kDelete = QStringLiteral("delete");
+
+// The closing date of an area (closing.h) as SQLite keeps dates: the day
+// number of the option of all users, the accountancy's date counting too.
+QString sqliteClosingDay(const QString& area)
+{
+    return QStringLiteral("(SELECT max(CAST(\"OptValue\" AS INTEGER)) FROM \"QELOption\" WHERE \"Category\" = '")
+           + closing::category() + QStringLiteral("' AND coalesce(\"IDQELUser\", 0) = 0 AND \"Name\" IN ('")
+           + closing::bookingArea() + QStringLiteral("', '") + area + QStringLiteral("'))");
+}
+
+// The condition that a row with the dates of prefix (NEW., OLD., h.) lies
+// before the area's closing date.
+QString sqliteClosed(const QString& prefix, const QString& area)
+{
+    const QString day = sqliteClosingDay(area);
+    return QStringLiteral("(") + prefix + QStringLiteral("\"DocDate\" < ") + day + QStringLiteral(" OR ") + prefix
+           + QStringLiteral("\"DealDate\" < ") + day + QStringLiteral(")");
+}
+
+QString sqliteKinds(const closing::Area& area)
+{
+    QStringList kinds;
+    for (const QString& t : area.tables)
+        kinds << QLatin1Char('\'') + t + QLatin1Char('\'');
+    return QStringLiteral("\"RefType\" IN (") + kinds.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+const closing::Area* sqliteArea(const QString& name)
+{
+    for (const closing::Area& a : closing::areas())
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
+
+// The refusals of a row (prefix NEW. or OLD.) under the check.
+QStringList sqliteClosingRefusals(const closing::Check& c, const QString& row, const QString& q)
+{
+    const auto raise = [](const QString& area) -> QString {
+        return QStringLiteral("SELECT RAISE(ABORT, '") + closing::marker() + area + QStringLiteral("')");
+    };
+    QStringList out;
+    if (c.kind == closing::Check::Kind::Own && !c.area.isEmpty()) {
+        out << raise(c.area) + QStringLiteral(" WHERE ") + sqliteClosed(row, c.area);
+    } else if (c.kind == closing::Check::Kind::Own) {
+        for (const closing::Area& a : closing::areas())
+            out << raise(a.name) + QStringLiteral(" WHERE ") + row + sqliteKinds(a) + QStringLiteral(" AND ")
+                       + sqliteClosed(row, a.name);
+    } else if (c.kind == closing::Check::Kind::Rows) {
+        for (const QString& area : c.headAreas) {
+            QString st = raise(area) + QStringLiteral(" FROM ") + q + QStringLiteral(" h WHERE h.\"ID\" = ") + row
+                         + QLatin1Char('"') + c.headColumn + QStringLiteral("\" AND ") + sqliteClosed(QStringLiteral("h."), area);
+            if (const closing::Area* a = sqliteArea(area))
+                st += QStringLiteral(" AND h.") + sqliteKinds(*a);
+            out << st;
+        }
+    }
+    return out;
+}
 
 class SqliteDialect : public Dialect {
 public:
@@ -145,6 +206,30 @@ public:
                    + QStringLiteral(" BEGIN ") + body + QStringLiteral("END");
         return out;
     }
+
+    QStringList closingTriggers(const Table& t, const Schema& schema) const override
+    {
+        const closing::Check c = closing::checkOf(t, schema);
+        auto name = [&](const char* suffix) { return quote(QStringLiteral("qel_closed_") + t.name + QLatin1String(suffix)); };
+        if (c.kind == closing::Check::Kind::None)
+            return {};
+        QStringList out;
+        for (const char* suffix : {"_i", "_u", "_d"})
+            out << QStringLiteral("DROP TRIGGER IF EXISTS ") + name(suffix);
+        const QString head = quote(c.headTable);
+        const QStringList added = sqliteClosingRefusals(c, QStringLiteral("NEW."), head);
+        const QStringList removed = sqliteClosingRefusals(c, QStringLiteral("OLD."), head);
+        // The suite's own work passes (qel_system_work, sqlite_support.h).
+        const auto trigger = [&](const char* suffix, const char* event, const QStringList& body) -> QString {
+            return QStringLiteral("CREATE TRIGGER ") + name(suffix) + QStringLiteral(" BEFORE ") + QLatin1String(event)
+                   + QStringLiteral(" ON ") + quote(t.name) + QStringLiteral(" WHEN qel_system_work() = 0 BEGIN ")
+                   + body.join(QStringLiteral("; ")) + QStringLiteral("; END");
+        };
+        out << trigger("_i", "INSERT", added);
+        out << trigger("_u", "UPDATE", removed + added);
+        out << trigger("_d", "DELETE", removed);
+        return out;
+    }
 };
 
 // Our error numbers for SQLite's result codes. A read that waited too long
@@ -230,6 +315,8 @@ public:
             if (!m_handle)
                 fail(err::OpenFailed, QStringLiteral("no database handle"));
             registerSqliteSupport(m_handle);
+            if (sql::registerSystemWork(m_handle, &m_systemWork) != SQLITE_OK)
+                fail(err::OpenFailed, QStringLiteral("the SQL functions cannot be registered"));
             m_busyTimeout = g_busyTimeout.loadRelaxed();
             // The first read tells a database from any other file.
             rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"), true);
@@ -426,6 +513,8 @@ public:
         rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name, false);
         rawExec(QStringLiteral("RELEASE SAVEPOINT ") + name, false);
     }
+
+    void markSystemWork(bool on) override { m_systemWork += on ? 1 : -1; }
 
     // Without the archive's change log (qel_arc_*), the bookkeeping of the
     // archive's synchronisation that no caller reads or writes.
@@ -1006,6 +1095,7 @@ private:
     bool m_open = false;
     bool m_readOnly = false;
     int m_busyTimeout = 0;
+    int m_systemWork = 0;   // qel_system_work() answers 1 while above 0
     QString m_journal;          // journal mode in force, lower case
     QString m_note;             // storageNote
     bool m_walPending = false;  // WAL was not possible at open: tried again before each save

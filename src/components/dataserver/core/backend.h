@@ -100,6 +100,13 @@ public:
     // made again whenever the structure is brought up to date (only the
     // dropping for a table without such references).
     virtual QStringList referenceTriggers(const Table& table, const Schema& schema) const = 0;
+    // The triggers that hold closed periods (closing.h) on the table,
+    // whichever way its rows are written: a row of a closed document (or a
+    // booking), old or new, and a row of one, is refused with RuleRefused
+    // carrying closing::marker() and the area, unless the suite's own work
+    // writes (SystemWork). Dropped and made again whenever the structure is
+    // brought up to date; none for a table without the check.
+    virtual QStringList closingTriggers(const Table& table, const Schema& schema) const = 0;
 
     // Storage conventions: a Variant as it is bound for a column of the type,
     // and a stored value as the Variant of the column type. toStorage throws
@@ -258,6 +265,10 @@ public:
     virtual void savepoint(const QString& name) = 0;
     virtual void release(const QString& name) = 0;
     virtual void rollbackTo(const QString& name) = 0;
+    // The suite's own work writes from here (on) or no longer (off), so the
+    // closed periods' triggers let it pass (SystemWork, session.h): SQLite
+    // counts it on the connection; a database server marks the transaction.
+    virtual void markSystemWork(bool on) = 0;
 
     // The structure as the database has it.
     virtual QStringList tableNames() = 0;

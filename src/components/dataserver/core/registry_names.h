@@ -131,7 +131,8 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(Update_DCurBalance)           \
     X(RecordBackup)                 \
     X(LastBackup)                   \
-    X(CopyDatabase)
+    X(CopyDatabase)                 \
+    X(CertifyPeriod)
 
 #define QEL_USER_OPERATIONS(X) \
     X(IsAdmin)                 \

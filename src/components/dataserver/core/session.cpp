@@ -1,9 +1,14 @@
 #include "components/dataserver/core/session.h"
 
 #include "components/dataserver/core/structure_reads.h"
+#include "components/dataserver/core/closing.h"
 #include "components/dataserver/core/errors.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qel::ds {
 
@@ -217,14 +222,47 @@ int64_t Session::exec(const QString& sql, const Binds& binds)
     try {
         return backend->exec(sql, binds);
     } catch (const Error& e) {
-        // A delete a reference trigger refused: said in the user's words.
-        const qsizetype at = e.number() == err::RuleRefused ? e.description().indexOf(referenceMarker()) : -1;
-        if (at < 0)
-            throw;
-        static const QRegularExpression name(QStringLiteral("^\\w+"));
+        refuseInUserWords(e);
+    }
+}
+
+int64_t Session::insertReturningId(const QString& sql, const Binds& binds, const QString& quotedKey)
+{
+    requireOpen();
+    try {
+        return backend->insertReturningId(sql, binds, quotedKey);
+    } catch (const Error& e) {
+        refuseInUserWords(e);
+    }
+}
+
+void Session::refuseInUserWords(const Error& e)
+{
+    if (e.number() != err::RuleRefused)
+        throw e;
+    static const QRegularExpression name(QStringLiteral("^\\w+"));
+    // A delete a reference trigger refused.
+    if (const qsizetype at = e.description().indexOf(referenceMarker()); at >= 0) {
         const QString table = name.match(e.description().mid(at + referenceMarker().size())).captured();
         throw Error(err::RuleRefused, errorSource(), referencedRowText(language, table));
     }
+    // A write of a closed period: the area, and the closing day where the
+    // database could tell it (a file's trigger cannot: it is read here).
+    const qsizetype at = e.description().indexOf(closing::marker());
+    if (at < 0)
+        throw e;
+    static const QRegularExpression refusal(QStringLiteral("^(\\w+)(?::(-?\\d+))?"));
+    const QRegularExpressionMatch m = refusal.match(e.description().mid(at + closing::marker().size()));
+    double day = m.captured(2).toDouble();
+    if (m.captured(2).isEmpty()) {
+        const ResultSet r = query(QStringLiteral("SELECT OptValue FROM QELOption WHERE Category = ? AND "
+                                                 "coalesce(IDQELUser, 0) = 0 AND Name IN (?, ?)"),
+                                  {QVariant(closing::category()), QVariant(closing::bookingArea()), QVariant(m.captured(1))});
+        for (const std::vector<QVariant>& row : r.rows)
+            day = std::max(day, std::floor(row[0].toDouble()));
+    }
+    throw Error(err::RuleRefused, errorSource(),
+                closing::refusalText(language, QDate(1899, 12, 30).addDays(qint64(day))));
 }
 
 ResultSet Session::query(const QString& sql, const Binds& binds)
@@ -410,6 +448,26 @@ void Session::setInfo(const QString& name, const QString& value)
 {
     if (exec(QStringLiteral("UPDATE QELDBInfo SET Value = ? WHERE Name = ?"), {QVariant(value), QVariant(name)}) == 0)
         exec(QStringLiteral("INSERT INTO QELDBInfo (Name, Value) VALUES (?, ?)"), {QVariant(name), QVariant(value)});
+}
+
+SystemWork::SystemWork(Session& s) : m_s(s)
+{
+    s.requireOpen();
+    if (!s.admin)
+        fail(err::PermissionDenied, QStringLiteral("the suite's own work is an administrator's"));
+    if (s.dialect().holdsRights() && s.depth() == 0)
+        fail(err::TransactionState, QStringLiteral("the suite's own work on a database server needs a transaction"));
+    s.backend->markSystemWork(true);
+}
+
+SystemWork::~SystemWork()
+{
+    try {
+        m_s.backend->markSystemWork(false);
+    } catch (...) {
+        // A transaction that failed takes its mark away when it ends.
+        qel::reportIgnoredError();
+    }
 }
 
 }  // namespace qel::ds

@@ -97,7 +97,13 @@ public:
     const ObjectType* findObjectType(const QString& name) const;
 
     // --- statements of the server's own ----------------------------------
+    // A refusal of the database's own rules (a referenced row, a closed
+    // period) comes in the user's words (RuleRefused).
     int64_t exec(const QString& sql, const Binds& binds = {});
+    int64_t insertReturningId(const QString& sql, const Binds& binds, const QString& quotedKey);
+    // The database's refusal as exec raises it (the error unchanged when it
+    // is no refusal of those rules).
+    [[noreturn]] void refuseInUserWords(const Error& e);
     ResultSet query(const QString& sql, const Binds& binds = {});
     void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                     const Backend::RowVisitor& visit);
@@ -254,6 +260,26 @@ public:
 private:
     Session& m_s;
     bool m_done = false;
+};
+
+// The suite's own work that writes documents of closed periods (closing.h)
+// as no user's save may: the certification of a closing, the archive's
+// deletions and synchronisation on a file, a data package's import. While it
+// lives the closed periods' triggers let the session's writes pass: SQLite
+// counts it on the connection; a database server marks the transaction
+// through the owner's function, which takes administrators of the database
+// only, so it needs an open transaction (TransactionState without) and the
+// mark ends with the transaction at the latest. For administrators only
+// (PermissionDenied), never offered to scripts.
+class SystemWork {
+public:
+    explicit SystemWork(Session& s);
+    ~SystemWork();
+    SystemWork(const SystemWork&) = delete;
+    SystemWork& operator=(const SystemWork&) = delete;
+
+private:
+    Session& m_s;
 };
 
 }  // namespace qel::ds

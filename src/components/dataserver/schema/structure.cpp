@@ -85,6 +85,10 @@ void createOrUpgrade(Session& s)
         for (const QString& st : d.syncTriggers(t, *schema.table(t.idFrom)))
             s.exec(st);
     }
+    // Closed periods hold whoever writes.
+    for (const Table& t : schema.tables())
+        for (const QString& st : d.closingTriggers(t, schema))
+            s.exec(st);
     // References: owned rows go with their head; a register row that others
     // refer to stays.
     // The administrator's link fields refer to their targets as schema links do.

@@ -589,6 +589,9 @@ void apply(Session& s, const TableDescriptor& d, const std::vector<OptionChange>
         if (rebuild && schemaTable && !schemaTable->idFrom.isEmpty())
             for (const QString& st : dialect.syncTriggers(*schemaTable, *s.schema->table(schemaTable->idFrom)))
                 s.exec(st);
+        if (rebuild && schemaTable)
+            for (const QString& st : dialect.closingTriggers(*schemaTable, *s.schema))
+                s.exec(st);
         const std::shared_ptr<const Schema> linked = linkedSchema(s);
         for (const Table& t : linked->tables())
             if (s.hasTable(t.name))

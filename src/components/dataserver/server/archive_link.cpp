@@ -245,6 +245,7 @@ std::unique_ptr<Link> Link::open(QELConnect& connection, const QString& location
     if (why)
         *why = Refusal::None;
     std::unique_ptr<Link> link(new Link(s, QFileInfo(location).absoluteFilePath()));
+    link->m_systemWork = std::make_unique<SystemWork>(*s);
     link->widenCache();
     return link;
 }

@@ -33,6 +33,7 @@
 namespace qel::ds {
 
 class Session;
+class SystemWork;
 class QELConnect;
 
 namespace archive {
@@ -158,6 +159,9 @@ private:
     QString m_location;
     std::unique_ptr<PgRoute> m_pg;   // PostgreSQL: the owner's work and the archive's connection
     int m_mainCache = 0;             // SQLite: the live file's cache size before the link (widenCache)
+    // SQLite: the link's deletions and copies are the suite's own work, which
+    // closed periods let pass (on PostgreSQL the link works as the owner).
+    std::unique_ptr<SystemWork> m_systemWork;
 };
 
 // What a location holds, checked without attaching it for long: the refusal

@@ -1,4 +1,6 @@
 #include "components/dataserver/server/connection.h"
+
+#include "components/dataserver/core/closing.h"
 #include "components/dataserver/schema/structure.h"
 
 #include "components/dataserver/server/user_object.h"
@@ -707,6 +709,45 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
     return problems.isEmpty() ? QStringLiteral("OK") : problems.join(QLatin1Char('\n'));
 }
 
+// The certification of a closing: the documents of the area (SystemName;
+// Booking: the bookings) not certified and dealt before CloseDate. Documents
+// moved into the closed period before it held are certified too, so the work
+// passes the closed periods as the suite's own.
+Variant fnCertifyPeriod(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    const QString area = requireParams(p, "CertifyPeriod")->text(QStringLiteral("SystemName")).trimmed();
+    const Variant close = p->Item(QStringLiteral("CloseDate"));
+    if (close.isEmpty() || close.isNull())
+        fail(err::BadArgument, QStringLiteral("CertifyPeriod needs the CloseDate"));
+    Binds binds{s.bindDate(std::floor(close.toDate()))};
+    QString sql;
+    if (area.compare(closing::bookingArea(), Qt::CaseInsensitive) == 0) {
+        sql = QStringLiteral("UPDATE %1 SET IsCertified = TRUE WHERE IsCertified = FALSE AND DealDate < ?")
+                  .arg(s.q(closing::bookingTable()));
+    } else {
+        QStringList places;
+        for (const closing::Area& a : closing::areas())
+            if (a.name.compare(area, Qt::CaseInsensitive) == 0)
+                for (const QString& t : a.tables) {
+                    places << QStringLiteral("?");
+                    binds.push_back(QVariant(t));
+                }
+        if (places.isEmpty())
+            fail(err::BadArgument, QStringLiteral("no period called %1 to certify").arg(area));
+        sql = QStringLiteral("UPDATE %1 SET IsCertified = TRUE WHERE IsCertified = FALSE AND DealDate < ? AND RefType IN (%2)")
+                  .arg(s.q(closing::documentTable()), places.join(QStringLiteral(", ")));
+    }
+    TxLevel tx(s);
+    int64_t certified = 0;
+    {
+        SystemWork work(s);
+        certified = s.exec(sql, binds);
+    }
+    tx.commit();
+    return Variant::fromLong(int32_t(certified));
+}
+
 // A backup made outside the server (the backup dialog, a daily job)
 // recorded: FileName, Kind, Finished (ISO 8601; now when missing).
 Variant fnRecordBackup(QELConnect&, Session& s, const ParamsPtr& p)
@@ -856,6 +897,7 @@ const ConnFunctionEntry kConnFunctions[] = {
     {"RecordBackup", fnRecordBackup},
     {"LastBackup", fnLastBackup},
     {"CopyDatabase", fnCopyDatabase},
+    {"CertifyPeriod", fnCertifyPeriod},
 };
 
 }  // namespace

@@ -254,6 +254,10 @@ const std::vector<OperationInfo>& operationRegistry()
          "rebuilds the current stock balances of one article (Field IDGRArticle), one store (IDDRStore) or all "
          "(no Field) through the server functions' stock work the program installed",
          "record maintenance, archive, repair"},
+        {T::Connection, "operation", "CertifyPeriod", S::Built,
+         "certifies the documents of an area (SystemName; Booking: the bookings) dealt before CloseDate, as the "
+         "suite's own work that closed periods let pass (administrators only); the rows certified",
+         "period closing (server functions)"},
         {T::Connection, "operation", "RecordBackup", S::Built,
          "records a backup (FileName, Kind, Finished in ISO 8601, now when missing) in QELBackupLog and as "
          "Backup/LastBackupTime and LastBackupFile (administrators only)",
