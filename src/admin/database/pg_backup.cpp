@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace qel::admin::pgbackup {
 
@@ -47,6 +48,10 @@ struct Prepared {
     int serverMajor = 0;
     QString why;
     QString loginPassword;   // the typed login's, for the connections of one run
+    // The login works as the owner role for the run (a login with CREATEROLE
+    // is lent it), so that the tools read and make every object as the owner.
+    std::unique_ptr<pgtools::Link> link;
+    std::unique_ptr<pgtools::LentRoles> lent;
 };
 
 Prepared prepare(const QString& dataSource, const pgtools::Login& login, const QString& tool)
@@ -58,7 +63,8 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
         p.why = e.description();
         return p;
     }
-    pgtools::Link link(p.params, login.password);
+    p.link = std::make_unique<pgtools::Link>(p.params, login.password);
+    pgtools::Link& link = *p.link;
     if (!link.ok()) {
         p.why = link.error();
         return p;
@@ -68,6 +74,11 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
     p.owner = link.value(kOwnerOfDatabase);
     if (p.owner.isEmpty()) {
         p.why = link.error();
+        return p;
+    }
+    p.lent = std::make_unique<pgtools::LentRoles>(link, QStringList{p.owner});
+    if (!p.lent->why().isEmpty()) {
+        p.why = p.lent->why();
         return p;
     }
     if (tool == QLatin1String("pg_dump")) {
@@ -341,6 +352,18 @@ QString restoreNew(const Prepared& p, pgtools::Link& server, const QString& dump
             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
             "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p') AND d.datname = pg_catalog.current_database() "
             "AND c.relowner <> d.datdba) o"));
+        // The login is lent the roles the objects go to (giving an object
+        // to a role needs that role).
+        const QString roles = live.value(QStringLiteral(
+            "SELECT pg_catalog.string_agg(DISTINCT r, E'\\n') FROM ("
+            "SELECT pg_catalog.pg_get_userbyid(p.proowner)::text AS r FROM pg_catalog.pg_proc p "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace, pg_catalog.pg_database d "
+            "WHERE n.nspname = 'public' AND d.datname = pg_catalog.current_database() AND p.proowner <> d.datdba "
+            "UNION SELECT pg_catalog.pg_get_userbyid(c.relowner)::text FROM pg_catalog.pg_class c "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
+            "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p') AND d.datname = pg_catalog.current_database() "
+            "AND c.relowner <> d.datdba) o"));
+        const pgtools::LentRoles lent(live, roles.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
         pgtools::Link made(onDatabase(p.params, fresh), p.loginPassword);
         for (const QString& statement : owners.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             made.exec(statement);
@@ -424,7 +447,8 @@ RestoreOutcome restore(const QString& dataSource, const pgtools::Login& login, c
         steps.closeDatabase();
     // The other sessions end, then both names change in one transaction:
     // a session that came back in between makes the renaming fail, and
-    // nothing changed.
+    // nothing changed. Ending the users' sessions is lent to the login.
+    const pgtools::LentRoles signal(server, {QStringLiteral("pg_signal_backend")});
     server.value(QStringLiteral("SELECT pg_catalog.count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
                                 "WHERE datname = $1 AND pid <> pg_catalog.pg_backend_pid()"),
                  {p.database});
