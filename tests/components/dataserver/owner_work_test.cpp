@@ -329,7 +329,7 @@ TEST_P(DsOwnerWork, ALaterDatabaseNeverTakesOverARoleTheSuiteDidNotMakeForIt)
     // The suite's own role for this database, left by an earlier attempt.
     rawExec(db, QStringLiteral("CREATE ROLE \"qel_%1\" NOLOGIN").arg(name));
     rawExec(db, QStringLiteral("COMMENT ON ROLE \"qel_%1\" IS 'QEL owner of database %1'").arg(name));
-    EXPECT_EQ(make(), QString());
+    EXPECT_EQ(make().toStdString(), "");
     EXPECT_EQ(rawValue(victim, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString(),
               QStringLiteral("qel_") + name);
 }
@@ -346,8 +346,8 @@ TEST_P(DsOwnerWork, AnAuditEntryNamesWhoReallyWroteItAndWhen)
         const char* what;
         QString user;
     } cases[] = {
-        {"his own ID, another's name", QString::number(clerkId)},
-        {"another's ID and name", adminId},
+        {"his own ID, the name of another", QString::number(clerkId)},
+        {"the ID and name of another", adminId},
         {"no ID", QStringLiteral("NULL")},
     };
     for (const Case& k : cases) {

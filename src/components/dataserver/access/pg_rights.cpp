@@ -972,6 +972,7 @@ void refuseForeignRoles(Session& s)
         {"FilterRole", filterRole(s), kFilterComment},
         {"KeeperRole", keeperRole(s), keeperComment()},
     };
+    // (The login doing the work is a member of the owner role while it does.)
     const bool named = s.hasTable(QStringLiteral("QELDBInfo"));
     const QString db = backend(s).databaseName();
     for (const Wanted& w : roles) {
@@ -980,7 +981,8 @@ void refuseForeignRoles(Session& s)
         const ResultSet rs = s.query(
             QStringLiteral("SELECT r.rolcanlogin OR r.rolsuper OR r.rolreplication OR r.rolbypassrls "
                            "OR COALESCE(shobj_description(r.oid, 'pg_authid'), '') <> ? "
-                           "OR EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.roleid = r.oid) "
+                           "OR EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.roleid = r.oid "
+                           "AND m.member <> (SELECT s.oid FROM pg_catalog.pg_roles s WHERE s.rolname = session_user)) "
                            "FROM pg_catalog.pg_roles r WHERE r.rolname = ?"),
             {QVariant(w.comment + db), QVariant(w.name)});
         if (!rs.empty() && rs.rows[0][0].toBool())
