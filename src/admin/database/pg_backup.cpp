@@ -49,10 +49,30 @@ struct Prepared {
     QString why;
     QString loginPassword;   // the typed login's, for the connections of one run
     // The login works as the owner role for the run (a login with CREATEROLE
-    // is lent it), so that the tools read and make every object as the owner.
+    // is lent it on the maintenance database's link), so that the tools read
+    // and make every object as the owner.
     std::unique_ptr<pgtools::Link> link;
     std::unique_ptr<pgtools::LentRoles> lent;
 };
+
+// The maintenance database of the same server, as the login.
+pgtools::Params maintenance(pgtools::Params params)
+{
+    for (auto& [key, value] : params) {
+        if (key == QLatin1String("dbname"))
+            value = QStringLiteral("postgres");
+    }
+    return params;
+}
+
+pgtools::Params onDatabase(pgtools::Params params, const QString& database)
+{
+    for (auto& [key, value] : params) {
+        if (key == QLatin1String("dbname"))
+            value = database;
+    }
+    return params;
+}
 
 Prepared prepare(const QString& dataSource, const pgtools::Login& login, const QString& tool)
 {
@@ -63,8 +83,25 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
         p.why = e.description();
         return p;
     }
-    p.link = std::make_unique<pgtools::Link>(p.params, login.password);
-    pgtools::Link& link = *p.link;
+    // The owner role is lent from the server's maintenance database: a login
+    // that is nobody's there may not connect to the database itself yet.
+    QString named;
+    for (const auto& [key, value] : p.params)
+        if (key == QLatin1String("dbname"))
+            named = value;
+    if (!named.isEmpty()) {
+        p.link = std::make_unique<pgtools::Link>(maintenance(p.params), login.password);
+        const QString owner = p.link->value(
+            QStringLiteral("SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database WHERE datname = $1"), {named});
+        if (p.link->ok() && !owner.isEmpty()) {
+            p.lent = std::make_unique<pgtools::LentRoles>(*p.link, QStringList{owner});
+            if (!p.lent->why().isEmpty()) {
+                p.why = p.lent->why();
+                return p;
+            }
+        }
+    }
+    pgtools::Link link(p.params, login.password);
     if (!link.ok()) {
         p.why = link.error();
         return p;
@@ -74,11 +111,6 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
     p.owner = link.value(kOwnerOfDatabase);
     if (p.owner.isEmpty()) {
         p.why = link.error();
-        return p;
-    }
-    p.lent = std::make_unique<pgtools::LentRoles>(link, QStringList{p.owner});
-    if (!p.lent->why().isEmpty()) {
-        p.why = p.lent->why();
         return p;
     }
     if (tool == QLatin1String("pg_dump")) {
@@ -245,25 +277,6 @@ QString fetchServerFile(const std::shared_ptr<ds::QELConnect>& connection, const
 }
 
 namespace {
-
-// The maintenance database of the same server, as the login.
-pgtools::Params maintenance(pgtools::Params params)
-{
-    for (auto& [key, value] : params) {
-        if (key == QLatin1String("dbname"))
-            value = QStringLiteral("postgres");
-    }
-    return params;
-}
-
-pgtools::Params onDatabase(pgtools::Params params, const QString& database)
-{
-    for (auto& [key, value] : params) {
-        if (key == QLatin1String("dbname"))
-            value = database;
-    }
-    return params;
-}
 
 // Drops the restore's new database again (nothing of the live one).
 void dropNew(pgtools::Link& server, const QString& name, QString& why)
