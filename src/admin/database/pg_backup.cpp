@@ -354,28 +354,22 @@ QString restoreNew(const Prepared& p, pgtools::Link& server, const QString& dump
         // row tests', the role keeper's) get them again; what the backup
         // lacks is left to the repair.
         pgtools::Link live(p.params, p.loginPassword);
-        const QString owners = live.value(QStringLiteral(
-            "SELECT pg_catalog.string_agg(x, E'\\n') FROM ("
-            "SELECT pg_catalog.format('ALTER FUNCTION %s OWNER TO %I', p.oid::pg_catalog.regprocedure, "
-            "pg_catalog.pg_get_userbyid(p.proowner)) AS x FROM pg_catalog.pg_proc p "
+        // Each such object (its kind, name and owner role).
+        const QString owned = QStringLiteral(
+            "SELECT 'FUNCTION' AS k, p.oid::pg_catalog.regprocedure::text AS o, "
+            "pg_catalog.pg_get_userbyid(p.proowner)::text AS r FROM pg_catalog.pg_proc p "
             "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace, pg_catalog.pg_database d "
             "WHERE n.nspname = 'public' AND d.datname = pg_catalog.current_database() AND p.proowner <> d.datdba "
-            "UNION ALL SELECT pg_catalog.format('ALTER TABLE %s OWNER TO %I', c.oid::pg_catalog.regclass, "
-            "pg_catalog.pg_get_userbyid(c.relowner)) FROM pg_catalog.pg_class c "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
+            "UNION ALL SELECT 'TABLE', c.oid::pg_catalog.regclass::text, pg_catalog.pg_get_userbyid(c.relowner)::text "
+            "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
             "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p') AND d.datname = pg_catalog.current_database() "
-            "AND c.relowner <> d.datdba) o"));
+            "AND c.relowner <> d.datdba");
+        const QString owners = live.value(QStringLiteral("SELECT pg_catalog.string_agg(pg_catalog.format('ALTER %s %s OWNER TO %I', "
+                                                         "k, o, r), E'\\n') FROM (") + owned + QStringLiteral(") x"));
         // The login is lent the roles the objects go to (giving an object
         // to a role needs that role).
-        const QString roles = live.value(QStringLiteral(
-            "SELECT pg_catalog.string_agg(DISTINCT r, E'\\n') FROM ("
-            "SELECT pg_catalog.pg_get_userbyid(p.proowner)::text AS r FROM pg_catalog.pg_proc p "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace, pg_catalog.pg_database d "
-            "WHERE n.nspname = 'public' AND d.datname = pg_catalog.current_database() AND p.proowner <> d.datdba "
-            "UNION SELECT pg_catalog.pg_get_userbyid(c.relowner)::text FROM pg_catalog.pg_class c "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
-            "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p') AND d.datname = pg_catalog.current_database() "
-            "AND c.relowner <> d.datdba) o"));
+        const QString roles =
+            live.value(QStringLiteral("SELECT pg_catalog.string_agg(DISTINCT r, E'\\n') FROM (") + owned + QStringLiteral(") x"));
         const pgtools::LentRoles lent(live, roles.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
         pgtools::Link made(onDatabase(p.params, fresh), p.loginPassword);
         for (const QString& statement : owners.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
