@@ -345,19 +345,23 @@ TEST_P(DsOwnerWork, AnAuditEntryNamesWhoReallyWroteItAndWhen)
     struct Case {
         const char* what;
         QString user;
+        int32_t error;
     } cases[] = {
-        {"his own ID, the name of another", QString::number(clerkId)},
-        {"the ID and name of another", adminId},
-        {"no ID", QStringLiteral("NULL")},
+        {"his own ID, the name of another", QString::number(clerkId), 0},
+        {"no ID", QStringLiteral("NULL"), 0},
+        {"the ID and name of another", adminId, dserr::PermissionDenied},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        c->exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, Description) "
-                               "VALUES ('2001-02-03', 4, 'GRCompany', 7, %1, 'Admin', %2)")
-                    .arg(k.user, c->escapeLiteral(QLatin1String(k.what))));
+        EXPECT_EQ(errorOf([&] {
+                      c->exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, "
+                                             "Description) VALUES ('2001-02-03', 4, 'GRCompany', 7, %1, 'Admin', %2)")
+                                  .arg(k.user, c->escapeLiteral(QLatin1String(k.what))));
+                  }),
+                  k.error);
         EXPECT_EQ(rawRows(db, QStringLiteral("SELECT IDQELUser, UserName, TS >= '%1' FROM QELLog WHERE Description = '%2'")
                                   .arg(before, QLatin1String(k.what))),
-                  QStringLiteral("%1:clerk:1").arg(clerkId));
+                  k.error ? QString() : QStringLiteral("%1:clerk:1").arg(clerkId));
     }
     auto b = direct(QStringLiteral("boss"));
     b->exec(QStringLiteral("UPDATE QELLog SET IDQELUser = %1, UserName = 'Admin', TS = '2001-02-03', Action = 16 "
