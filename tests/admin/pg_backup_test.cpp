@@ -3,6 +3,7 @@
 // names the restore makes, round trips, and children killed halfway.
 #include "admin_fixture.h"
 #include "pg_cluster.h"
+#include "raw_db.h"
 
 #include "admin/database/backup_dialog.h"
 #include "admin/database/pg_backup.h"
@@ -198,7 +199,8 @@ TEST(PgBackupNames, DefaultFileAndTheRestoresDatabaseNames)
 namespace admintest {
 
 // A database on the test cluster opened by the program; the tools log on
-// as the cluster's superuser (trusted on its socket).
+// as the server login docs/server.md has the administrator who sets
+// databases up make (CREATEDB and CREATEROLE, no superuser).
 class PgBackupTest : public AdminDbTest {
 protected:
     void SetUp() override
@@ -207,7 +209,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(open(), QString());
-        login = {pgtest::cluster().user, QString()};
+        makeServerLogin(QStringLiteral("erpadmin"), QStringLiteral("typed"));
+        login = {QStringLiteral("erpadmin"), QStringLiteral("typed")};
         file = path(QStringLiteral("bak/test.bak"));
     }
     QString companies() const { return rawRows(db, QStringLiteral("SELECT Code, Name FROM GRCompany ORDER BY Code")); }
@@ -222,7 +225,12 @@ protected:
     {
         pgbackup::RestoreSteps s;
         s.endOtherSessions = [] { return true; };
-        s.closeDatabase = [] { AdminDatabase::instance().close(); };
+        s.closeDatabase = [] {
+            AdminDatabase::instance().close();
+            // The test's own sessions are the cluster superuser's, which
+            // the restore's login may not end.
+            rawdb::closeServers();
+        };
         return s;
     }
     pgtools::Login login;
@@ -355,6 +363,7 @@ TEST_P(PgBackupTest, DialogsBackUpAndRestoreWithATypedServerLogin)
     EXPECT_EQ(r.fileBox()->currentText(), file);
     ScriptedAnswers answers;
     answers.answer({answer::Yes, answer::Yes, answer::OK});
+    rawdb::closeServers();
     EXPECT_TRUE(r.runChosen());
     ASSERT_EQ(answers.asked().size(), 3);
     EXPECT_EQ(answers.asked()[0], adminText(417));
@@ -459,6 +468,34 @@ TEST_P(PgBackupTest, ARestoredDatabaseThatDoesNotComeIntoUseIsPutBack)
     for (const char* left : {"_restore_", "_before_restore_", "_failed_restore_"})
         EXPECT_EQ(databasesLike(dbName() + QLatin1String(left)), QStringList()) << left;
     serverlogin::setAsker(before);
+}
+
+// A login that may not work as the database's owner (no CREATEROLE, no
+// member of it) is told so up front, and nothing is written or replaced.
+TEST_P(PgBackupTest, ALoginThatMayNotWorkAsTheOwnerIsToldWhatItNeeds)
+{
+    const pgtools::Login clerk{QStringLiteral("clerk"), QStringLiteral("pw")};
+    const QString owner = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString told = adminText(admintext::ToolsNeedRole, {QStringLiteral("clerk"), owner, QString()});
+    const QString backedUp = pgbackup::backup(AdminDatabase::instance().server(), db, clerk, file);
+    EXPECT_TRUE(backedUp.startsWith(told)) << backedUp.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog WHERE Kind = 'pg_dump'")).toInt(), 0);
+
+    ASSERT_EQ(pgbackup::backup(AdminDatabase::instance().server(), db, login, file), QString());
+    dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
+    const QString now = companies();
+    const pgbackup::RestoreOutcome o = pgbackup::restore(db, clerk, file, steps());
+    EXPECT_EQ(o.result, pgbackup::Restored::Failed);
+    EXPECT_TRUE(o.why.startsWith(told)) << o.why.toStdString();
+    EXPECT_EQ(companies(), now);
+    // Nothing was lent to either login for good.
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
+                                          "WHERE r.rolname IN ('clerk', 'erpadmin') AND m.roleid <> "
+                                          "(SELECT oid FROM pg_roles WHERE rolname = (SELECT Value FROM QELDBInfo "
+                                          "WHERE Name = 'UsersRole'))"))
+                  .toInt(),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PgBackupTest, ::testing::Values(qel::ds::dbkind::PostgreSQL), dstest::backendName);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace qel::admin::pgbackup {
 
@@ -49,7 +50,31 @@ struct Prepared {
     int serverMajor = 0;
     QString why;
     QString loginPassword;   // the typed login's, for the connections of one run
+    // The login works as the owner role for the run (a login with CREATEROLE
+    // is lent it on the maintenance database's link), so that the tools read
+    // and make every object as the owner.
+    std::unique_ptr<pgtools::Link> link;
+    std::unique_ptr<pgtools::LentRoles> lent;
 };
+
+// The maintenance database of the same server, as the login.
+pgtools::Params maintenance(pgtools::Params params)
+{
+    for (auto& [key, value] : params) {
+        if (key == QLatin1String("dbname"))
+            value = QStringLiteral("postgres");
+    }
+    return params;
+}
+
+pgtools::Params onDatabase(pgtools::Params params, const QString& database)
+{
+    for (auto& [key, value] : params) {
+        if (key == QLatin1String("dbname"))
+            value = database;
+    }
+    return params;
+}
 
 Prepared prepare(const QString& dataSource, const pgtools::Login& login, const QString& tool)
 {
@@ -59,6 +84,24 @@ Prepared prepare(const QString& dataSource, const pgtools::Login& login, const Q
     } catch (const Error& e) {
         p.why = e.description();
         return p;
+    }
+    // The owner role is lent from the server's maintenance database: a login
+    // that is nobody's there may not connect to the database itself yet.
+    QString named;
+    for (const auto& [key, value] : p.params)
+        if (key == QLatin1String("dbname"))
+            named = value;
+    if (!named.isEmpty()) {
+        p.link = std::make_unique<pgtools::Link>(maintenance(p.params), login.password);
+        const QString owner = p.link->value(
+            QStringLiteral("SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database WHERE datname = $1"), {named});
+        if (p.link->ok() && !owner.isEmpty()) {
+            p.lent = std::make_unique<pgtools::LentRoles>(*p.link, QStringList{owner});
+            if (!p.lent->why().isEmpty()) {
+                p.why = p.lent->why();
+                return p;
+            }
+        }
     }
     pgtools::Link link(p.params, login.password);
     if (!link.ok()) {
@@ -239,25 +282,6 @@ QString fetchServerFile(const std::shared_ptr<ds::QELConnect>& connection, const
 
 namespace {
 
-// The maintenance database of the same server, as the login.
-pgtools::Params maintenance(pgtools::Params params)
-{
-    for (auto& [key, value] : params) {
-        if (key == QLatin1String("dbname"))
-            value = QStringLiteral("postgres");
-    }
-    return params;
-}
-
-pgtools::Params onDatabase(pgtools::Params params, const QString& database)
-{
-    for (auto& [key, value] : params) {
-        if (key == QLatin1String("dbname"))
-            value = database;
-    }
-    return params;
-}
-
 // Drops the restore's new database again (nothing of the live one).
 void dropNew(pgtools::Link& server, const QString& name, QString& why)
 {
@@ -334,17 +358,23 @@ QString restoreNew(const Prepared& p, pgtools::Link& server, const QString& dump
         // row tests', the role keeper's) get them again; what the backup
         // lacks is left to the repair.
         pgtools::Link live(p.params, p.loginPassword);
-        const QString owners = live.value(QStringLiteral(
-            "SELECT pg_catalog.string_agg(x, E'\\n') FROM ("
-            "SELECT pg_catalog.format('ALTER FUNCTION %s OWNER TO %I', p.oid::pg_catalog.regprocedure, "
-            "pg_catalog.pg_get_userbyid(p.proowner)) AS x FROM pg_catalog.pg_proc p "
+        // Each such object (its kind, name and owner role).
+        const QString owned = QStringLiteral(
+            "SELECT 'FUNCTION' AS k, p.oid::pg_catalog.regprocedure::text AS o, "
+            "pg_catalog.pg_get_userbyid(p.proowner)::text AS r FROM pg_catalog.pg_proc p "
             "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace, pg_catalog.pg_database d "
             "WHERE n.nspname = 'public' AND d.datname = pg_catalog.current_database() AND p.proowner <> d.datdba "
-            "UNION ALL SELECT pg_catalog.format('ALTER TABLE %s OWNER TO %I', c.oid::pg_catalog.regclass, "
-            "pg_catalog.pg_get_userbyid(c.relowner)) FROM pg_catalog.pg_class c "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
+            "UNION ALL SELECT 'TABLE', c.oid::pg_catalog.regclass::text, pg_catalog.pg_get_userbyid(c.relowner)::text "
+            "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace, pg_catalog.pg_database d "
             "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'p') AND d.datname = pg_catalog.current_database() "
-            "AND c.relowner <> d.datdba) o"));
+            "AND c.relowner <> d.datdba");
+        const QString owners = live.value(QStringLiteral("SELECT pg_catalog.string_agg(pg_catalog.format('ALTER %s %s OWNER TO %I', "
+                                                         "k, o, r), E'\\n') FROM (") + owned + QStringLiteral(") x"));
+        // The login is lent the roles the objects go to (giving an object
+        // to a role needs that role).
+        const QString roles =
+            live.value(QStringLiteral("SELECT pg_catalog.string_agg(DISTINCT r, E'\\n') FROM (") + owned + QStringLiteral(") x"));
+        const pgtools::LentRoles lent(live, roles.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
         pgtools::Link made(onDatabase(p.params, fresh), p.loginPassword);
         for (const QString& statement : owners.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             made.exec(statement);
@@ -392,6 +422,10 @@ QString structureRefusal(const Prepared& p, const QString& fresh, const QString&
 // when done, else the reason.
 QString swapNames(pgtools::Link& server, const QString& from, const QString& to, const QString& next)
 {
+    // The other sessions end, then both names change in one transaction: a
+    // session that came back in between makes the renaming fail, and nothing
+    // changed. Ending the users' sessions is lent to the login.
+    const pgtools::LentRoles signal(server, {QStringLiteral("pg_signal_backend")});
     server.value(QStringLiteral("SELECT pg_catalog.count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
                                 "WHERE datname = $1 AND pid <> pg_catalog.pg_backend_pid()"),
                  {from});

@@ -283,6 +283,31 @@ QString Link::verifier(const QString& role, const QString& password) const
     return out;
 }
 
+LentRoles::LentRoles(Link& link, const QStringList& roles) : m_link(link)
+{
+    if (!m_link.ok() || m_link.value(QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user"))
+                            == QLatin1String("t"))
+        return;
+    for (const QString& role : roles) {
+        if (role.isEmpty() || m_lent.contains(role)
+            || m_link.value(QStringLiteral("SELECT pg_catalog.pg_has_role(current_user, $1, 'MEMBER')"), {role})
+                   == QLatin1String("t"))
+            continue;
+        if (!m_link.exec(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(m_link.identifier(role)))) {
+            m_why = adminText(admintext::ToolsNeedRole,
+                              {m_link.value(QStringLiteral("SELECT current_user")), role, m_link.error()});
+            return;
+        }
+        m_lent << role;
+    }
+}
+
+LentRoles::~LentRoles()
+{
+    for (auto it = m_lent.crbegin(); it != m_lent.crend(); ++it)
+        m_link.exec(QStringLiteral("REVOKE %1 FROM CURRENT_USER").arg(m_link.identifier(*it)));
+}
+
 QString withoutArchiveRoute(const QString& list)
 {
     static const QRegularExpression route(QStringLiteral("\\b(postgres_fdw|qel_archive)\\b"));

@@ -108,6 +108,24 @@ private:
     QString m_error;
 };
 
+// Roles lent to the login of a link for one run of the tools: each role it
+// may not work as yet is granted to it (a login with CREATEROLE may grant
+// any role that is no superuser's), and taken away again when this ends.
+// A superuser needs none. why() says which role the login could not get.
+class LentRoles {
+public:
+    LentRoles(Link& link, const QStringList& roles);
+    ~LentRoles();
+    LentRoles(const LentRoles&) = delete;
+    LentRoles& operator=(const LentRoles&) = delete;
+    QString why() const { return m_why; }
+
+private:
+    Link& m_link;
+    QStringList m_lent;
+    QString m_why;
+};
+
 // Whether pg_restore --list shows a dump of the suite's database: its
 // catalogue tables QELDBInfo and QELUser are there.
 bool isSuiteDump(const QString& list);

@@ -146,6 +146,7 @@ constexpr int RestoreInUse = 1101;
 constexpr int ToolTooOld = 1530;
 constexpr int EndOtherSessions = 1531;
 constexpr int LoginsMissing = 1532;
+constexpr int ToolsNeedRole = 1540;
 constexpr int RepairTitle = 376;
 constexpr int Repaired = 378;
 constexpr int RepairFailed = 379;

@@ -16,6 +16,7 @@ using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
 using dstest::rawColumn;
+using dstest::rawRows;
 using dstest::rawExec;
 using dstest::rawValue;
 
@@ -223,9 +224,20 @@ TEST_P(DsOwnerWork, EachOwnerFunctionRefusesOthersAndWhatIsNotTheSuites)
         QStringLiteral("SELECT qel_manage_login('grant', 'clerk', %1)").arg(lit(owner)),
         QStringLiteral("SELECT qel_manage_login('grant', 'clerk', %1)").arg(lit(otherOwner)),
         QStringLiteral("SELECT qel_manage_login('revoke', 'stranger', %1)").arg(lit(info(QStringLiteral("UsersRole"), other))),
+        // Another database's login into this one's users (its own
+        // administrators could no longer set its password).
+        QStringLiteral("SELECT qel_manage_login('grant', 'stranger', %1)").arg(lit(users)),
+        // Logins named as the suite's roles or the server's own.
+        QStringLiteral("SELECT qel_manage_login('create', 'postgres', NULL)"),
+        QStringLiteral("SELECT qel_manage_login('create', 'qel_later', NULL)"),
+        QStringLiteral("SELECT qel_manage_login('create', 'QELU_later', NULL)"),
+        QStringLiteral("SELECT qel_manage_login('create', 'qelr_later', NULL)"),
+        QStringLiteral("SELECT qel_manage_login('create', 'qela_later', NULL)"),
     };
     for (const QString& sql : wrong)
         EXPECT_EQ(errorOf([&] { b->exec(sql); }), dserr::PermissionDenied) << "an administrator: " << sql.toStdString();
+    // The Users page's way in says so.
+    EXPECT_EQ(errorOf([&] { addUser(boss, QStringLiteral("stranger"), QString()); }), dserr::RuleRefused);
     // Nothing changed.
     EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT has_table_privilege('clerk', 'qelurights', 'DELETE') OR "
                                              "has_table_privilege('clerk', 'grcompany', 'TRUNCATE')"))
@@ -239,6 +251,130 @@ TEST_P(DsOwnerWork, EachOwnerFunctionRefusesOthersAndWhatIsNotTheSuites)
     EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT relrowsecurity FROM pg_class WHERE relname = 'qeluser'")).toBool());
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM qel_logins WHERE rolname = 'boss'")).toInt(), 1);
     EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT pg_has_role('clerk', '%1', 'MEMBER')").arg(owner)).toBool());
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT pg_has_role('stranger', '%1', 'MEMBER')").arg(users)).toBool());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname IN ('postgres', 'qel_later', "
+                                          "'QELU_later', 'qelr_later', 'qela_later')"))
+                  .toInt(),
+              0);
+}
+
+// An administrator of one database (no CREATEROLE) makes a login named as
+// the owner role of a database made later, with a password he knows: the
+// name is refused, and a role of such a name that the suite did not make
+// for that database (a login made before, or past the suite) is never
+// taken as one of its roles; the database is not made and the role stays
+// as it was. A role the suite made for it (a leftover) is taken.
+TEST_P(DsOwnerWork, ALaterDatabaseNeverTakesOverARoleTheSuiteDidNotMakeForIt)
+{
+    const QString victim = databaseFor(QStringLiteral("victim.qeldb"));
+    const QString name = victim.mid(victim.lastIndexOf(QLatin1Char('\\')) + 1);
+    auto b = direct(QStringLiteral("boss"));
+    auto lit = [&](const QString& text) { return b->escapeLiteral(text); };
+    // Through the Users page's server function and from psql.
+    EXPECT_EQ(errorOf([&] { addUser(boss, QStringLiteral("QEL_") + name, QStringLiteral("known")); }), dserr::BadArgument);
+    EXPECT_EQ(errorOf([&] {
+                  b->exec(QStringLiteral("SELECT qel_manage_login('create', %1, NULL)").arg(lit(QStringLiteral("qel_") + name)));
+              }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname ILIKE 'qel_%1'").arg(name)).toInt(), 0);
+
+    makeServerLogin(QStringLiteral("erpadmin"), QStringLiteral("setup"));
+    auto make = [&]() -> QString {
+        auto server = QELServ::create();
+        EXPECT_EQ(errorOf([&] { server->Connect(victim, QStringLiteral("erpadmin"), QStringLiteral("setup"), true, kind()); }),
+                  dserr::StructureOutOfDate);
+        QString why;
+        try {
+            server->RunProcedure(serverproc::CreateQELDatabase, server->NewParams());
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), dserr::PermissionDenied);
+            why = e.description();
+        }
+        server->Disconnect();
+        return why;
+    };
+    auto roleState = [&](const QString& role) {
+        return rawRows(db, QStringLiteral("SELECT r.rolcanlogin, COALESCE(shobj_description(r.oid, 'pg_authid'), ''), "
+                                          "(SELECT COUNT(*) FROM pg_auth_members m WHERE m.roleid = r.oid OR m.member = r.oid), "
+                                          "(SELECT COUNT(*) FROM pg_database d WHERE d.datdba = r.oid) "
+                                          "FROM pg_roles r WHERE r.rolname = '%1'")
+                                   .arg(role));
+    };
+    struct Case {
+        const char* prefix;
+        const char* options;
+    } cases[] = {
+        {"qel_", "LOGIN PASSWORD 'known'"},   // the owner role: the attack
+        {"qelu_", "LOGIN PASSWORD 'known'"},
+        {"qelf_", "LOGIN PASSWORD 'known'"},
+        {"qelr_", "LOGIN PASSWORD 'known'"},
+        {"qel_", "NOLOGIN"},   // commented as the suite comments a login
+    };
+    for (const Case& c : cases) {
+        const QString role = QLatin1String(c.prefix) + name;
+        SCOPED_TRACE(role.toStdString() + " " + c.options);
+        rawExec(db, QStringLiteral("CREATE ROLE \"%1\" %2").arg(role, QLatin1String(c.options)));
+        rawExec(db, QStringLiteral("COMMENT ON ROLE \"%1\" IS 'QEL login'").arg(role));
+        const QString before = roleState(role);
+        const QString why = make();
+        EXPECT_TRUE(why.contains(role)) << why.toStdString();
+        EXPECT_EQ(roleState(role), before);
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname ~ '^qel[a-z]?_%1$' AND rolname <> '%2'")
+                                   .arg(name, role))
+                      .toInt(),
+                  0);
+        rawExec(db, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        rawExec(db, QStringLiteral("DROP ROLE \"%1\"").arg(role));
+    }
+    // The suite's own role for this database, left by an earlier attempt.
+    rawExec(db, QStringLiteral("CREATE ROLE \"qel_%1\" NOLOGIN").arg(name));
+    rawExec(db, QStringLiteral("COMMENT ON ROLE \"qel_%1\" IS 'QEL owner of database %1'").arg(name));
+    EXPECT_EQ(make().toStdString(), "");
+    EXPECT_EQ(rawValue(victim, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString(),
+              QStringLiteral("qel_") + name);
+}
+
+// An ordinary user writing audit entries past the suite (psql) gets entries
+// that name him and the server's time, whatever he sends; an administrator
+// cannot change who wrote an entry, or when.
+TEST_P(DsOwnerWork, AnAuditEntryNamesWhoReallyWroteItAndWhen)
+{
+    const QString before = rawValue(db, QStringLiteral("SELECT LOCALTIMESTAMP::text")).toString();
+    const QString adminId = rawValue(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Admin'")).toString();
+    auto c = direct(QStringLiteral("clerk"));
+    struct Case {
+        const char* what;
+        QString user;
+        int32_t error;
+    } cases[] = {
+        {"his own ID, the name of another", QString::number(clerkId), 0},
+        {"no ID", QStringLiteral("NULL"), 0},
+        {"the ID and name of another", adminId, dserr::PermissionDenied},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(errorOf([&] {
+                      c->exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, "
+                                             "Description) VALUES ('2001-02-03', 4, 'GRCompany', 7, %1, 'Admin', %2)")
+                                  .arg(k.user, c->escapeLiteral(QLatin1String(k.what))));
+                  }),
+                  k.error);
+        EXPECT_EQ(rawRows(db, QStringLiteral("SELECT IDQELUser, UserName, TS >= '%1' FROM QELLog WHERE Description = '%2'")
+                                  .arg(before, QLatin1String(k.what))),
+                  k.error ? QString() : QStringLiteral("%1:clerk:1").arg(clerkId));
+    }
+    auto b = direct(QStringLiteral("boss"));
+    b->exec(QStringLiteral("UPDATE QELLog SET IDQELUser = %1, UserName = 'Admin', TS = '2001-02-03', Action = 16 "
+                           "WHERE Description = 'no ID'")
+                .arg(adminId));
+    EXPECT_EQ(rawRows(db, QStringLiteral("SELECT IDQELUser, UserName, TS >= '%1', Action FROM QELLog WHERE Description = 'no ID'")
+                              .arg(before)),
+              QStringLiteral("%1:clerk:1:16").arg(clerkId));
+    // The server's own entries of his work name him as before.
+    clerk->Connection()->WriteLog(4, QStringLiteral("GRCompany"), 8, QStringLiteral("through the server"), QString(),
+                                  Variant());
+    EXPECT_EQ(rawRows(db, QStringLiteral("SELECT IDQELUser, UserName FROM QELLog WHERE Description = 'through the server'")),
+              QStringLiteral("%1:clerk").arg(clerkId));
 }
 
 // The one text a function takes, the condition of a row test, runs in a
@@ -383,7 +519,7 @@ TEST_P(DsOwnerWork, TheUpgradeOfTheArrangementBeforeRunsUnderATypedServerLogin)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT obj_description('qel_role_admin(text, text, text)'::regprocedure, "
                                           "'pg_proc')"))
                   .toString(),
-              QStringLiteral("QEL role keeper 2"));
+              QStringLiteral("QEL role keeper 3"));
     // His session goes on as his own login, with every row.
     EXPECT_EQ(server->Connection()->readSql(QStringLiteral("SELECT Name FROM QELUser")).rows.size(), 3u);
     server->Disconnect();

@@ -38,6 +38,35 @@ QString logColumns(Session& s)
     return names.join(QStringLiteral(", "));
 }
 
+// Every entry names who really wrote it and when: the server fills the
+// time, the user and his name of a new entry whatever the writer sent (the
+// login's suite user, else the login; an entry naming another user's ID is
+// refused), and an entry keeps them when it is changed. The owner's own work (a login working as the owner: the
+// structure's work, the archive's copy of entries) writes what it brings.
+QStringList authorStatements(Session& s)
+{
+    const QString ts = s.q(QStringLiteral("TS")), user = s.q(QStringLiteral("IDQELUser")),
+                  name = s.q(QStringLiteral("UserName")), log = s.q(QStringLiteral("QELLog"));
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION qel_log_author() RETURNS trigger LANGUAGE plpgsql "
+                       "SECURITY DEFINER SET search_path FROM CURRENT AS $$ BEGIN "
+                       "IF pg_catalog.pg_has_role(session_user, (SELECT c.relowner FROM pg_catalog.pg_class c "
+                       "WHERE c.oid = TG_RELID), 'MEMBER') THEN RETURN NEW; END IF; "
+                       "IF TG_OP = 'UPDATE' THEN NEW.%1 := OLD.%1; NEW.%2 := OLD.%2; NEW.%3 := OLD.%3; RETURN NEW; END IF; "
+                       "IF COALESCE(NEW.%2, 0) <> 0 AND NEW.%2 IS DISTINCT FROM qel_uid() THEN "
+                       "RAISE EXCEPTION 'an audit entry names the user who writes it' USING ERRCODE = '42501'; END IF; "
+                       "NEW.%1 := LOCALTIMESTAMP; NEW.%2 := qel_uid(); "
+                       "NEW.%3 := COALESCE((SELECT u.name FROM %4 u WHERE u.id = NEW.%2), left(session_user::text, 50)); "
+                       "RETURN NEW; END $$")
+            .arg(ts, user, name, s.q(QStringLiteral("QELUser"))),
+        QStringLiteral("REVOKE ALL ON FUNCTION qel_log_author() FROM PUBLIC"),
+        QStringLiteral("DROP TRIGGER IF EXISTS qel_log_author ON ") + log,
+        QStringLiteral("CREATE TRIGGER qel_log_author BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                       "EXECUTE PROCEDURE qel_log_author()")
+            .arg(log),
+    };
+}
+
 }  // namespace
 
 void writeEntry(Session& s, int action, const QString& type, int32_t id, const QString& description,
@@ -91,6 +120,8 @@ void enterSession(Session& s)
 QStringList ownerTriggers(Session& s)
 {
     QStringList out;
+    if (s.hasTable(QStringLiteral("QELLog")))
+        out << authorStatements(s);
     const QStringList tables = auditedTables(s);
     if (tables.isEmpty())
         return out;

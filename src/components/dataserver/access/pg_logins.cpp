@@ -68,9 +68,27 @@ QString pgsVerifier(Session& s, const QString& role, const QString& password)
     return password.isEmpty() ? QString() : backend(s).passwordVerifier(role, password);
 }
 
+namespace {
+
+// Whether the session's login may manage the server's logins itself.
+bool pgsManagesLogins(Session& s)
+{
+    const ResultSet rs = s.query(QStringLiteral("SELECT rolcreaterole OR rolsuper FROM pg_catalog.pg_roles "
+                                                "WHERE rolname = session_user"));
+    return !rs.empty() && rs.rows[0][0].toBool();
+}
+
+}  // namespace
+
 void addLogin(Session& s, const QString& name, const QString& password, bool)
 {
     const QString role = pgsCheckedRole(name);
+    // A user named as a role of the suite would be taken for that role (the
+    // owner of a database made later), one named as the server's own for it.
+    if (reservedLoginName(role))
+        fail(err::BadArgument, QStringLiteral("the name %1 is kept for the database server's own roles: choose "
+                                              "another user name")
+                                   .arg(name.trimmed()));
     // The role keeper makes and changes logins (no administrator holds
     // CREATEROLE); memberships follow with the rights.
     const QHash<QString, LoginState> found = loginStates(s, {role});
@@ -79,6 +97,13 @@ void addLogin(Session& s, const QString& name, const QString& password, bool)
     } else if (found[role].free() && found[role].madeBySuite) {
         // A login the suite made that no other database uses: this user's now.
         keeperDo(s, QStringLiteral("password"), role, pgsVerifier(s, role, password));
+    } else if (found[role].otherDatabases > 0 && !pgsManagesLogins(s)) {
+        // Another database's login is its administrators' to manage; a
+        // server login with CREATEROLE may share it.
+        fail(err::RuleRefused, QStringLiteral("the server has a login %1 that belongs to another database's users: "
+                                              "choose another user name, or have the server's administrator give "
+                                              "it access")
+                                   .arg(role));
     } else if (!password.isEmpty()) {
         // A login in use elsewhere, or one the suite did not make, keeps its
         // password: setting one here would take it over.

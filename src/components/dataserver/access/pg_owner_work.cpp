@@ -85,6 +85,9 @@ void OwnerWork::begin(const ServerLoginAsk& ask)
     // its connection stays, but it reads no table until it works as the owner).
     m_owner = ownerRole(s);
     m_users = usersRole(s);
+    // A role of such a name that the suite did not make for this database is
+    // never joined, before anything changes.
+    refuseForeignRoles(s);
     // A login typed for an earlier procedure of the same work, else the
     // session's own when it may, else one the administrator types now.
     std::unique_ptr<Backend> server = std::move(s.serverLogin);

@@ -17,6 +17,7 @@
 #include "components/sql/sql.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 #include <map>
@@ -43,8 +44,10 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // and their own, only document kinds from qel_new_*, the session mark capped;
 // 5: administrators' logins no members of the owner role, their owner work
 // through the owner's functions (pg_owner_functions.h), row tests of the
-// row tests' role; 6: folders imported into a folder adopted (qel_folder_adopt).
-constexpr int kRightsVersion = 6;
+// row tests' role; 6: folders imported into a folder adopted (qel_folder_adopt);
+// 7: the audit log's time, user and user name filled by the server
+// (qel_log_author), the role keeper's third version.
+constexpr int kRightsVersion = 7;
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
@@ -332,7 +335,7 @@ private:
             keep(u.role, m_owner, l->owner, std::nullopt);
             // (Not the login doing the structure's work just now: it needs
             // it until the work is done.)
-            if (l->createRole && l->madeBySuite && u.role != me)
+            if (l->createRole && l->madeBySuite && l->free() && u.role != me)
                 keeperDo(m_s, QStringLiteral("nocreaterole"), u.role);
         }
         for (const QString& role : m_gone) {
@@ -869,6 +872,17 @@ QString suiteLoginComment()
     return kLoginComment;
 }
 
+QString reservedLoginPattern()
+{
+    return QStringLiteral("^(qel[a-z]?_|pg_|postgres$)");
+}
+
+bool reservedLoginName(const QString& role)
+{
+    static const QRegularExpression reserved(reservedLoginPattern(), QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(role).hasMatch();
+}
+
 QString ownerRole(Session& s)
 {
     return roleName(s, QStringLiteral("UserRole"), QStringLiteral("qel_"));
@@ -950,9 +964,44 @@ void enterRole(Session& s)
         s.exec(QStringLiteral("RESET ROLE"));
 }
 
+void refuseForeignRoles(Session& s)
+{
+    struct Wanted {
+        const char* info;
+        QString name;
+        QString comment;
+    };
+    const Wanted roles[] = {
+        {"UserRole", ownerRole(s), kOwnerComment},
+        {"UsersRole", usersRole(s), kUsersComment},
+        {"FilterRole", filterRole(s), kFilterComment},
+        {"KeeperRole", keeperRole(s), keeperComment()},
+    };
+    // (The login doing the work is a member of the owner role while it does.)
+    const bool named = s.hasTable(QStringLiteral("QELDBInfo"));
+    const QString db = backend(s).databaseName();
+    for (const Wanted& w : roles) {
+        if (named && !s.info(QLatin1String(w.info)).trimmed().isEmpty())
+            continue;   // the suite made it for this database and said so there
+        const ResultSet rs = s.query(
+            QStringLiteral("SELECT r.rolcanlogin OR r.rolsuper OR r.rolreplication OR r.rolbypassrls "
+                           "OR COALESCE(shobj_description(r.oid, 'pg_authid'), '') <> ? "
+                           "OR EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.roleid = r.oid "
+                           "AND m.member <> (SELECT s.oid FROM pg_catalog.pg_roles s WHERE s.rolname = session_user)) "
+                           "FROM pg_catalog.pg_roles r WHERE r.rolname = ?"),
+            {QVariant(w.comment + db), QVariant(w.name)});
+        if (!rs.empty() && rs.rows[0][0].toBool())
+            fail(err::PermissionDenied,
+                 QStringLiteral("the server has a role %1 that QEL did not make for the database %2 (a login, or a "
+                                "role of something else): nothing is made of it. Drop or rename that role first.")
+                     .arg(w.name, db));
+    }
+}
+
 void prepareRoles(Session& s)
 {
     PgBackend& b = backend(s);
+    refuseForeignRoles(s);
     const QString owner = ownerRole(s);
     const QString users = usersRole(s);
     const QString filter = filterRole(s);

@@ -69,6 +69,12 @@ bool roleExists(Session& s, const QString& role);
 QString textArray(const QStringList& items);
 // The comment of the logins AddUser made (kept cluster-wide with the role).
 QString suiteLoginComment();
+// Login names no user gets: those of the suite's roles ("qel_", "qelu_",
+// "qelf_", "qelr_", "qela_": a user so named could be taken for a later
+// database's role) and the server's own ("pg_", "postgres"). The pattern
+// (a regular expression, case-insensitive) is the role keeper's too.
+QString reservedLoginPattern();
+bool reservedLoginName(const QString& role);
 
 // Runs role statements as the login (CREATEROLE, the admin option and the
 // right to change one's own password are the login's); the session works as
@@ -91,6 +97,14 @@ QHash<QString, LoginState> loginStates(Session& s, const QStringList& roles);
 // The session works as the owner role when its login is a member of it
 // (administrators), otherwise as the login itself.
 void enterRole(Session& s);
+
+// The roles of the database that QELDBInfo does not name yet (a new
+// database, or one older than the role): an existing role of such a name is
+// taken only when the suite made it for this database (its comment says so,
+// it cannot log on, has no power of its own and no members). Any other (a
+// login made under the name a later database's role gets) is refused,
+// PermissionDenied naming it, before anything of it changes.
+void refuseForeignRoles(Session& s);
 
 // Before the structure is made or brought up to date: the owner, users' and
 // row tests' roles, the rights on the database and its schema, citext; the

@@ -12,8 +12,10 @@ namespace {
 
 // Raised with the version of the function whenever its rules change.
 // 2: only the owner calls it (through qel_manage_login, which checks the
-// administrator); no login is given the owner role.
-constexpr int kKeeperVersion = 2;
+// administrator); no login is given the owner role. 3: no login of the
+// suite's role names or the server's own; another suite database's login is
+// given access, or loses CREATEROLE, only by a login with CREATEROLE.
+constexpr int kKeeperVersion = 3;
 const QString kKeeperComment = QStringLiteral("QEL role keeper of database ");
 const QString kFunction = QStringLiteral("qel_role_admin(text, text, text)");
 
@@ -25,16 +27,19 @@ QString functionComment()
 // The keeper's one function; owner and users are literals of the roles.
 // Only the owner role may execute it: the owner's function qel_manage_login
 // lets an administrator of this database through.
-QString keeperFunction(const QString& owner, const QString& users)
+QString keeperFunction(const QString& owner, const QString& users, const QString& reserved)
 {
     return QStringLiteral(
                "CREATE FUNCTION qel_role_admin(op text, r text, arg text) RETURNS void LANGUAGE plpgsql "
                "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $k$ "
                "DECLARE t pg_catalog.pg_roles%ROWTYPE; ours boolean; other boolean; suite boolean; plain boolean; "
+               "mayroles boolean; "
                "BEGIN "
                "SELECT * INTO t FROM pg_catalog.pg_roles WHERE rolname = r; "
                "IF op = 'create' THEN "
                "IF FOUND THEN RAISE EXCEPTION 'the login % exists', r USING ERRCODE = '42501'; END IF; "
+               "IF r IS NULL OR r ~* %3 THEN "
+               "RAISE EXCEPTION 'the name % is kept for the server''s own roles', r USING ERRCODE = '42501'; END IF; "
                "EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', r, arg); "
                "EXECUTE format('COMMENT ON ROLE %I IS %L', r, 'QEL login'); RETURN; END IF; "
                "IF NOT FOUND OR t.rolsuper THEN "
@@ -46,6 +51,10 @@ QString keeperFunction(const QString& owner, const QString& users)
                "AND COALESCE(shobj_description(g.oid, 'pg_authid'), '') LIKE 'QEL %'); "
                "suite := COALESCE(shobj_description(t.oid, 'pg_authid'), '') = 'QEL login'; "
                "plain := NOT (t.rolcreaterole OR t.rolcreatedb OR t.rolreplication OR t.rolbypassrls); "
+               // Whoever may manage the server's logins anyway (a login with
+               // CREATEROLE) may share one between databases.
+               "mayroles := EXISTS (SELECT 1 FROM pg_catalog.pg_roles s WHERE s.rolname = session_user "
+               "AND (s.rolcreaterole OR s.rolsuper)); "
                "IF op = 'password' THEN "
                "IF other OR NOT plain OR NOT (ours OR suite) THEN "
                "RAISE EXCEPTION 'the login % is not this database''s alone', r USING ERRCODE = '42501'; END IF; "
@@ -53,11 +62,14 @@ QString keeperFunction(const QString& owner, const QString& users)
                "ELSIF op IN ('grant', 'revoke', 'revokeadmin') THEN "
                "IF arg IS NULL OR arg NOT IN (%1, %2) OR NOT t.rolcanlogin OR (op = 'grant' AND arg <> %2) THEN "
                "RAISE EXCEPTION 'no role % of this database for %', arg, r USING ERRCODE = '42501'; END IF; "
+               "IF op = 'grant' AND other AND NOT mayroles THEN "
+               "RAISE EXCEPTION 'the login % belongs to another database''s users', r USING ERRCODE = '42501'; END IF; "
                "IF op = 'grant' THEN EXECUTE format('GRANT %I TO %I', arg, r); "
                "ELSIF op = 'revoke' THEN EXECUTE format('REVOKE %I FROM %I', arg, r); "
                "ELSE EXECUTE format('REVOKE ADMIN OPTION FOR %I FROM %I', arg, r); END IF; "
                "ELSIF op = 'nocreaterole' THEN "
-               "IF NOT suite THEN RAISE EXCEPTION 'the suite did not make the login %', r USING ERRCODE = '42501'; END IF; "
+               "IF NOT suite OR (other AND NOT mayroles) THEN "
+               "RAISE EXCEPTION 'the login % is not this database''s to change', r USING ERRCODE = '42501'; END IF; "
                "EXECUTE format('ALTER ROLE %I NOCREATEROLE', r); "
                "ELSIF op = 'drop' THEN "
                "IF NOT suite OR ours OR other THEN "
@@ -65,10 +77,15 @@ QString keeperFunction(const QString& owner, const QString& users)
                "EXECUTE format('DROP ROLE %I', r); "
                "ELSE RAISE EXCEPTION 'no operation %', op USING ERRCODE = '42501'; END IF; "
                "END $k$")
-        .arg(owner, users);
+        .arg(owner, users, reserved);
 }
 
 }  // namespace
+
+QString keeperComment()
+{
+    return kKeeperComment;
+}
 
 void keepKeeper(Session& s)
 {
@@ -104,7 +121,7 @@ void keepKeeper(Session& s)
     s.exec(QStringLiteral("DROP FUNCTION IF EXISTS ") + kFunction);
     s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + schema + QStringLiteral(" TO ") + K);
     s.exec(QStringLiteral("SET ROLE ") + K);
-    s.exec(keeperFunction(b.escapeLiteral(owner), b.escapeLiteral(users)));
+    s.exec(keeperFunction(b.escapeLiteral(owner), b.escapeLiteral(users), b.escapeLiteral(reservedLoginPattern())));
     s.exec(QStringLiteral("COMMENT ON FUNCTION ") + kFunction + QStringLiteral(" IS ") + b.escapeLiteral(functionComment()));
     s.exec(QStringLiteral("REVOKE ALL ON FUNCTION ") + kFunction + QStringLiteral(" FROM PUBLIC"));
     s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION ") + kFunction + QStringLiteral(" TO ") + b.escapeIdentifier(owner));

@@ -36,6 +36,9 @@ class Session;
 
 namespace pg {
 
+// The start of the keeper role's comment (the database's name follows).
+QString keeperComment();
+
 // The role keeper and its function, made or brought up to date; a login
 // without CREATEROLE leaves a keeper of the current version as it is and
 // fails (PermissionDenied) where there is none.
