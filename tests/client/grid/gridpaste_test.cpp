@@ -23,6 +23,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
+
 namespace gridtest {
 namespace {
 
@@ -420,7 +422,11 @@ TEST_F(GridPasteTest, DeletedUndeletedAndPastedRowsRunTheDocumentsEventOnceAndTe
     QApplication::setActiveWindow(g.get());
     int told = 0;
     QObject::connect(g.get(), &QELGrid::RowsChanged, g.get(), [&told] { ++told; });
-    const auto runs = [this](const char* name) { return int(scriptsRun.count(QString::fromLatin1(name), Qt::CaseInsensitive)); };
+    const auto runs = [this](const char* name) {
+        return int(std::count_if(scriptsRun.cbegin(), scriptsRun.cend(), [name](const QString& run) {
+            return run.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        }));
+    };
 
     const struct {
         const char* step;
