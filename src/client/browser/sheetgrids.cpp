@@ -54,6 +54,7 @@ QELGrid* SheetGrids::make(int number)
         p.run([&] { m_c.masterDetail->follow(number, bookmark, addNewRow); });
     });
     QObject::connect(g, &QELGrid::AfterColUpdate, &face, [&face](int) { Q_EMIT face.RowValueCommitted(); });
+    QObject::connect(g, &QELGrid::RowsChanged, &face, [&face] { Q_EMIT face.RowValueCommitted(); });
     QObject::connect(g, &QELGrid::LayOutChanged, &face, [this](double& height) { setScrollHeight(height); });
     QObject::connect(g, &QELGrid::RowColChange, &face, [this, g](const Variant&, int) {
         if (m_c.dispMode == dispmode::Tabs && g == m_c.activeGrid())

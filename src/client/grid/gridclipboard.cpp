@@ -303,7 +303,7 @@ bool GridClipboard::writePastedRows(const std::vector<paste::Row>& rows)
             last = writeRow(row);
     }
     // What depends on every row (the document's totals) once, after the last.
-    m_ctx.runScript(QStringLiteral("*Doc_AfterPaste"), false, true);
+    m_ctx.rowsChanged(QString::fromLatin1(grid::event::AfterPaste));
     m_ctx.cellEdit->cellChanged();
     m_ctx.model->syncRows();
     if (const int at = m_ctx.model->rowOf(last); at >= 0)

@@ -30,6 +30,12 @@ constexpr int HostBase = 256;
 constexpr int MaxRowChangePasses = 100;
 }  // namespace msg
 
+// The document's event scripts the grid runs when rows change as a whole.
+namespace event {
+constexpr const char* AfterPaste = "*Doc_AfterPaste";     // once after pasted rows
+constexpr const char* RowsChanged = "*Doc_RowsChanged";   // once after rows deleted or undeleted
+}  // namespace event
+
 // The add-new state of the current row (the view's AddNewMode).
 namespace addnew {
 constexpr int None = 0;      // no new row involved

@@ -121,6 +121,12 @@ Variant GridContext::runScript(const QString& name, bool showError, bool noError
     return docEvaluateScript(*doc, call);
 }
 
+void GridContext::rowsChanged(const QString& event)
+{
+    runScript(event, false, true);
+    Q_EMIT face.RowsChanged();
+}
+
 Variant GridContext::runCellScript(const ScriptCall& call)
 {
     return scripting::ScriptMan::runCellScript(*doc, call);

@@ -78,6 +78,10 @@ struct GridContext {
     // A script of the document runs now (the grid's own refreshes wait for it).
     bool scriptRunning() const;
     Variant runScript(const QString& name, bool showError = false, bool noError = false);
+    // Rows changed as a whole (deleted, undeleted, pasted): the document's
+    // event script runs once (quiet when the script has none) and the host
+    // hears RowsChanged, as it hears a typed value, so totals follow.
+    void rowsChanged(const QString& event);
     // A cell's script or display script, run by the script manager (which
     // counts the engine as busy meanwhile).
     Variant runCellScript(const ScriptCall& call);

@@ -479,6 +479,7 @@ bool grid::GridRowSave::Delete(bool ask)
         if (m_ctx.model->rowCount() > 0)
             m_grid.setCurrentCell(std::min(row, m_ctx.model->rowCount() - 1), std::max(col, 0));
         Q_EMIT m_grid.AfterDelete();
+        m_ctx.rowsChanged(QString::fromLatin1(grid::event::RowsChanged));
         m_grid.PostMsg(grid::msg::LayoutChanged);
         return true;
     });
@@ -523,6 +524,7 @@ bool grid::GridRowSave::deleteSelectedRows()
         m_grid.PostMsg(grid::msg::Refresh);
         Q_EMIT m_grid.DataChanged();
         m_ctx.doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+        m_ctx.rowsChanged(QString::fromLatin1(grid::event::RowsChanged));
     }
     return any;
 }

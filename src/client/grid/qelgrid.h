@@ -480,6 +480,9 @@ Q_SIGNALS:
     void BeforeRowChange(const qel::Variant& bookmark, bool& cancel);
     void BeforeDelete(bool& cancel);
     void AfterDelete();
+    // Rows were deleted, undeleted or pasted: what depends on every row ran
+    // once (the document's event script), as after a typed value.
+    void RowsChanged();
     void RowColChange(const qel::Variant& lastRow, int lastCol);
     void RowChange(qel::Variant& bookmark, int addNewRow);
     void DataChanged();

@@ -13,6 +13,7 @@ constexpr int LoadingData = 701;           // "Loading data..."
 constexpr int NotSaved = 1830;             // "The document was not saved."
 constexpr int NotSavedBecause = 1831;      // "The document was not saved: %1"
 constexpr int RequiredEmpty = 1861;        // "Fill in the required field "%1"."
+constexpr int ReadAgain = 2704;            // "Read the document again ...? ... %1" (what the window shows)
 }  // namespace textid
 
 // Texts of the user-interface table the sheet reads (Text 37: the label of a header cell).

@@ -3,6 +3,7 @@
 #include "client/sheet/sheetparts.h"
 
 #include "client/browser/qelbrowser.h"
+#include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -10,13 +11,31 @@
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/collections.h"
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 
 namespace qel {
 
 SheetPartOps::~SheetPartOps() = default;
 
 namespace {
+
+// The texts of a table's rows as a user reads them: one line per row with
+// any text, the non-empty cells separated by tabs.
+QString linesOf(int rows, int cols, const std::function<QString(int, int)>& text)
+{
+    QStringList lines;
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < cols; ++c)
+            if (const QString t = text(r, c).trimmed(); !t.isEmpty())
+                cells << t;
+        if (!cells.isEmpty())
+            lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 SheetPartFactory& installedRowsFactory()
 {
@@ -62,6 +81,11 @@ public:
     bool checkOpenCombos() override { return m_h->hasOpenDropDown(); }
     QString lastError() override { return m_h->statusText(); }
     int32_t lastErrorNumber() override { return m_h->saveErrorNumber(); }
+    QString shownText() override
+    {
+        const QELHeader* h = m_h;
+        return linesOf(h->displayRows(), h->ColumnsNr(), [h](int r, int c) { return h->shownText(r, c); });
+    }
 
 private:
     QPointer<QELHeader> m_h;
@@ -100,6 +124,25 @@ public:
     void cleanup() override { m_b->CleanupAll(); }
     QString lastError() override { return m_b->lastSaveError(); }
     int32_t lastErrorNumber() override { return m_b->lastSaveErrorNumber(); }
+    QString shownText() override
+    {
+        // The active row sheet: its captions, then its rows.
+        const QELGrid* g = m_b->activeGrid();
+        const grid::GridView* view = g ? g->GridCtrl() : nullptr;
+        if (!view || !view->model())
+            return QString();
+        const QAbstractItemModel* model = view->model();
+        std::vector<int> shown;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!view->isColumnHidden(c))
+                shown.push_back(c);
+        const int cols = int(shown.size());
+        return linesOf(model->rowCount() + 1, cols, [&](int r, int c) {
+            const int col = shown[std::size_t(c)];
+            return r == 0 ? model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString()
+                          : model->index(r - 1, col).data(Qt::DisplayRole).toString();
+        });
+    }
 
 private:
     QPointer<QELBrowser> m_b;

@@ -64,6 +64,8 @@ public:
     virtual QString lastError() { return QString(); }
     // Its error number (0 when none is known).
     virtual int32_t lastErrorNumber() { return 0; }
+    // What the part shows, as text to copy: one line per row, cells separated by tabs.
+    virtual QString shownText() { return QString(); }
 };
 
 // One part of the sheet: its widget (the sheet's splitter takes it), its

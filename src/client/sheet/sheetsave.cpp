@@ -147,7 +147,7 @@ bool SheetSave::update(bool ask, bool fastSave)
                 return false;
             }
             if (e.number() == ds::err::RecordChanged) {
-                tellNotSaved(saveerror::conflictText(e.number(), saveerror::Of::Document));
+                offerFreshRead(saveerror::conflictText(e.number(), saveerror::Of::Document));
                 return false;
             }
             throw;   // the error dialog says what happened
@@ -155,7 +155,10 @@ bool SheetSave::update(bool ask, bool fastSave)
         if (!saved) {
             if (inTransaction)
                 m_sheet.rollbackTransaction(*connection);
-            tellNotSaved(m_refusal);
+            if (m_refusalNumber == ds::err::RecordChanged)
+                offerFreshRead(m_refusal);
+            else
+                tellNotSaved(m_refusal);
             return false;
         }
         afterSave(fastSave);
@@ -168,12 +171,14 @@ bool SheetSave::saveInTransaction(bool fastSave)
     const SDObjectPtr data = m_state.doc->DataOB();
     const ds::CachePtr cache = data->Data();
     m_refusal.clear();
+    m_refusalNumber = 0;
     // A business document's author is the user who saves it first.
     if (m_state.doc->isAddNew || m_state.doc->isBlank)
         if (const DataGlobalsPtr session = m_state.doc->GData())
             m_state.parts.head.ops->setAuthor(session->UserID());
     if (!m_state.parts.head.doc->Update(false, fastSave)) {
         m_refusal = refusalOf(*m_state.parts.head.ops, saveerror::Of::Document);
+        m_refusalNumber = m_state.parts.head.ops->lastErrorNumber();
         return false;
     }
     // A new document's row is read back: its ID and defaults for the rows.
@@ -186,6 +191,7 @@ bool SheetSave::saveInTransaction(bool fastSave)
     }
     if (!m_state.parts.rows.doc->Update(false, fastSave)) {
         m_refusal = refusalOf(*m_state.parts.rows.ops, saveerror::Of::DocumentRows);
+        m_refusalNumber = m_state.parts.rows.ops->lastErrorNumber();
         return false;
     }
     if (fastSave)
@@ -250,6 +256,20 @@ void SheetSave::tellNotSaved(const QString& reason)
             ? UIStrings::textOr(textid::NotSaved, QStringLiteral("The document was not saved."))
             : UIStrings::GetUIString(textid::NotSavedBecause, {Variant(reason.trimmed())});
     docMsgBox(text.isEmpty() ? QStringLiteral("The document was not saved: ") + reason : text, msgstyle::Exclamation);
+}
+
+void SheetSave::offerFreshRead(const QString& reason)
+{
+    QStringList typed;
+    for (SheetPartOps* part : {m_state.parts.head.ops.get(), m_state.parts.rows.ops.get()})
+        if (const QString text = part ? part->shownText() : QString(); !text.isEmpty())
+            typed << text;
+    const QString question = UIStrings::GetUIString(textid::ReadAgain, {Variant(typed.join(QStringLiteral("\n\n")))});
+    if (docMsgBox(reason.trimmed() + QStringLiteral("\n\n") + question, msgstyle::YesNo | msgstyle::Question)
+        != answer::Yes)
+        return;   // the typing stays, to be saved again or given up later
+    // As Ctrl+R does after "Discard changes?": the document as it is saved now.
+    cancelUpdate(false);
 }
 
 void QELDocSheet::beginTransaction(ds::QELConnect& connection)

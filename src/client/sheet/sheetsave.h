@@ -38,6 +38,9 @@ private:
     bool saveInTransaction(bool fastSave);
     void afterSave(bool fastSave);
     void tellNotSaved(const QString& reason);
+    // Another user's change refused the save: the user may read the document
+    // again as it is saved now, his own typing shown in the question to copy.
+    void offerFreshRead(const QString& reason);
     void deleteFailed(const Error& e);
     void moveAfterGone(const ds::CachePtr& cache);
     // Reads the current record again, without its links.
@@ -46,8 +49,9 @@ private:
     QELDocSheet& m_sheet;
     SheetState& m_state;
     QELBug& m_bug;
-    // Why the part that refused the last save refused it.
+    // Why the part that refused the last save refused it, and its error number.
     QString m_refusal;
+    int32_t m_refusalNumber = 0;
 };
 
 }  // namespace qel

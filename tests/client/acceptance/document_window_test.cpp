@@ -1,5 +1,7 @@
 // The document window as a user handles it: Esc, and a save after another
-// user changed the same document (on SQLite and PostgreSQL).
+// user changed the same document: refused, with the offer to read it again
+// and the user's own typing in the question to copy (on SQLite and
+// PostgreSQL).
 #include "client_fixture.h"
 
 #include <QtWidgets/QAbstractItemView>
@@ -87,17 +89,33 @@ protected:
                               "WHERE IDSDInvoice = %1))")
                    .arg(id));
     }
-    // Types the reference number into the header and saves; the messages shown.
-    std::vector<Box> saveReference(QAbstractItemView* head, const QString& reference)
+    // Types the reference number into the header and saves; the messages
+    // shown. A refusal asks whether to read the document again: answered.
+    std::vector<Box> saveReference(QAbstractItemView* head, const QString& reference,
+                                   const QString& readAgain = QStringLiteral("No"))
     {
         const QModelIndex cell = fieldCell(head, QStringLiteral("Reference no."));
         EXPECT_TRUE(screen.clickCell(head, cell.row(), cell.column()));
         screen.type(reference);
         screen.key(Qt::Key_Return);
-        screen.answer(QStringLiteral("OK"));
+        return save(readAgain);
+    }
+    // Ctrl+S; a refusal's question answered; the messages shown.
+    std::vector<Box> save(const QString& readAgain)
+    {
+        screen.answer(readAgain);
         screen.key(Qt::Key_S, Qt::ControlModifier);
         screen.forgetPlans();
         return screen.takeBoxes();
+    }
+    // The quantity of the invoice's first row, as another user saves it.
+    void anotherUserSetsFirstQuantity(const QString& id, int quantity)
+    {
+        dbExec(QStringLiteral("UPDATE SDInvoiceRow SET Quantity = %2 WHERE ID = (SELECT MIN(ID) FROM SDInvoiceRow "
+                              "WHERE IDSDInvoice = %1 AND SortNo = (SELECT MIN(SortNo) FROM SDInvoiceRow "
+                              "WHERE IDSDInvoice = %1))")
+                   .arg(id)
+                   .arg(quantity));
     }
     QString storedReference(const QString& id)
     {
@@ -118,6 +136,8 @@ TEST_P(Conflict, ASaveAfterAnotherUsersChangeIsRefusedWithAMessageAndOverwritesN
     ASSERT_EQ(boxes.size(), 1u) << "the refused save said nothing";
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("another user"), Qt::CaseInsensitive))
         << boxes[0].text.toStdString();
+    // Answered No: the typing stays.
+    EXPECT_EQ(field(head, QStringLiteral("Reference no.")), QStringLiteral("REF-1"));
     EXPECT_EQ(db(QStringLiteral("SELECT Comments FROM SDInvoice WHERE ID = %1").arg(id)),
               QStringLiteral("Changed by another user"));
     EXPECT_NE(storedReference(id), QStringLiteral("REF-1"));
@@ -153,8 +173,10 @@ TEST_P(Conflict, RevertRefreshAndReopeningReadTheDocumentAfreshAndTheNextSaveWor
         case Way::RevertAfterRefusal: {
             const std::vector<Box> boxes = saveReference(invoice.head, QStringLiteral("REF-%1").arg(round));
             ASSERT_EQ(boxes.size(), 1u) << "the refused save said nothing";
+            // The reason (the typing to copy after it shows the window's captions).
+            const QString reason = boxes[0].text.section(QStringLiteral("\n\n"), 0, 0);
             for (const char* name : {"SDInvoice", "IDSDInvoice", "Quantity"})
-                EXPECT_FALSE(boxes[0].text.contains(QLatin1String(name))) << boxes[0].text.toStdString();
+                EXPECT_FALSE(reason.contains(QLatin1String(name))) << boxes[0].text.toStdString();
             // The changes here are given up for what the other user saved.
             screen.answer(QStringLiteral("Yes"));
             screen.key(Qt::Key_R, Qt::ControlModifier);
@@ -180,6 +202,51 @@ TEST_P(Conflict, RevertRefreshAndReopeningReadTheDocumentAfreshAndTheNextSaveWor
         EXPECT_EQ(storedReference(id), reference);
         EXPECT_EQ(storedRows(id), theirRows);
     }
+}
+
+// Another user saved a row this user changed too: the refused save offers to
+// read the document again, showing this user's typing to copy. No keeps the
+// typing; Yes shows the other user's row, and the next change saves over it.
+TEST_P(Conflict, ARefusedRowSaveOffersToReadTheDocumentAgainWithTheTypingToCopy)
+{
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString& id = invoice.id;
+    QAbstractItemView* rows = invoice.rows;
+    anotherUserSetsFirstQuantity(id, 41);
+    const QString theirRows = storedRows(id);
+    QStringList mine = shownRows(rows).split(QLatin1Char(','));
+    mine[0] = mine[0].left(mine[0].indexOf(QLatin1Char(':'))) + QStringLiteral(":77");
+
+    typeIntoCell(rows, 0, QStringLiteral("Quantity"), QStringLiteral("77"));
+    for (const char* readAgain : {"No", "Yes"}) {
+        SCOPED_TRACE(readAgain);
+        const std::vector<Box> boxes = save(QString::fromLatin1(readAgain));
+        ASSERT_EQ(boxes.size(), 1u) << "the refused save said nothing";
+        EXPECT_EQ(boxes[0].pressed, QString::fromLatin1(readAgain));
+        const QString& told = boxes[0].text;
+        EXPECT_TRUE(told.contains(QStringLiteral("another user"), Qt::CaseInsensitive)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Read the document again"))) << told.toStdString();
+        // The typing, as the window shows it, to copy.
+        EXPECT_TRUE(told.contains(QStringLiteral("77"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(invoice.number)) << told.toStdString();
+        for (const char* name : {"SDInvoiceRow", "IDSDInvoice"})
+            EXPECT_FALSE(told.contains(QLatin1String(name))) << told.toStdString();
+        EXPECT_EQ(storedRows(id), theirRows);
+        if (QLatin1String(readAgain) == QLatin1String("No")) {
+            EXPECT_EQ(shownRows(rows), mine.join(QLatin1Char(','))) << "the typing was dropped";
+        }
+    }
+    EXPECT_EQ(shownRows(rows), theirRows) << "the other user's row is not shown";
+
+    // Nothing is left to save; a new change saves over the other user's row.
+    EXPECT_TRUE(save(QStringLiteral("No")).empty());
+    typeIntoCell(rows, 0, QStringLiteral("Quantity"), QStringLiteral("78"));
+    const std::vector<Box> boxes = save(QStringLiteral("No"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+    QStringList saved = theirRows.split(QLatin1Char(','));
+    saved[0] = saved[0].left(saved[0].indexOf(QLatin1Char(':'))) + QStringLiteral(":78");
+    EXPECT_EQ(storedRows(id), saved.join(QLatin1Char(',')));
 }
 
 QEL_DATA_BACKENDS(Conflict);

@@ -14,12 +14,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
-#include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeWidget>
 
 namespace acctest {
@@ -30,20 +28,6 @@ const QStringList kIndexes = {QStringLiteral("QELGRPriceListList"), QStringLiter
 
 class FormFiles : public ClientTest {
 protected:
-    // Clicks the row selector of a row of the list (with the modifiers).
-    bool clickSelector(QAbstractItemView* rows, int row, Qt::KeyboardModifiers modifiers)
-    {
-        auto* table = qobject_cast<QTableView*>(rows);
-        if (!table)
-            return false;
-        QHeaderView* selectors = table->verticalHeader();
-        const int y = selectors->sectionViewportPosition(row);
-        if (y < 0 || y >= selectors->viewport()->height())
-            return false;
-        screen.click(selectors->viewport(), QPoint(selectors->width() / 2, y + selectors->sectionSize(row) / 2),
-                     modifiers);
-        return true;
-    }
     // Replaces a box's text by typing, as a user does.
     void retype(QLineEdit* box, const QString& text)
     {
@@ -115,7 +99,7 @@ TEST_F(FormFiles, ThreeFormsExportedFromTheListAndImportedIntoAnotherDatabase)
     for (const QString& index : kIndexes) {
         const int row = Screen::find(rows, index).first;
         ASSERT_GE(row, 0) << index.toStdString();
-        ASSERT_TRUE(clickSelector(rows, row, index == kIndexes.front() ? Qt::NoModifier : Qt::ControlModifier))
+        ASSERT_TRUE(screen.clickSelector(rows, row, index == kIndexes.front() ? Qt::NoModifier : Qt::ControlModifier))
             << index.toStdString() << " not in view";
     }
     Screen::shot(list, QStringLiteral("form_files_list"));

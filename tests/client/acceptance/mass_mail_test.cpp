@@ -17,13 +17,11 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-#include <QtWidgets/QTableView>
 
 namespace acctest {
 namespace {
@@ -67,22 +65,15 @@ protected:
         QMdiSubWindow* list = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoices (list)"));
         EXPECT_TRUE(list);
         QAbstractItemView* rows = list ? Screen::views(list).value(0) : nullptr;
-        auto* table = qobject_cast<QTableView*>(rows);
-        EXPECT_TRUE(table);
-        if (!table)
+        EXPECT_TRUE(rows);
+        if (!rows)
             return nullptr;
-        QHeaderView* selectors = table->verticalHeader();
         bool first = true;
         for (const QString& number : kInvoices) {
             const int row = Screen::find(rows, number).first;
             EXPECT_GE(row, 0) << number.toStdString();
-            if (row < 0)
+            if (row < 0 || !screen.clickSelector(rows, row, first ? Qt::NoModifier : Qt::ControlModifier))
                 return nullptr;
-            table->scrollTo(rows->model()->index(row, 0));
-            screen.click(selectors->viewport(),
-                         QPoint(selectors->width() / 2,
-                                selectors->sectionViewportPosition(row) + selectors->sectionSize(row) / 2),
-                         first ? Qt::NoModifier : Qt::ControlModifier);
             first = false;
         }
         EXPECT_EQ(rows->selectionModel()->selectedRows().size(), 3);

@@ -15,6 +15,7 @@
 #include <QtCore/QLocale>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMdiSubWindow>

@@ -8,8 +8,10 @@
 #include "client/output/reportdesigner.h"
 
 #include <QtCore/QFile>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
 
 namespace acctest {

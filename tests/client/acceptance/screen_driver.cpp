@@ -20,6 +20,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,20 @@ bool Screen::doubleClickCell(QAbstractItemView* view, int row, int column)
     if (at == QPoint(-1, -1))
         return false;
     mouse(view->viewport(), at, {}, true);
+    return true;
+}
+
+bool Screen::clickSelector(QAbstractItemView* view, int row, Qt::KeyboardModifiers modifiers)
+{
+    auto* table = qobject_cast<QTableView*>(view);
+    if (!table || !table->verticalHeader()->isVisible() || row < 0 || row >= table->model()->rowCount())
+        return false;
+    table->scrollTo(table->model()->index(row, 0));
+    QHeaderView* selectors = table->verticalHeader();
+    const int y = selectors->sectionViewportPosition(row);
+    if (y < 0 || y >= selectors->viewport()->height())
+        return false;
+    mouse(selectors->viewport(), QPoint(selectors->width() / 2, y + selectors->sectionSize(row) / 2), modifiers, false);
     return true;
 }
 

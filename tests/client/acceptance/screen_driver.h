@@ -60,6 +60,9 @@ public:
     // in view).
     bool clickCell(QAbstractItemView* view, int row, int column, Qt::KeyboardModifiers modifiers = {});
     bool doubleClickCell(QAbstractItemView* view, int row, int column);
+    // A click on a table's record selector (the row header) of a row,
+    // scrolled into view first (false when the table has none).
+    bool clickSelector(QAbstractItemView* view, int row, Qt::KeyboardModifiers modifiers = {});
     // The middle of the part of a cell that is in view ((-1, -1): none).
     static QPoint cellPoint(QAbstractItemView* view, const QModelIndex& index);
     // A key (with modifiers) and text typed on the keyboard: they go where

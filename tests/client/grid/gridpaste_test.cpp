@@ -23,6 +23,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
+
 namespace gridtest {
 namespace {
 
@@ -403,6 +405,54 @@ TEST_F(GridPasteTest, CtrlEnterDuplicatesTheCurrentRowOfAFullCache)
     plain->setCurrentCell(0, 0);
     EXPECT_FALSE(plain->handleKeyDown(keys::vk::Return, keys::shift::Ctrl) && plain->model()->cacheRows() == 3);
     EXPECT_EQ(plain->model()->cacheRows(), 2);
+}
+
+// Rows changed as a whole run what depends on every row once, as a typed
+// value does: a row deleted with the Delete key and undeleted with it again
+// runs the document's "*Doc_RowsChanged" each time, three pasted lines
+// "*Doc_AfterPaste" once (the rows' own scripts see "@PastingRows"), and the
+// host hears RowsChanged once each, so the document's totals are shown.
+TEST_F(GridPasteTest, DeletedUndeletedAndPastedRowsRunTheDocumentsEventOnceAndTellTheHost)
+{
+    SDObjectPtr data = fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'P%'"));
+    auto g = makeGrid(data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))},
+                      Mode::FullCache);
+    ASSERT_TRUE(g->FullCache());
+    g->DocOB()->setURights(ds::right::Read | ds::right::Change | ds::right::Delete | ds::right::Add);
+    QApplication::setActiveWindow(g.get());
+    int told = 0;
+    QObject::connect(g.get(), &QELGrid::RowsChanged, g.get(), [&told] { ++told; });
+    const auto runs = [this](const char* name) {
+        return int(std::count_if(scriptsRun.cbegin(), scriptsRun.cend(), [name](const QString& run) {
+            return run.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        }));
+    };
+
+    const struct {
+        const char* step;
+        bool deleted;   // the row's mark afterwards
+    } steps[] = {{"deleted", true}, {"undeleted", false}};
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        ++n;
+        clickCell(*g, 0, 0);
+        pressKey(Qt::Key_Delete);
+        data->Data()->setBookmark(g->model()->bookmarkAt(0));
+        EXPECT_EQ(data->Data()->GetProp(ds::cacheprop::Deleted).isTrue(), s.deleted);
+        EXPECT_EQ(runs("*Doc_RowsChanged"), n);
+        EXPECT_EQ(told, n);
+    }
+
+    scriptsRun.clear();
+    told = 0;
+    QApplication::clipboard()->setText(QStringLiteral("Q1\tone\r\nQ2\ttwo\r\nQ3\tthree\r\n"));
+    clickCell(*g, g->model()->rowCount() - 1, 0);
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(g->model()->cacheRows(), 5);
+    EXPECT_EQ(runs("*Doc_AfterPaste"), 1);
+    EXPECT_EQ(runs("*Doc_RowsChanged"), 0);
+    EXPECT_EQ(told, 1);
 }
 
 // A look at the grid menu with its new items and at the program's field chooser.

@@ -6,6 +6,8 @@
 #include "invoice_parts.h"
 #include "sheet_fixture.h"
 
+#include "shared/msgbox.h"
+
 #include "client/header/qelheader.h"
 #include "client/sheet/sheetconst.h"
 #include "components/dataserver/core/errors.h"
@@ -143,11 +145,14 @@ TEST_P(SheetDbTest, TheSecondOfTwoUsersIsToldAndKeepsHisEdits)
     ASSERT_TRUE(sheet->docHead()->commitCellText(0, 1, QStringLiteral("FIRST")));
     ASSERT_TRUE(second->docHead()->commitCellText(1, 1, QStringLiteral("SECOND")));
     ASSERT_TRUE(save());
+    // Asked whether to read the document again, the second user keeps his typing.
+    answer = qel::answer::No;
     EXPECT_FALSE(second->Update(false, false));
     EXPECT_EQ(field("DocNo"), QStringLiteral("FIRST"));
     EXPECT_NE(field("ReferenceNo"), QStringLiteral("SECOND"));
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("The document was not saved"))) << prompts[0].toStdString();
+    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Another user changed"))) << prompts[0].toStdString();
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("SECOND"))) << prompts[0].toStdString();
     EXPECT_TRUE(second->DocOB()->isChanged);
     EXPECT_EQ(second->docHead()->shownText(1, 1), QStringLiteral("SECOND"));
     second.reset();

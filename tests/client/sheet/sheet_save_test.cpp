@@ -4,6 +4,8 @@
 // document changed and tells the user; new, delete and cancel in order.
 #include "sheet_fixture.h"
 
+#include "shared/msgbox.h"
+
 #include "client/document/saveerror.h"
 #include "client/sheet/sheetconst.h"
 #include "components/dataserver/core/errors.h"
@@ -84,6 +86,8 @@ TEST_P(SheetSaveRefusal, EndsTheSaveUnwrittenAndKeepsTheEdits)
 {
     GetParam().arrange(*this, *head, *rows);
     change();
+    // A question to read the document again after another user's change: No keeps the edits.
+    answer = qel::answer::No;
     EXPECT_FALSE(sheet->Update(false, false));
     EXPECT_FALSE(trace.contains(QStringLiteral("commit"))) << trace.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(trace.contains(QStringLiteral("script:*Doc_AfterUpdate")));

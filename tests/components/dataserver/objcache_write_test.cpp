@@ -571,6 +571,67 @@ TEST_P(ObjCacheTest, ClientRowsOfARolledBackSaveAreWrittenOnceByTheNextSave)
     EXPECT_EQ(rows->RecordCount(), 3);
 }
 
+// A row-edit cache's row saved inside a transaction that is rolled back (a
+// document's check refused the save), or whose write failed, goes back to the
+// row-edit cache alone: the Source holds what the database holds (a new row
+// gone from it, a changed one with the stored values), the typing stays in
+// the row-edit cache, and the next save writes it once.
+TEST_P(ObjCacheTest, RowEditOfARefusedSaveStaysInTheRowEditCacheOnly)
+{
+    addCompanies(2);
+    auto conn = m_admin->Connection();
+    const QString stored = QStringLiteral("SELECT Code || ':' || Name FROM GRCompany ORDER BY Code");
+    const struct {
+        const char* name;
+        bool isNew;
+        bool writeFails;   // a code longer than its column: the write is refused
+    } cases[] = {{"new row, rolled back", true, false},
+                 {"changed row, rolled back", false, false},
+                 {"new row, write refused", true, true},
+                 {"changed row, write refused", false, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString before = raw(stored);
+        CachePtr list = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        CachePtr edit = QELObjCache::createClient();
+        edit->SetProp(cacheprop::RowEdit, true);
+        edit->SetProp(cacheprop::AttachRows, k.isNew ? 0 : 1);
+        list->MoveFirst();
+        edit->Attach(list);
+        if (k.isNew) {
+            edit->AddNew();
+            edit->setField(QStringLiteral("Code"), QStringLiteral("C009"));
+        }
+        edit->setField(QStringLiteral("Name"), QStringLiteral("Typed"));
+        if (k.writeFails)
+            edit->setField(QStringLiteral("Code"), QString(60, QLatin1Char('x')));
+
+        conn->BeginTrans();
+        if (k.writeFails)
+            EXPECT_EQ(errorOf([&] { edit->SetProp(cacheprop::Save, true); }), dserr::ValueOverflow);
+        else
+            edit->SetProp(cacheprop::Save, true);
+        conn->RollbackTrans();
+        EXPECT_EQ(raw(stored), before);
+        EXPECT_EQ(list->RecordCount(), 2) << "the Source keeps a row the database does not hold";
+        EXPECT_EQ(text(list, "Code"), QStringLiteral("C001")) << "the Source left its row";
+        EXPECT_EQ(text(list, "Name"), QStringLiteral("Name 1"));
+        EXPECT_EQ(text(edit, "Name"), QStringLiteral("Typed")) << "the typing was lost";
+        // Nothing pending in the Source for its own save to write.
+        list->UpdateBatch();
+        EXPECT_EQ(raw(stored), before) << "the Source kept a change the database does not hold";
+        if (k.writeFails)
+            continue;
+
+        // Saved again, it is written once.
+        edit->SetProp(cacheprop::Save, true);
+        EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Name = 'Typed'")), QStringLiteral("1"));
+        EXPECT_EQ(list->RecordCount(), k.isNew ? 3 : 2);
+        exec(k.isNew ? QStringLiteral("DELETE FROM GRCompany WHERE Code = 'C009'")
+                     : QStringLiteral("UPDATE GRCompany SET Name = 'Name 1' WHERE Code = 'C001'"));
+    }
+}
+
 // Every write checks the user's rights in the server.
 TEST_P(ObjCacheTest, WritesNeedTheRights)
 {

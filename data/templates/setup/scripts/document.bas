@@ -269,6 +269,11 @@ Public Function Doc_AfterPaste()
     Doc_AfterPaste = RecomputeTotals()
 End Function
 
+' Rows were deleted or undeleted: the totals of the rows left.
+Public Function Doc_RowsChanged()
+    Doc_RowsChanged = RecomputeTotals()
+End Function
+
 Public Function AdjustAllAmounts()
     AdjustAllAmounts = RecomputeDocAmounts()
 End Function
@@ -540,6 +545,9 @@ End Function
 Public Function Doc_Valid()
     Doc_Valid = True
     RecomputeTotals
+    ' The document's type before the write (a document without one takes its
+    ' table's), so that it is saved with it whether or not a number is typed.
+    DocTypeID
     If Trim(DocData.Field("DocNo") & "") = "" Then
         DocData.Field("DocNo") = NextDocNo()
     End If

@@ -336,6 +336,63 @@ void QELObjCache::pushRowEdit()
     m_base->m_cur = m_base->m_rows.positionOf(t);
 }
 
+void QELObjCache::saveRowEdit()
+{
+    const int32_t st = currentStore();
+    if (st < 0 || !m_base) {
+        m_edit = EditState();
+        return;
+    }
+    // What the hand-over changes in both caches, to take back: the Source's
+    // row (or the row made for a new one) and this cache's row with its edit.
+    auto before = std::make_shared<std::pair<Snapshot, Snapshot>>();
+    const EditState edit = m_edit;
+    const Row& r = m_rows.row(st);
+    const int32_t was = r.x ? r.x->src : -1;
+    before->first = snapshot({st});
+    before->second = m_base->snapshot(was >= 0 ? std::vector<int32_t>{was} : std::vector<int32_t>{});
+    const int32_t made = int32_t(m_base->m_rows.rows().size());
+    // A row that holds its own values (being edited, or handed back by a
+    // save that did not hold) goes into the Source's row first.
+    pushRowEdit();
+    m_edit = EditState();
+    for (int32_t s = made; s < int32_t(m_base->m_rows.rows().size()); ++s)
+        before->second.created.push_back(s);
+    const Row& shown = m_rows.row(st);
+    const int32_t src = shown.x ? shown.x->src : -1;
+    if (src < 0)
+        return;
+    const CachePtr base = m_base;
+    const auto takeBack = [edit](QELObjCache& self, QELObjCache& source, std::pair<Snapshot, Snapshot>& snaps) {
+        source.restore(snaps.second);
+        self.restore(snaps.first);
+        self.m_edit = edit;
+    };
+    try {
+        base->saveRows({src});
+    } catch (...) {
+        takeBack(*this, *base, *before);
+        throw;
+    }
+    m_rows.row(st).key = base->m_rows.row(src).key;
+    // Inside a caller's transaction that is rolled back the Source's own
+    // revert puts the row back as pending first (registered earlier, run
+    // earlier); then the hand-over goes, so the Source holds what the
+    // database holds and the typing is this cache's again.
+    if (auto s = session(); s && s->depth() > 0) {
+        std::weak_ptr<QELObjCache> self = std::static_pointer_cast<QELObjCache>(shared_from_this());
+        std::weak_ptr<QELObjCache> source = base;
+        s->onLevelEnd([self, source, before, takeBack](bool kept) {
+            if (kept)
+                return;
+            const auto c = self.lock();
+            const auto b = source.lock();
+            if (c && b)
+                takeBack(*c, *b, *before);
+        });
+    }
+}
+
 // --- saving through the target -------------------------------------------------------------------------------
 
 void QELObjCache::saveClient(std::vector<int32_t> stores)

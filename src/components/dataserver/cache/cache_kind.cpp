@@ -262,19 +262,8 @@ public:
             c.pushRowEdit();
     }
     void updateBatch(QELObjCache& c) const override { c.saveProperty(false); }
-    void saveAll(QELObjCache& c) const override
-    {
-        // The row goes into the Source's row, which the Source saves.
-        if (c.editing())
-            c.pushRowEdit();
-        c.m_edit = QELObjCache::EditState();
-        const int32_t st = c.currentStore();
-        if (st >= 0 && c.m_base && c.m_rows.row(st).x && c.m_rows.row(st).x->src >= 0) {
-            const int32_t src = c.m_rows.row(st).x->src;
-            c.m_base->saveRows({src});
-            c.m_rows.row(st).key = c.m_base->m_rows.row(src).key;
-        }
-    }
+    // The row goes into the Source's row, which the Source saves.
+    void saveAll(QELObjCache& c) const override { c.saveRowEdit(); }
 };
 
 const CacheSaving& setSaving()

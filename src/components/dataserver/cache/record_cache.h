@@ -414,6 +414,10 @@ private:
     class ClientHooks;
     void refreshAttached(bool wholeSet, bool withLinks);
     void pushRowEdit();
+    // Property 9 of a row-edit cache: its row into the Source's row and the
+    // Source's row into the database, as one hand-over that a failed write
+    // or a caller's rolled-back transaction takes back from the Source.
+    void saveRowEdit();
 
     // --- in memory and named methods (cache_methods.cpp) ---
     std::function<bool(int32_t)> makeTester(const QString& criteria);
