@@ -15,6 +15,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTime>
 #include <QtGui/QFontInfo>
+#include <QtGui/QScreen>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QPlainTextEdit>
@@ -116,6 +117,36 @@ TEST_F(TraceWindow, TheWindowStandsOverTheMainWindow)
     UIGlobal::hooks().mainWindow = [&main] { return &main; };
     EXPECT_EQ(frmDebug::open()->parentWidget(), &main);
     UIGlobal::hooks().mainWindow = nullptr;
+    frmDebug::unload();
+}
+
+// The window first shows at the bottom right of the main window (of the
+// screen before there is one), not over the menus at the top-left corner;
+// standing over the main window later keeps that place.
+TEST_F(TraceWindow, TheFirstPlaceIsTheBottomRightClearOfTheMenus)
+{
+    QWidget main;
+    main.setGeometry(100, 80, 1000, 700);
+    main.show();
+    UIGlobal::hooks().mainWindow = [&main] { return &main; };
+    frmDebug* w = frmDebug::open();
+    ASSERT_TRUE(w);
+    const QRect over = main.geometry();
+    const QRect place = w->geometry();
+    EXPECT_TRUE(over.contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    EXPECT_GT(place.top(), over.center().y() - place.height() / 2) << "too high: over the menus";
+    EXPECT_GT(place.left(), over.center().x() - place.width() / 2) << "too far left";
+    frmDebug::unload();
+    UIGlobal::hooks().mainWindow = nullptr;
+
+    // "-l d" at the logon: no main window yet, the screen's bottom right.
+    frmDebug* early = frmDebug::open();
+    const QRect screen = early->screen()->availableGeometry();
+    EXPECT_GT(early->geometry().top(), screen.center().y() - early->height() / 2);
+    EXPECT_GT(early->geometry().left(), screen.center().x() - early->width() / 2);
+    const QPoint before = early->pos();
+    frmDebug::standOver(&main);
+    EXPECT_EQ(early->pos(), before);
     frmDebug::unload();
 }
 

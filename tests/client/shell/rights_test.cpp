@@ -221,9 +221,9 @@ TEST_P(ShellLookupTest, RecordPositionInTheStatusBar)
         status.RecInfo(data, true, true, 0, -1, -1, false);
     }
     EXPECT_EQ(bar.panels.value(QStringLiteral("rec")), first);   // not yet
-    EXPECT_TRUE(status.pendingRecordText().endsWith(QLatin1String(" (3/3+)")));
+    EXPECT_TRUE(status.pendingRecordText().endsWith(QLatin1String(" (3/3, filtered)")));
     QTest::qWait(QELStatus::DelayMs + 300);
-    EXPECT_TRUE(bar.panels.value(QStringLiteral("rec")).endsWith(QLatin1String(" (3/3+)")));
+    EXPECT_TRUE(bar.panels.value(QStringLiteral("rec")).endsWith(QLatin1String(" (3/3, filtered)")));
 
     // A pending text is dropped when the panel is cleared.
     status.RecInfo(data, false, true, 0, -1, -1, false);
