@@ -123,11 +123,15 @@ HelpWindow::HelpWindow(const QString& helpFolder, QWidget* parent)
 HelpWindow* HelpWindow::program()
 {
     QPointer<HelpWindow>& window = programWindow();
+    const QString start = helpFile();
+    if (start.isEmpty() || !QFileInfo(start).isFile())
+        return nullptr;
+    const QString folder = QDir::cleanPath(QFileInfo(start).absolutePath());
+    // The help pages found anew elsewhere (another logon) get a window of their own.
+    if (window && window->m_folder != folder)
+        delete window.data();
     if (!window) {
-        const QString start = helpFile();
-        if (start.isEmpty() || !QFileInfo(start).isFile())
-            return nullptr;
-        window = new HelpWindow(QFileInfo(start).absolutePath());
+        window = new HelpWindow(folder);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         // The window lives as long as the program's widgets.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
