@@ -3,7 +3,7 @@
 // leave the guide, the page again in the language switched to, and the look.
 #include "shared/helpwindow.h"
 
-#include "look.h"
+#include "support/look.h"
 #include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,13 @@ public:
 
     QString folder() const { return m_dir.path() + QStringLiteral("/help"); }
     QString path(const QString& relative) const { return folder() + QLatin1Char('/') + relative; }
-    QUrl page(const QString& relative) const { return QUrl::fromLocalFile(path(relative)); }
+    QUrl page(const QString& relative, const QString& anchor = QString()) const
+    {
+        QUrl url = QUrl::fromLocalFile(path(relative));
+        if (!anchor.isEmpty())
+            url.setFragment(anchor);
+        return url;
+    }
 
 private:
     void write(const QString& relative, const QString& html)
@@ -100,8 +106,8 @@ TEST_F(HelpWindowTest, APageWithItsPictureLinksBackAndForward)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Documents en"));
     EXPECT_TRUE(w.browser()->toPlainText().contains(QStringLiteral("Registers link")));
     // The picture wider than the page is shown shrunk to it.
-    const QVariant picture = w.browser()->document()->resource(
-        QTextDocument::ImageResource, guide.page(QStringLiteral("en/pictures/wide.png")));
+    const QVariant picture =
+        w.browser()->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pictures/wide.png")));
     ASSERT_TRUE(picture.canConvert<QImage>());
     EXPECT_LT(picture.value<QImage>().width(), 1600);
     EXPECT_GT(picture.value<QImage>().width(), 0);
@@ -148,7 +154,7 @@ TEST_F(HelpWindowTest, LinksOutOfTheGuideAreNotFollowed)
 TEST_F(HelpWindowTest, ASwitchOfTheLanguageShowsThePageInTheNewLanguage)
 {
     help::HelpWindow w(guide.folder());
-    ASSERT_TRUE(w.showPage(guide.page(QStringLiteral("en/registers.html#lists"))));
+    ASSERT_TRUE(w.showPage(guide.page(QStringLiteral("en/registers.html"), QStringLiteral("lists"))));
     UIStrings::setUILanguage(lang::Estonian);
     EXPECT_EQ(w.page().adjusted(QUrl::RemoveFragment), guide.page(QStringLiteral("et/registers.html")));
     EXPECT_EQ(w.page().fragment(), QStringLiteral("lists"));
