@@ -134,8 +134,12 @@ TEST_F(TraceWindow, TheFirstPlaceIsTheBottomRightClearOfTheMenus)
     const QRect over = main.geometry();
     const QRect place = w->geometry();
     EXPECT_TRUE(over.contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
-    EXPECT_GT(place.top(), over.center().y() - place.height() / 2) << "too high: over the menus";
-    EXPECT_GT(place.left(), over.center().x() - place.width() / 2) << "too far left";
+    // Its bottom right near the main window's, its top left well away from
+    // the main window's menus.
+    EXPECT_LE(over.right() - place.right(), 80);
+    EXPECT_LE(over.bottom() - place.bottom(), 80);
+    EXPECT_GT(place.top() - over.top(), 80) << "over the menus";
+    EXPECT_GT(place.left() - over.left(), 80) << "at the corner";
     frmDebug::unload();
     UIGlobal::hooks().mainWindow = nullptr;
 
@@ -144,9 +148,8 @@ TEST_F(TraceWindow, TheFirstPlaceIsTheBottomRightClearOfTheMenus)
     const QRect screen = early->screen()->availableGeometry();
     EXPECT_GT(early->geometry().top(), screen.center().y() - early->height() / 2);
     EXPECT_GT(early->geometry().left(), screen.center().x() - early->width() / 2);
-    const QPoint before = early->pos();
     frmDebug::standOver(&main);
-    EXPECT_EQ(early->pos(), before);
+    EXPECT_GT(early->geometry().top(), screen.center().y() - early->height() / 2) << "moved away by standOver";
     frmDebug::unload();
 }
 

@@ -87,6 +87,7 @@ TEST_F(StatusTest, WaitMessagesNest)
 
 TEST_F(StatusTest, RecordTexts)
 {
+    UIStrings::setUILanguage(lang::English);   // "filtered" is a text of the table
     struct Case {
         int32_t position, count;
         bool filtered;

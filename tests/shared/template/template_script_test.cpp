@@ -304,9 +304,10 @@ TEST_P(FormScriptTest, TheSecondOfTwoNewInvoicesTakesTheNextFreeNumber)
                               .arg(numberOf(next), numberOf(next + 1))),
               QStringLiteral("2"));
 
-    typedHead->setField(QStringLiteral("DocNo"), numberOf(next));
+    // Typed over the proposal: the number another invoice has is refused, not replaced.
+    typedHead->setField(QStringLiteral("DocNo"), numberOf(next + 1));
     EXPECT_FALSE(save(typedHead, typed));
-    EXPECT_EQ(typedHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next));
+    EXPECT_EQ(typedHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next + 1));
 }
 
 // Stock documents as the clerk: the default store, the rows' store, date and
