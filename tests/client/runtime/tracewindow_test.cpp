@@ -126,7 +126,7 @@ TEST_F(TraceWindow, TheWindowStandsOverTheMainWindow)
 TEST_F(TraceWindow, TheFirstPlaceIsTheBottomRightClearOfTheMenus)
 {
     QWidget main;
-    main.setGeometry(100, 80, 1000, 700);
+    main.setGeometry(60, 40, 700, 520);
     main.show();
     UIGlobal::hooks().mainWindow = [&main] { return &main; };
     frmDebug* w = frmDebug::open();
