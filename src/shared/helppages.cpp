@@ -1,11 +1,11 @@
 #include "shared/helppages.h"
 
+#include "shared/helpwindow.h"
 #include "shared/uidesktop.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QWidget>
 
 namespace qel::help {
@@ -67,9 +67,13 @@ QString pageOf(const QWidget* window)
 bool showPage(const QString& page, int32_t context)
 {
     const QString address = pageAddress(page, context);
-    if (address.isEmpty())
-        return false;
-    return QDesktopServices::openUrl(QUrl(address));
+    return !address.isEmpty() && showAddress(QUrl(address));
+}
+
+bool showAddress(const QUrl& address)
+{
+    HelpWindow* window = HelpWindow::program();
+    return window && window->showPage(address);
 }
 
 }  // namespace qel::help

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <cstdint>
 
@@ -35,7 +36,11 @@ QString pageAddress(const QString& page, int32_t context = 0);
 // holding it), else the main window's page.
 QString pageOf(const QWidget* window);
 
-// Opens the page in the desktop's browser; false without help pages.
+// Shows the page in the program's help window (helpwindow.h); false
+// without help pages.
 bool showPage(const QString& page, int32_t context = 0);
+// Shows a page of the help pages by its address (a file URL, with an
+// anchor) in the help window; false for an address outside them.
+bool showAddress(const QUrl& address);
 
 }  // namespace qel::help

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "shared/filedialogcontrol.h"
+#include "shared/helppages.h"
 #include "shared/processwait.h"
 #include "shared/qelbug.h"
 #include "shared/uiglobal.h"
@@ -16,7 +17,6 @@
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QColor>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -313,7 +313,7 @@ void ShowHelp(QWidget*, int32_t context, int32_t secondContext)
     if (helpFileRef().isEmpty() || !QFileInfo(helpFileRef()).isFile())
         return;
     const int32_t topic = context != 0 ? context : secondContext;
-    QDesktopServices::openUrl(QUrl(helpAddress(topic)));
+    help::showAddress(QUrl(helpAddress(topic)));
 }
 
 QString GetFileVersion(const QString& path)

@@ -364,6 +364,20 @@ Condition LinkList::condition(SearchType type, const QString& typed) const
                            fieldType);
 }
 
+Condition LinkList::typedCondition(const QString& typed) const
+{
+    Condition shown = condition(SearchType::Like, typed);
+    if (m_detail.isEmpty() || typed.isEmpty())
+        return shown;
+    const Condition detail = searchCondition(m_detail, datatype::Text, SearchType::Like, typed, datatype::Text);
+    if (!detail.ok())
+        return shown;
+    if (!shown.ok())
+        return detail;   // a name typed into a cell that shows a number
+    shown.text = QStringLiteral("(") + shown.text + QStringLiteral(") OR (") + detail.text + QLatin1Char(')');
+    return shown;
+}
+
 int32_t LinkList::idAtOrAfter(const QString& typed) const
 {
     const Condition c = condition(SearchType::AtLeast, typed);
@@ -381,7 +395,7 @@ int32_t LinkList::idAtOrAfter(const QString& typed) const
 
 int LinkList::find(const QString& typed, int from, QString* error) const
 {
-    const Condition c = condition(SearchType::Like, typed);
+    const Condition c = typedCondition(typed);
     if (!c.ok()) {
         if (error)
             *error = c.error;
@@ -420,7 +434,7 @@ int LinkList::rowOfId(const Variant& id) const
 
 std::optional<std::vector<int>> LinkList::matching(const QString& typed, QString* error) const
 {
-    const Condition c = condition(SearchType::Like, typed);
+    const Condition c = typedCondition(typed);
     if (!c.ok()) {
         if (error)
             *error = c.error;

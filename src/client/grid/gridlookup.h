@@ -177,9 +177,13 @@ public:
     QString textAt(int row) const;
     // The describing field's text of the row ("" without one).
     QString detailAt(int row) const;
-    // The place of the first row from `from` on whose shown text begins with
-    // the typed text (taken literally); -1 when none or when the typed text
-    // does not fit (error says why).
+    // The condition that finds the typed text as a user means it: the shown
+    // field or the describing field beside it (an article's code or name)
+    // begins with it, every character taken literally.
+    Condition typedCondition(const QString& typed) const;
+    // The place of the first row from `from` on whose shown or describing
+    // text begins with the typed text (typedCondition); -1 when none or when
+    // the typed text fits neither field (error says why).
     int find(const QString& typed, int from, QString* error = nullptr) const;
     // The place of the row with the ID; -1 when none.
     int rowOfId(const Variant& id) const;

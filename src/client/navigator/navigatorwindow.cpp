@@ -120,7 +120,7 @@ void LogonHubHost::addToLinkBar(const QString& caption, const QString& imageKey,
 QRect QELNavig::defaultPlace(const QRect& area)
 {
     const int width = qRound(area.width() * 0.4);
-    const int height = qRound(area.height() * 0.3);
+    const int height = qRound(area.height() * 0.7);
     return QRect(area.left() + (area.width() - width) / 10, area.top() + (area.height() - height) / 10, width, height);
 }
 
@@ -190,17 +190,39 @@ void QELNavig::restorePlace()
 {
     const QRect bounds = area();
     QRect place = defaultPlace(bounds);
+    bool storedPlace = false;
     const QStringList parts = QELSettings::instance().Value(kSettingNavPlace, Variant(QString())).split(QLatin1Char(';'));
     if (parts.size() == 4) {
         bool ok[4] = {};
         const QRect stored(parts[0].toInt(&ok[0]), parts[1].toInt(&ok[1]), parts[2].toInt(&ok[2]),
                            parts[3].toInt(&ok[3]));
-        if (ok[0] && ok[1] && ok[2] && ok[3])
+        if (ok[0] && ok[1] && ok[2] && ok[3]) {
             place = stored;
+            storedPlace = true;
+        }
     }
     frame()->setGeometry(fitPlace(place, bounds));
+    if (!storedPlace && frame()->parentWidget()) {
+        m_firstPlace = frame()->geometry();
+        frame()->parentWidget()->installEventFilter(this);
+    }
     if (QELSettings::instance().Value(kSettingMax, Variant(0)).toInt() > 0)
         frame()->showMaximized();
+}
+
+bool QELNavig::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && !m_firstPlace.isNull() && watched == frame()->parentWidget()) {
+        QWidget* f = frame();
+        if (f->geometry() == m_firstPlace && !f->isMaximized() && !f->isMinimized()) {
+            m_firstPlace = defaultPlace(area());
+            f->setGeometry(m_firstPlace);
+        } else {
+            m_firstPlace = QRect();   // the user placed it: it stays
+            watched->removeEventFilter(this);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QELNavig::storePlace()

@@ -51,8 +51,9 @@ private:
 class QELNavig : public QWidget, public IQELCommands {
     Q_OBJECT
 public:
-    // The window's first place in an area: 40% of its width, 30% of its
-    // height, a tenth of the free space from the top-left corner.
+    // The window's first place in an area: 40% of its width, 70% of its
+    // height (room for the folders and forms without cutting their names),
+    // a tenth of the free space from the top-left corner.
     static QRect defaultPlace(const QRect& area);
     // A stored place fitted into the area: no larger than it, no smaller
     // than a quarter of the default size, moved inside it.
@@ -85,6 +86,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The widget whose place is stored: the sub-window frame in an MDI area.
@@ -98,6 +100,10 @@ private:
     bool m_unloadEnabled = false;
     bool m_active = false;
     bool m_unloaded = false;
+    // The first place given without a stored one: while the window stays
+    // there, it follows the area's size (the main window is maximised or
+    // resized after the navigator was placed); null once it moved.
+    QRect m_firstPlace;
 };
 
 }  // namespace qel::nav

@@ -101,8 +101,34 @@ void frmDebug::toggle()
 void frmDebug::enableTracing(int32_t mask)
 {
     QELTrace::SetTraceFlags(mask);
-    if (mask != 0)
-        load()->show();
+    if (mask != 0) {
+        frmDebug* w = load();
+        w->placeFirst();
+        w->show();
+    }
+}
+
+QRect frmDebug::firstPlace(const QRect& over, const QSize& size)
+{
+    // A margin from the edges: the main window's status bar and frame stay
+    // in view.
+    constexpr int margin = 40;
+    const QSize fits = size.boundedTo(over.size() - QSize(2 * margin, 2 * margin)).expandedTo(QSize(1, 1));
+    return QRect(QPoint(over.right() - margin - fits.width() + 1, over.bottom() - margin - fits.height() + 1), fits);
+}
+
+void frmDebug::placeFirst()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    const QWidget* main = UIGlobal::mainWindow();
+    QRect over = main && main->isVisible() ? main->geometry() : QRect();
+    if (over.isEmpty())
+        over = screenplace::availableAt(main ? main->geometry().center() : QPoint());
+    if (over.isEmpty())
+        return;
+    screenplace::place(this, firstPlace(over, size()));
 }
 
 frmDebug* frmDebug::open()
@@ -110,6 +136,7 @@ frmDebug* frmDebug::open()
     const int32_t mask = QELTrace::TraceFlags();
     enableTracing(mask != 0 ? mask : FullTrace);
     frmDebug* w = instance();
+    w->placeFirst();
     if (QWidget* main = UIGlobal::mainWindow())
         standOver(main);
     w->showNormal();

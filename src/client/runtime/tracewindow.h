@@ -58,9 +58,16 @@ public:
 
     ~frmDebug() override;
 
+    // Where the window first shows: at the bottom right of the main window
+    // (of the screen before there is one), clear of the menus and toolbar.
+    static QRect firstPlace(const QRect& over, const QSize& size);
+
 private:
     frmDebug();
+    // Puts the window at its first place before it is first shown.
+    void placeFirst();
     QPlainTextEdit* m_log = nullptr;
+    bool m_placed = false;
 };
 
 }  // namespace qel

@@ -21,6 +21,7 @@ enum class ShellTextId {
     NewPassword = 1108,
     NewPasswordAgain = 1109,
     DemoNotMade = 1190,              // %1 = the reason
+    DatabaseFileNotFound = 1210,     // %1 = the data source as typed
     BatchScriptNotFound = 1740,      // %1 = script reference
     BatchScriptFailed = 1741,        // %1 = script reference, %2 = exit code, %3 = log file
 };

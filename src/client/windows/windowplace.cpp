@@ -80,6 +80,21 @@ void WindowPlacer::apply(QWidget& window, QMdiSubWindow* frame, const ScreenArea
     QWidget* target = frame ? static_cast<QWidget*>(frame) : &window;
     if (frame && !frame->mdiArea())
         return;   // placed when the frame joins the area
+    if (frame && (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        // Opened while the area's windows are maximised, the window fills the
+        // area as they do; its place waits until it is restored.
+        if (!m_waitsForRestore) {
+            m_waitsForRestore = true;
+            QObject::connect(frame, &QMdiSubWindow::windowStateChanged, &window,
+                             [this, &window, frame, screenArea](Qt::WindowStates, Qt::WindowStates now) {
+                                 if (now & (Qt::WindowMaximized | Qt::WindowMinimized))
+                                     return;
+                                 m_waitsForRestore = false;
+                                 apply(window, frame, screenArea);
+                             });
+        }
+        return;
+    }
     const QRect client = clientArea(window, frame);
     const QSize screen = screenArea ? screenArea(target->mapToGlobal(QPoint(0, 0))).size() : client.size();
     StoredPlace place = *m_pending;
@@ -95,7 +110,7 @@ void WindowPlacer::apply(QWidget& window, QMdiSubWindow* frame, const ScreenArea
 
 void WindowPlacer::fitToContent(QMdiSubWindow* frame, const std::function<int()>& shortfall)
 {
-    if (!m_fitToContent || !frame || !frame->mdiArea())
+    if (!m_fitToContent || !frame || !frame->mdiArea() || frame->isMaximized())
         return;
     m_fitToContent = false;
     const int more = shortfall();

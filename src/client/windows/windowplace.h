@@ -61,7 +61,8 @@ public:
 
     // Puts the window (its frame when it has one) where the place says; a
     // frame not yet in an area waits, a window without a frame keeps the
-    // place for the frame it gets.
+    // place for the frame it gets, and a maximised (or minimised) frame
+    // keeps filling the area: the place is given when it is restored.
     void apply(QWidget& window, QMdiSubWindow* frame, const ScreenArea& screenArea);
     // Widens the frame by what its content lacks, once, when it is in an
     // area; shortfall is asked only then.
@@ -75,6 +76,7 @@ private:
     std::optional<StoredPlace> m_pending;
     bool m_fitToContent = false;
     bool m_areaPosition = false;
+    bool m_waitsForRestore = false;
 };
 
 }  // namespace qel::window

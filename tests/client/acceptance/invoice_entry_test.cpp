@@ -91,9 +91,11 @@ TEST_P(InvoiceEntry, ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRowsAuthorAnd
     const QString lastBefore = db(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"));
     const QDate date(2025, 3, 14);
 
-    // New: an empty document with an empty rows grid.
+    // New: a document with the next number of its series and an empty rows grid.
+    const QString next = QStringLiteral("SI-%1").arg(
+        db(QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Code = 'SINV'")).toInt(), 5, 10, QLatin1Char('0'));
     screen.key(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(field(head, QStringLiteral("Number")), QString());
+    EXPECT_EQ(field(head, QStringLiteral("Number")), next);
     EXPECT_EQ(field(head, QStringLiteral("Partner")), QString());
     EXPECT_EQ(shownRows(rows), QString()) << "New kept rows";
 

@@ -91,11 +91,11 @@ protected:
     // The list shows these invoices in this order, and its status bar their count.
     ::testing::AssertionResult shows(const QStringList& numbers)
     {
-        // The count, with a "+" while a filter is in force.
+        // The count, with "filtered" while a filter is in force.
         const QString count = QStringLiteral("/%1").arg(numbers.size());
         const auto counted = [&] {
             const QString status = statusText();
-            return status.contains(count + QLatin1Char(')')) || status.contains(count + QStringLiteral("+)"));
+            return status.contains(count + QLatin1Char(')')) || status.contains(count + QStringLiteral(", filtered)"));
         };
         screen.waitFor([&] { return shown(QStringLiteral("Number")) == numbers && counted(); });
         const QStringList now = shown(QStringLiteral("Number"));
@@ -344,7 +344,7 @@ TEST_P(ListFilters, FindAPartnerInAnInvoiceFiltersItsDocuments)
     ASSERT_TRUE(screen.waitFor([&] { return !screen.boxes().empty() && !QApplication::activeModalWidget(); }));
     screen.takeBoxes();
     screen.forgetPlans();
-    const QString count = QStringLiteral("/%1+)").arg(theirs.size());
+    const QString count = QStringLiteral("/%1, filtered)").arg(theirs.size());
     EXPECT_TRUE(screen.waitFor([&] { return statusText().contains(count); })) << statusText().toStdString();
     EXPECT_EQ(field(head, QStringLiteral("Number")), sample());
     data(QStringLiteral("Next"));

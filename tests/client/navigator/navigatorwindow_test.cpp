@@ -42,7 +42,7 @@ namespace {
 TEST(NavWindowPlace, FirstPlaceAndStoredPlacesFitTheArea)
 {
     const QRect area(0, 0, 1000, 800);
-    EXPECT_EQ(QELNavig::defaultPlace(area), QRect(60, 56, 400, 240));
+    EXPECT_EQ(QELNavig::defaultPlace(area), QRect(60, 24, 400, 560));
     struct Case {
         const char* what;
         QRect stored;
@@ -51,7 +51,7 @@ TEST(NavWindowPlace, FirstPlaceAndStoredPlacesFitTheArea)
     const Case cases[] = {
         {"inside stays", QRect(10, 20, 500, 300), QRect(10, 20, 500, 300)},
         {"too narrow: a quarter of the first width", QRect(10, 20, 30, 300), QRect(10, 20, 100, 300)},
-        {"too low: a quarter of the first height", QRect(10, 20, 500, 5), QRect(10, 20, 500, 60)},
+        {"too low: a quarter of the first height", QRect(10, 20, 500, 5), QRect(10, 20, 500, 140)},
         {"wider than the area", QRect(0, 0, 5000, 300), QRect(0, 0, 1000, 300)},
         {"beyond the right edge moves in", QRect(900, 20, 400, 300), QRect(600, 20, 400, 300)},
         {"negative places move in", QRect(-50, -70, 400, 300), QRect(0, 0, 400, 300)},

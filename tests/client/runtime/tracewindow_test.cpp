@@ -15,6 +15,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTime>
 #include <QtGui/QFontInfo>
+#include <QtGui/QScreen>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QPlainTextEdit>
@@ -116,6 +117,39 @@ TEST_F(TraceWindow, TheWindowStandsOverTheMainWindow)
     UIGlobal::hooks().mainWindow = [&main] { return &main; };
     EXPECT_EQ(frmDebug::open()->parentWidget(), &main);
     UIGlobal::hooks().mainWindow = nullptr;
+    frmDebug::unload();
+}
+
+// The window first shows at the bottom right of the main window (of the
+// screen before there is one), not over the menus at the top-left corner;
+// standing over the main window later keeps that place.
+TEST_F(TraceWindow, TheFirstPlaceIsTheBottomRightClearOfTheMenus)
+{
+    QWidget main;
+    main.setGeometry(60, 40, 700, 520);
+    main.show();
+    UIGlobal::hooks().mainWindow = [&main] { return &main; };
+    frmDebug* w = frmDebug::open();
+    ASSERT_TRUE(w);
+    const QRect over = main.geometry();
+    const QRect place = w->geometry();
+    EXPECT_TRUE(over.contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    // Its bottom right near the main window's, its top left well away from
+    // the main window's menus.
+    EXPECT_LE(over.right() - place.right(), 80);
+    EXPECT_LE(over.bottom() - place.bottom(), 80);
+    EXPECT_GT(place.top() - over.top(), 80) << "over the menus";
+    EXPECT_GT(place.left() - over.left(), 80) << "at the corner";
+    frmDebug::unload();
+    UIGlobal::hooks().mainWindow = nullptr;
+
+    // "-l d" at the logon: no main window yet, the screen's bottom right.
+    frmDebug* early = frmDebug::open();
+    const QRect screen = early->screen()->availableGeometry();
+    EXPECT_GT(early->geometry().top(), screen.center().y() - early->height() / 2);
+    EXPECT_GT(early->geometry().left(), screen.center().x() - early->width() / 2);
+    frmDebug::standOver(&main);
+    EXPECT_GT(early->geometry().top(), screen.center().y() - early->height() / 2) << "moved away by standOver";
     frmDebug::unload();
 }
 

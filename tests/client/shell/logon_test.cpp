@@ -233,6 +233,71 @@ TEST_P(LogonWindowTest, MissingDataSourceIsReported)
     EXPECT_EQ(lastPrompt(), text(620) + QStringLiteral(": ") + missing + QStringLiteral("\r\n") + text(614));
 }
 
+// A name that is neither a file that exists, a connection file nor
+// "server\database" is a database file not found, never a host name.
+TEST_P(LogonWindowTest, AMistypedDataSourceIsAFileNotFound)
+{
+    if (IsSkipped())
+        return;
+    for (const QString& typed : {QStringLiteral("Demo.sqlitedemo"), QStringLiteral("demo"),
+                                 QStringLiteral("localhost:5432")}) {
+        asked.clear();
+        QELLogon& w = windowWithLine(QLatin1Char('"') + typed + QStringLiteral("\" -u Admin -p secret -n b"));
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(lastPrompt(), ShellText(ShellTextId::DatabaseFileNotFound, {typed})) << typed.toStdString();
+        EXPECT_EQ(w.failedAttempts(), 1);
+        EXPECT_EQ(Sessions::count(), 0);
+        // The data source is what the user corrects.
+        EXPECT_TRUE(w.dataSourceBox()->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.dataSourceBox());
+        w.unload();
+    }
+}
+
+// At the keyboard: Tab goes data source, user, password, OK; a wrong
+// password leaves the focus in the password with its text selected, so
+// typing replaces it and Enter logs on.
+TEST_P(LogonWindowTest, TabFollowsTheReadingOrderAndAWrongPasswordIsTypedAgain)
+{
+    if (IsSkipped())
+        return;
+    QELLogon& w = windowWithLine(QLatin1Char('"') + m_db + QStringLiteral("\" -n b"));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // The last user is filled in: the focus opens in the password.
+    EXPECT_EQ(QApplication::focusWidget(), w.passwordBox());
+
+    w.dataSourceBox()->setFocus(Qt::TabFocusReason);
+    const QWidget* order[] = {w.userBox(), w.passwordBox(), w.okButton()};
+    for (const QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+
+    // Back to the user, typed over, Tab, a wrong password, Enter.
+    w.userBox()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.userBox()->selectedText() == w.userBox()->text(); }));
+    QTest::keyClicks(w.userBox(), QStringLiteral("Admin"));
+    QTest::keyClick(w.userBox(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.passwordBox());
+    QTest::keyClicks(w.passwordBox(), QStringLiteral("wrong"));
+    QTest::keyClick(w.passwordBox(), Qt::Key_Return);
+    EXPECT_EQ(lastPrompt(), text(610));
+    EXPECT_EQ(w.failedAttempts(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w.passwordBox());
+    EXPECT_EQ(w.passwordBox()->selectedText(), QStringLiteral("wrong"));
+
+    asked.clear();
+    QTest::keyClicks(w.passwordBox(), QStringLiteral("secret"));
+    QTest::keyClick(w.passwordBox(), Qt::Key_Return);
+    EXPECT_TRUE(w.loggedOn()) << lastPrompt().toStdString();
+    EXPECT_EQ(w.userBox()->text(), QStringLiteral("Admin"));
+}
+
 TEST_P(LogonWindowTest, SilentModeEndsAfterTheFirstFailureWithTheMessageInTheLog)
 {
     if (IsSkipped())

@@ -10,6 +10,7 @@
 
 #include "client/data/sessions.h"
 #include "components/dataserver/core/rights.h"
+#include "shared/uistrings.h"
 #include "shared/commands.h"
 
 #include <QtCore/QHash>
@@ -221,9 +222,11 @@ TEST_P(ShellLookupTest, RecordPositionInTheStatusBar)
         status.RecInfo(data, true, true, 0, -1, -1, false);
     }
     EXPECT_EQ(bar.panels.value(QStringLiteral("rec")), first);   // not yet
-    EXPECT_TRUE(status.pendingRecordText().endsWith(QLatin1String(" (3/3+)")));
+    // The filter said in words, in the user's language.
+    const QString filtered = QStringLiteral(" (3/3, ") + UIStrings::GetUIString(1216) + QLatin1Char(')');
+    EXPECT_TRUE(status.pendingRecordText().endsWith(filtered)) << status.pendingRecordText().toStdString();
     QTest::qWait(QELStatus::DelayMs + 300);
-    EXPECT_TRUE(bar.panels.value(QStringLiteral("rec")).endsWith(QLatin1String(" (3/3+)")));
+    EXPECT_TRUE(bar.panels.value(QStringLiteral("rec")).endsWith(filtered));
 
     // A pending text is dropped when the panel is cleared.
     status.RecInfo(data, false, true, 0, -1, -1, false);

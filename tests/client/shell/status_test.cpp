@@ -87,6 +87,7 @@ TEST_F(StatusTest, WaitMessagesNest)
 
 TEST_F(StatusTest, RecordTexts)
 {
+    UIStrings::setUILanguage(lang::English);   // "filtered" is a text of the table
     struct Case {
         int32_t position, count;
         bool filtered;
@@ -96,7 +97,7 @@ TEST_F(StatusTest, RecordTexts)
     };
     const Case cases[] = {
         {4, 120, false, 0, 12, 12, false, "Invoices (5[12]/120)"},
-        {4, 120, true, 0, 12, 12, false, "Invoices (5[12]/120+)"},
+        {4, 120, true, 0, 12, 12, false, "Invoices (5[12]/120, filtered)"},
         {16, 250, false, 1, -1, -1, false, "Invoices (17/250)"},
         {16, 250, false, 3, 5, 5, false, "Invoices ([3]/250)"},
         {0, 3, false, 0, 0, -1, false, "Invoices (1/3)"},       // no rows count: no brackets

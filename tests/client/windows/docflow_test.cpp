@@ -672,7 +672,7 @@ TEST_F(DocumentFlow, TheRecordCounterIsExactAndMarksOnlyAFilterTheUserSet)
     ASSERT_TRUE(big);
     activate(big);
     const QString left = dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE TotalAmount >= 1000"));
-    EXPECT_TRUE(recordText().endsWith(QStringLiteral("/") + left + QStringLiteral("+)"))) << recordText().toStdString();
+    EXPECT_TRUE(recordText().endsWith(QStringLiteral("/") + left + QStringLiteral(", filtered)"))) << recordText().toStdString();
 }
 
 }  // namespace

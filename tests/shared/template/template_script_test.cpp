@@ -165,6 +165,8 @@ TEST_P(FormScriptTest, NewInvoiceTakesThePartnersDefaultsPricesAndTheNextNumber)
     head->AddNew();
     FormScript script(head, QStringLiteral("SDInvoiceRow"));
     EXPECT_TRUE(script.run("NewDocument").isTrue());
+    // The number shows at once: the next free one of the series.
+    EXPECT_EQ(head->Field(QStringLiteral("DocNo")).toText(), QStringLiteral("SI-%1").arg(nextBefore.toInt(), 5, 10, QLatin1Char('0')));
     EXPECT_EQ(head->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), id(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code = 'EUR'")));
     EXPECT_EQ(head->Field(QStringLiteral("IDDRStore")).toLongOr(0), id(QStringLiteral("SELECT ID FROM DRStore WHERE Code = 'MAIN'")));
     EXPECT_FALSE(head->Field(QStringLiteral("DocDate")).isNull());
@@ -253,6 +255,59 @@ TEST_P(FormScriptTest, NewInvoiceTakesThePartnersDefaultsPricesAndTheNextNumber)
     EXPECT_FALSE(next.run("Doc_OnUpdate").isTrue());
     conn->RollbackTrans();
     EXPECT_EQ(value(m_db, QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocNo = '%1'").arg(number)), QStringLiteral("1"));
+}
+
+// Two new invoices made at once show the same next number; the one saved
+// second takes the next free number instead of being refused, while a number
+// the user typed stays his (and is refused when another document has it).
+TEST_P(FormScriptTest, TheSecondOfTwoNewInvoicesTakesTheNextFreeNumber)
+{
+    ds::ServerPtr clerk = connect(m_db, QStringLiteral("Clerk"), QStringLiteral("demo"));
+    ASSERT_TRUE(clerk->isConnected());
+    const int next = value(m_db, QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Code = 'SINV'")).toInt();
+    const auto numberOf = [](int n) { return QStringLiteral("SI-%1").arg(n, 5, 10, QLatin1Char('0')); };
+    const int32_t customer = id(QStringLiteral("SELECT MIN(ID) FROM GRCompany"));
+    ds::CachePtr firstHead = openCache(clerk, QStringLiteral("SDInvoice"), QStringLiteral("1=0"));
+    ds::CachePtr secondHead = openCache(clerk, QStringLiteral("SDInvoice"), QStringLiteral("1=0"));
+    ds::CachePtr typedHead = openCache(clerk, QStringLiteral("SDInvoice"), QStringLiteral("1=0"));
+    ASSERT_TRUE(firstHead && secondHead && typedHead);
+    firstHead->AddNew();
+    secondHead->AddNew();
+    typedHead->AddNew();
+    FormScript first(firstHead, QStringLiteral("SDInvoiceRow"));
+    FormScript second(secondHead, QStringLiteral("SDInvoiceRow"));
+    FormScript typed(typedHead, QStringLiteral("SDInvoiceRow"));
+    first.run("NewDocument");
+    second.run("NewDocument");
+    typed.run("NewDocument");
+    EXPECT_EQ(firstHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next));
+    EXPECT_EQ(secondHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next));
+
+    auto conn = clerk->Connection();
+    const auto save = [&](const ds::CachePtr& head, FormScript& script) {
+        head->setField(QStringLiteral("IDPartner"), customer);
+        EXPECT_TRUE(script.run("Doc_Valid").isTrue());
+        conn->BeginTrans();
+        head->Update();
+        const bool saved = script.run("Doc_OnUpdate").isTrue();
+        if (saved)
+            conn->CommitTrans();
+        else
+            conn->RollbackTrans();
+        return saved;
+    };
+    EXPECT_TRUE(save(firstHead, first));
+    EXPECT_EQ(firstHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next));
+    EXPECT_TRUE(save(secondHead, second));
+    EXPECT_EQ(secondHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next + 1));
+    EXPECT_EQ(value(m_db, QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocNo IN ('%1', '%2')")
+                              .arg(numberOf(next), numberOf(next + 1))),
+              QStringLiteral("2"));
+
+    // Typed over the proposal: the number another invoice has is refused, not replaced.
+    typedHead->setField(QStringLiteral("DocNo"), numberOf(next + 1));
+    EXPECT_FALSE(save(typedHead, typed));
+    EXPECT_EQ(typedHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next + 1));
 }
 
 // Stock documents as the clerk: the default store, the rows' store, date and

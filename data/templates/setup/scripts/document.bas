@@ -401,11 +401,13 @@ Private Sub SetDueDate()
     DocData.Field("DueDate") = DocData.Field("DocDate") + CLng(Nz(DocData.Field("GRTermPayment.Days")))
 End Sub
 
-' A new document: today, the base currency, the default store.
+' A new document: today, the next free number of its series, the base
+' currency, the default store.
 Public Function NewDocument()
     Dim store
     NewDocument = True
     If IsNull(DocData.Field("DocDate")) Or IsEmpty(DocData.Field("DocDate")) Then DocData.Field("DocDate") = Date
+    ProposeDocNo
     If HasField(DocData, "IDGRCurrency") Then
         If CLng(Nz(DocData.Field("IDGRCurrency"))) = 0 Then
             DocData.Field("IDGRCurrency") = BaseCurrency()
@@ -455,9 +457,11 @@ Public Function CurrencyChanged()
     RecomputeDocAmounts
 End Function
 
-' Another date: the rate of that day, the due date, the amounts.
+' Another date: the number of the series of that day (while the number is
+' the one proposed), the rate of that day, the due date, the amounts.
 Public Function DocDateChanged()
     DocDateChanged = True
+    If Trim(DocData.Field("DocNo") & "") = proposedNo And proposedNo <> "" Then ProposeDocNo
     SetRate
     SetDueDate
     RecomputeDocAmounts
@@ -540,16 +544,33 @@ Public Function NextDocNo()
     NextDocNo = number
 End Function
 
-' Before the save: a document without a number takes the next free one;
-' the totals follow the rows.
+' The number a new document was given (the next free one of its series
+' then); "" when it was typed or came with the document.
+Private proposedNo
+
+' A new document shows the next free number of its series; the save takes
+' it unless another document took it meanwhile.
+Private Sub ProposeDocNo()
+    If Not HasField(DocData, "DocNo") Then Exit Sub
+    proposedNo = NextDocNo()
+    If proposedNo <> "" Then DocData.Field("DocNo") = proposedNo
+End Sub
+
+' Before the save: a document without a number, or with the proposed number
+' that another document saved first, takes the next free one; the totals
+' follow the rows.
 Public Function Doc_Valid()
+    Dim number
     Doc_Valid = True
     RecomputeTotals
     ' The document's type before the write (a document without one takes its
     ' table's), so that it is saved with it whether or not a number is typed.
     DocTypeID
-    If Trim(DocData.Field("DocNo") & "") = "" Then
+    number = Trim(DocData.Field("DocNo") & "")
+    If number = "" Then
         DocData.Field("DocNo") = NextDocNo()
+    ElseIf number = proposedNo Then
+        If NumberUsed(number) Then DocData.Field("DocNo") = NextDocNo()
     End If
 End Function
 

@@ -9,6 +9,7 @@
 #include "client/shell/mainwin/status.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/shelltexts.h"
+#include "components/dataserver/backends/db_entry.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/user_object.h"
 #include "shared/commands.h"
@@ -77,6 +78,15 @@ QDate lgBackupDate(const QString& stored)
     if (!okDay || !okMonth || !okYear)
         return QDate();
     return QDate(year, month, day);
+}
+
+// What a logon opens: a database file, a connection file, or a database on
+// a server ("server\\database"). A name that is none of these (a mistyped
+// file name) is a file that was not found, not a host name to look up.
+bool namesDatabase(const QString& source)
+{
+    const ds::entry::DbEntry e = ds::entry::resolve(source);
+    return e.form != ds::entry::Form::Server || !e.database.isEmpty();
 }
 
 }  // namespace
@@ -189,6 +199,13 @@ void QELLogon::buildWindow()
     all->addLayout(fields);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
+    // Tab follows the reading order: data source, user, password, OK; the
+    // browse button beside the data source comes last.
+    setTabOrder(m_dataSource, m_user);
+    setTabOrder(m_user, m_password);
+    setTabOrder(m_password, m_ok);
+    setTabOrder(m_ok, m_cancel);
+    setTabOrder(m_cancel, m_browse);
 
     connect(m_ok, &QPushButton::clicked, this, [this] {
         Proc p(m_bug, QStringLiteral("QELLogon.CmdOK_Click"), Proc::LocalTop);
@@ -305,11 +322,8 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
                 knownLastUser = true;
         }
         QString lastDatabase;
-        if ((!m_options.dataSource.isEmpty() && !user.isEmpty()) || knownLastUser) {
-            // The focus opens in the password box.
-            setTabOrder(m_password, m_user);
+        if ((!m_options.dataSource.isEmpty() && !user.isEmpty()) || knownLastUser)
             lastDatabase = m_settings.Value(lastDatabaseKey());
-        }
         if (user.contains(QLatin1Char('\\')))
             user.clear();
 
@@ -453,6 +467,12 @@ bool QELLogon::CmdOK_Click()
             failed();
             return false;
         }
+        if (!namesDatabase(source)) {
+            // A mistyped name is no host name to look up.
+            message(ShellText(ShellTextId::DatabaseFileNotFound, {source}));
+            failed();
+            return false;
+        }
         if (!m_session)
             m_session = QELDataGlobals::create();
         if (!m_session->LoadDB(source)) {
@@ -475,8 +495,9 @@ bool QELLogon::CmdOK_Click()
                 return false;
             }
         }
-        if (!evaluate(result, user)) {
-            failed();
+        QWidget* retry = nullptr;
+        if (!evaluate(result, user, retry)) {
+            failed(retry);
             return false;
         }
         afterLogon(user);
@@ -492,7 +513,7 @@ bool QELLogon::CmdOK_Click()
     return ok && m_loggedOn;
 }
 
-bool QELLogon::evaluate(int32_t result, const QString& user)
+bool QELLogon::evaluate(int32_t result, const QString& user, QWidget*& retry)
 {
     for (;;) {
         switch (result) {
@@ -514,7 +535,10 @@ bool QELLogon::evaluate(int32_t result, const QString& user)
             }
             message(lgText(lt::OutOfDate));
             return false;
-        case logonresult::BadLogon: message(lgText(lt::BadLogon)); return false;
+        case logonresult::BadLogon:
+            message(lgText(lt::BadLogon));
+            retry = m_password;
+            return false;
         case logonresult::CannotOpen: {
             const QString name = m_session->DataBase().trimmed().isEmpty() ? m_dataSource->source()
                                                                            : m_session->DataBase();
@@ -524,13 +548,16 @@ bool QELLogon::evaluate(int32_t result, const QString& user)
         }
         case logonresult::NoRightsFile: message(lgText(lt::NoRightsFile)); return false;
         case logonresult::ClientOutOfDate: message(lgText(lt::ClientOutOfDate)); return false;
-        case logonresult::DuplicateUser: message(lgText(lt::DuplicateUsers)); return false;
+        case logonresult::DuplicateUser:
+            message(lgText(lt::DuplicateUsers));
+            retry = m_user;
+            return false;
         default: message(m_session->ErrorDescription()); return false;
         }
     }
 }
 
-void QELLogon::failed()
+void QELLogon::failed(QWidget* retry)
 {
     if (!UIGlobal::silentMode())
         repaint();
@@ -546,7 +573,11 @@ void QELLogon::failed()
     }
     ++m_failedAttempts;
     setBusy(false);
-    m_dataSource->setFocus();
+    if (!retry)
+        retry = m_dataSource;
+    retry->setFocus();
+    if (auto* field = qobject_cast<QLineEdit*>(retry))
+        field->selectAll();
 }
 
 void QELLogon::afterLogon(const QString& typedUser)

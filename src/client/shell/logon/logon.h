@@ -139,9 +139,13 @@ private:
     void handleMessage(int message);
     int32_t message(const QString& prompt, int32_t style = msgstyle::Exclamation);
     int32_t logonOnce(const QString& user, int32_t options);
-    bool evaluate(int32_t result, const QString& user);
+    // The logon's answer shown; false with the field the user corrects
+    // next in retry.
+    bool evaluate(int32_t result, const QString& user, QWidget*& retry);
     bool isAdministrator() const;
-    void failed();
+    // A failed attempt: the window stays for another (the focus in the field
+    // to correct, its text selected) until the last attempt ends the program.
+    void failed(QWidget* retry = nullptr);
     void afterLogon(const QString& user);
     void backupWarning();
     void setBusy(bool busy);

@@ -30,6 +30,9 @@ const QString& stRecKey()
 }
 
 constexpr int kTextPage = 450;
+// "filtered": the window's run-time filter is on (said in words, since a
+// bare "+" after the count reads as "more rows than that").
+constexpr int kTextFiltered = 1216;
 constexpr int kTextRecordsRead = 447;
 
 }  // namespace
@@ -153,7 +156,7 @@ void QELStatus::Message(const QString& message, int options)
 QString QELStatus::recordText(const QString& name, int32_t position, int32_t count, bool filtered, int32_t selCount,
                               int32_t rowCount, int32_t rowActualCount, bool rowFiltered)
 {
-    const QString plus = filtered ? QStringLiteral("+") : QString();
+    const QString plus = filtered ? QStringLiteral(", ") + UIStrings::GetUIString(kTextFiltered) : QString();
     if (selCount >= 2)
         return QStringLiteral("%1 ([%2]/%3%4)").arg(name).arg(selCount).arg(count).arg(plus);
     QString rows;

@@ -102,7 +102,9 @@ public:
                    const QString& helpfile, int32_t context);
     bool Notify(int32_t callerId, int32_t notify, const QString& message, const Variant& param);
 
-    // The text RecInfo shows (without the display-name look-up).
+    // The text RecInfo shows (without the display-name look-up): "Invoices
+    // (5[12]/120)", with the window's filter on "Invoices (5[12]/120,
+    // filtered)" in the user's language.
     static QString recordText(const QString& name, int32_t position, int32_t count, bool filtered, int32_t selCount,
                               int32_t rowCount, int32_t rowActualCount, bool rowFiltered);
 
