@@ -32,8 +32,8 @@ QStringList itemsOf(const UserFieldList& list)
     return items;
 }
 
-const std::vector<TableField> articleFields{
-    {"ID", 4}, {"Code", 10}, {"U_Color", 10}, {"U_Size", 4}, {"U_Alpha", 1}, {"u_note", 12}};
+const std::vector<TableField> articleFields{{"ID", 4, ""},      {"Code", 10, ""},   {"U_Color", 10, ""},
+                                           {"U_Size", 4, ""},   {"U_Alpha", 1, ""}, {"u_note", 12, ""}};
 
 TEST(UserFields, TheOrderListComesFirstThenTheOthersByName)
 {
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Items, UserFieldParse, ::testing::ValuesIn(parseCases))
 
 TEST(UserFields, ValueCellsByKind)
 {
-    ParsedUserField own{false, false, "", "Alpha", "U_Alpha"};
+    ParsedUserField own{false, false, "", "Alpha", "U_Alpha", false, ""};
     auto yesNo = userValueCell(own, 1, true);
     EXPECT_EQ(yesNo->type(), 2);
     EXPECT_TRUE(yesNo->editable());
@@ -150,12 +150,12 @@ TEST(UserFields, ValueCellsByKind)
     EXPECT_TRUE(yesNo->flag(CellInfo::Untouched));
     EXPECT_EQ(userValueCell(own, 12, false)->type(), 10);
     EXPECT_TRUE(userValueCell(own, 12, false)->visible());   // a register's is shown
-    ParsedUserField calc{true, false, "Partner.Margin", "Margin", "@Partner@Margin"};
+    ParsedUserField calc{true, false, "Partner.Margin", "Margin", "@Partner@Margin", false, ""};
     auto c = userValueCell(calc, 0, false);
     EXPECT_FALSE(c->editable());
     EXPECT_EQ(c->text(CellInfo::OnDisplay), QStringLiteral("Partner.Margin"));
-    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Link_Agent.Name"}, 0, false)->type(), 6);
-    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Agent.Name"}, 0, false)->type(), 1);
+    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Link_Agent.Name", false, ""}, 0, false)->type(), 6);
+    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Agent.Name", false, ""}, 0, false)->type(), 1);
     EXPECT_FALSE(userLabelCell(own, true)->visible());
     EXPECT_TRUE(userLabelCell(calc, true)->visible());
 }

@@ -6,6 +6,7 @@
 #include "ds_fixture.h"
 
 #include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/core/field_types.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/schema/user_fields.h"
@@ -325,6 +326,9 @@ TEST_P(DsUserFields, ALinkFieldReachesItsRowThroughItsRecordLink)
                                                            {Variant(QStringLiteral("ACME")), Variant(QStringLiteral("Acme Ltd"))});
     const int32_t id = article(QStringLiteral("L1"));
     admin->Connection()->updateRow(kTable, id, {QStringLiteral("I_Supplier")}, {Variant(company)});
+    // The clerk logs on after the administrator's change, as a client starting then does.
+    clerk->Disconnect();
+    clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
 
     for (const QString& fields : {QString(), QStringLiteral("Code,Link_Supplier.Name")}) {
         SCOPED_TRACE(fields.toStdString());
