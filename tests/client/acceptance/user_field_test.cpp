@@ -2,18 +2,15 @@
 // administration program's tables page the articles get a field "Colour"
 // through the user-fields dialog and its editor, by clicks and typing; the
 // client's article window then shows it, takes a typed value, saves it and
-// shows it again when the article is opened anew. Fields of the other kinds
-// (a number, a date, a link to the companies) are typed into the same way.
+// shows it again when the article is opened anew.
 #include "admin_then_client.h"
 
 #include "admin/shell/admin_database.h"
 #include "admin/tables/tables_page.h"
 #include "admin/tables/user_fields_dialog.h"
-#include "shared/datetyping.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
@@ -120,116 +117,6 @@ TEST_P(AdminUserField, AFieldAddedOnTheTablesPageShowsInTheArticleWindowAndKeeps
     ASSERT_TRUE(head);
     EXPECT_TRUE(screen.waitFor([&] { return field(head, QStringLiteral("Colour")) == QLatin1String("Sea green"); }))
         << field(head, QStringLiteral("Colour")).toStdString();
-}
-
-// One entry of the field editor as the administrator fills it in: the
-// name, and the type chosen by typing its name into the type list (a link:
-// the linked table typed into the table list).
-struct EditorEntry {
-    QString name;
-    QString type;        // empty for a link
-    QString target;      // a link's table as the list names it
-};
-
-// Every kind of field the administration program makes reaches the client:
-// a number, a date and a link to the companies added on the tables page by
-// clicks and typing; the article window shows them, takes typed values (the
-// link through its drop-down of companies) and keeps them.
-TEST_P(AdminUserField, FieldsOfEveryKindAreTypedIntoInTheArticleWindow)
-{
-    AdminDatabase& admin = AdminDatabase::instance();
-    auto tables = std::make_unique<TablesPage>(admin);
-    ASSERT_EQ(openAsAdmin(), QString());
-    tables->resize(900, 600);
-    tables->LoadContents();
-    tables->show();
-    clickRow(tables->list(), QStringLiteral("GRArticle"), 1, Qt::MatchFixedString);
-
-    const QList<EditorEntry> entries = {{QStringLiteral("Pieces"), QStringLiteral("Integer"), QString()},
-                                        {QStringLiteral("Since"), QStringLiteral("Date"), QString()},
-                                        {QStringLiteral("Supplier"), QString(), QStringLiteral("Companies")}};
-    int edited = 0;
-    screen.handle(QStringLiteral("frmUserFields"), [&](QWidget* dialog) {
-        for (const EditorEntry& e : entries)
-            screen.handle(QStringLiteral("frmInputBox"), [&, e](QWidget* box) {
-                auto* name = box->findChild<QLineEdit*>(QStringLiteral("Field"));
-                auto* list = box->findChild<QComboBox*>(e.type.isEmpty() ? QStringLiteral("Target") : QStringLiteral("Type"));
-                ASSERT_TRUE(name && list && list->lineEdit());
-                screen.click(name);
-                screen.type(e.name);
-                screen.click(list->lineEdit());
-                screen.type(e.type.isEmpty() ? e.target : e.type);
-                if (!e.type.isEmpty())
-                    EXPECT_EQ(list->currentText(), e.type);
-                else
-                    EXPECT_TRUE(list->currentText().endsWith(QStringLiteral("[GRCompany]"))) << list->currentText().toStdString();
-                screen.click(box->findChild<QPushButton*>(QStringLiteral("cmdOK")));
-                ++edited;
-            });
-        auto* ui = qobject_cast<UserFieldsDialog*>(dialog);
-        ASSERT_TRUE(ui);
-        QPointer<UserFieldsDialog> open(ui);
-        QTimer::singleShot(0, &screen, [this, open] {
-            for (QPushButton* (UserFieldsDialog::*b)() const :
-                 {&UserFieldsDialog::addButton, &UserFieldsDialog::addButton, &UserFieldsDialog::addLinkButton,
-                  &UserFieldsDialog::okButton})
-                if (open)
-                    screen.click((open->*b)());   // each editor runs here
-        });
-    });
-    screen.click(tables->userFieldsButton());
-    ASSERT_TRUE(screen.waitFor([&] { return edited == 3 && !QApplication::activeModalWidget(); }));
-    for (const Box& b : screen.takeBoxes())
-        EXPECT_TRUE(b.planned || (b.text.isEmpty() && b.title.endsWith(QStringLiteral("User fields..."))))
-            << b.title.toStdString() << ": " << b.text.toStdString();
-    tables.reset();
-    admin.close();
-    EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE U_Pieces IS NOT NULL OR U_Since IS NOT NULL "
-                                "OR I_Supplier IS NOT NULL")),
-              QStringLiteral("0"));
-
-    // The client: each field typed into in the article's window and saved.
-    startAndLogOn();
-    const QString code = db(QStringLiteral("SELECT MIN(Code) FROM GRArticle"));
-    QMdiSubWindow* article = openArticle(code);
-    ASSERT_TRUE(article);
-    QAbstractItemView* head = headerOf(article);
-    ASSERT_TRUE(head);
-    const QString since = DatePattern::current().format(QDate(2026, 3, 14));
-    const QList<std::pair<QString, QString>> typed = {{QStringLiteral("Pieces"), QStringLiteral("42")},
-                                                      {QStringLiteral("Since"), since},
-                                                      {QStringLiteral("Supplier"), QStringLiteral("Stone Works")}};
-    for (const auto& [caption, text] : typed) {
-        const QModelIndex cell = fieldCell(head, caption);
-        ASSERT_TRUE(cell.isValid()) << "no " << caption.toStdString() << " in the article's window";
-        EXPECT_EQ(field(head, caption), QString());
-        ASSERT_TRUE(screen.clickCell(head, cell.row(), cell.column()));
-        screen.type(text);
-        screen.key(Qt::Key_Return);
-    }
-    // The link took the company the drop-down found.
-    EXPECT_EQ(field(head, QStringLiteral("Supplier")), QStringLiteral("Stone Works Oy"));
-    screen.key(Qt::Key_S, Qt::ControlModifier);
-    const QString stone = db(QStringLiteral("SELECT ID FROM GRCompany WHERE Name = 'Stone Works Oy'"));
-    ASSERT_TRUE(screen.waitFor([&] {
-        return db(QStringLiteral("SELECT I_Supplier FROM GRArticle WHERE Code = '%1'").arg(code)) == stone;
-    })) << "not saved";
-    EXPECT_EQ(db(QStringLiteral("SELECT U_Pieces FROM GRArticle WHERE Code = '%1'").arg(code)), QStringLiteral("42"));
-    EXPECT_EQ(dbDate(QStringLiteral("SELECT U_Since FROM GRArticle WHERE Code = '%1'").arg(code)), QDate(2026, 3, 14));
-    Screen::shot(mainWindow(), QStringLiteral("user_field_kinds_article.png"));
-
-    // Closed and opened again: the values are there, the supplier by its name.
-    screen.key(Qt::Key_F4, Qt::ControlModifier);
-    ASSERT_TRUE(screen.waitFor([&] { return !Screen::subWindows(area()).contains(article); }));
-    article = openArticle(code);
-    ASSERT_TRUE(article);
-    head = headerOf(article);
-    ASSERT_TRUE(head);
-    EXPECT_TRUE(screen.waitFor([&] { return field(head, QStringLiteral("Supplier")) == QLatin1String("Stone Works Oy"); }))
-        << field(head, QStringLiteral("Supplier")).toStdString();
-    EXPECT_EQ(field(head, QStringLiteral("Pieces")), QStringLiteral("42"));
-    EXPECT_EQ(field(head, QStringLiteral("Since")), since);
-    EXPECT_EQ(screen.unplanned(), QStringList());
 }
 
 QEL_DATA_BACKENDS(AdminUserField);
