@@ -6,14 +6,23 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_page.h"
+#include "admin/shell/admin_program.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/standin_pages.h"
+#include "shared/appicons.h"
+#include "shared/filedialog.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 #include "qstring_print.h"
 
+#include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 
@@ -91,6 +100,80 @@ TEST(AdminLanguage, TheStoredLanguageElseTheSystems)
         EXPECT_EQ(AdminMainWindow::storedLanguage(), c.language) << c.stored;
     }
     settings.Delete(QStringLiteral("Language"));
+}
+
+// The language chosen in the client (stored in its last user's section)
+// wins over the one of this program's last end; with neither stored, the
+// system's locale decides.
+TEST(AdminLanguage, TheClientsChoiceThenTheLastEndThenTheSystemsLocale)
+{
+    PrivateSettings privateSettings;
+    AdminUIStrings::InitUIStrings();
+    QELSettings own(QStringLiteral("QELAdmin"));
+    QELSettings client;
+    client.setUser(QStringLiteral("Users"));
+    client.setValue(QStringLiteral("Default"), Variant(QStringLiteral("Anna")));
+    client.setUser(QStringLiteral("Anna"));
+    const struct {
+        const char* clientChose;   // "" none
+        const char* ownEnd;        // "" none
+        const char* locale;
+        int language;
+    } cases[] = {
+        {"", "", "lv_LV", lang::Latvian},   // a first start: the system's
+        {"", "", "fi", lang::Finnish},
+        {"", "", "de_DE", lang::English},   // a language the program has not
+        {"", "4", "lv_LV", lang::Estonian},   // the last end's
+        {"6", "4", "fi_FI", lang::Latvian},   // the client's choice
+        {"3", "", "et_EE", lang::English},
+        {"x", "8", "et_EE", lang::Finnish},   // no language number: the next rule
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.clientChose) + "/" + c.ownEnd + "/" + c.locale);
+        for (auto [settings, value] : {std::pair{&client, c.clientChose}, std::pair{&own, c.ownEnd}}) {
+            if (*value)
+                settings->setValue(QStringLiteral("Language"), Variant(QString::fromLatin1(value)));
+            else
+                settings->Delete(QStringLiteral("Language"));
+        }
+        EXPECT_EQ(AdminMainWindow::storedLanguage(UIStrings::languageOfLocales({QString::fromLatin1(c.locale)})),
+                  c.language);
+    }
+}
+
+// Started with the client's choice of Latvian: the program's texts, the
+// shared windows' and Qt's own file dialog speak Latvian; the window shows
+// the program's own picture.
+TEST(AdminLanguage, QtsDialogsFollowTheProgramsLanguageAndTheIconIsItsOwn)
+{
+    PrivateSettings privateSettings;
+    const int before = UIStrings::UILanguage();
+    QELSettings client;
+    client.setUser(QStringLiteral("Users"));
+    client.setValue(QStringLiteral("Default"), Variant(QStringLiteral("Anna")));
+    client.setUser(QStringLiteral("Anna"));
+    client.setValue(QStringLiteral("Language"), Variant(int32_t(lang::Latvian)));
+    {
+        AdminProgram program({});
+        EXPECT_EQ(AdminUIStrings::UILanguage(), lang::Latvian);
+        EXPECT_EQ(UIStrings::UILanguage(), lang::Latvian);
+        EXPECT_EQ(QApplication::windowIcon().cacheKey(), appicons::program(appicons::Program::Admin).cacheKey());
+        const std::unique_ptr<QFileDialog> dialog =
+            filedialog::make(filedialog::Kind::OpenFile, nullptr, QString(), QDir::tempPath(), {QStringLiteral("Text (*.txt)")});
+        dialog->show();
+        auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        auto* fileName = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(lookIn && fileName && buttons);
+        EXPECT_EQ(lookIn->text(), QCoreApplication::translate("QFileDialog", "Look in:"));
+        EXPECT_NE(lookIn->text(), QStringLiteral("Look in:"));
+        EXPECT_NE(fileName->text(), QStringLiteral("File &name:"));
+        for (QAbstractButton* b : buttons->buttons())
+            EXPECT_FALSE(b->text().contains(QStringLiteral("Cancel")) || b->text().contains(QStringLiteral("Open")))
+                << b->text().toStdString();
+    }
+    UIStrings::setUILanguage(before);
+    AdminUIStrings::setUILanguage(lang::English);
 }
 
 TEST_P(AdminWindow, WithNoDatabaseOnlyTheDatabasePageIsShown)

@@ -8,6 +8,7 @@
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
+#include "admin/shell/admin_page.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/database_open.h"
 #include "components/dataserver/server/connection.h"
@@ -54,6 +55,7 @@ TEST_P(DatabasePageTest, OpensWhatTheUserTypesAndThenServesTheOpenDatabase)
 {
     // Nothing open: the entry can be chosen, the maintenance waits.
     EXPECT_TRUE(page->openButton()->isEnabled());
+    EXPECT_FALSE(page->closeButton()->isEnabled());
     EXPECT_FALSE(page->lockButton()->isEnabled());
     EXPECT_FALSE(page->backupButton()->isEnabled());
 
@@ -70,9 +72,11 @@ TEST_P(DatabasePageTest, OpensWhatTheUserTypesAndThenServesTheOpenDatabase)
     EXPECT_EQ(page->entryBox()->currentText(), db);
     EXPECT_EQ(page->entryBox()->itemText(0), db);
     EXPECT_TRUE(window->windowTitle().endsWith(db)) << window->windowTitle().toStdString();
+    // Another database may be chosen, opened or made at once; this one may be closed.
     for (QWidget* w : std::initializer_list<QWidget*>{page->kindList(), page->entryBox(), page->userBox(),
-                                                      page->passwordBox(), page->openButton()})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+                                                      page->passwordBox(), page->openButton(), page->newButton(),
+                                                      page->closeButton()})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     // Backup and restore serve a file and a server alike.
     EXPECT_TRUE(page->backupButton()->isEnabled());
     EXPECT_TRUE(page->restoreButton()->isEnabled());
@@ -91,6 +95,116 @@ TEST_P(DatabasePageTest, OpensWhatTheUserTypesAndThenServesTheOpenDatabase)
     EXPECT_EQ(lockedBy(), QString());
     EXPECT_FALSE(d.lockedHere());
     EXPECT_EQ(page->lockButton()->text(), adminText(admintext::Lock));
+}
+
+namespace admintest {
+
+// A page holding changes not saved (an option changed, an item typed).
+class EditingPage : public AdminPage {
+public:
+    EditingPage() : AdminPage(pagehears::CloseDatabase) {}
+    bool editing = false;
+    int releases = 0;
+    bool unsavedChanges() const override { return editing; }
+
+protected:
+    void load() override {}
+    void release() override { ++releases; }
+};
+
+}  // namespace admintest
+
+// Another database without a restart: A opened by typing and a click, B
+// typed over it and opened with Enter (A closes first), changes not saved
+// on a page asked about before the database closes (No keeps it), Close,
+// then New makes and opens a third.
+TEST_P(DatabasePageTest, AnotherDatabaseOpensClosesAndIsMadeWithoutARestart)
+{
+    auto* options = new EditingPage;
+    window->setPage(admintab::Options, options);
+    const QString second = createDatabase(QStringLiteral("second.qeldb"));
+    {
+        const ds::ServerPtr s = connect(second, QStringLiteral("Admin"), QStringLiteral("secret"));
+        recordBackup(s, QDateTime::currentDateTime(), second + QStringLiteral(".backup"));
+        s->Disconnect();
+    }
+    AdminDatabase& d = AdminDatabase::instance();
+    type(page->entryBox()->lineEdit(), db);
+    type(page->userBox(), QStringLiteral("Admin"));
+    type(page->passwordBox(), QStringLiteral("secret"));
+    click(page->openButton());
+    ASSERT_TRUE(d.isOpen());
+    const ds::ServerPtr first = d.server();
+    window->chooseTab(admintab::Options);
+    ASSERT_EQ(window->currentTab(), admintab::Options);
+    window->chooseTab(admintab::Database);
+
+    // B typed over A and opened with Enter: A is closed, B open, the caption names B.
+    type(page->entryBox()->lineEdit(), second);
+    type(page->passwordBox(), QStringLiteral("secret"));
+    QTest::keyClick(page->passwordBox(), Qt::Key_Return);
+    ASSERT_TRUE(d.isOpen());
+    EXPECT_NE(d.server(), first);
+    EXPECT_FALSE(first->isConnected());
+    EXPECT_EQ(d.displayName(), second);
+    EXPECT_TRUE(window->windowTitle().endsWith(second)) << window->windowTitle().toStdString();
+    EXPECT_EQ(options->releases, 1);
+
+    // Changes not saved: No keeps the database open, Yes closes it.
+    options->editing = true;
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::No});
+        click(page->closeButton());
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::CloseLosesChanges)});
+    }
+    EXPECT_TRUE(d.isOpen());
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::No});
+        type(page->entryBox()->lineEdit(), db);
+        type(page->passwordBox(), QStringLiteral("secret"));
+        click(page->openButton());   // another database: the same question first
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::CloseLosesChanges)});
+    }
+    EXPECT_EQ(d.displayName(), second);
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes});
+        click(page->closeButton());
+        EXPECT_EQ(answers.left(), 0u);
+    }
+    options->editing = false;
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_FALSE(page->closeButton()->isEnabled());
+    EXPECT_EQ(window->windowTitle(), adminText(admintext::Caption, {QString()}));
+    window->chooseTab(admintab::Options);
+    EXPECT_EQ(window->currentTab(), admintab::Database);
+
+    // New after a close, and New over an open database.
+    const QString made = databaseFor(QStringLiteral("made.sqlite"));
+    type(page->entryBox()->lineEdit(), made);
+    type(page->passwordBox(), QStringLiteral("secret"));
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes});
+        click(page->newButton());
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::CreateNewDatabase)});
+    }
+    ASSERT_TRUE(d.isOpen());
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("made"))) << window->windowTitle().toStdString();
+    const ds::ServerPtr madeServer = d.server();
+    const QString other = databaseFor(QStringLiteral("other.sqlite"));
+    type(page->entryBox()->lineEdit(), other);
+    type(page->passwordBox(), QStringLiteral("secret"));
+    {
+        ScriptedAnswers answers;
+        answers.answer({answer::Yes});
+        click(page->newButton());
+    }
+    ASSERT_TRUE(d.isOpen());
+    EXPECT_FALSE(madeServer->isConnected());
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("other"))) << window->windowTitle().toStdString();
 }
 
 TEST_P(DatabasePageTest, ARefusedLogonIsToldAndLeavesThePageAsItWas)
@@ -190,15 +304,14 @@ TEST_P(DatabasePageTest, AnOlderDatabaseOpenedWithLimitedAccessSaysSo)
 }
 
 // With a database server open, Browse saves a connection file for it (no
-// password), through which the database opens again; a file database has
-// none to save.
+// password), through which the database opens again; with a file open it
+// chooses another database, as with none open.
 TEST_P(DatabasePageTest, BrowseSavesAConnectionFileOfAnOpenDatabaseServer)
 {
     ASSERT_EQ(open(), QString());
-    if (!onServer()) {
-        EXPECT_FALSE(page->browseButton()->isEnabled());
+    EXPECT_TRUE(page->browseButton()->isEnabled());
+    if (!onServer())
         return;
-    }
     const QString saved = path(QStringLiteral("saved.qeldb"));
     filedialog::Chooser before = filedialog::chooser();
     QString offeredName;

@@ -83,7 +83,7 @@ TEST_P(NewDatabaseTest, TheCreatorMakesADatabaseAndIsItsFirstAdministrator)
     AdminDatabase& d = AdminDatabase::instance();
     ASSERT_TRUE(d.isOpen());
     EXPECT_EQ(page->entryBox()->currentText(), fresh);
-    EXPECT_FALSE(page->newButton()->isEnabled());
+    EXPECT_TRUE(page->newButton()->isEnabled());   // another may be made at once
     EXPECT_EQ(rawValue(fresh, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 1);
     EXPECT_EQ(rawValue(fresh, QStringLiteral("SELECT Name FROM QELUser WHERE IsAdmin = TRUE AND IsSysAdmin = TRUE")).toString(),
               creator);

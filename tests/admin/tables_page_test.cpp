@@ -20,7 +20,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -272,6 +276,75 @@ TEST_P(TablesPageTest, TheDialogAddsAFieldAndALinkAndAppliesThemAtOk)
     EXPECT_EQ(after.field(QStringLiteral("U_price"))->size, 127);
     EXPECT_EQ(after.field(QStringLiteral("U_price"))->indexKind, 1);
     EXPECT_EQ(forms.titles.size(), 3);
+}
+
+namespace {
+
+// Runs the action on the next input box once it shows.
+void onInputBox(std::function<void(QWidget* box)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != QLatin1String("frmInputBox") || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(box);
+    });
+    timer->start();
+}
+
+void typeInto(QWidget* box, const QString& text)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+}  // namespace
+
+// The program's own input box: a name refused (460) brings the form back as
+// typed with its lists (type, index, "New by old") still lists, the type
+// chosen still chosen; the mended name is taken with that type.
+TEST_P(TablesPageTest, TheFieldEditorKeepsItsListsAfterARefusedName)
+{
+    ScriptedAnswers answers;
+    answers.answer({1});
+    UserFieldsDialog dialog(AdminDatabase::instance(), QStringLiteral("GRArticle"));
+    ASSERT_TRUE(dialog.loaded());
+    dialog.show();
+    const QString integer = adminText(453);
+    QStringList listsAgain;
+    QString typeAgain;
+    bool mended = false;
+    onInputBox([&](QWidget* box) {
+        auto* type = box->findChild<QComboBox*>(QStringLiteral("Type"));
+        ASSERT_TRUE(type && type->lineEdit());
+        typeInto(box->findChild<QLineEdit*>(QStringLiteral("Field")), QStringLiteral("pie-ces"));
+        typeInto(type->lineEdit(), integer);
+        onInputBox([&](QWidget* again) {
+            for (const char* name : {"Type", "Index", "NewByOld"})
+                if (again->findChild<QComboBox*>(QLatin1String(name)))
+                    listsAgain << QLatin1String(name);
+            if (auto* t = again->findChild<QComboBox*>(QStringLiteral("Type")))
+                typeAgain = t->currentText();
+            typeInto(again->findChild<QLineEdit*>(QStringLiteral("Field")), QStringLiteral("pieces"));
+            mended = true;
+            QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        });
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::FieldNameNotAlphanumeric)});
+    ASSERT_TRUE(mended);
+    EXPECT_EQ(listsAgain, (QStringList{QStringLiteral("Type"), QStringLiteral("Index"), QStringLiteral("NewByOld")}));
+    EXPECT_EQ(typeAgain, integer);
+    ASSERT_EQ(dialog.list()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(1), QStringLiteral("U_pieces"));
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(2), integer);
 }
 
 TEST_P(TablesPageTest, DeleteAsksAndAMoveAloneWritesOnlyTheOrder)
@@ -551,3 +624,25 @@ TEST_P(TablesPageTest, ImportSaysWhereAFileIsWrongAndFinishesOnlyOnSuccess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TablesPageTest, dstest::backends(), dstest::backendName);
+
+// Nothing marked in the selection: said so, and no file is written.
+TEST_P(TablesPageTest, AnExportWithNothingMarkedSaysSoAndWritesNoFile)
+{
+    PrivateSettings settings;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    addFields();
+    narrow = [](std::vector<tables::SelectionEntry>& entries) {
+        for (tables::SelectionEntry& e : entries)
+            e.selected = false;
+    };
+    const QString path = folder.filePath(QStringLiteral("nothing.qelfields"));
+    {
+        ChosenFile chosen(path);
+        ScriptedAnswers answers;
+        answers.answer({1});
+        EXPECT_FALSE(page->exportFields());
+        EXPECT_EQ(answers.asked(), QStringList{adminText(admintext::NothingToExport)});
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}

@@ -14,6 +14,7 @@
 #include "admin/shell/admin_main.h"
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/shell/database_close.h"
 #include "components/dataserver/backends/db_entry.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
@@ -117,10 +118,11 @@ void DatabasePage::build()
     m_open = button(m_databaseFrame, "cmdOpen");
     m_open->setDefault(true);
     m_openSql = button(m_databaseFrame, "cmdOpenSQL");
+    m_close = button(m_databaseFrame, "cmdClose");
     m_new = button(m_databaseFrame, "cmdNew");
     m_import = button(m_databaseFrame, "cmdImport");
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_open, m_openSql, m_new, m_import})
+    for (QPushButton* b : {m_open, m_close, m_openSql, m_new, m_import})
         buttons->addWidget(b);
     buttons->addStretch(1);
     grid->addLayout(buttons, 4, 0, 1, 2);
@@ -141,6 +143,7 @@ void DatabasePage::build()
 
     connect(m_kindList, qOverload<int>(&QComboBox::activated), this, [this](int) { m_entry->setFocus(); });
     connect(m_open, &QPushButton::clicked, this, [this] { openChosen(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { closeOpened(); });
     connect(m_browse, &QToolButton::clicked, this, [this] { browse(); });
     connect(m_lock, &QPushButton::clicked, this, [this] { toggleLock(); });
     connect(m_repair, &QPushButton::clicked, this, [this] { repair::run(m_db, m_withoutUpdates, this); });
@@ -164,6 +167,7 @@ void DatabasePage::setLanguage()
     m_userLabel->setText(adminText(admintext::UserBox));
     m_passwordLabel->setText(adminText(admintext::Password));
     m_open->setText(adminText(admintext::Open));
+    m_close->setText(adminText(admintext::CloseDatabase));
     m_openSql->setText(adminText(admintext::OpenSql));
     m_new->setText(adminText(admintext::New));
     m_import->setText(adminText(admintext::Import));
@@ -216,7 +220,8 @@ void DatabasePage::presetEntry(const OpenRequest& request)
 
 bool DatabasePage::openChosen(bool quiet)
 {
-    if (m_busy)
+    // Another database first closes the open one, as Close does.
+    if (m_busy || !closeOpened())
         return false;
     m_busy = true;
     OpenRequest r;
@@ -259,9 +264,24 @@ void DatabasePage::showOpened(int kind, const QString& entry, bool opened)
     showState();
 }
 
+bool DatabasePage::closeOpened()
+{
+    if (m_busy)
+        return false;
+    if (!m_db.isOpen())
+        return true;
+    if (!closeDatabase(m_db))
+        return false;
+    if (auto* main = qobject_cast<AdminMainWindow*>(window()))
+        main->databaseClosed();
+    showState();
+    return true;
+}
+
 bool DatabasePage::newDatabase()
 {
-    if (m_busy || m_db.isOpen())
+    // The open database is closed (as Close does) once the new one is confirmed.
+    if (m_busy)
         return false;
     m_busy = true;
     newdb::Request r;
@@ -275,6 +295,9 @@ bool DatabasePage::newDatabase()
     const newdb::Outcome o = newdb::create(m_db, r);
     m_busy = false;
     showOpened(o.kind, o.entry, o.opened);
+    if (!m_db.isOpen())
+        if (auto* main = qobject_cast<AdminMainWindow*>(window()))
+            main->databaseClosed();
     // A database just made gets its first fiscal year on the options page.
     if (o.opened && m_db.isOpen())
         if (auto* main = qobject_cast<AdminMainWindow*>(window())) {
@@ -302,15 +325,14 @@ bool DatabasePage::Execute(const QString& command, Args& params)
 void DatabasePage::showState()
 {
     const bool open = m_db.isOpen();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_kindList, m_entry, m_user, m_password, m_open})
-        w->setEnabled(!open);
-    // Once a database server is open, Browse saves a connection file for it.
-    m_browse->setEnabled(!open || m_db.onServer());
+    // Another database may be chosen, opened or made at any time; the open one closes first.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_kindList, m_entry, m_user, m_password, m_open, m_new, m_browse})
+        w->setEnabled(!m_busy);
+    m_close->setEnabled(open && !m_busy);
     m_import->setEnabled(open && !m_db.limitedAccess() && !m_busy);
     // Backup and restore of the open database, a file's or a server's.
     m_backup->setEnabled(open);
     m_restore->setEnabled(open && !m_db.limitedAccess());
-    m_new->setEnabled(!open);
     m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.
     m_openSql->setEnabled(open);
@@ -330,7 +352,8 @@ void DatabasePage::browse()
 {
     if (m_busy)
         return;
-    if (m_db.isOpen()) {
+    // With a database server open, Browse saves a connection file for it.
+    if (m_db.onServer()) {
         saveConnectionFile();
         return;
     }

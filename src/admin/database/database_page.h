@@ -1,8 +1,9 @@
 // The database page (tab 1 of the administration program): the kind of
 // database, the entry (an SQLite file, a connection file, or a database on
 // a PostgreSQL server, with the history of opened entries in its list), the
-// user and the password, and Open; once a database is open the entry is
-// fixed and the maintenance buttons serve it (Lock locks and unlocks it).
+// user and the password, Open, Close and New at any time (the open database
+// closes first, database_close.h); the maintenance buttons serve the open
+// database (Lock locks and unlocks it).
 // Opening goes through openEntry (database_logon.h), the one path of the
 // program; the page follows every open through "cmdOpenDatabase".
 #pragma once
@@ -44,6 +45,8 @@ public:
     bool openChosen(bool quiet = false);
     // New: a database made from the template at the entry, then opened.
     bool newDatabase();
+    // Close: the open database closed; false when it stays open.
+    bool closeOpened();
     // The kind the list shows (ds::dbkind::).
     int kind() const;
     bool busy() const { return m_busy; }
@@ -54,6 +57,7 @@ public:
     QLineEdit* userBox() const { return m_user; }
     QLineEdit* passwordBox() const { return m_password; }
     QPushButton* openButton() const { return m_open; }
+    QPushButton* closeButton() const { return m_close; }
     QPushButton* lockButton() const { return m_lock; }
     QPushButton* backupButton() const { return m_backup; }
     QPushButton* restoreButton() const { return m_restore; }
@@ -113,6 +117,7 @@ private:
     QLabel* m_passwordLabel = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_open = nullptr;
+    QPushButton* m_close = nullptr;
     QPushButton* m_openSql = nullptr;
     QPushButton* m_new = nullptr;
     QPushButton* m_import = nullptr;

@@ -4,6 +4,7 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/shell/database_close.h"
 #include "components/dataserver/backends/db_entry.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/schema/structure.h"
@@ -169,7 +170,8 @@ Outcome create(AdminDatabase& db, const Request& r)
     const Target t = targetOf(r.entry, r.kindChosen);
     out.kind = t.kind;
     out.entry = t.entry;
-    db.close();
+    if (!closeDatabase(db))
+        return out;
     const bool there = exists(t, r);
     // A database server's database is never replaced from here.
     if (there && (!r.overwrite || t.kind == ds::dbkind::PostgreSQL)) {

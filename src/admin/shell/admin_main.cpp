@@ -4,9 +4,11 @@
 #include "admin/shell/admin_page.h"
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/shell/database_close.h"
 #include "admin/shell/standin_pages.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/helppages.h"
+#include "shared/languagesetting.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
@@ -192,12 +194,14 @@ void AdminMainWindow::changeEvent(QEvent* event)
         fitTabs();
 }
 
-int AdminMainWindow::storedLanguage()
+int AdminMainWindow::storedLanguage(int systemLanguage)
 {
-    // The client's rule: the language of the last end, else the system's;
-    // English for a language the program has no texts in.
-    const int language =
-        UIStrings::startLanguage(adminSettings().Value(QStringLiteral("Language")), UIStrings::systemLanguage());
+    // The language chosen in the client (its last user's), else the one of
+    // this program's last end, else the system's (a first start); English
+    // for a language the program has no texts in.
+    const QELSettings client;
+    const int language = languagesetting::read(
+        client, languagesetting::read(adminSettings(), systemLanguage > 0 ? systemLanguage : UIStrings::systemLanguage()));
     return AdminUIStrings::table().cell(language, admintext::TabDatabase).size() > 0 ? language : lang::English;
 }
 
@@ -228,33 +232,22 @@ void AdminMainWindow::setTabStripEnabled(QWidget* inside, bool on)
 
 void AdminMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_db.isOpen() && m_db.opening()) {
+    // Not while a database opens, nor when the administrator keeps its changes.
+    if (!closeDatabase(m_db)) {
         event->ignore();
         return;
     }
-    if (m_db.isOpen() && m_db.lockedHere()
-        && ask(adminText(admintext::UnlockQuestion), msgstyle::YesNo | msgstyle::Question) == answer::Yes)
-        unlockAtClose();
-    m_db.close();
     storeSettings();
     event->accept();
 }
 
-void AdminMainWindow::unlockAtClose()
+void AdminMainWindow::databaseClosed()
 {
-    bool unlocked = false;
-    try {
-        const auto c = m_db.connection();
-        ds::ParamsPtr p = m_db.server()->NewParams();
-        p->setItem(QStringLiteral("QELType"), QStringLiteral("Database"));
-        unlocked = c && c->RunFunction(QStringLiteral("Unlock"), p).isTrue();
-    } catch (const Error&) {
-        unlocked = false;
-    }
-    if (unlocked)
-        m_db.setLockedHere(false);
-    else
-        ask(adminText(admintext::UnlockFailed), msgstyle::OKOnly | msgstyle::Exclamation);
+    m_switching = true;
+    m_tabs->setCurrentIndex(admintab::Database - 1);
+    m_switching = false;
+    m_remembered = admintab::Database;
+    setLanguage();
 }
 
 void AdminMainWindow::storeSettings()
@@ -263,7 +256,7 @@ void AdminMainWindow::storeSettings()
     try {
         s.setValue(QStringLiteral("Top"), Variant(int32_t(pos().y() * kTwipsPerPixel)));
         s.setValue(QStringLiteral("Left"), Variant(int32_t(pos().x() * kTwipsPerPixel)));
-        s.setValue(QStringLiteral("Language"), Variant(int32_t(AdminUIStrings::UILanguage())));
+        languagesetting::store(s, AdminUIStrings::UILanguage());
     } catch (const Error&) {
         qel::reportIgnoredError();
         // A store that cannot be written keeps what it had; the program still ends.

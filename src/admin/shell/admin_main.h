@@ -3,8 +3,8 @@
 // open, nor the archive page (tab 7) while the database is open with
 // limited access; a refused choice returns to the tab shown before. A page
 // reads its data when its tab is chosen (AdminPage::LoadContents). Closing
-// is refused while a database is being opened, and offers to unlock a
-// database that this program locked. Position and language are kept under
+// closes the database as database_close.h says (refused while one is being
+// opened or while the administrator keeps changes not saved). Position and language are kept under
 // the settings application "QELAdmin".
 #pragma once
 
@@ -58,8 +58,9 @@ public:
 
     // The caption and the tab texts in the program's language.
     void setLanguage();
-    // The language stored at the last end, else the system's.
-    static int storedLanguage();
+    // The language chosen in the client, else the one stored at this
+    // program's last end, else the system's (0: UIStrings::systemLanguage).
+    static int storedLanguage(int systemLanguage = 0);
     // Moves the window to the stored position.
     void restorePosition();
 
@@ -70,6 +71,9 @@ public:
     // What F1 does with the page of the tab shown; by default the help pages
     // beside the program open it in the desktop's browser.
     void setHelpOpener(std::function<void(const QString& page)> opener) { m_helpOpener = std::move(opener); }
+
+    // After the database closed: the database page shown, the caption without it.
+    void databaseClosed();
 
     // The tab strip while a page keeps the user on it (an entry in progress).
     static void setTabStripEnabled(QWidget* inside, bool on);
@@ -85,7 +89,6 @@ private:
     void fitTabs();
     void tabChosen(int index);
     bool allowed(int tab) const;
-    void unlockAtClose();
     void storeSettings();
 
     AdminDatabase& m_db;

@@ -7,6 +7,7 @@ AdminPage::AdminPage(int hears, QWidget* parent) : QWidget(parent)
     QELCommands& commands = QELCommands::instance();
     m_targetId = commands.tID();
     commands.AddTarget(adminevent::OpenDatabase, *this);
+    commands.AddTarget(adminevent::UnsavedChanges, *this);
     if (hears & pagehears::CloseDatabase)
         commands.AddTarget(adminevent::CloseDatabase, *this);
     if (hears & pagehears::Users) {
@@ -32,6 +33,8 @@ bool AdminPage::LoadContents()
 bool AdminPage::Execute(const QString& command, Args& params)
 {
     auto text = [&](std::size_t i) { return i < params.size() && !params[i].isMissing() ? params[i].toText() : QString(); };
+    if (command.compare(adminevent::UnsavedChanges, Qt::CaseInsensitive) == 0)
+        return unsavedChanges();   // handled: the walk ends at the first page with changes
     if (command.compare(adminevent::OpenDatabase, Qt::CaseInsensitive) == 0)
         m_stale = true;
     else if (command.compare(adminevent::CloseDatabase, Qt::CaseInsensitive) == 0)

@@ -19,6 +19,9 @@ inline const QString OpenDatabase = QStringLiteral("cmdOpenDatabase");
 inline const QString CloseDatabase = QStringLiteral("cmdCloseDatabase");
 inline const QString AddUser = QStringLiteral("cmdAddUser");
 inline const QString DeleteUser = QStringLiteral("cmdDeleteUser");
+// A question to every page before the database closes: a page holding
+// changes not saved answers it as handled.
+inline const QString UnsavedChanges = QStringLiteral("icmdUnsavedChanges");
 }  // namespace adminevent
 
 // Which events a page hears, beyond "cmdOpenDatabase", which every page hears.
@@ -45,6 +48,8 @@ public:
 
     // The page's texts in the program's language.
     virtual void setLanguage() {}
+    // Changes typed on the page and not saved yet (asked before the database closes).
+    virtual bool unsavedChanges() const { return false; }
 
 protected:
     // The page's own load, run by LoadContents when the page is stale.

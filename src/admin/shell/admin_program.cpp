@@ -5,14 +5,26 @@
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/database_open.h"
+#include "shared/appicons.h"
 #include "shared/msgbox.h"
+#include "shared/qttexts.h"
 #include "shared/uiglobal.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTextStream>
+#include <QtWidgets/QApplication>
 
 namespace qel::admin {
+
+void AdminProgram::setLanguage(int language)
+{
+    AdminUIStrings::setUILanguage(language);
+    // The shared windows' texts (the client's table) and Qt's own dialogs follow it.
+    UIStrings::InitUIStrings();
+    QtTexts::follow();
+    UIStrings::setUILanguage(language);
+}
 
 SwitchContext processContext()
 {
@@ -31,7 +43,9 @@ AdminProgram::AdminProgram(const QStringList& arguments)
     setMsgCaptionSource(adminMsgCaption);
     const ParsedCommandLine parsed = parseAdminArguments(arguments, processContext());
     m_switches = parsed.switches;
-    AdminUIStrings::setUILanguage(m_switches.language ? m_switches.language : AdminMainWindow::storedLanguage());
+    // The program's own picture: every window without one of its own (dialogs, boxes) shows it.
+    QApplication::setWindowIcon(appicons::program(appicons::Program::Admin));
+    setLanguage(m_switches.language ? m_switches.language : AdminMainWindow::storedLanguage());
     // Told in the language chosen, which a line in error leaves at the stored one.
     m_error = parsed.error();
     if (m_switches.silent)

@@ -33,6 +33,9 @@ public:
     // the unattended start. An exit code when the program has ended already.
     std::optional<int> start();
 
+    // The program's language: its own texts, the shared windows' and Qt's.
+    static void setLanguage(int language);
+
 private:
     AdminSwitches m_switches;
     QString m_error;

@@ -188,6 +188,9 @@ constexpr int FileExistsOverwrite = 401;
 constexpr int CannotWriteFile = 1401;
 constexpr int FileLine = 1402;
 constexpr int FieldTypeChangeAsk = 1400;
+constexpr int NothingToExport = 1860;      // an export of user fields with nothing chosen
+constexpr int CloseLosesChanges = 1861;    // closing the database while a page holds changes not saved
+constexpr int CloseDatabase = 435;         // the database page's Close
 // The extras page.
 constexpr int ExtrasAdd = 425;
 constexpr int ExtrasDelete = 426;

@@ -44,6 +44,7 @@ public:
     QPushButton* deleteButton() const { return m_delete; }
     bool adding() const { return m_adding; }
     bool modified() const { return m_modified; }
+    bool unsavedChanges() const override { return m_adding || m_modified; }
 
     // The buttons' work (what a click does).
     void addItem();

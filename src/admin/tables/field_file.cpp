@@ -1,5 +1,6 @@
 #include "admin/tables/field_file.h"
 
+#include "components/dataserver/core/user_columns.h"
 #include "components/dataserver/core/field_types.h"
 
 #include <QtCore/QXmlStreamReader>
@@ -13,7 +14,7 @@ namespace {
 
 bool isUserField(const QString& name)
 {
-    return name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive);
+    return ds::usercolumns::isFieldColumn(name);
 }
 
 QString boolText(bool value)

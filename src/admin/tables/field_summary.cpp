@@ -1,5 +1,6 @@
 #include "admin/tables/field_summary.h"
 
+#include "components/dataserver/core/user_columns.h"
 #include "components/dataserver/server/server.h"
 
 namespace qel::admin::tables {
@@ -17,7 +18,7 @@ bool listable(const ufd::FieldDescriptor& f)
 
 QString fieldCaption(const QString& table, const QString& field, const OptionReader& read)
 {
-    return read(QStringLiteral("UserFields"), ufd::optionName(table, field, false, false), field.mid(2));
+    return read(QStringLiteral("UserFields"), ufd::optionName(table, field, false, false), ds::usercolumns::shortName(field));
 }
 
 QString linkTarget(const QString& table, const QString& field, bool documentTable, const OptionReader& read)

@@ -1,5 +1,6 @@
 #include "admin/tables/field_transfer.h"
 
+#include "components/dataserver/core/user_columns.h"
 #include "components/dataserver/core/field_types.h"
 
 #include <algorithm>
@@ -54,14 +55,14 @@ bool appendFileFields(const FileTable& t, ufd::TableDescriptor& d, bool document
         added.indexKind = f.index ? 1 : 0;
         added.newByOld = f.newByOld;
         appended = true;
-        const bool user = f.name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive);
+        const bool user = ds::usercolumns::isFieldColumn(f.name);
         if (!user && !ufd::isLinkColumn(f.name))
             continue;
         ufd::OptionChange o;
         o.category = user ? QStringLiteral("UserFields") : QStringLiteral("UserLinks");
         o.name = ufd::optionName(d.table, f.name, !user, documentTable);
         // A user field without a caption shows its name after the prefix.
-        o.value = user ? (f.caption.isEmpty() ? f.name.mid(2) : f.caption) : f.link.trimmed();
+        o.value = user ? (f.caption.isEmpty() ? ds::usercolumns::shortName(f.name) : f.caption) : f.link.trimmed();
         o.newByOld = f.newByOld;
         options.push_back(std::move(o));
     }

@@ -21,6 +21,8 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qel::admin {
 
 OptionsPage::OptionsPage(AdminDatabase& db, QWidget* parent) : AdminPage(pagehears::CloseDatabase, parent), m_db(db)
@@ -218,6 +220,12 @@ void OptionsPage::loadLookups(PropItem& category)
             reportIgnoredError();
         }
     }
+}
+
+bool OptionsPage::unsavedChanges() const
+{
+    const std::vector<PropItem*> rows = m_system->properties();
+    return std::any_of(rows.begin(), rows.end(), [](const PropItem* item) { return item->changed; });
 }
 
 bool OptionsPage::saveOptions()

@@ -35,6 +35,8 @@ public:
     ~OptionsPage() override;
 
     void setLanguage() override;
+    // A value changed on the sheet and not saved.
+    bool unsavedChanges() const override;
 
     PropSheet* systemSheet() const { return m_system; }
     PropSheet* userSheet() const { return m_user; }

@@ -285,8 +285,12 @@ bool TablesPage::exportFields()
                     }));
             }
         const std::vector<tables::FileTable> chosen = tables::chosenTables(entries, all, true, true);
-        if (!chosen.empty())
-            firstTable = chosen.front().name;
+        if (chosen.empty()) {
+            // Nothing chosen: no file, and no word of an export that did not happen.
+            tell(admintext::NothingToExport, msgstyle::Information);
+            return false;
+        }
+        firstTable = chosen.front().name;
         text = tables::FieldFile::write(chosen);
     } catch (const Error&) {
         return false;

@@ -1,5 +1,6 @@
 #include "admin/tables/user_fields_dialog.h"
 
+#include "components/dataserver/core/user_columns.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
 #include "admin/shell/admin_questions.h"
@@ -229,7 +230,7 @@ void UserFieldsDialog::fillList(const QString& orderGiven)
             if (p && !p->value.isEmpty())
                 target = p->value;
             const ds::ServerPtr server = m_db.server();
-            cells = {f.name.mid(2), f.name,
+            cells = {ds::usercolumns::shortName(f.name), f.name,
                      QStringLiteral("-> ") + (server && !target.isEmpty() ? tables::shownName(*server, target) : target)};
         }
         cells << (f.indexKind == 1 ? adminText(kYesText) : QString());
@@ -345,6 +346,11 @@ void UserFieldsDialog::indexAndNewByOld(const ds::ParamsPtr& form, const ufd::Fi
 
 bool UserFieldsDialog::askForm(const ds::ParamsPtr& form, bool isNew, bool needsType, QString& name)
 {
+    // The box answers a list with the entry chosen: the lists are kept to show the form again.
+    std::vector<std::pair<QString, Variant>> lists;
+    for (const ds::ParamsPtr& item : form->items())
+        if (item->Value().kind() == Variant::Kind::Array)
+            lists.emplace_back(item->Name(), item->Value());
     // A new name with other characters than letters, digits and "_" is told and the form comes back as typed.
     for (;;) {
         if (!inputBox()(form, adminText(isNew ? admintext::AddNewField : admintext::EditField)))
@@ -357,6 +363,10 @@ bool UserFieldsDialog::askForm(const ds::ParamsPtr& form, bool isNew, bool needs
         if (validName(name))
             return true;
         ask(adminText(admintext::FieldNameNotAlphanumeric), kMsgExclamation);
+        for (const auto& [key, entries] : lists) {
+            form->setItem(key, QStringLiteral("DefaultValue"), Variant(form->text(key)));
+            form->setItem(key, entries);
+        }
     }
 }
 
@@ -392,8 +402,7 @@ void UserFieldsDialog::editField(bool isNew)
         return;
     ufd::FieldDescriptor* f = nullptr;
     if (isNew) {
-        if (!name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive))
-            name = QStringLiteral("U_") + name;
+        name = ds::usercolumns::columnName(ds::usercolumns::Kind::Field, name);
         if (ufd::FieldDescriptor* same = m_descriptor.field(name)) {
             if (!same->dropped) {
                 ask(adminText(admintext::FieldExists), kMsgExclamation);
@@ -420,7 +429,7 @@ void UserFieldsDialog::editField(bool isNew)
     change.name = ufd::optionName(m_table, f->name, false, m_document);
     change.value = form->text(QStringLiteral("Caption"));
     if (change.value.isEmpty())
-        change.value = f->name.mid(2);
+        change.value = ds::usercolumns::shortName(f->name);
     change.newByOld = form->text(QStringLiteral("NewByOld")) == adminText(admintext::CopyField);
     record(change);
     m_changed = true;
@@ -479,8 +488,7 @@ void UserFieldsDialog::editLink(bool isNew)
         return;
     ufd::FieldDescriptor* f = nullptr;
     if (isNew) {
-        if (!name.startsWith(QLatin1String("I_"), Qt::CaseInsensitive))
-            name = QStringLiteral("I_") + name;
+        name = ds::usercolumns::columnName(ds::usercolumns::Kind::Link, name);
         if (m_descriptor.exists(name)) {
             ask(adminText(admintext::FieldExists), kMsgExclamation);
             return;

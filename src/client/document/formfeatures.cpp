@@ -11,6 +11,7 @@
 // names are the program's own.
 #include "client/document/forminfo.h"
 
+#include "components/dataserver/core/user_columns.h"
 #include "client/data/sessions.h"
 #include "client/document/docconst.h"
 #include "client/document/docsupport.h"
@@ -136,7 +137,7 @@ QString FormInfo::CheckRTFeature(const QString& feature, const QString& expr)
         }
         if (result.compare(kDefault, Qt::CaseInsensitive) == 0) {
             // Undecided user fields of a document form start hidden.
-            if (feature.startsWith(QLatin1String("U_"), Qt::CaseInsensitive))
+            if (ds::usercolumns::isUserColumn(feature))
                 result = docsupport::isDocumentType(QelID()) ? kHidden : kVisible;
             else
                 result = kVisible;

@@ -1,5 +1,6 @@
 #include "client/sheet/userfields.h"
 
+#include "components/dataserver/core/user_columns.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
@@ -15,7 +16,6 @@ namespace {
 using layout::CellInfo;
 using CellPtr = std::shared_ptr<CellInfo>;
 
-const QLatin1String UserPrefix("U_");
 constexpr int BooleanType = 1;
 constexpr int MemoType = 12;
 namespace ufcell {
@@ -37,9 +37,32 @@ void addSorted(UserFieldList& list, const QString& key, const QString& item)
     list.insert(at, {key, item});
 }
 
-bool isUserField(const QString& name)
+using ds::usercolumns::isUserColumn;
+using ds::usercolumns::shortName;
+
+// The field of a linked register a link cell shows: its name, else its code.
+QString shownFieldOf(const std::shared_ptr<ds::QELServ>& server, const QString& type)
 {
-    return name.startsWith(UserPrefix, Qt::CaseInsensitive);
+    if (!server || type.isEmpty())
+        return QString();
+    // An unopened cache of the register answers from the structure.
+    const ds::CachePtr probe = ds::cacheOf(Variant(server->NewRecords(type)));
+    if (!probe)
+        return QString();
+    for (const QString& field : {QStringLiteral("Name"), QStringLiteral("Code")}) {
+        const ds::ParamsPtr params = ds::IQELParamsImpl::create();
+        params->setItem(QStringLiteral("Field"), field);
+        if (probe->CallMethod(ds::cachemethod::LinkedFieldType, params, Variant()).toLongOr(0) != 0)
+            return field;
+    }
+    return QString();
+}
+
+// The list item of an own field: its name; a link field's with the field its cell shows.
+QString ownItem(const TableField& f)
+{
+    return ds::usercolumns::isLinkColumn(f.name) && !f.shownField.isEmpty() ? f.name + QLatin1Char('#') + f.shownField
+                                                                            : f.name;
 }
 
 // The names of a setting list ("," separated) that belong to the path.
@@ -86,10 +109,19 @@ std::vector<TableField> tableFieldsOf(const ds::CachePtr& source)
             described = std::dynamic_pointer_cast<ds::QELObjCache>(
                 server->OpenRecords(source->TypeName(), QString(), QStringLiteral("1=0"), QString(), 2));
     }
-    if (described)
-        for (const ds::FieldDef& f : described->fieldDefs())
-            if (f.kind == ds::FieldKind::Column)
-                fields.push_back({f.name, f.daoType});
+    if (!described)
+        return fields;
+    for (const ds::FieldDef& f : described->fieldDefs())
+        if (f.kind == ds::FieldKind::Column)
+            fields.push_back({f.name, f.daoType, QString()});
+    // An administrator's link field shows the row its record link reaches.
+    for (const ds::FieldDef& l : described->fieldDefs()) {
+        if (l.kind != ds::FieldKind::Link || !ds::usercolumns::isLinkColumn(l.linkColumn))
+            continue;
+        for (TableField& f : fields)
+            if (f.name.compare(l.linkColumn, Qt::CaseInsensitive) == 0)
+                f.shownField = shownFieldOf(described->Server(), l.linkedType);
+    }
     return fields;
 }
 
@@ -122,9 +154,10 @@ UserFieldList readUserFields(bool calcAndLinks, const QString& headTable, const 
                              const std::vector<TableField>& fields, const SettingReader& settings)
 {
     UserFieldList list;
-    auto hasField = [&](const QString& name) {
-        return std::any_of(fields.begin(), fields.end(),
-                           [&](const TableField& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+    auto fieldNamed = [&](const QString& name) -> const TableField* {
+        const auto at = std::find_if(fields.begin(), fields.end(),
+                                     [&](const TableField& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+        return at == fields.end() ? nullptr : &*at;
     };
     QStringList ordered;
     const QString order = settings(QStringLiteral("UF_Order"), table).trimmed();
@@ -133,15 +166,16 @@ UserFieldList readUserFields(bool calcAndLinks, const QString& headTable, const 
         for (const QString& raw : order.split(QLatin1Char(';'))) {
             const QString name = raw.trimmed();
             const int at = position++;
-            if (name.isEmpty() || !isUserField(name) || !hasField(name))
+            const TableField* f = isUserColumn(name) ? fieldNamed(name) : nullptr;
+            if (!f)
                 continue;
             ordered << name;
-            addSorted(list, QStringLiteral("a%1").arg(at, 3, 10, QLatin1Char('0')) + name.mid(2), name);
+            addSorted(list, QStringLiteral("a%1").arg(at, 3, 10, QLatin1Char('0')) + shortName(name), ownItem(*f));
         }
     }
     for (const TableField& f : fields)
-        if (isUserField(f.name) && !ordered.contains(f.name, Qt::CaseInsensitive))
-            addSorted(list, QStringLiteral("b") + f.name.mid(2), f.name);
+        if (isUserColumn(f.name) && !ordered.contains(f.name, Qt::CaseInsensitive))
+            addSorted(list, QStringLiteral("b") + shortName(f.name), ownItem(f));
     if (!calcAndLinks)
         return list;
     for (const QString& group : {QStringLiteral("CalcFields"), QStringLiteral("LinkFields")}) {
@@ -170,7 +204,16 @@ std::optional<ParsedUserField> parseUserField(const QString& item, const QString
         f.expr = QLatin1Char('@') + parts[0] + QLatin1Char('@') + parts[1];
         return f;
     }
-    if (!isUserField(item)) {
+    const QString column = item.section(QLatin1Char('#'), 0, 0);
+    if (ds::usercolumns::isLinkColumn(column)) {
+        const QString shown = item.section(QLatin1Char('#'), 1, 1);
+        f.ownLink = true;
+        f.caption = shortName(column);
+        f.expr = shown.isEmpty() ? column : ds::usercolumns::recordLinkOf(column) + QLatin1Char('.') + shown;
+        f.feature = column;
+        return f;
+    }
+    if (!isUserColumn(item)) {
         const QStringList parts = item.split(QLatin1Char('#'));
         if (parts.size() < 3)
             return std::nullopt;
@@ -202,8 +245,12 @@ CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument, 
         editable = false;
         c->setSlot(CellInfo::OnDisplay, Variant(f.displayPath));
     } else if (f.link) {
-        editable = f.expr.startsWith(QLatin1String("Link_"), Qt::CaseInsensitive);
+        editable = f.expr.startsWith(ds::usercolumns::RecordLinkPrefix, Qt::CaseInsensitive);
         type = editable ? ufcell::LinkCombo : ufcell::Data;
+    } else if (f.ownLink) {
+        // Through its record link a link cell with the linked rows' drop-down; a plain ID without a target.
+        editable = use == UserCells::Sheet;
+        type = f.expr.contains(QLatin1Char('.')) ? ufcell::LinkCombo : ufcell::Data;
     } else {
         editable = use == UserCells::Sheet;
         if (fieldType == BooleanType)
@@ -214,7 +261,7 @@ CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument, 
     c->setType(type);
     c->setExpr(f.expr);
     c->setEditable(editable);
-    c->setSlot(CellInfo::Feature, Variant(f.expr));
+    c->setSlot(CellInfo::Feature, Variant(f.featureName()));
     c->setCaption(f.caption);
     c->setSlot(CellInfo::Untouched, Variant(true));
     c->setVisible(!isDocument);
@@ -226,7 +273,7 @@ CellPtr userLabelCell(const ParsedUserField& f, bool isDocument)
     auto c = CellInfo::make();
     c->setType(ufcell::Label);
     c->setExpr(f.caption);
-    c->setSlot(CellInfo::Feature, Variant(f.expr));
+    c->setSlot(CellInfo::Feature, Variant(f.featureName()));
     c->setSlot(CellInfo::Untouched, Variant(true));
     c->setVisible(!(isDocument && !f.calculated && !f.link));
     return c;

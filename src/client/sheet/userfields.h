@@ -1,5 +1,7 @@
-// The user fields of a table: columns whose names begin with "U_" (added
-// by the administration program), and the calculated and link fields the
+// The user fields of a table: the columns the administration program adds
+// (user fields "U_" and link fields "I_", components/dataserver/core/
+// user_columns.h; a link field shows and chooses the linked row by its name
+// or code, as a link cell with its drop-down), and the calculated and link fields the
 // system-wide settings define for a table. Each layout pass of the sheet adds
 // cells for them: columns at the end of the list and of each row sheet whose
 // table has some, label and value pairs in new rows at the bottom of the
@@ -28,17 +30,21 @@ namespace qel::sheet {
 // "UF_Order" under the table's name); "" when there is none.
 using SettingReader = std::function<QString(const QString& group, const QString& name)>;
 
-// One field of a table: its name and type code (1 Boolean, 12 Memo, ...).
+// One field of a table: its name and type code (1 Boolean, 12 Memo, ...);
+// for an administrator's link field the field of the linked table that its
+// cell shows ("Name", else "Code"; "" when the link has no target).
 struct TableField {
     QString name;
     int type = 0;
+    QString shownField;
 };
 
 // The definitions of user 0 read through the connection of a data source
 // ("" for everything without a connection).
 SettingReader settingsOf(const std::shared_ptr<ds::QELConnect>& connection);
 // The columns of the source's table: its own fields, or, for a cache not
-// opened yet, those of its type as the server describes them.
+// opened yet, those of its type as the server describes them; link fields
+// with the field their cell shows.
 std::vector<TableField> tableFieldsOf(const ds::CachePtr& source);
 // Whether the source's type is a document (the server's object types).
 bool isDocumentSource(const ds::CachePtr& source);
@@ -47,9 +53,10 @@ bool isDocumentSource(const ds::CachePtr& source);
 // by key without regard to case; a key already there adds nothing.
 using UserFieldList = std::vector<std::pair<QString, QString>>;
 
-// The list of `table` (its fields given): own "U_" fields first in the
-// "UF_Order" order ("a" + three-digit position + name without "U_"), then
-// the others by name ("b" + name without "U_"); with calcAndLinks the
+// The list of `table` (its fields given): own "U_" and "I_" fields first in the
+// "UF_Order" order ("a" + three-digit position + name without its prefix), then
+// the others by name ("b" + name without its prefix; a link field's item is
+// "I_x#shown field" when it has one); with calcAndLinks the
 // calculated ("@" + definition) and link fields of headTable that belong to
 // the path (no "." for an empty path, "path." before the name otherwise),
 // each with at least three "#"-parts.
@@ -59,15 +66,20 @@ UserFieldList readUserFields(bool calcAndLinks, const QString& headTable, const 
 // One list item as a cell's expression, caption and kind.
 struct ParsedUserField {
     bool calculated = false;
-    bool link = false;
+    bool link = false;       // a link field of the settings ("LinkFields")
     QString displayPath;
     QString caption;
-    QString expr;   // also the cell's Feature
+    QString expr;
+    bool ownLink = false;    // an "I_" column: a link cell through its record link when it has a shown field
+    QString feature;         // the cell's Feature: an own link field's column; "" the expression
+
+    const QString& featureName() const { return feature.isEmpty() ? expr : feature; }
 };
 // nullopt when a calculated or link definition has fewer than three parts.
 // An own field's caption is read under table (or the override) + "#" +
 // name, for a document table also under "GDocument#" + name; the text after
-// the value's first "#" (its own name when there is none).
+// the value's first "#" (its own name when there is none). An own link
+// field's caption is its name without "I_".
 std::optional<ParsedUserField> parseUserField(const QString& item, const QString& table, const QString& tableOverride,
                                               bool isDocument, const SettingReader& settings);
 

@@ -1,5 +1,5 @@
 // The list window's user fields: one column for each user field of the
-// list's type ("U_" columns of its table, in the "UF_Order" order, then by
+// list's type ("U_" and "I_" columns of its table, in the "UF_Order" order, then by
 // name) and, where the user may design (the server's property 20), for each
 // calculated and link field defined for the type. They come after the
 // columns the form's layout script made (from its first empty element on),

@@ -32,8 +32,8 @@ QStringList itemsOf(const UserFieldList& list)
     return items;
 }
 
-const std::vector<TableField> articleFields{
-    {"ID", 4}, {"Code", 10}, {"U_Color", 10}, {"U_Size", 4}, {"U_Alpha", 1}, {"u_note", 12}};
+const std::vector<TableField> articleFields{{"ID", 4, ""},      {"Code", 10, ""},   {"U_Color", 10, ""},
+                                           {"U_Size", 4, ""},   {"U_Alpha", 1, ""}, {"u_note", 12, ""}};
 
 TEST(UserFields, TheOrderListComesFirstThenTheOthersByName)
 {
@@ -43,6 +43,46 @@ TEST(UserFields, TheOrderListComesFirstThenTheOthersByName)
     EXPECT_EQ(itemsOf(list), QStringList({"U_Size", "U_Color", "U_Alpha", "u_note"}));
     EXPECT_EQ(list[0].first, QStringLiteral("a000Size"));
     EXPECT_EQ(list[1].first, QStringLiteral("a002Color"));
+}
+
+// The administrator's link fields ("I_") are own fields too: listed in the
+// same order, a link cell through the record link "Link_<name>" showing the
+// field the linked register is known by, captioned by the name.
+TEST(UserFields, LinkFieldsAreOwnFieldsShownThroughTheirRecordLink)
+{
+    const std::vector<TableField> fields{
+        {"ID", 4, ""}, {"U_Color", 10, ""}, {"I_Supplier", 4, "Name"}, {"i_maker", 4, "Code"}, {"I_Lost", 4, ""}};
+    const auto settings = settingsOf({{"uf_order|grarticle", "I_Supplier;U_Color"}});
+    const UserFieldList list = readUserFields(false, "GRArticle", "GRArticle", "", fields, settings);
+    EXPECT_EQ(itemsOf(list), QStringList({"I_Supplier#Name", "U_Color", "I_Lost", "i_maker#Code"}));
+    EXPECT_EQ(list[0].first, QStringLiteral("a000Supplier"));
+
+    const struct {
+        const char* item;
+        const char* expr;
+        int type;
+    } cases[] = {
+        {"I_Supplier#Name", "Link_Supplier.Name", 6},   // a link cell with the companies' drop-down
+        {"i_maker#Code", "Link_maker.Code", 6},
+        {"I_Lost", "I_Lost", 1},                        // no target: its ID as a plain cell
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const auto f = parseUserField(QString::fromUtf8(c.item), "GRArticle", "", false, settings);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_TRUE(f->ownLink);
+        EXPECT_FALSE(f->link);
+        EXPECT_EQ(f->expr, QString::fromUtf8(c.expr));
+        const QString column = QString::fromUtf8(c.item).section(QLatin1Char('#'), 0, 0);
+        EXPECT_EQ(f->caption, column.mid(2));
+        const auto sheetCell = userValueCell(*f, 4, false);
+        EXPECT_EQ(sheetCell->type(), c.type);
+        EXPECT_TRUE(sheetCell->editable());
+        EXPECT_EQ(sheetCell->feature(), column);   // its features are the column's, as an own field's
+        EXPECT_FALSE(userValueCell(*f, 4, false, UserCells::List)->editable());
+        EXPECT_FALSE(userValueCell(*f, 4, true)->visible());   // a document's waits for a feature
+        EXPECT_FALSE(userLabelCell(*f, true)->visible());
+    }
 }
 
 TEST(UserFields, CalculatedAndLinkFieldsOfThePath)
@@ -101,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Items, UserFieldParse, ::testing::ValuesIn(parseCases))
 
 TEST(UserFields, ValueCellsByKind)
 {
-    ParsedUserField own{false, false, "", "Alpha", "U_Alpha"};
+    ParsedUserField own{false, false, "", "Alpha", "U_Alpha", false, ""};
     auto yesNo = userValueCell(own, 1, true);
     EXPECT_EQ(yesNo->type(), 2);
     EXPECT_TRUE(yesNo->editable());
@@ -110,12 +150,12 @@ TEST(UserFields, ValueCellsByKind)
     EXPECT_TRUE(yesNo->flag(CellInfo::Untouched));
     EXPECT_EQ(userValueCell(own, 12, false)->type(), 10);
     EXPECT_TRUE(userValueCell(own, 12, false)->visible());   // a register's is shown
-    ParsedUserField calc{true, false, "Partner.Margin", "Margin", "@Partner@Margin"};
+    ParsedUserField calc{true, false, "Partner.Margin", "Margin", "@Partner@Margin", false, ""};
     auto c = userValueCell(calc, 0, false);
     EXPECT_FALSE(c->editable());
     EXPECT_EQ(c->text(CellInfo::OnDisplay), QStringLiteral("Partner.Margin"));
-    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Link_Agent.Name"}, 0, false)->type(), 6);
-    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Agent.Name"}, 0, false)->type(), 1);
+    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Link_Agent.Name", false, ""}, 0, false)->type(), 6);
+    EXPECT_EQ(userValueCell({false, true, "", "Agent", "Agent.Name", false, ""}, 0, false)->type(), 1);
     EXPECT_FALSE(userLabelCell(own, true)->visible());
     EXPECT_TRUE(userLabelCell(calc, true)->visible());
 }

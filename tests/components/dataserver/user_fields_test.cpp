@@ -6,6 +6,7 @@
 #include "ds_fixture.h"
 
 #include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/core/field_types.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/schema/user_fields.h"
@@ -305,6 +306,61 @@ TEST_P(DsUserFields, AFailureMidwayUndoesColumnsOptionsAndViews)
     EXPECT_EQ(userColumns(), QStringList{QStringLiteral("u_gone:4:0:0")});
     for (const View& v : Schema::builtIn()->views())
         EXPECT_NO_THROW(admin->Connection()->readSql(QStringLiteral("SELECT COUNT(*) FROM ") + v.name)) << v.name.toStdString();
+}
+
+// --- a link field's record link ---------------------------------------------------------------
+
+// An article's link field to the companies: a record reaches the company
+// through the link "Link_Supplier" (its name read through the path, also in
+// a field list and a condition), and the clerk sets it by the link column.
+TEST_P(DsUserFields, ALinkFieldReachesItsRowThroughItsRecordLink)
+{
+    grant(clerkId, QStringLiteral("REGISTER"), kTable, right::Read | right::Change);
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCompany"), right::Read);
+    auto d = descriptor();
+    add(d, QStringLiteral("I_Supplier"), 4);
+    add(d, QStringLiteral("I_Nowhere"), 4);   // no option row: no target, no record link
+    apply(d, {{QStringLiteral("UserLinks"), QStringLiteral("GRArticle#I_Supplier"), QStringLiteral("GRCompany"), true, false}});
+    const int32_t company = admin->Connection()->insertRow(QStringLiteral("GRCompany"),
+                                                           {QStringLiteral("Code"), QStringLiteral("Name")},
+                                                           {Variant(QStringLiteral("ACME")), Variant(QStringLiteral("Acme Ltd"))});
+    const int32_t id = article(QStringLiteral("L1"));
+    admin->Connection()->updateRow(kTable, id, {QStringLiteral("I_Supplier")}, {Variant(company)});
+    // The clerk logs on after the administrator's change, as a client starting then does.
+    clerk->Disconnect();
+    clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+
+    for (const QString& fields : {QString(), QStringLiteral("Code,Link_Supplier.Name")}) {
+        SCOPED_TRACE(fields.toStdString());
+        auto rows = std::dynamic_pointer_cast<QELObjCache>(
+            clerk->OpenRecords(kTable, QStringLiteral("Code"), QStringLiteral("Code = 'L1'"), fields, 4));
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->RecordCount(), 1);
+        const int link = rows->fieldIndex(QStringLiteral("Link_Supplier"));
+        ASSERT_GE(link, 0);
+        const FieldDef& f = rows->fieldDefs()[std::size_t(link)];
+        EXPECT_EQ(f.kind, FieldKind::Link);
+        EXPECT_EQ(f.linkedType, QStringLiteral("GRCompany"));
+        EXPECT_EQ(f.linkColumn.toLower(), QStringLiteral("i_supplier"));
+        EXPECT_EQ(rows->Field(QStringLiteral("Link_Supplier.Name")).toText(), QStringLiteral("Acme Ltd"));
+        EXPECT_LT(rows->fieldIndex(QStringLiteral("Link_Nowhere")), 0);
+    }
+    // A condition over the link's path.
+    auto found = clerk->OpenRecords(kTable, QStringLiteral("Code"), QStringLiteral("Link_Supplier.Code = 'ACME'"), {}, 4);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::dynamic_pointer_cast<QELObjCache>(found)->RecordCount(), 1);
+
+    // The clerk chooses another supplier: the link column changes, the path reads the new row.
+    const int32_t other = admin->Connection()->insertRow(QStringLiteral("GRCompany"),
+                                                         {QStringLiteral("Code"), QStringLiteral("Name")},
+                                                         {Variant(QStringLiteral("BETA")), Variant(QStringLiteral("Beta Oy"))});
+    auto rows = std::dynamic_pointer_cast<QELObjCache>(
+        clerk->OpenRecords(kTable, QStringLiteral("Code"), QStringLiteral("Code = 'L1'"), {}, 4));
+    ASSERT_TRUE(rows);
+    rows->setField(QStringLiteral("I_Supplier"), Variant(other));
+    EXPECT_EQ(rows->Field(QStringLiteral("Link_Supplier.Name")).toText(), QStringLiteral("Beta Oy"));
+    rows->Update();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT I_Supplier FROM GRArticle WHERE ID = %1").arg(id)).toInt(), other);
 }
 
 // --- an ordinary user's own login on the database server ------------------------------------

@@ -1,5 +1,6 @@
 #include "client/design/formprops/featurespage.h"
 
+#include "components/dataserver/core/user_columns.h"
 #include "shared/uistrings.h"
 
 #include <QtWidgets/QComboBox>
@@ -153,7 +154,7 @@ void FeaturesPage::setItems(const SectionTreePtr& items, const QString& cellFeat
         group->setData(0, kSectionRole, name);
         QString own = s.node->EffectiveValue().toText();
         if (own.isEmpty())
-            own = m_isDocument && name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive) ? QStringLiteral("H")
+            own = m_isDocument && ds::usercolumns::isUserColumn(name) ? QStringLiteral("H")
                                                                                          : QStringLiteral("V");
         addRow(group, name + QStringLiteral(".*"), s.caption + QStringLiteral(".*"), visibility, own);
         if (s.node->hasChildren()) {

@@ -12,6 +12,7 @@
 #include "components/dataserver/backends/db_entry.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/user_object.h"
+#include "shared/languagesetting.h"
 #include "shared/commands.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/languagenotice.h"
@@ -329,7 +330,7 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
 
         // The language chosen before, else the system's (a first start).
         const int firstLanguage = context.systemLanguage > 0 ? context.systemLanguage : UIStrings::systemLanguage();
-        UIStrings::setUILanguage(UIStrings::startLanguage(m_settings.Value(QStringLiteral("Language")), firstLanguage));
+        UIStrings::setUILanguage(languagesetting::read(m_settings, firstLanguage));
         applyTexts();
 
         m_user->setText(user);

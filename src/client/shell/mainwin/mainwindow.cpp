@@ -16,6 +16,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/server/user_object.h"
+#include "shared/languagesetting.h"
 #include "shared/actionlog.h"
 #include "shared/appicons.h"
 #include "shared/helppages.h"
@@ -110,7 +111,6 @@ constexpr int LoadingForm = 700;          // "Loading form..."
 constexpr int32_t kAskYesNo = 292;        // Yes/No, question, No the default
 constexpr int32_t kInformation = 64;
 const QString kLanguageOption = QStringLiteral("QELLanguage");
-const QString kLanguageSetting = QStringLiteral("Language");
 
 constexpr int kMinimumSide = 200;
 
@@ -725,7 +725,7 @@ void QELMDIMain::changeLanguage()
         if (const std::shared_ptr<ds::QELConnect> c = m_host.session->QELConnect())
             c->WriteOption(m_host.session->UserID(), kLanguageOption, kLanguageOption, *chosen);
     }
-    settings().setValue(kLanguageSetting, *chosen);
+    languagesetting::store(settings(), *chosen);
     UIStrings::setUILanguage(*chosen);
 }
 

@@ -4,12 +4,15 @@
 //
 // Two kinds of link: the rows of another table that belong to or refer to
 // a row (the schema's rows and related links of the table and of its shared
-// part), and the row a column IDx of a row points to (the link x).
+// part), and the row a column IDx of a row points to (the link x), or an
+// administrator's link column I_x (the link Link_x, core/user_columns.h).
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/core/session.h"
+#include "components/dataserver/core/user_columns.h"
+#include "components/dataserver/schema/user_fields.h"
 
 namespace qel::ds {
 
@@ -57,18 +60,39 @@ void QELObjCache::addRowsLinks(const TypeAccess& a, const std::function<bool(con
 
 void QELObjCache::addReferenceLinks(const TypeAccess& a, const std::function<bool(const QString&)>& wanted)
 {
-    // The row each reference column points to (IDPartner -> Partner).
+    // The row each reference column points to: a column of the schema IDx
+    // (IDPartner -> Partner), an administrator's link column I_x through
+    // the link Link_x to the table its option row names.
     Session& s = *m_session;
+    std::vector<Schema::AddedLink> userLinks;
+    bool userLinksRead = false;
     const std::size_t columns = m_fields.size();
     for (std::size_t i = 0; i < columns; ++i) {
         const FieldDef& c = m_fields[i];
-        if (c.kind != FieldKind::Column || c.name.size() <= 2 || !c.name.startsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+        if (c.kind != FieldKind::Column)
             continue;
-        const LiveColumn* lc = a.table().find(c.name);
-        if (!lc || lc->column.references.isEmpty())
-            continue;
-        const QString name = c.name.mid(2);
-        if (!wanted(name) || fieldIndex(name) >= 0 || !s.findObjectType(lc->column.references))
+        QString name;
+        QString target;
+        if (usercolumns::isLinkColumn(c.name)) {
+            name = usercolumns::recordLinkOf(c.name);
+            if (!wanted(name) || fieldIndex(name) >= 0)
+                continue;
+            if (!userLinksRead) {
+                userLinks = userfields::userLinks(s);
+                userLinksRead = true;
+            }
+            for (const Schema::AddedLink& l : userLinks)
+                if (l.table.compare(a.table().name, Qt::CaseInsensitive) == 0
+                    && l.column.compare(c.name, Qt::CaseInsensitive) == 0)
+                    target = l.target;
+        } else if (c.name.size() > 2 && c.name.startsWith(QLatin1String("ID"), Qt::CaseInsensitive)) {
+            const LiveColumn* lc = a.table().find(c.name);
+            if (!lc)
+                continue;
+            name = c.name.mid(2);
+            target = lc->column.references;
+        }
+        if (target.isEmpty() || !wanted(name) || fieldIndex(name) >= 0 || !s.findObjectType(target))
             continue;
         FieldDef f;
         f.name = name;
@@ -76,7 +100,7 @@ void QELObjCache::addReferenceLinks(const TypeAccess& a, const std::function<boo
         f.link = LinkKind::Reference;
         f.daoType = LinkFieldType;
         f.attributes = fieldattr::Reference;
-        f.linkedType = s.findObjectType(lc->column.references)->name;
+        f.linkedType = s.findObjectType(target)->name;
         f.linkColumn = c.name;
         f.idSlot = c.slot;
         f.slot = m_linkSlots++;

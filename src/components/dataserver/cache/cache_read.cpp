@@ -14,6 +14,7 @@
 
 #include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/core/user_columns.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
@@ -196,9 +197,11 @@ QStringList QELObjCache::addTypeColumns(const TypeAccess& a)
                 addColumnField(a, *c);
             continue;
         }
-        // A reference link needs its ID column.
+        // A reference link needs its ID column (an administrator's link its link column).
         if (const LiveColumn* id = a.column(QStringLiteral("ID") + head); id && !id->column.references.isEmpty())
             addColumnField(a, *id);
+        else if (const LiveColumn* own = a.column(usercolumns::linkColumnOf(head)))
+            addColumnField(a, *own);
         links << head;
     }
     return links;

@@ -252,16 +252,6 @@ void rebuildTable(Session& s, const LiveTable& t, const std::vector<Step>& steps
 
 }  // namespace
 
-bool isUserColumn(const QString& name)
-{
-    return name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive) || isLinkColumn(name);
-}
-
-bool isLinkColumn(const QString& name)
-{
-    return name.startsWith(QLatin1String("I_"), Qt::CaseInsensitive);
-}
-
 Variant FieldDescriptor::prop(int number) const
 {
     switch (number) {
@@ -375,30 +365,36 @@ int64_t rowsHolding(Session& s, const QString& table, const QString& column)
     return s.query(sql).rows[0][0].toLongLong();
 }
 
-std::shared_ptr<const Schema> linkedSchema(Session& s)
+std::vector<Schema::AddedLink> userLinks(Session& s)
 {
     std::vector<Schema::AddedLink> links;
-    if (s.hasTable(QStringLiteral("QELOption"))) {
-        ResultSet r = s.query(QStringLiteral("SELECT Name, OptValue FROM QELOption WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
-                                             "AND Category = ?"),
-                              {QVariant(kUserLinks)});
-        for (const auto& row : r.rows) {
-            const QString name = row[0].toString();
-            const QString target = row[1].toString().trimmed();
-            const qsizetype hash = name.indexOf(QLatin1Char('#'));
-            if (hash <= 0 || target.isEmpty() || name.endsWith(kNewByOld, Qt::CaseInsensitive))
-                continue;
-            QString table = name.left(hash);
-            const QString column = name.mid(hash + 1);
-            if (table.startsWith(QLatin1String("L_"), Qt::CaseInsensitive) && !s.hasTable(table)
-                && isDocumentTable(s, table.mid(2)))
-                table = table.mid(2);
-            const LiveTable* t = s.liveTable(table);
-            if (!isLinkColumn(column) || !t || !t->find(column) || !s.schema->table(target))
-                continue;
-            links.push_back({t->name, t->find(column)->column.name, s.schema->table(target)->name});
-        }
+    if (!s.hasTable(QStringLiteral("QELOption")))
+        return links;
+    ResultSet r = s.query(QStringLiteral("SELECT Name, OptValue FROM QELOption WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
+                                         "AND Category = ?"),
+                          {QVariant(kUserLinks)});
+    for (const auto& row : r.rows) {
+        const QString name = row[0].toString();
+        const QString target = row[1].toString().trimmed();
+        const qsizetype hash = name.indexOf(QLatin1Char('#'));
+        if (hash <= 0 || target.isEmpty() || name.endsWith(kNewByOld, Qt::CaseInsensitive))
+            continue;
+        QString table = name.left(hash);
+        const QString column = name.mid(hash + 1);
+        if (table.startsWith(QLatin1String("L_"), Qt::CaseInsensitive) && !s.hasTable(table)
+            && isDocumentTable(s, table.mid(2)))
+            table = table.mid(2);
+        const LiveTable* t = s.liveTable(table);
+        if (!isLinkColumn(column) || !t || !t->find(column) || !s.schema->table(target))
+            continue;
+        links.push_back({t->name, t->find(column)->column.name, s.schema->table(target)->name});
     }
+    return links;
+}
+
+std::shared_ptr<const Schema> linkedSchema(Session& s)
+{
+    const std::vector<Schema::AddedLink> links = userLinks(s);
     if (links.empty())
         return s.schema;
     return s.schema->withLinks(links);

@@ -13,6 +13,7 @@
 
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/core/schema.h"
+#include "components/dataserver/core/user_columns.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -27,8 +28,8 @@ class Session;
 namespace userfields {
 
 // Whether a column name is an administrator's ("U_" or "I_", any case).
-bool isUserColumn(const QString& name);
-bool isLinkColumn(const QString& name);
+using usercolumns::isUserColumn;
+using usercolumns::isLinkColumn;
 
 struct FieldDescriptor {
     QString name;
@@ -92,6 +93,10 @@ int64_t rowsHolding(Session& s, const QString& table, const QString& column);
 // (WrongValueType or ValueOverflow, naming the column and the row's key).
 // On a database server the caller runs it as the owner (pg_owner_work.h).
 void apply(Session& s, const TableDescriptor& d, const std::vector<OptionChange>& options);
+
+// The link fields of the database with their targets (option rows
+// "UserLinks" naming a link column the table has and a table of the schema).
+std::vector<Schema::AddedLink> userLinks(Session& s);
 
 // The schema with the link fields of the database added as references to
 // their targets (option rows "UserLinks"), for the reference triggers: a
