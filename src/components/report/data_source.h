@@ -49,7 +49,7 @@ private:
 struct PrintInfo {
     QDate date;
     QString user;
-    QStringList pictureFolders;   // where the report's pictures are read from (its own folder, the program's)
+    QStringList pictureFolders{};   // where the report's pictures are read from (its own folder, the program's)
     int maxPages = 50000;         // more pages are refused (err::TooLarge)
 };
 

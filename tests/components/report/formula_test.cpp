@@ -208,7 +208,7 @@ TEST(ReportFormula, FaultsAreReportedWithTheirPlace)
 // writes stays well within the limits.
 TEST(ReportFormula, TooDeepFormulasAreRefusedAndDeepOnesStillWork)
 {
-    const auto repeated = [](const char* part, int n) { return QString::fromLatin1(part).repeated(n); };
+    const auto repeated = [](const char* part, int n) -> QString { return QString::fromLatin1(part).repeated(n); };
     struct Case {
         const char* name;
         QString formula;

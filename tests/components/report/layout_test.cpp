@@ -452,8 +452,9 @@ TEST(ReportLayout, PicturesComeOnlyFromRegularFilesInTheReportsFolders)
             const rep::DisplayItem& item = doc.pages[0].items.at(0);
             EXPECT_EQ(item.kind, rep::DisplayItem::Kind::Picture);
             EXPECT_EQ(item.image.isNull(), c.says != nullptr);
-            if (!c.says)
+            if (!c.says) {
                 EXPECT_EQ(item.image.size(), QSize(4, 2));
+            }
         } catch (const qel::Error& e) {
             ASSERT_TRUE(c.says && *c.says) << e.description().toStdString();
             EXPECT_EQ(e.number(), rep::err::BadDefinition);
@@ -474,15 +475,15 @@ TEST(ReportLayout, HugeTextsAndTooManyPagesAreRefused)
     rep::ReportElement name = field(QStringLiteral("Partner.Name"), 0, 60);
     name.canGrow = true;
     d.bands = {band(BandKind::Detail, 5, {name})};
-    const QString huge = QStringLiteral("growing text ").repeated(5000000);   // 65 million characters
+    const QString huge = QStringLiteral("growing text ").repeated(1000000);   // 13 million characters
     rep::ReportRecords records({QStringLiteral("DocNo"), QStringLiteral("Partner.Name"), QStringLiteral("SDInvoiceRow.Amount")});
     records.add({Variant(1), Variant(huge), Variant(1.0)});
     try {
         lay(d, records);
-        ADD_FAILURE() << "a text of 65 million characters was laid out";
+        ADD_FAILURE() << "a text of 13 million characters was laid out";
     } catch (const qel::Error& e) {
         EXPECT_EQ(e.number(), rep::err::TooLarge);
-        EXPECT_TRUE(e.description().startsWith(QStringLiteral("band 1 element 1: the text has 65000000 characters")))
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("band 1 element 1: the text has 13000000 characters")))
             << e.description().toStdString();
     }
     d.bands[0].elements[0] = text(huge, 0, 60);

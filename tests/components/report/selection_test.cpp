@@ -129,9 +129,9 @@ TEST(ReportSelection, AnythingElseIsRefused)
 TEST(ReportSelection, TooDeepSelectionsAreRefused)
 {
     const QString comparison = QStringLiteral("{SDInvoice.ID} = 1");
-    const auto bracketed = [&](int n) { return QStringLiteral("(").repeated(n) + comparison + QStringLiteral(")").repeated(n); };
-    const auto negated = [&](int n) { return QStringLiteral("Not ").repeated(n) + comparison; };
-    for (const QString& deep : {bracketed(10000), negated(30000)}) {
+    const auto bracketed = [&](int n) -> QString { return QStringLiteral("(").repeated(n) + comparison + QStringLiteral(")").repeated(n); };
+    const auto negated = [&](int n) -> QString { return QStringLiteral("Not ").repeated(n) + comparison; };
+    for (const QString& deep : QStringList{bracketed(10000), negated(30000)}) {
         try {
             compile(deep);
             ADD_FAILURE() << deep.left(40).toStdString() << " was taken";

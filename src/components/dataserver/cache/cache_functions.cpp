@@ -304,6 +304,13 @@ int32_t newDocument(Session& s, const SourceRow& head, const QString& targetType
     return id;
 }
 
+// The exchange rate of a document's head (1 when it has none).
+double rateOf(const SourceRow& head)
+{
+    const Variant rate = head.value(QStringLiteral("ExchangeRate"));
+    return rate.isNumeric() && rate.toDouble() != 0 ? rate.toDouble() : 1.0;
+}
+
 // The totals a follow-up's head takes from the rows copied to it, as a
 // document window sums its rows: the amounts with their VAT, the VAT only
 // where the new document's rows carry it (a consignment note's do not).
@@ -327,8 +334,7 @@ NewHead totalsOfCopiedRows(Session& s, const SourceRow& head, const QString& sou
         if (withVat)
             vat += row.value(QStringLiteral("VatAmount")).toCurrency().raw;
     }
-    const Variant rateValue = head.value(QStringLiteral("ExchangeRate"));
-    const double rate = rateValue.isNumeric() && rateValue.toDouble() != 0 ? rateValue.toDouble() : 1.0;
+    const double rate = rateOf(head);
     const int64_t total = amount + vat;
     own.set(QStringLiteral("TotalAmount"), Variant(Currency{total}));
     own.set(QStringLiteral("VatAmount"), Variant(Currency{vat}));
@@ -404,8 +410,7 @@ int32_t newPayment(Session& s, const SourceRow& invoice, int32_t invoiceId, cons
     const Variant total = invoice.value(QStringLiteral("TotalAmount"));
     const Variant given = params ? params->Item(QStringLiteral("Amount")) : Variant();
     const Currency amount = (given.isEmpty() || given.isNull() ? total : given).toCurrency();
-    const Variant rateValue = invoice.value(QStringLiteral("ExchangeRate"));
-    const double rate = rateValue.isNumeric() && rateValue.toDouble() != 0 ? rateValue.toDouble() : 1.0;
+    const double rate = rateOf(invoice);
     const Variant base = Variant(Currency{static_cast<int64_t>(std::llround(double(amount.raw) * rate))});
     // The head says what was paid: the amount, in the base currency too, no VAT.
     NewHead own;

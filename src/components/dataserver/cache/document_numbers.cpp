@@ -1,5 +1,6 @@
 #include "components/dataserver/cache/document_numbers.h"
 
+#include "components/dataserver/access/access_check.h"
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/core/rights.h"
 
@@ -23,10 +24,18 @@ std::optional<double> dayOf(const Session& s, const QVariant& stored)
 
 }  // namespace
 
+bool DocumentNumbers::may(const QString& table, int32_t needed) const
+{
+    const LiveTable* t = m_s.liveTable(table);
+    return t && accessOf(m_s, Actor::of(m_s), *t, needed).has_value();
+}
+
 int32_t DocumentNumbers::documentType(const QString& objectType, const Variant& own, bool outgoing) const
 {
     if (const int32_t id = own.toLongOr(0); id != 0)
         return id;
+    if (!may(DocumentTypes, right::Read))
+        return 0;
     const TypeAccess types(m_s, DocumentTypes, right::Read);
     WhereClause w = types.visibleRows();
     const QString index = QStringLiteral("QEL") + objectType + (outgoing ? QStringLiteral("Out") : QString());
@@ -42,7 +51,7 @@ DocumentNumber DocumentNumbers::next(const QString& objectType, int32_t document
 {
     DocumentNumber out;
     out.documentType = documentType;
-    if (documentType == 0)
+    if (documentType == 0 || !may(Series, right::Read))
         return out;
     const TypeAccess series(m_s, Series, right::Read);
     WhereClause w = series.visibleRows();
@@ -78,7 +87,7 @@ DocumentNumber DocumentNumbers::next(const QString& objectType, int32_t document
 
 void DocumentNumbers::take(const DocumentNumber& n) const
 {
-    if (n.series == 0)
+    if (n.series == 0 || !may(Series, right::Change))
         return;
     TypeAccess(m_s, Series, right::Change).update(n.series, {QStringLiteral("NextNo")}, {Variant::fromLong(n.next)});
 }

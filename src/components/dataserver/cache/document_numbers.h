@@ -4,7 +4,9 @@
 // payment) valid on its date, the series' prefix and five digits from its
 // next number on, numbers that other documents of the table hold passed
 // over; taking the number moves the series past it. Read under the user's
-// read right, the series moved under his change right.
+// read right, the series moved under his change right; a user who may not
+// read the document types or the series makes documents without a number,
+// as before, rather than being refused the document.
 #pragma once
 
 #include "platform/variant.h"
@@ -39,6 +41,7 @@ public:
 
 private:
     bool used(const QString& table, const QString& number) const;
+    bool may(const QString& table, int32_t needed) const;
 
     Session& m_s;
 };
