@@ -14,6 +14,7 @@
 #include "shared/datetyping.h"
 
 #include "support/pdf_text.h"
+#include "support/qstring_print.h"
 #include "support/smtp_sink.h"
 
 #include <QtCore/QDir>
@@ -255,7 +256,7 @@ TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMail
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM GDocRel WHERE IDPrevDoc = %1").arg(invoice)), QStringLiteral("2"));
 
     // Each is numbered by its document type's series, which moved past it.
-    const auto numbered = [](const QString& prefix, int n) {
+    const auto numbered = [](const QString& prefix, int n) -> QString {
         return prefix + QStringLiteral("%1").arg(std::max(1, n), 5, 10, QLatin1Char('0'));
     };
     const QString head = QStringLiteral("SELECT %1 FROM GDocument WHERE ID = %2");

@@ -10,6 +10,8 @@
 #include "components/dataserver/server/connection.h"
 #include "shared/msgbox.h"
 
+#include "support/qstring_print.h"
+
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -56,6 +58,25 @@ protected:
         return d;
     }
     int count(const QString& sql) { return value(sql).toInt(); }
+    // The numbering of the documents a run makes, as the template sets it:
+    // a document type per index, a series of it from 1.
+    void addSeries()
+    {
+        const std::pair<const char*, const char*> series[] = {
+            {"QELSDConsignmD", "DN-"}, {"QELSDInvoice", "SI-"},  {"QELPDReceiptD", "GR-"}, {"QELPDInvoice", "PI-"},
+            {"QELVDCash", "CI-"},      {"QELVDCashOut", "CO-"},  {"QELVDBank", "BI-"},     {"QELVDBankOut", "BO-"}};
+        for (const auto& [index, prefix] : series) {
+            const QString code = QLatin1String(index).mid(3);
+            const int32_t type = connection().insertRow(
+                QStringLiteral("GRDocType"), {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("QELIndex")},
+                {Variant(code), Variant(code), Variant(QLatin1String(index))});
+            connection().insertRow(QStringLiteral("GRDocSeries"),
+                                   {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRDocType"),
+                                    QStringLiteral("Prefix"), QStringLiteral("NextNo")},
+                                   {Variant(code), Variant(code), Variant::fromLong(type), Variant(QLatin1String(prefix)),
+                                    Variant::fromLong(1)});
+        }
+    }
 
     int32_t m_partner = 0;
     int32_t m_consReport = 0, m_invReport = 0, m_cashReport = 0, m_bankReport = 0;
@@ -347,6 +368,7 @@ TEST_P(SalesRuns, TheDocumentsMadeAreNumberedAndThePaymentSaysWhatWasPaid)
         {"purchase order through to bank", "PDOrder", 50, 9, {"chkDocConsig", "chkDocInvoice", "chkDocBank"}, "50", 50,
          {{"PDReceiptD", "GR-"}, {"PDInvoice", "PI-"}, {"VDBank", "BO-"}}, "&Paid by transfer", true},
     };
+    addSeries();
     const auto nextOf = [&](const QString& prefix) {
         return value(QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Prefix='%1'").arg(prefix)).toInt();
     };
@@ -411,6 +433,7 @@ TEST_P(SalesRuns, TakenNumbersArePassedOverAndCopiesAreNumberedToo)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
+    addSeries();
     connection().insertRow(QStringLiteral("SDConsignmD"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("DN-00001"))});
     const int32_t invoice = addDocument(QStringLiteral("SDInvoice"), m_partner, 10);
     const int32_t note = make(QStringLiteral("SDInvoice"), invoice, QStringLiteral("CreateConsignmD"));
