@@ -26,12 +26,80 @@ QString fieldText(ds::QELObjCache& c, const QString& name)
     return c.Field(name).toText();
 }
 
-// The article defaults of the user's settings (section "GRArticle").
+// The article defaults of the user's settings (section "GRArticle"); a
+// setting left at 0 names no row and sets nothing.
 const std::pair<const char*, const char*> kArticleDefaults[] = {
     {"IDGRArticlePriceCat", "GRArticlePriceCat"}, {"IDStoreAccount", "StoreAccount"},
     {"IDExpenseAccount", "ExpenseAccount"},       {"IDRealExpenseAccount", "RealExpenseAccount"},
     {"IDRealAccount", "RealAccount"},             {"IDGRUnit", "GRUnit"},
+    {"IDGRTax", "GRTax"},
 };
+
+// What every article needs to be sold, when neither the source nor the
+// settings give it: the unit and the VAT rate most articles of the register
+// have, as the user would pick for a new article.
+const char* const kArticleNeeds[] = {"IDGRUnit", "IDGRTax"};
+
+bool isUnset(const Variant& v)
+{
+    return v.isNull() || v.isEmpty() || v.toLongOr(0) == 0;
+}
+
+// The register a reference field names by the suite's convention ("IDGRUnit"
+// names GRUnit); "" for any other field.
+QString referencedRegister(const QString& field)
+{
+    if (!field.startsWith(QLatin1String("ID")) || field.size() < 4 || !field.at(2).isUpper())
+        return QString();
+    return field.mid(2);
+}
+
+// The row of a register that a source's text names by its code, else by
+// its name (0: none).
+int32_t rowNamed(const std::shared_ptr<ds::QELServ>& server, const QString& table, const QString& text)
+{
+    for (const char* column : {"Code", "Name"}) {
+        const ds::CachePtr rows = ds::QELObjCache::openServer(
+            server, table, QStringLiteral("ID"), QLatin1String(column) + QLatin1Char('=') + sqlQuoted(text.trimmed()),
+            QStringLiteral("ID"), 1);
+        if (!rows)
+            return 0;
+        rows->MoveFirst();
+        if (!rows->isEOF())
+            return rows->Field(QStringLiteral("ID")).toLongOr(0);
+    }
+    return 0;
+}
+
+// The value most articles hold in a reference field (0: none).
+int32_t mostUsed(const std::shared_ptr<ds::QELServ>& server, const QString& field)
+{
+    const std::shared_ptr<ds::QELConnect> c = server->Connection();
+    if (!c)
+        return 0;
+    const ds::RowSet rows = c->readSql(QStringLiteral("SELECT ") + field + QStringLiteral(", COUNT(*) FROM GRArticle WHERE ") +
+                                       field + QStringLiteral(" IS NOT NULL GROUP BY ") + field +
+                                       QStringLiteral(" ORDER BY COUNT(*) DESC, ") + field);
+    return rows.rows.empty() ? 0 : rows.rows.front()[0].toLongOr(0);
+}
+
+// A source's value for a target field: for a reference field ("IDGRUnit")
+// a text that is no row number names the row by its code or name (Null,
+// leaving the default, when no row has it); any other value as it stands.
+Variant sourceValue(const std::shared_ptr<ds::QELServ>& server, const QString& field, const Variant& value)
+{
+    const QString table = referencedRegister(field);
+    if (table.isEmpty() || !value.isString())
+        return value;
+    bool number = false;
+    value.toText().trimmed().toInt(&number);
+    if (number)
+        return value;
+    if (value.toText().trimmed().isEmpty())
+        return Variant::null();
+    const int32_t id = rowNamed(server, table, value.toText());
+    return id != 0 ? Variant::fromLong(id) : Variant::null();
+}
 
 void setIfField(ds::QELObjCache& c, const QString& name, const Variant& value)
 {
@@ -153,10 +221,11 @@ int32_t clsExtArt::AddItem(const std::shared_ptr<ds::QELServ>& server, const QSt
     if (targetType.compare(QLatin1String("GRArticle"), Qt::CaseInsensitive) == 0) {
         QELSettings settings;
         settings.setUser(server->Connection() ? server->Connection()->UserName() : QString());
-        for (const auto& [field, key] : kArticleDefaults)
-            setIfField(*target, QString::fromLatin1(field),
-                       Variant(settings.Value(QStringLiteral("GRArticle_") + QString::fromLatin1(key), Variant(0))
-                                   .toInt()));
+        for (const auto& [field, key] : kArticleDefaults) {
+            const int id = settings.Value(QStringLiteral("GRArticle_") + QString::fromLatin1(key), Variant(0)).toInt();
+            if (id != 0)
+                setIfField(*target, QString::fromLatin1(field), Variant(id));
+        }
         setIfField(*target, QStringLiteral("QuantityType"), Variant(QStringLiteral("B")));
         setIfField(*target, QStringLiteral("ArticleType"), Variant(QStringLiteral("G")));
     }
@@ -167,9 +236,16 @@ int32_t clsExtArt::AddItem(const std::shared_ptr<ds::QELServ>& server, const QSt
             setIfField(*target, m.TgtName, Variant(m.Value));
         else if (!m.Alter.isEmpty())
             setIfField(*target, m.TgtName, Variant(m.altered(fieldText(found, m.SrcName))));
-        else
-            setIfField(*target, m.TgtName, found.Field(m.SrcName));
+        else if (const Variant v = sourceValue(server, m.TgtName, found.Field(m.SrcName)); !v.isNull())
+            setIfField(*target, m.TgtName, v);
     }
+    if (targetType.compare(QLatin1String("GRArticle"), Qt::CaseInsensitive) == 0)
+        for (const char* field : kArticleNeeds) {
+            const QString name = QString::fromLatin1(field);
+            if (target->fieldIndex(name) >= 0 && isUnset(target->Field(name)))
+                if (const int32_t id = mostUsed(server, name); id != 0)
+                    target->setField(name, Variant::fromLong(id));
+        }
     target->Update();
     const int32_t id = target->Field(QStringLiteral("ID")).toLongOr(0);
     // Linked rows: a failure leaves the saved article.

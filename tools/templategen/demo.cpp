@@ -1251,11 +1251,12 @@ void Demo::write(const QString& dir) const
 
     // The external article source of the demo: the supplier's price list that
     // the plug-in qel-csv-articles reads (supplier-prices.csv of its price
-    // folder); a found article is copied with its code as EXT-<code>.
+    // folder); a found article is copied with its code as EXT-<code>, its
+    // price as the cost and its unit by the unit's code.
     TableData sources = table(QStringLiteral("QELMOption"), {QStringLiteral("Category"), QStringLiteral("Name")},
                               {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")});
     add(sources, {QStringLiteral("PLUGINS.ExtArticle"), QStringLiteral("Supplier prices"),
-                  QStringLiteral("[DataSource]\r\nName=supplier-prices.csv\r\nQFields=CODE,NAME,PRICE,UNIT,CATEGORY\r\n[Field#1]\r\nSource=CODE\r\nDispName=Code\r\nsearch=1\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n[Field#2]\r\nSource=NAME\r\nDispName=Name\r\nsearch=1\r\nTarget=Name\r\n[Field#3]\r\nSource=PRICE\r\nDispName=Price\r\nDisplay=1\r\nTarget=Cost\r\n[Field#4]\r\nSource=CATEGORY\r\nDispName=Group\r\nsearch=1\r\n")});
+                  QStringLiteral("[DataSource]\r\nName=supplier-prices.csv\r\nQFields=CODE,NAME,PRICE,UNIT,CATEGORY\r\n[Field#1]\r\nSource=CODE\r\nDispName=Code\r\nsearch=1\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n[Field#2]\r\nSource=NAME\r\nDispName=Name\r\nsearch=1\r\nTarget=Name\r\n[Field#3]\r\nSource=PRICE\r\nDispName=Price\r\nDisplay=1\r\nTarget=Cost\r\n[Field#4]\r\nSource=CATEGORY\r\nDispName=Group\r\nsearch=1\r\n[Field#5]\r\nSource=UNIT\r\nDispName=Unit\r\nDisplay=1\r\nTarget=IDGRUnit\r\n")});
     save(dir, QStringLiteral("QELMOption.qeldata"), QStringLiteral("The external article source of the demo: the supplier's price list."), sources);
 
     // Every change of a document or a register is logged, so that a

@@ -3,6 +3,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/report/catalog.h"
 #include "components/report/database_source.h"
+#include "components/report/picture_files.h"
 #include "components/report/report_layout.h"
 #include "components/report/report_run.h"
 #include "components/report/report_viewer.h"
@@ -25,6 +26,7 @@ PreviewRun connectionPreview(std::shared_ptr<ds::QELConnect> connection)
         rep::ConnectionRows rows(connection);
         rep::ReportRequest request;
         request.print.user = connection->UserName();
+        request.print.pictureFolders = rep::pictureFolders(QString());
         // The type's table and condition are the server's own names, never
         // the user's text; the read goes through the connection's gate.
         const rep::TypeInfo& type = catalog.type(definition.source.type);

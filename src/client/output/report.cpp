@@ -7,6 +7,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/report/database_source.h"
 #include "components/report/definition_json.h"
+#include "components/report/picture_files.h"
 #include "components/report/report_run.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
@@ -136,6 +137,7 @@ std::shared_ptr<rep::ReportDocument> QELReport::document()
     rep::ReportRequest request;
     request.parameters = m_parameters;
     request.print.user = c->UserName();
+    request.print.pictureFolders = rep::pictureFolders(FileName);
     if (!ignoreSelection) {
         const QString own = m_selection.trimmed();
         const QString special = m_special.trimmed();

@@ -94,7 +94,9 @@ void SalesDialog::build()
     create->addWidget(m_txAmount, 0, 2);
     create->addWidget(label(salestext::PaidAlready, m_txPrePaid), 1, 1);
     create->addWidget(m_txPrePaid, 1, 2);
-    create->addWidget(label(salestext::PaidCash, m_txPaid), 2, 1);
+    m_paidLabel = label(salestext::PaidCash, m_txPaid);
+    m_paidLabel->setObjectName(QStringLiteral("lblPaid"));
+    create->addWidget(m_paidLabel, 2, 1);
     create->addWidget(m_txPaid, 2, 2);
     create->addWidget(label(salestext::CashBack, m_txCashBack), 3, 1);
     create->addWidget(m_txCashBack, 3, 2);
@@ -222,6 +224,7 @@ void SalesDialog::syncFromState()
     show(m_docInvoice, m_s.docInvoice);
     show(m_docCash, m_s.docCash);
     show(m_docBank, m_s.docBank);
+    m_paidLabel->setText(uiText(paidCaption(m_s)));
     show(m_prnConsig, m_s.prnConsig);
     show(m_prnInvoice, m_s.prnInvoice);
     show(m_prnCash, m_s.prnCash);

@@ -66,6 +66,7 @@ public:
 
     QLineEdit* paidBox() const { return m_txPaid; }
     QLineEdit* cashBackBox() const { return m_txCashBack; }
+    QLabel* paidLabel() const { return m_paidLabel; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -102,6 +103,7 @@ private:
     QLineEdit* m_txPrePaid = nullptr;
     QLineEdit* m_txPaid = nullptr;
     QLineEdit* m_txCashBack = nullptr;
+    QLabel* m_paidLabel = nullptr;
     QRadioButton* m_optAdd = nullptr;
     QRadioButton* m_optChange = nullptr;
     CycleBox* m_prnConsig = nullptr;

@@ -1,5 +1,7 @@
 #include "client/sales/salesmodel.h"
 
+#include "client/sales/salestexts.h"
+
 #include "client/sales/salesamounts.h"
 
 namespace qel::sales {
@@ -247,6 +249,11 @@ void restoreChecks(SalesState& s)
         return;
     for (Box* b : {&s.docBank, &s.docCash, &s.docConsig, &s.docInvoice})
         b->value = b->tag.toInt();
+}
+
+int paidCaption(const SalesState& s)
+{
+    return s.docBank.value == 1 && s.docCash.value != 1 ? salestext::PaidByTransfer : salestext::PaidCash;
 }
 
 }  // namespace qel::sales

@@ -105,6 +105,9 @@ int toggled(int value);
 // The payment options chosen by the user. Each answers the paid text to
 // propose, or an empty text when the paid amount stays as typed.
 QString chooseAddPayment(SalesState& s);
+// The text id of the paid amount's caption: by transfer when only the bank
+// payment is ticked, else in cash.
+int paidCaption(const SalesState& s);
 QString chooseChangePayment(SalesState& s);
 
 // Remembers and restores the four document boxes across preparations.

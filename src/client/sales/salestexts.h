@@ -13,6 +13,7 @@ constexpr int SecondInvoice = 2464;
 constexpr int PrintFailed = 2465;
 constexpr int MailFailed = 2466;
 constexpr int NoInvoiceToPay = 2467;
+constexpr int PaidByTransfer = 2468;
 
 // The captions of the completion and balance windows (the client's table).
 constexpr int WindowCaption = 725;

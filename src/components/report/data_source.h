@@ -49,6 +49,8 @@ private:
 struct PrintInfo {
     QDate date;
     QString user;
+    QStringList pictureFolders{};   // where the report's pictures are read from (its own folder, the program's)
+    int maxPages = 50000;         // more pages are refused (err::TooLarge)
 };
 
 // What the caller adds to the report's own selection for one run.

@@ -8,6 +8,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 #include <vector>
 
@@ -18,6 +19,7 @@ struct DisplayItem {
     Kind kind = Kind::Text;
     QRectF rect;          // mm; a line runs from its top left to its bottom right
     QString text;         // Text: what is written; Picture: the file
+    QImage image;         // Picture: read once when laid out (null: nothing to show)
     ReportFont font;
     Align align = Align::Left;
     double lineWidth = 0.2;   // mm

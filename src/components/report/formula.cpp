@@ -29,6 +29,7 @@ struct FormulaNode {
     Op op = Op::Add;
     Fn fn = Fn::If;
     std::vector<std::unique_ptr<FormulaNode>> args;
+    int height = 1;   // of the tree below and including this node
 };
 
 FormulaContext::~FormulaContext() = default;
@@ -76,6 +77,12 @@ const FunctionInfo* findFunction(const QString& name)
 // Group numbers a total may name.
 constexpr int kMaxGroups = 100;
 
+// The greatest height of a formula's tree (a long chain of operators builds
+// a tall tree without nesting; the scanner bounds the nesting): a formula
+// from a report file cannot exhaust the stack of the evaluator or of the
+// tree's release.
+constexpr int kMaxTreeHeight = 400;
+
 bool isAggregate(Fn fn) { return fn == Fn::Sum || fn == Fn::Count || fn == Fn::Avg || fn == Fn::Min || fn == Fn::Max; }
 
 [[noreturn]] void bad(const QString& text) { err::fail(err::BadFormula, text); }
@@ -100,29 +107,48 @@ public:
 private:
     [[noreturn]] void fault(const QString& what) const
     {
-        bad(QStringLiteral("formula \"%1\", at character %2: %3").arg(m_sc.text()).arg(m_sc.pos() + 1).arg(what));
+        bad(QStringLiteral("formula \"%1\", at character %2: %3").arg(m_sc.shown()).arg(m_sc.pos() + 1).arg(what));
     }
     bool eat(const char* token) { return m_sc.eat(QLatin1String(token)); }
-    static std::unique_ptr<FormulaNode> binary(Op op, std::unique_ptr<FormulaNode> a, std::unique_ptr<FormulaNode> b)
+
+    // One level of nesting while it lives; too many refuse the formula.
+    TextScanner::Nested nested()
+    {
+        return TextScanner::Nested(m_sc, [this] {
+            fault(QStringLiteral("the formula is nested more than %1 deep").arg(TextScanner::kMaxNesting));
+        });
+    }
+
+    // A node over its arguments, its height checked.
+    std::unique_ptr<FormulaNode> grown(std::unique_ptr<FormulaNode> n) const
+    {
+        for (const auto& a : n->args)
+            n->height = std::max(n->height, a->height + 1);
+        if (n->height > kMaxTreeHeight)
+            fault(QStringLiteral("the formula has more than %1 operators in one chain").arg(kMaxTreeHeight));
+        return n;
+    }
+    std::unique_ptr<FormulaNode> binary(Op op, std::unique_ptr<FormulaNode> a, std::unique_ptr<FormulaNode> b) const
     {
         auto n = std::make_unique<FormulaNode>();
         n->kind = NodeKind::Binary;
         n->op = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
-        return n;
+        return grown(std::move(n));
     }
-    static std::unique_ptr<FormulaNode> unary(Op op, std::unique_ptr<FormulaNode> a)
+    std::unique_ptr<FormulaNode> unary(Op op, std::unique_ptr<FormulaNode> a) const
     {
         auto n = std::make_unique<FormulaNode>();
         n->kind = NodeKind::Unary;
         n->op = op;
         n->args.push_back(std::move(a));
-        return n;
+        return grown(std::move(n));
     }
 
     std::unique_ptr<FormulaNode> parseOr()
     {
+        const auto level = nested();
         auto n = parseAnd();
         while (m_sc.eatWord("Or"))
             n = binary(Op::Or, std::move(n), parseAnd());
@@ -137,8 +163,10 @@ private:
     }
     std::unique_ptr<FormulaNode> parseNot()
     {
-        if (m_sc.eatWord("Not"))
+        if (m_sc.eatWord("Not")) {
+            const auto level = nested();
             return unary(Op::Not, parseNot());
+        }
         return parseCompare();
     }
     std::unique_ptr<FormulaNode> parseCompare()
@@ -190,17 +218,23 @@ private:
     }
     std::unique_ptr<FormulaNode> parseUnary()
     {
-        if (eat("-"))
+        if (eat("-")) {
+            const auto level = nested();
             return unary(Op::Neg, parseUnary());
-        if (eat("+"))
+        }
+        if (eat("+")) {
+            const auto level = nested();
             return parseUnary();
+        }
         return parsePower();
     }
     std::unique_ptr<FormulaNode> parsePower()
     {
         auto n = parsePrimary();
-        if (eat("^"))
+        if (eat("^")) {
+            const auto level = nested();
             return binary(Op::Pow, std::move(n), parseUnary());
+        }
         return n;
     }
     static std::unique_ptr<FormulaNode> constant(Variant v)
@@ -292,6 +326,7 @@ private:
             if (!eat(")"))
                 fault(QStringLiteral("\")\" is missing after the arguments of %1").arg(n->name));
         }
+        n = grown(std::move(n));
         const int count = int(n->args.size());
         if (count < f->minArgs || count > f->maxArgs)
             fault(QStringLiteral("%1 takes %2 arguments, not %3")
@@ -317,6 +352,7 @@ private:
 
     TextScanner m_sc;
     Formula& m_out;
+    int m_nesting = 0;
 };
 
 Formula Formula::parse(const QString& text)

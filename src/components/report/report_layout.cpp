@@ -1,5 +1,7 @@
 #include "components/report/report_layout.h"
 
+#include "components/report/picture_files.h"
+
 #include "components/report/report_errors.h"
 #include "components/report/report_painter.h"
 
@@ -144,7 +146,8 @@ class LayoutRun {
 public:
     LayoutRun(const CompiledReport& report, const ReportRecords& records, const ParameterValues& parameters,
               const PrintInfo& print)
-        : m_report(report), m_def(report.definition()), m_records(records), m_parameters(parameters), m_print(print)
+        : m_report(report), m_def(report.definition()), m_records(records), m_parameters(parameters), m_print(print),
+          m_pictures(print.pictureFolders)
     {
         if (!m_print.date.isValid())
             m_print.date = QDate::currentDate();
@@ -361,6 +364,9 @@ private:
 
     void openPage(std::size_t record)
     {
+        if (m_doc.pages.size() >= std::size_t(std::max(1, m_print.maxPages)))
+            err::fail(err::TooLarge,
+                      QStringLiteral("the report has more than %1 pages; select fewer records").arg(m_print.maxPages));
         m_doc.pages.emplace_back();
         m_page = int(m_doc.pages.size()) - 1;
         m_pageFirstRecord = record;
@@ -445,6 +451,11 @@ private:
             case ElementKind::Picture:
                 item.kind = DisplayItem::Kind::Picture;
                 item.text = el.text;
+                try {
+                    item.image = m_pictures.picture(el.text);
+                } catch (const Error& fault) {
+                    rethrowAt(fault, elementPlace(b, e));
+                }
                 break;
             case ElementKind::PageNofM:
                 waits = true;
@@ -462,6 +473,7 @@ private:
                 break;
             }
             }
+            checkLength(b, e, item.text);
             double grown = 0;
             if (el.canGrow && item.kind == DisplayItem::Kind::Text && el.kind != ElementKind::PageNofM) {
                 item.wrap = true;
@@ -496,6 +508,17 @@ private:
         }
         out.height = band.height + extra;
         return out;
+    }
+
+    // An element's text that no page could hold is refused before it is
+    // measured and drawn.
+    static void checkLength(std::size_t b, std::size_t e, const QString& text)
+    {
+        if (text.size() > kMaxElementText)
+            err::fail(err::TooLarge, elementPlace(b, e) + QStringLiteral(": the text has %1 characters, more than the %2 "
+                                                                          "an element may show")
+                                                              .arg(text.size())
+                                                              .arg(kMaxElementText));
     }
 
     static bool suppressed(const ReportElement& el, const Variant& v, const QString& shown)
@@ -553,6 +576,7 @@ private:
             }
             const Variant v = valueOf(d.band, d.element, context);
             item.text = formatValue(v, el.format);
+            checkLength(d.band, d.element, item.text);
             // A suppressed value that waited for the page count leaves nothing, not even its frame.
             if (suppressed(el, v, item.text)) {
                 item.text.clear();
@@ -581,6 +605,7 @@ private:
     std::vector<std::vector<Range>> m_ranges;      // group level -> group id -> records
     std::vector<Deferred> m_deferred;
     mutable QHash<QString, int> m_pathIndex;
+    mutable PictureFiles m_pictures;
     mutable std::map<std::tuple<quintptr, int, quint64, quint64>, Variant> m_totals;
 };
 

@@ -13,6 +13,11 @@
 
 namespace qel::report {
 
+// The most characters of one element's text a run lays out (err::TooLarge
+// beyond it, as for more pages than PrintInfo::maxPages): a definition or
+// data that would need more is refused before it fills the memory.
+constexpr int kMaxElementText = 100000;
+
 // A definition with every formula parsed once and the paths it reads.
 class CompiledReport {
 public:

@@ -128,7 +128,7 @@ void ReportPainter::paintPage(QPainter& p, const DisplayPage& page, double u)
         }
         case DisplayItem::Kind::Picture: {
             drawFrame(p, item, r, u);
-            const QImage image(item.text);
+            const QImage& image = item.image;
             if (image.isNull())
                 break;
             const QSizeF fitted = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);

@@ -81,9 +81,15 @@ private:
     [[noreturn]] void fault(const QString& what) const
     {
         err::fail(err::BadSelection,
-                  QStringLiteral("selection \"%1\", at character %2: %3").arg(m_sc.text()).arg(m_sc.pos() + 1).arg(what));
+                  QStringLiteral("selection \"%1\", at character %2: %3").arg(m_sc.shown()).arg(m_sc.pos() + 1).arg(what));
     }
     bool eat(const char* token) { return m_sc.eat(QLatin1String(token)); }
+    TextScanner::Nested nested()
+    {
+        return TextScanner::Nested(m_sc, [this] {
+            fault(QStringLiteral("the selection is nested more than %1 deep").arg(TextScanner::kMaxNesting));
+        });
+    }
 
     QString parseOr()
     {
@@ -101,13 +107,16 @@ private:
     }
     QString parseNot()
     {
-        if (m_sc.eatWord("Not"))
+        if (m_sc.eatWord("Not")) {
+            const auto level = nested();
             return QStringLiteral("NOT ") + parseNot();
+        }
         return parseCondition();
     }
     QString parseCondition()
     {
         if (eat("(")) {
+            const auto level = nested();
             QString inner = parseOr();
             if (!eat(")"))
                 fault(QStringLiteral("\")\" is missing"));

@@ -71,4 +71,10 @@ bool TextScanner::isDottedName(const QString& name)
     return kName.match(name).hasMatch();
 }
 
+QString TextScanner::shown() const
+{
+    constexpr qsizetype kShown = 80;
+    return m_s.size() > kShown ? m_s.left(kShown) + QStringLiteral("...") : m_s;
+}
+
 }  // namespace qel::report

@@ -37,9 +37,36 @@ public:
     // Whether the text is a name or names joined by "." (letters, digits, "_").
     static bool isDottedName(const QString& name);
 
+    // The text as a fault names it: a long one by its start.
+    QString shown() const;
+
+    // One level of a parser's nesting (brackets, signs, Not, arguments)
+    // while it lives: a text from a report file nesting deeper than any
+    // report needs is refused before it can exhaust the stack. tooDeep
+    // throws the parser's own fault.
+    static constexpr int kMaxNesting = 200;
+    class Nested {
+    public:
+        template <class TooDeep>
+        Nested(TextScanner& sc, TooDeep&& tooDeep) : m_sc(sc)
+        {
+            if (++m_sc.m_nesting > kMaxNesting) {
+                --m_sc.m_nesting;
+                tooDeep();
+            }
+        }
+        ~Nested() { --m_sc.m_nesting; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        TextScanner& m_sc;
+    };
+
 private:
     const QString& m_s;
     qsizetype m_i = 0;
+    int m_nesting = 0;
 };
 
 }  // namespace qel::report

@@ -3,7 +3,9 @@
 // the completion dialog; the consignment note, a cash receipt of part of the
 // total, the prints of all three and the invoice's mail are clicked there and
 // confirmed with OK. The database then holds both follow-ups linked to the
-// invoice, each print is a PDF file with its document's number, the local SMTP
+// invoice, each numbered by its series, the receipt's head and row what was
+// paid, the note the invoice's row; each print is a PDF file with its
+// document's number, the local SMTP
 // sink has the invoice; Ctrl+B shows the partner's debt grown by the invoice
 // less the cash, and View > Partner debt lists the invoice.
 #include "client_fixture.h"
@@ -12,6 +14,7 @@
 #include "shared/datetyping.h"
 
 #include "support/pdf_text.h"
+#include "support/qstring_print.h"
 #include "support/smtp_sink.h"
 
 #include <QtCore/QDir>
@@ -148,6 +151,9 @@ protected:
 TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMailsThemAndShowsTheDebt)
 {
     ASSERT_NO_FATAL_FAILURE(startAndLogOn());
+    const QString nextOf = QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Prefix = '%1'");
+    const int nextNote = db(nextOf.arg(QStringLiteral("DN-"))).toInt();
+    const int nextCash = db(nextOf.arg(QStringLiteral("CI-"))).toInt();
     QMdiSubWindow* doc = enterInvoice();
     ASSERT_TRUE(doc) << "the invoice could not be entered";
     EXPECT_EQ(field(headerOf(doc), QStringLiteral("Partner")), QLatin1String(kPartner));
@@ -248,6 +254,31 @@ TEST_P(SalesCompletion, ASavedInvoiceMakesItsConsignmentNoteAndCashPrintsAndMail
                     .toDouble(),
                 50.0, 0.005);
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM GDocRel WHERE IDPrevDoc = %1").arg(invoice)), QStringLiteral("2"));
+
+    // Each is numbered by its document type's series, which moved past it.
+    const auto numbered = [](const QString& prefix, int n) -> QString {
+        return prefix + QStringLiteral("%1").arg(std::max(1, n), 5, 10, QLatin1Char('0'));
+    };
+    const QString head = QStringLiteral("SELECT %1 FROM GDocument WHERE ID = %2");
+    EXPECT_EQ(db(head.arg(QStringLiteral("DocNo"), consignment)), numbered(QStringLiteral("DN-"), nextNote));
+    EXPECT_EQ(db(head.arg(QStringLiteral("DocNo"), voucher)), numbered(QStringLiteral("CI-"), nextCash));
+    EXPECT_EQ(db(nextOf.arg(QStringLiteral("DN-"))).toInt(), std::max(1, nextNote) + 1);
+    EXPECT_EQ(db(nextOf.arg(QStringLiteral("CI-"))).toInt(), std::max(1, nextCash) + 1);
+    // The cash receipt's head says what was paid, as its row does, and no VAT.
+    EXPECT_NEAR(db(head.arg(QStringLiteral("TotalAmount"), voucher)).toDouble(), 50.0, 0.005);
+    EXPECT_NEAR(db(head.arg(QStringLiteral("TotalAmountBase"), voucher)).toDouble(),
+                50.0 * db(head.arg(QStringLiteral("ExchangeRate"), invoice)).toDouble(), 0.005);
+    EXPECT_NEAR(db(head.arg(QStringLiteral("VatAmount"), voucher)).toDouble(), 0.0, 0.005);
+    // The consignment note carries the invoice's row as entered (A1001, 4),
+    // and its head the sum of its rows.
+    EXPECT_EQ(db(QStringLiteral("SELECT A.Code || ' ' || CAST(R.Quantity AS INTEGER) FROM DDStoreDRow R, GRArticle A "
+                                "WHERE A.ID = R.IDGRArticle AND R.IDGDocument = %1")
+                     .arg(consignment)),
+              QStringLiteral("A1001 4"));
+    EXPECT_NEAR(db(head.arg(QStringLiteral("TotalAmount"), consignment)).toDouble(),
+                db(QStringLiteral("SELECT SUM(Amount) FROM DDStoreDRow WHERE IDGDocument = %1").arg(consignment)).toDouble(),
+                0.005);
+    EXPECT_NEAR(db(head.arg(QStringLiteral("VatAmount"), consignment)).toDouble(), 0.0, 0.005);
 
     // Three prints, one document each, in the order consignment note,
     // invoice, cash receipt.

@@ -64,6 +64,19 @@ TEST_P(SalesLook, PurchaseLayout)
     look(&d, "sales-completion-purchase");
 }
 
+// A bank transfer: the paid amount is captioned as one.
+TEST_P(SalesLook, BankTransferLayout)
+{
+    SalesDialog d;
+    d.setMayCreate([](const QString&) { return true; });
+    SalesState s = shownState("SDInvoice");
+    s.docCash.value = 0;
+    s.docBank.value = 1;
+    d.showState(s, someReports());
+    d.resizeByFontSize();
+    look(&d, "sales-completion-bank");
+}
+
 TEST_P(SalesLook, BalanceWindow)
 {
     PartnerBalanceWindow w;

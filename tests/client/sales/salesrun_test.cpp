@@ -10,7 +10,15 @@
 #include "components/dataserver/server/connection.h"
 #include "shared/msgbox.h"
 
+#include "support/qstring_print.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+
+#include <functional>
+#include <map>
 
 using namespace qel;
 using namespace qel::sales;
@@ -50,6 +58,25 @@ protected:
         return d;
     }
     int count(const QString& sql) { return value(sql).toInt(); }
+    // The numbering of the documents a run makes, as the template sets it:
+    // a document type per index, a series of it from 1.
+    void addSeries()
+    {
+        const std::pair<const char*, const char*> series[] = {
+            {"QELSDConsignmD", "DN-"}, {"QELSDInvoice", "SI-"},  {"QELPDReceiptD", "GR-"}, {"QELPDInvoice", "PI-"},
+            {"QELVDCash", "CI-"},      {"QELVDCashOut", "CO-"},  {"QELVDBank", "BI-"},     {"QELVDBankOut", "BO-"}};
+        for (const auto& [index, prefix] : series) {
+            const QString code = QLatin1String(index).mid(3);
+            const int32_t type = connection().insertRow(
+                QStringLiteral("GRDocType"), {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("QELIndex")},
+                {Variant(code), Variant(code), Variant(QLatin1String(index))});
+            connection().insertRow(QStringLiteral("GRDocSeries"),
+                                   {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRDocType"),
+                                    QStringLiteral("Prefix"), QStringLiteral("NextNo")},
+                                   {Variant(code), Variant(code), Variant::fromLong(type), Variant(QLatin1String(prefix)),
+                                    Variant::fromLong(1)});
+        }
+    }
 
     int32_t m_partner = 0;
     int32_t m_consReport = 0, m_invReport = 0, m_cashReport = 0, m_bankReport = 0;
@@ -275,6 +302,146 @@ TEST_P(SalesRuns, OkWhileARunIsUnderWayIsIgnored)
     d->confirm();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GDocRel WHERE IDPrevDoc=") + QString::number(order)), 2);
+}
+
+namespace salesruntest {
+
+// A made document as the database holds it.
+struct Made {
+    QString type;
+    int32_t id = 0;
+};
+
+// The follow-ups of a run: the chain's consignment note and invoice, then
+// the vouchers paying the invoice.
+std::vector<Made> madeBy(const RunOutcome& out, int32_t start, const std::function<QString(const QString&)>& value)
+{
+    std::vector<Made> made;
+    const auto idOf = [](const ds::CachePtr& c) { return c ? c->Field(QStringLiteral("ID")).toLongOr(0) : 0; };
+    if (const int32_t id = idOf(out.chain.consignment); id != 0 && id != start)
+        made.push_back({out.chain.consignment->TypeName(), id});
+    if (const int32_t id = idOf(out.chain.invoice); id != 0 && id != start)
+        made.push_back({out.chain.invoice->TypeName(), id});
+    const int32_t invoice = idOf(out.chain.invoice);
+    for (const char* kind : {"VDCash", "VDBank"}) {
+        const QString voucher = value(QStringLiteral("SELECT IDNextDoc FROM GDocRel WHERE IDPrevDoc=%1 AND NextDocName='%2'")
+                                          .arg(invoice)
+                                          .arg(QLatin1String(kind)));
+        if (!voucher.isEmpty())
+            made.push_back({QLatin1String(kind), voucher.toInt()});
+    }
+    return made;
+}
+
+}  // namespace salesruntest
+
+// What the user ticks and types in the dialog makes documents numbered by
+// their document type's series, and a payment whose head and rows both say
+// what was paid (never the invoice's total or VAT); the paid amount is
+// labelled by the payment ticked.
+TEST_P(SalesRuns, TheDocumentsMadeAreNumberedAndThePaymentSaysWhatWasPaid)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* name;
+        const char* start;
+        double total, vat;
+        std::vector<const char*> clicks;   // the boxes, in the order clicked
+        const char* paid;
+        double payment;                    // what the voucher holds
+        std::vector<std::pair<const char*, const char*>> made;   // type, prefix of its number
+        const char* paidCaption;
+        bool outgoing;
+    };
+    const Case cases[] = {
+        {"sales invoice, consignment note and part in cash", "SDInvoice", 200.52, 36.16, {"chkDocConsig", "chkDocCash"},
+         "100", 100, {{"SDConsignmD", "DN-"}, {"VDCash", "CI-"}}, "&Paid cash", false},
+        {"sales invoice by bank transfer", "SDInvoice", 200.52, 36.16, {"chkDocBank"}, "60.50", 60.5,
+         {{"VDBank", "BI-"}}, "&Paid by transfer", false},
+        {"purchase invoice paid by bank", "PDInvoice", 80, 13.2, {"chkDocBank"}, "80", 80, {{"VDBank", "BO-"}},
+         "&Paid by transfer", true},
+        {"purchase invoice paid in cash", "PDInvoice", 80, 13.2, {"chkDocCash"}, "30", 30, {{"VDCash", "CO-"}},
+         "&Paid cash", true},
+        {"sales order through to cash", "SDOrder", 100, 18.03, {"chkDocConsig", "chkDocInvoice", "chkDocCash"}, "100", 100,
+         {{"SDConsignmD", "DN-"}, {"SDInvoice", "SI-"}, {"VDCash", "CI-"}}, "&Paid cash", false},
+        {"purchase order through to bank", "PDOrder", 50, 9, {"chkDocConsig", "chkDocInvoice", "chkDocBank"}, "50", 50,
+         {{"PDReceiptD", "GR-"}, {"PDInvoice", "PI-"}, {"VDBank", "BO-"}}, "&Paid by transfer", true},
+    };
+    addSeries();
+    const auto nextOf = [&](const QString& prefix) {
+        return value(QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Prefix='%1'").arg(prefix)).toInt();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString start = QLatin1String(c.start);
+        const int32_t document = addDocument(start, m_partner, c.total);
+        connection().updateRow(start, document, {QStringLiteral("VatAmount")},
+                               {Variant(Currency{std::llround(c.vat * 10000)})});
+        std::map<QString, int> before;
+        for (const auto& [type, prefix] : c.made)
+            before[QLatin1String(prefix)] = std::max(1, nextOf(QLatin1String(prefix)));
+        auto d = dialogFor(start, document);
+        d->show();
+        for (const char* box : c.clicks) {
+            QCheckBox* b = d->findChild<QCheckBox*>(QLatin1String(box));
+            ASSERT_TRUE(b && b->isEnabled()) << box;
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+            ASSERT_EQ(b->checkState(), Qt::Checked) << box;
+        }
+        EXPECT_EQ(d->paidLabel()->text(), QLatin1String(c.paidCaption));
+        QLineEdit* paid = d->paidBox();
+        paid->selectAll();
+        QTest::keyClicks(paid, QLatin1String(c.paid));
+        d->confirm();
+        ASSERT_EQ(d->lastOutcome().failedText, 0) << d->lastOutcome().reason.toStdString();
+        const std::vector<Made> made =
+            madeBy(d->lastOutcome(), document, [this](const QString& sql) { return value(sql); });
+        ASSERT_EQ(made.size(), c.made.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const QString type = QLatin1String(c.made[i].first);
+            const QString prefix = QLatin1String(c.made[i].second);
+            SCOPED_TRACE(type.toStdString());
+            EXPECT_EQ(made[i].type.compare(type, Qt::CaseInsensitive), 0) << made[i].type.toStdString();
+            const QString head = QStringLiteral(" FROM GDocument WHERE ID=") + QString::number(made[i].id);
+            // The series' next number, and the series moved past it.
+            EXPECT_EQ(value(QStringLiteral("SELECT DocNo") + head),
+                      prefix + QStringLiteral("%1").arg(before[prefix], 5, 10, QLatin1Char('0')));
+            EXPECT_EQ(nextOf(prefix), before[prefix] + 1);
+            EXPECT_EQ(value(QStringLiteral("SELECT T.Code FROM GDocument D, GRDocType T WHERE T.ID=D.IDGRDocType AND D.ID=") +
+                            QString::number(made[i].id)),
+                      value(QStringLiteral("SELECT T.Code FROM GRDocSeries S, GRDocType T WHERE T.ID=S.IDGRDocType AND "
+                                           "S.Prefix='%1'").arg(prefix)));
+            if (!type.startsWith(QLatin1String("VD")))
+                continue;
+            // The payment: head and rows agree with what was paid.
+            EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT TotalAmount") + head).toDouble(), c.payment);
+            EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT TotalAmountBase") + head).toDouble(), c.payment);
+            EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT VatAmount") + head).toDouble(), 0.0);
+            const QString rows = QStringLiteral(" FROM VDVoucherRow WHERE IDVDVoucher=") + QString::number(made[i].id);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*)") + rows), 1);
+            EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT SUM(Amount)") + rows).toDouble(), c.payment);
+            EXPECT_EQ(value(QStringLiteral("SELECT IsOutGo FROM VDVoucher WHERE ID=") + QString::number(made[i].id)).toInt() != 0,
+                      c.outgoing);
+        }
+    }
+}
+
+// A number another document holds already is passed over, and a copy of a
+// document made on the server takes the next number of its own type.
+TEST_P(SalesRuns, TakenNumbersArePassedOverAndCopiesAreNumberedToo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addSeries();
+    connection().insertRow(QStringLiteral("SDConsignmD"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("DN-00001"))});
+    const int32_t invoice = addDocument(QStringLiteral("SDInvoice"), m_partner, 10);
+    const int32_t note = make(QStringLiteral("SDInvoice"), invoice, QStringLiteral("CreateConsignmD"));
+    EXPECT_EQ(value(QStringLiteral("SELECT DocNo FROM GDocument WHERE ID=") + QString::number(note)), QStringLiteral("DN-00002"));
+    EXPECT_EQ(value(QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Prefix='DN-'")), QStringLiteral("3"));
+    const int32_t copy = make(QStringLiteral("SDConsignmD"), note, QStringLiteral("CloneDocument"));
+    ASSERT_NE(copy, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT DocNo FROM GDocument WHERE ID=") + QString::number(copy)), QStringLiteral("DN-00003"));
 }
 
 QEL_DATA_BACKENDS(SalesRuns);

@@ -22,7 +22,8 @@ protected:
     }
 
     // A document of the type with a number, the partner, a total and rows
-    // of the quantities given (in its own rows table).
+    // of the quantities given (in its own rows table), the total shared
+    // among the rows by their quantities.
     int32_t addDocument(const QString& type, const QString& no, double total, const std::vector<double>& quantities,
                         const QString& rowsTable = {}, const QString& linkColumn = {})
     {
@@ -30,10 +31,14 @@ protected:
         const int32_t id = conn->insertRow(
             type, {QStringLiteral("DocNo"), QStringLiteral("IDPartner"), QStringLiteral("TotalAmount")},
             {Variant(no), Variant(int(m_partner)), Variant(total)});
+        double all = 0;
+        for (double q : quantities)
+            all += q;
         int sortNo = 0;
         for (double q : quantities)
-            conn->insertRow(rowsTable, {linkColumn, QStringLiteral("SortNo"), QStringLiteral("Quantity")},
-                            {Variant(int(id)), Variant(++sortNo), Variant(q)});
+            conn->insertRow(rowsTable,
+                            {linkColumn, QStringLiteral("SortNo"), QStringLiteral("Quantity"), QStringLiteral("Amount")},
+                            {Variant(int(id)), Variant(++sortNo), Variant(q), Variant(total * q / all)});
         return id;
     }
 

@@ -202,6 +202,50 @@ TEST(ReportFormula, FaultsAreReportedWithTheirPlace)
     }
 }
 
+// Formulas from report files of anyone with the design right: nesting and
+// chains far beyond what a report needs are refused with a fault, never a
+// crash of the parser, the evaluator or the tree's release; what a report
+// writes stays well within the limits.
+TEST(ReportFormula, TooDeepFormulasAreRefusedAndDeepOnesStillWork)
+{
+    const auto repeated = [](const char* part, int n) -> QString { return QString::fromLatin1(part).repeated(n); };
+    struct Case {
+        const char* name;
+        QString formula;
+        const char* says;   // nullptr: it parses and evaluates to `value`
+        const char* value;
+    };
+    const Case cases[] = {
+        {"10,000 nested brackets", repeated("(", 10000) + QStringLiteral("1") + repeated(")", 10000), "nested more than", nullptr},
+        {"30,000 additions", QStringLiteral("1") + repeated("+1", 30000), "operators in one chain", nullptr},
+        {"30,000 joins", QStringLiteral("'a'") + repeated("&'a'", 30000), "operators in one chain", nullptr},
+        {"30,000 minus signs", repeated("-", 30000) + QStringLiteral("1"), "nested more than", nullptr},
+        {"30,000 plus signs", repeated("+", 30000) + QStringLiteral("1"), "nested more than", nullptr},
+        {"30,000 Nots", repeated("Not ", 30000) + QStringLiteral("True"), "nested more than", nullptr},
+        {"30,000 powers", QStringLiteral("1") + repeated("^1", 30000), "nested more than", nullptr},
+        {"30,000 comparisons", QStringLiteral("1") + repeated("=1", 30000), "operators in one chain", nullptr},
+        {"30,000 Ands", QStringLiteral("True") + repeated(" And True", 30000), "operators in one chain", nullptr},
+        {"10,000 nested calls", repeated("Len(", 10000) + QStringLiteral("1") + repeated(")", 10000), "nested more than", nullptr},
+        {"100 nested brackets", repeated("(", 100) + QStringLiteral("2") + repeated(")", 100), nullptr, "2"},
+        {"300 additions", QStringLiteral("0") + repeated("+1", 300), nullptr, "300"},
+        {"100 minus signs", repeated("-", 100) + QStringLiteral("3"), nullptr, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString said;
+        const int32_t number = errorOf(c.formula, &said);
+        if (!c.says) {
+            EXPECT_EQ(number, 0) << said.toStdString();
+            EXPECT_EQ(eval(c.formula), QString::fromLatin1(c.value));
+            continue;
+        }
+        EXPECT_EQ(number, rep::err::BadFormula);
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.says))) << said.left(300).toStdString();
+        // The fault names the formula by its start, not its whole text.
+        EXPECT_LT(said.size(), 400) << said.left(300).toStdString();
+    }
+}
+
 TEST(ReportFormula, ValuesAsTheReportShowsThem)
 {
     EXPECT_EQ(rep::formatValue(Variant()), QString());

@@ -3,6 +3,7 @@
 // faults of formulas named by their element.
 #include "report_fixture.h"
 
+#include "components/report/picture_files.h"
 #include "components/report/report_errors.h"
 #include "components/report/report_layout.h"
 #include "components/report/report_painter.h"
@@ -12,6 +13,13 @@
 #include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include <sys/stat.h>
 
 namespace rep = qel::report;
 using qel::Variant;
@@ -362,4 +370,144 @@ TEST(ReportLayout, PrintDateAndUserNameAreThoseOfTheRun)
     const rep::ReportDocument doc = rep::layoutReport(rep::CompiledReport(d), invoiceRows({{1, "A", 1}}), {},
                                                       rep::PrintInfo{QDate(2026, 3, 4), QStringLiteral("clerk")});
     EXPECT_EQ(doc.texts(0), (QStringList{QStringLiteral("04.03.2026 clerk"), QStringLiteral("2026-03-04")}));
+}
+
+namespace {
+
+rep::ReportElement picture(const QString& file)
+{
+    rep::ReportElement e;
+    e.kind = rep::ElementKind::Picture;
+    e.text = file;
+    e.width = 30;
+    e.height = 10;
+    return e;
+}
+
+// A report of one picture laid out with pictures from one folder.
+rep::ReportDocument withPicture(const QString& file, const QString& folder)
+{
+    rep::ReportDefinition d;
+    d.source.type = QStringLiteral("SDInvoice");
+    d.bands = {band(BandKind::ReportHeader, 10, {picture(file)})};
+    rep::PrintInfo print;
+    print.pictureFolders = {folder};
+    return rep::layoutReport(rep::CompiledReport(d), invoiceRows({{1, "A", 1}}), {}, print);
+}
+
+}  // namespace
+
+// Report files from outside name their pictures: only pictures in regular
+// files below the report's folders are read, once; a path out of them, a
+// pipe, a folder, a file too large or no picture at all is refused naming
+// the element, and a pipe does not hang the run.
+TEST(ReportLayout, PicturesComeOnlyFromRegularFilesInTheReportsFolders)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("report"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/dir.png")));
+    QImage red(4, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder + QStringLiteral("/logo.png")));
+    ASSERT_TRUE(red.save(folder + QStringLiteral("/sub/small.png")));
+    ASSERT_TRUE(red.save(root.filePath(QStringLiteral("outside.png"))));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.png")), folder + QStringLiteral("/link.png")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/logo.png"), folder + QStringLiteral("/inside-link.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.png")).constData(), 0600), 0);
+    {
+        QFile notes(folder + QStringLiteral("/notes.png"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("not a picture");
+        QFile big(folder + QStringLiteral("/big.png"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(rep::kMaxPictureBytes + 1));
+    }
+    struct Case {
+        const char* file;
+        const char* says;   // nullptr: laid out; "" : nothing to show, no fault
+    };
+    const Case cases[] = {
+        {"logo.png", nullptr},
+        {"sub/small.png", nullptr},
+        {"inside-link.png", nullptr},
+        {"missing.png", ""},
+        {"/etc/passwd", "relative to the report's folder"},
+        {"~/logo.png", "relative to the report's folder"},
+        {"../outside.png", "must not leave the report's folder"},
+        {"sub/../logo.png", "must not leave the report's folder"},
+        {"link.png", "leads out of the report's folder"},
+        {"pipe.png", "is no regular file"},
+        {"dir.png", "is no regular file"},
+        {"big.png", "is larger than 16 MB"},
+        {"notes.png", "holds no picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            const rep::ReportDocument doc = withPicture(QString::fromUtf8(c.file), folder);
+            ASSERT_TRUE(!c.says || !*c.says) << "taken";
+            ASSERT_EQ(doc.pages.size(), 1u);
+            const rep::DisplayItem& item = doc.pages[0].items.at(0);
+            EXPECT_EQ(item.kind, rep::DisplayItem::Kind::Picture);
+            EXPECT_EQ(item.image.isNull(), c.says != nullptr);
+            if (!c.says) {
+                EXPECT_EQ(item.image.size(), QSize(4, 2));
+            }
+        } catch (const qel::Error& e) {
+            ASSERT_TRUE(c.says && *c.says) << e.description().toStdString();
+            EXPECT_EQ(e.number(), rep::err::BadDefinition);
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("band 1 element 1: the picture")))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.says))) << e.description().toStdString();
+        }
+    }
+}
+
+// A text no page could hold and a run of more pages than allowed end the
+// run with a fault saying so, before the text is measured or the pages
+// fill the memory; a long text within the limit grows as before.
+TEST(ReportLayout, HugeTextsAndTooManyPagesAreRefused)
+{
+    rep::ReportDefinition d;
+    d.source.type = QStringLiteral("SDInvoice");
+    rep::ReportElement name = field(QStringLiteral("Partner.Name"), 0, 60);
+    name.canGrow = true;
+    d.bands = {band(BandKind::Detail, 5, {name})};
+    const QString huge = QStringLiteral("growing text ").repeated(1000000);   // 13 million characters
+    rep::ReportRecords records({QStringLiteral("DocNo"), QStringLiteral("Partner.Name"), QStringLiteral("SDInvoiceRow.Amount")});
+    records.add({Variant(1), Variant(huge), Variant(1.0)});
+    try {
+        lay(d, records);
+        ADD_FAILURE() << "a text of 13 million characters was laid out";
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), rep::err::TooLarge);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("band 1 element 1: the text has 13000000 characters")))
+            << e.description().toStdString();
+    }
+    d.bands[0].elements[0] = text(huge, 0, 60);
+    EXPECT_EQ(qeltest::errorOf([&] { lay(d, invoiceRows({{1, "A", 1}})); }), rep::err::TooLarge);
+
+    rep::ReportRecords longer({QStringLiteral("DocNo"), QStringLiteral("Partner.Name"), QStringLiteral("SDInvoiceRow.Amount")});
+    longer.add({Variant(1), Variant(QStringLiteral("word ").repeated(2000)), Variant(1.0)});
+    d.bands[0].elements[0] = name;
+    EXPECT_GT(lay(d, longer).pageCount(), 0);
+
+    // One page per invoice: three invoices with room for two pages.
+    rep::ReportDefinition pages = invoiceReport();
+    pages.groups[0].newPage = true;
+    rep::PrintInfo print;
+    print.maxPages = 2;
+    try {
+        rep::layoutReport(rep::CompiledReport(pages), invoiceRows({{1, "A", 1}, {2, "B", 2}, {3, "C", 3}}), {}, print);
+        ADD_FAILURE() << "a third page was laid out";
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), rep::err::TooLarge);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("more than 2 pages"))) << e.description().toStdString();
+    }
+    print.maxPages = 3;
+    EXPECT_EQ(rep::layoutReport(rep::CompiledReport(pages), invoiceRows({{1, "A", 1}, {2, "B", 2}, {3, "C", 3}}), {}, print)
+                  .pageCount(),
+              3);
 }

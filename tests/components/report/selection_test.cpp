@@ -124,6 +124,28 @@ TEST(ReportSelection, AnythingElseIsRefused)
     }
 }
 
+// A selection from a report file nesting far deeper than a report needs is
+// refused, not followed until the stack ends; a deep one still works.
+TEST(ReportSelection, TooDeepSelectionsAreRefused)
+{
+    const QString comparison = QStringLiteral("{SDInvoice.ID} = 1");
+    const auto bracketed = [&](int n) -> QString { return QStringLiteral("(").repeated(n) + comparison + QStringLiteral(")").repeated(n); };
+    const auto negated = [&](int n) -> QString { return QStringLiteral("Not ").repeated(n) + comparison; };
+    for (const QString& deep : QStringList{bracketed(10000), negated(30000)}) {
+        try {
+            compile(deep);
+            ADD_FAILURE() << deep.left(40).toStdString() << " was taken";
+        } catch (const qel::Error& e) {
+            EXPECT_EQ(e.number(), rep::err::BadSelection);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("nested more than"))) << e.description().left(300).toStdString();
+            EXPECT_LT(e.description().size(), 400);
+        }
+    }
+    EXPECT_EQ(compile(bracketed(100)).condition, QStringLiteral("(").repeated(100) + QStringLiteral("M1.ID = 1") +
+                                                     QStringLiteral(")").repeated(100));
+    EXPECT_EQ(compile(negated(100)).condition, QStringLiteral("NOT ").repeated(100) + QStringLiteral("M1.ID = 1"));
+}
+
 TEST(ReportSelection, IdListsAndLiterals)
 {
     EXPECT_EQ(rep::idListCondition(QStringLiteral("M1.ID"), {}), QStringLiteral("1=0"));

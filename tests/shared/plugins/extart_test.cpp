@@ -199,4 +199,48 @@ TEST_P(ExtArticle, ManagerListsTheDemoSourcePerType)
     EXPECT_EQ(found->Field(QStringLiteral("NAME")).toText(), QStringLiteral("Spirit level 60 cm"));
 }
 
+// The demo's supplier source as a user takes an article from it: the new
+// article has the source's unit (by the unit's code) and price as its cost,
+// and what a sold article needs that the source does not give (a unit it
+// names that the register lacks, the VAT rate) is what most articles have,
+// never a row number that names nothing.
+TEST_P(ExtArticle, TheDemoSourceGivesACompleteArticle)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    ds::CachePtr articles = ds::QELObjCache::openServer(server, QStringLiteral("GRArticle"), QString(), QString(), QString(), 4);
+    ASSERT_TRUE(m_man.Load_ExtArticles(articles));
+    const auto source = m_man.Get_ExtArticle(kSource);
+    ASSERT_TRUE(source);
+    const QString usualTax = value(db, QStringLiteral("SELECT IDGRTax FROM GRArticle GROUP BY IDGRTax ORDER BY COUNT(*) DESC, IDGRTax LIMIT 1"));
+    const QString usualUnit = value(db, QStringLiteral("SELECT IDGRUnit FROM GRArticle GROUP BY IDGRUnit ORDER BY COUNT(*) DESC, IDGRUnit LIMIT 1"));
+    const QString pcs = value(db, QStringLiteral("SELECT ID FROM GRUnit WHERE Code = 'pcs'"));
+    ASSERT_FALSE(usualTax.isEmpty());
+    ASSERT_FALSE(pcs.isEmpty());
+    ds::CachePtr found = source->search(QStringLiteral("NAME LIKE '*hammer*'"), QStringLiteral("CODE"), 50);
+    ASSERT_TRUE(found);
+    found->MoveFirst();
+    const int32_t id = source->AddItem(server, QStringLiteral("GRArticle"), Variant());
+    ASSERT_GT(id, 0);
+    const auto rows = this->rows(db, QStringLiteral("SELECT Code, Name, IDGRUnit, IDGRTax, Cost FROM GRArticle WHERE ID = %1").arg(id));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), QStringLiteral("EXT-4711"));
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Claw hammer 450 g"));
+    EXPECT_EQ(rows[0][2].toString(), pcs);
+    EXPECT_EQ(rows[0][3].toString(), usualTax);
+    EXPECT_DOUBLE_EQ(rows[0][4].toDouble(), 12.9);
+
+    // A unit the register does not know leaves the usual one.
+    auto strange = sourceOf(QStringLiteral("[DataSource]\r\nName=supplier-prices.csv\r\nQFields=CODE,NAME,CATEGORY\r\n"
+                                           "[Field#1]\r\nSource=CODE\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n"
+                                           "[Field#2]\r\nSource=CATEGORY\r\nTarget=IDGRUnit\r\n"));
+    ASSERT_TRUE(strange->search(QStringLiteral("CODE = '4720'"), QString(), 50));
+    const int32_t other = strange->AddItem(server, QStringLiteral("GRArticle"), Variant());
+    ASSERT_GT(other, 0);
+    const auto second = this->rows(db, QStringLiteral("SELECT IDGRUnit, IDGRTax FROM GRArticle WHERE ID = %1").arg(other));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0][0].toString(), usualUnit);
+    EXPECT_EQ(second[0][1].toString(), usualTax);
+}
+
 TEMPLATE_ON_BOTH(ExtArticle);

@@ -310,6 +310,41 @@ TEST_P(FormScriptTest, TheSecondOfTwoNewInvoicesTakesTheNextFreeNumber)
     EXPECT_EQ(typedHead->Field(QStringLiteral("DocNo")).toText(), numberOf(next + 1));
 }
 
+// An article the document's price list has no price for (one taken from a
+// supplier's list a moment ago) is priced at its cost in the document's
+// currency, not at 0.00.
+TEST_P(FormScriptTest, AnArticleWithoutAListPriceIsPricedAtItsCost)
+{
+    ds::ServerPtr admin = connect(m_db);
+    ASSERT_TRUE(admin->isConnected());
+    const int32_t customer = id(QStringLiteral("SELECT MIN(C.ID) FROM GRCompany C, GRCurrency U WHERE C.IDGRCurrency = U.ID AND U.Code = 'USD'"));
+    const int32_t article = id(QStringLiteral("SELECT ID FROM GRArticle WHERE Code = 'A1001'"));
+    const int32_t price = id(QStringLiteral("SELECT R.ID FROM GRPriceListRel R, GRPriceList L WHERE R.IDGRPriceList = L.ID "
+                                            "AND L.Code = 'EXPORT' AND R.IDGRArticle = %1").arg(article));
+    ASSERT_GT(price, 0);
+    admin->Connection()->deleteRow(QStringLiteral("GRPriceListRel"), price);
+    const double cost = value(m_db, QStringLiteral("SELECT Cost FROM GRArticle WHERE ID = %1").arg(article)).toDouble();
+
+    ds::CachePtr head = openCache(admin, QStringLiteral("SDInvoice"), QStringLiteral("1=0"));
+    ASSERT_TRUE(head);
+    head->AddNew();
+    FormScript script(head, QStringLiteral("SDInvoiceRow"));
+    script.run("NewDocument");
+    head->setField(QStringLiteral("DocDate"), day(2024, 6, 5));
+    head->setField(QStringLiteral("IDPartner"), customer);
+    script.run("PartnerChanged");
+    ASSERT_NE(head->Field(QStringLiteral("IDGRPriceList")).toLongOr(0), 0);
+    const double rate = head->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0);
+    ASSERT_GT(rate, 0.5);
+    const ds::CachePtr& rows = script.rows();
+    rows->AddNew();
+    rows->setField(QStringLiteral("IDGRArticle"), article);
+    rows->Update();
+    script.run("ArticleChanged");
+    EXPECT_EQ(centsOf(rows->Field(QStringLiteral("Price"))), cents(cost / rate));
+    EXPECT_GT(centsOf(rows->Field(QStringLiteral("Amount"))), 0);
+}
+
 // Stock documents as the clerk: the default store, the rows' store, date and
 // unit cost; production totals what it made.
 TEST_P(FormScriptTest, StockDocumentsTakeTheStoreAndTheUnitCost)

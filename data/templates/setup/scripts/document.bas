@@ -293,9 +293,21 @@ Public Function RowChanged()
     RecomputeTotals
 End Function
 
+' The article's cost price in the document's currency.
+Private Function CostPrice(ByVal rows, ByVal docCurrency)
+    Dim p
+    p = Nz(rows.Field("GRArticle.Cost"))
+    If docCurrency = BaseCurrency() Then
+        CostPrice = CCur(p)
+    Else
+        CostPrice = RoundMoney(CDbl(p) / HeadRate())
+    End If
+End Function
+
 ' The price of an article for the document: the price of the document's price
-' list valid on its date, in the document's currency; without a price list
-' the article's cost price in the document's currency.
+' list valid on its date, in the document's currency; without a price list,
+' or when the list has no price of the article on that date (an article new
+' to the register), the article's cost price in the document's currency.
 Private Function ArticlePrice(ByVal rows)
     Dim list, prices, p, day, listCurrency, docCurrency
     ArticlePrice = CCur(0)
@@ -304,15 +316,8 @@ Private Function ArticlePrice(ByVal rows)
     If HasField(DocData, "IDGRPriceList") Then list = CLng(Nz(DocData.Field("IDGRPriceList")))
     docCurrency = CLng(Nz(DocData.Field("IDGRCurrency")))
     If docCurrency = 0 Then docCurrency = BaseCurrency()
-    If list = 0 Then
-        p = Nz(rows.Field("GRArticle.Cost"))
-        If docCurrency = BaseCurrency() Then
-            ArticlePrice = CCur(p)
-        Else
-            ArticlePrice = RoundMoney(CDbl(p) / HeadRate())
-        End If
-        Exit Function
-    End If
+    ArticlePrice = CostPrice(rows, docCurrency)
+    If list = 0 Then Exit Function
     Set prices = DocData.Server.OpenRecords("GRPriceListRel", "BeginDate DESC", _
         "IDGRArticle=" & CLng(Nz(rows.Field("IDGRArticle"))) & " AND IDGRPriceList=" & list, "", 1)
     If prices Is Nothing Then Exit Function

@@ -13,6 +13,8 @@
 // series: the series of the closing year go on in the new one from number 1.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/document_numbers.h"
+
 #include "components/dataserver/access/pg_rights.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
@@ -228,25 +230,116 @@ void copyRows(Session& s, const QString& sourceTable, const QString& targetTable
     }
 }
 
-// A new document of the target type with the source's head columns that it
-// has (those that start afresh left out), dated today.
-int32_t newDocument(Session& s, const SourceRow& head, const QString& targetType)
-{
-    const TypeAccess writer(s, targetType, right::Add);
+// The head of a new document: the fields and values it is inserted with.
+struct NewHead {
     QStringList fields;
     std::vector<Variant> values;
+    void set(const QString& name, const Variant& value)
+    {
+        for (int i = 0; i < fields.size(); ++i)
+            if (same(fields[i], name)) {
+                values[std::size_t(i)] = value;
+                return;
+            }
+        fields << name;
+        values.push_back(value);
+    }
+    Variant value(const QString& name) const
+    {
+        for (int i = 0; i < fields.size(); ++i)
+            if (same(fields[i], name))
+                return values[std::size_t(i)];
+        return Variant();
+    }
+};
+
+// The totals of a head that follow its rows; a payment's come from what it pays.
+bool isTotal(const QString& column)
+{
+    static const char* const kTotals[] = {"TotalAmount",          "TotalAmountBase",     "TotalAmountRef",
+                                          "VatAmount",            "ApproxDifference",    "ApproxDifferenceBase",
+                                          "ApproxDifferenceRef"};
+    for (const char* name : kTotals)
+        if (same(column, QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// A new document of the target type with the source's head columns that it
+// has (those that start afresh left out; a follow-up of another kind takes
+// the document type of its own kind, a payment none of the source's totals),
+// dated today, then `own` (the caller's values), numbered by its document
+// type's series like a document saved in its window.
+int32_t newDocument(Session& s, const SourceRow& head, const QString& targetType, bool sameKind, bool payment,
+                    const NewHead& own = {})
+{
+    const TypeAccess writer(s, targetType, right::Add);
+    NewHead h;
     for (int i = 0; i < head.columns.size(); ++i) {
         const QString& name = head.columns[i];
         if (startsAfresh(name) || same(name, QStringLiteral("DocDate")) || !copyable(writer, name))
             continue;
-        fields << name;
-        values.push_back(head.values[std::size_t(i)]);
+        if ((!sameKind && same(name, QStringLiteral("IDGRDocType"))) || (payment && isTotal(name)))
+            continue;
+        h.set(name, head.values[std::size_t(i)]);
     }
-    if (copyable(writer, QStringLiteral("DocDate"))) {
-        fields << QStringLiteral("DocDate");
-        values.push_back(Variant::fromDateTime(QDateTime(QDate::currentDate(), QTime())));
+    const double today = dateFromDateTime(QDateTime(QDate::currentDate(), QTime()));
+    if (copyable(writer, QStringLiteral("DocDate")))
+        h.set(QStringLiteral("DocDate"), Variant::fromDate(today));
+    for (int i = 0; i < own.fields.size(); ++i)
+        h.set(own.fields[i], own.values[std::size_t(i)]);
+    DocumentNumber number;
+    if (copyable(writer, QStringLiteral("DocNo"))) {
+        const DocumentNumbers numbers(s);
+        const int32_t kind =
+            numbers.documentType(targetType, h.value(QStringLiteral("IDGRDocType")), h.value(QStringLiteral("IsOutGo")).isTrue());
+        number = numbers.next(targetType, kind, today);
+        if (kind != 0 && copyable(writer, QStringLiteral("IDGRDocType")))
+            h.set(QStringLiteral("IDGRDocType"), Variant::fromLong(kind));
+        if (!number.number.isEmpty())
+            h.set(QStringLiteral("DocNo"), Variant(number.number));
     }
-    return writer.insert(fields, values);
+    const int32_t id = writer.insert(h.fields, h.values);
+    DocumentNumbers(s).take(number);
+    return id;
+}
+
+// The exchange rate of a document's head (1 when it has none).
+double rateOf(const SourceRow& head)
+{
+    const Variant rate = head.value(QStringLiteral("ExchangeRate"));
+    return rate.isNumeric() && rate.toDouble() != 0 ? rate.toDouble() : 1.0;
+}
+
+// The totals a follow-up's head takes from the rows copied to it, as a
+// document window sums its rows: the amounts with their VAT, the VAT only
+// where the new document's rows carry it (a consignment note's do not).
+// Without rows the source's totals stand.
+NewHead totalsOfCopiedRows(Session& s, const SourceRow& head, const QString& sourceTable, const QString& targetTable,
+                           int32_t sourceId)
+{
+    NewHead own;
+    const RowsLink* from = ownRows(s, sourceTable);
+    const RowsLink* to = ownRows(s, targetTable);
+    const LiveTable* targetRows = to ? s.liveTable(to->table) : nullptr;
+    if (!from || !targetRows)
+        return own;
+    const bool withVat = targetRows->find(QStringLiteral("VatAmount")) != nullptr;
+    const std::vector<SourceRow> rows = readRows(s, *from, sourceId);
+    if (rows.empty())
+        return own;   // nothing to sum: the source's totals stand
+    int64_t amount = 0, vat = 0;
+    for (const SourceRow& row : rows) {
+        amount += row.value(QStringLiteral("Amount")).toCurrency().raw;
+        if (withVat)
+            vat += row.value(QStringLiteral("VatAmount")).toCurrency().raw;
+    }
+    const double rate = rateOf(head);
+    const int64_t total = amount + vat;
+    own.set(QStringLiteral("TotalAmount"), Variant(Currency{total}));
+    own.set(QStringLiteral("VatAmount"), Variant(Currency{vat}));
+    own.set(QStringLiteral("TotalAmountBase"), Variant(Currency{static_cast<int64_t>(std::llround(double(total) * rate))}));
+    return own;
 }
 
 // The link (GDocRel, under the generic document's rights) of a follow-up
@@ -314,15 +407,17 @@ int32_t newPayment(Session& s, const SourceRow& invoice, int32_t invoiceId, cons
 {
     if (params && params->Item(QStringLiteral("Overwrite")).isTrue())
         removePayments(s, invoiceId);
-    const int32_t voucher = newDocument(s, invoice, QLatin1String(f.target));
-    const TypeAccess heads(s, QLatin1String(f.target), right::Change);
-    heads.update(voucher, {QStringLiteral("IsOutGo")}, {Variant(f.outgoing)}, true);
     const Variant total = invoice.value(QStringLiteral("TotalAmount"));
     const Variant given = params ? params->Item(QStringLiteral("Amount")) : Variant();
     const Currency amount = (given.isEmpty() || given.isNull() ? total : given).toCurrency();
-    const Variant rateValue = invoice.value(QStringLiteral("ExchangeRate"));
-    const double rate = rateValue.isNumeric() && rateValue.toDouble() != 0 ? rateValue.toDouble() : 1.0;
+    const double rate = rateOf(invoice);
     const Variant base = Variant(Currency{static_cast<int64_t>(std::llround(double(amount.raw) * rate))});
+    // The head says what was paid: the amount, in the base currency too, no VAT.
+    NewHead own;
+    own.set(QStringLiteral("IsOutGo"), Variant(f.outgoing));
+    own.set(QStringLiteral("TotalAmount"), Variant(amount));
+    own.set(QStringLiteral("TotalAmountBase"), base);
+    const int32_t voucher = newDocument(s, invoice, QLatin1String(f.target), false, true, own);
     const TypeAccess rows(s, QStringLiteral("VDVoucherRow"), right::Add);
     rows.insert({QStringLiteral("IDVDVoucher"), QStringLiteral("IDSourceDoc"), QStringLiteral("IsOutGo"),
                  QStringLiteral("Amount"), QStringLiteral("AmountBase"), QStringLiteral("DocAmount"),
@@ -452,12 +547,15 @@ Variant QELObjCache::Execute(const ParamsPtr& params, const QString& name)
             if (kind.isEmpty() || !s.findObjectType(kind) || same(kind, GenericDocument))
                 kind = type;
             const SourceRow whole = same(kind, type) ? head : readHead(TypeAccess(s, kind, right::Read), id);
-            made = newDocument(s, whole, kind);
+            made = newDocument(s, whole, kind, true, false);
             copyRows(s, s.objectType(kind).table, s.objectType(kind).table, id, made);
             continue;
         }
         const QString target = QLatin1String(followUp->target);
-        made = followUp->payment ? newPayment(s, head, id, *followUp, params) : newDocument(s, head, target);
+        made = followUp->payment
+                   ? newPayment(s, head, id, *followUp, params)
+                   : newDocument(s, head, target, false, false,
+                                 totalsOfCopiedRows(s, head, source.table().name, s.objectType(target).table, id));
         if (!followUp->payment)
             copyRows(s, source.table().name, s.objectType(target).table, id, made);
         linkDocuments(s, id, type, made, target);
