@@ -11,7 +11,6 @@
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
@@ -157,7 +156,8 @@ QString clsPlugMan::choose(const QString& caption, const std::vector<PlugInPtr>&
     for (const PlugInPtr& p : offered)
         entries << descriptionOf(p);
     const QString chosen = m_chooser ? m_chooser(caption, entries, setting(settingKey)) : QString();
-    QCoreApplication::processEvents();
+    // The chooser is gone from the screen before the plug-in's work begins.
+    QELDoEvents(QEventLoop::ExcludeUserInputEvents);
     return chosen;
 }
 

@@ -301,7 +301,7 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
         if (!logon.limited())
             settings.saveHistory(out.entry);
     } catch (const Error&) {
-        // Settings that cannot be written keep what they had; the database is open.
+        qel::reportIgnoredError();   // settings that cannot be written keep what they had; the database is open
     }
     // The newest template update, when it is due; a failed one is told and
     // left unrecorded, and the database opens all the same.

@@ -118,6 +118,7 @@ constexpr int DeactivateQuestion = 1020;
 constexpr int SessionsNotEnded = 1021;
 constexpr int FilterRefused = 1022;
 constexpr int UsersUnread = 1023;
+constexpr int PageUnread = 1024;
 constexpr int NavRightsUnchanged = 1036;
 constexpr int NavRightsUnread = 1037;
 constexpr int RightsUnread = 1038;

@@ -218,7 +218,8 @@ void ExtrasPage::loadExtras()
     try {
         for (const extras::Row& row : m_store.load())
             addListItem(row);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        tell(admintext::PageUnread, msgstyle::Exclamation, e.description());
     }
     if (m_list->topLevelItemCount() > 0) {
         m_moving = true;
@@ -231,7 +232,8 @@ void ExtrasPage::loadExtras()
             m_script->addItem(s.name, s.id);
             m_noScripts = false;
         }
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        tell(admintext::PageUnread, msgstyle::Exclamation, e.description());
     }
     if (!m_noScripts)
         m_type->addItem(adminText(admintext::UserScript), extras::UserScript);
@@ -304,6 +306,7 @@ void ExtrasPage::showSelected()
     try {
         row = m_store.find(item->data(0, kIdRole).toInt());
     } catch (const Error&) {
+        qel::reportIgnoredError();   // the item shows empty
     }
     if (!row)
         return;
@@ -418,6 +421,7 @@ bool ExtrasPage::saveItem()
         try {
             stored = m_store.find(item->data(0, kIdRole).toInt());
         } catch (const Error&) {
+            qel::reportIgnoredError();   // taken as an item no longer stored
         }
         if (!stored)
             return false;   // gone meanwhile: nothing to write

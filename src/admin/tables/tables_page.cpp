@@ -13,10 +13,10 @@
 #include "platform/error.h"
 #include "shared/commands.h"
 #include "shared/filedialogcontrol.h"
+#include "shared/qelbug.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -132,7 +132,8 @@ void TablesPage::fillTables()
                 m_documentTables.insert(name.toCaseFolded());
             new QTreeWidgetItem(m_list, {tables::shownName(*server, name), name, QString()});
         }
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        tell(admintext::PageUnread, msgstyle::Exclamation, e.description());
     }
     // A new database's rows get their summaries when they were shown before.
     if (m_summariesShown)
@@ -175,7 +176,13 @@ void TablesPage::showSummaries()
     if (m_summariesShown)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
+    try {
+        // The wait cursor shows before the long read; the user's input waits.
+        QELDoEvents(QEventLoop::ExcludeUserInputEvents);
+    } catch (const Error&) {
+        QGuiApplication::restoreOverrideCursor();
+        return;   // the program is closing: nothing more is read
+    }
     refreshSummaries();
     m_summariesShown = true;
     m_list->headerItem()->setText(kSummaryColumn, adminText(admintext::UserFieldsColumn));
@@ -255,6 +262,7 @@ std::vector<tables::SelectionEntry> TablesPage::buildFieldList()
             for (tables::SelectionEntry& e : tables::selectionEntries(tables::fileTable(d, isDocument(table), read), display))
                 entries.push_back(std::move(e));
         } catch (const Error&) {
+            qel::reportIgnoredError();   // a table whose description cannot be read offers no fields
         }
     }
     return entries;

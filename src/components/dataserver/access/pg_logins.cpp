@@ -144,6 +144,7 @@ void removeLogin(Session& s, const QString& name)
             keeperDo(s, QStringLiteral("drop"), role);
             drop.commit();
         } catch (const Error&) {
+            reportIgnoredError();   // the login stays; the user is gone
         }
     }
 }
