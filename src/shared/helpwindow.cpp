@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -31,7 +32,24 @@ constexpr int kTextHelp = 1214;
 // the program, shrunk to the page as a web browser's "max-width: 100%" does.
 constexpr int kPictureWidth = 820;
 
-// A text browser that shrinks wide pictures to the page.
+// The guide's pictures stand in <figure> with a <figcaption>, which a text
+// browser does not know: it drops the picture and leaves a blank. They are
+// shown as a block of their own with the caption below.
+QString withoutFigures(QString html)
+{
+    static const QRegularExpression figure(QStringLiteral("<figure\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression figureEnd(QStringLiteral("</figure\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression caption(QStringLiteral("<figcaption\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression captionEnd(QStringLiteral("</figcaption\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    html.replace(figure, QStringLiteral("<div class=\"figure\">"));
+    html.replace(figureEnd, QStringLiteral("</div>"));
+    html.replace(caption, QStringLiteral("<p class=\"figcaption\">"));
+    html.replace(captionEnd, QStringLiteral("</p>"));
+    return html;
+}
+
+// A text browser that shrinks wide pictures to the page and shows the
+// guide's figures.
 class GuideBrowser : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
@@ -39,6 +57,9 @@ public:
     QVariant loadResource(int type, const QUrl& name) override
     {
         QVariant loaded = QTextBrowser::loadResource(type, name);
+        if (type == QTextDocument::HtmlResource && loaded.isValid())
+            return withoutFigures(loaded.canConvert<QByteArray>() ? QString::fromUtf8(loaded.toByteArray())
+                                                                  : loaded.toString());
         if (type != QTextDocument::ImageResource || !loaded.isValid())
             return loaded;
         QImage picture;
@@ -58,7 +79,7 @@ QString guideStyle()
     return QStringLiteral("h1 { font-size: x-large; } h2 { font-size: large; }"
                           " kbd { font-family: monospace; background-color: #eeeeee; }"
                           " code { font-family: monospace; background-color: #f4f4f4; }"
-                          " figcaption { color: #555566; }");
+                          " p.figcaption { color: #555566; }");
 }
 
 QPointer<HelpWindow>& programWindow()

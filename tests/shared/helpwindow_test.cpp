@@ -12,7 +12,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtTest/QTest>
@@ -31,13 +34,17 @@ public:
     Guide()
     {
         write("index.html", "<html><head><title>Languages</title></head><body>English</body></html>");
+        // The guide's own style of its figures, as a web browser takes it.
+        write("guide.css", "figure { margin: 1em 0; }\nfigure img { max-width: 100%; border: 1px solid #aab; }\n");
         for (const char* language : {"en", "et"}) {
             const QString l = QString::fromLatin1(language);
             write(l + QStringLiteral("/index.html"),
                   QStringLiteral("<html><head><title>Contents %1</title></head><body><p>Contents %1</p></body></html>").arg(l));
             write(l + QStringLiteral("/documents.html"),
-                  QStringLiteral("<html><head><title>Documents %1</title></head><body><h1>Documents %1</h1>"
-                                 "<p><img src=\"pictures/wide.png\" alt=\"wide\"></p>"
+                  QStringLiteral("<html><head><title>Documents %1</title>"
+                                 "<link rel=\"stylesheet\" href=\"../guide.css\"></head><body><h1>Documents %1</h1>"
+                                 "<figure><img src=\"pictures/wide.png\" alt=\"wide\">"
+                                 "<figcaption>The wide picture.</figcaption></figure>"
                                  "<p><a href=\"registers.html#lists\">Registers link</a></p>"
                                  "<p><a href=\"../../outside.html\">Outside link</a></p>"
                                  "<p><a href=\"file:///etc/hostname\">System link</a></p>"
@@ -93,7 +100,11 @@ bool clickLink(QTextBrowser* browser, const QString& text)
 
 class HelpWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { UIStrings::setUILanguage(lang::English); }
+    void SetUp() override
+    {
+        UIStrings::InitUIStrings();
+        UIStrings::setUILanguage(lang::English);
+    }
     void TearDown() override { UIStrings::setUILanguage(lang::English); }
     Guide guide;
 };
@@ -111,6 +122,22 @@ TEST_F(HelpWindowTest, APageWithItsPictureLinksBackAndForward)
     ASSERT_TRUE(picture.canConvert<QImage>());
     EXPECT_LT(picture.value<QImage>().width(), 1600);
     EXPECT_GT(picture.value<QImage>().width(), 0);
+    // The guide's figure shows its picture, then its caption.
+    QStringList shown;
+    for (QTextBlock b = w.browser()->document()->begin(); b.isValid(); b = b.next())
+        for (auto f = b.begin(); !f.atEnd(); ++f)
+            shown << (f.fragment().charFormat().isImageFormat() ? f.fragment().charFormat().toImageFormat().name()
+                                                                 : f.fragment().text());
+    const qsizetype at = shown.indexOf(QStringLiteral("pictures/wide.png"));
+    ASSERT_GE(at, 0) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown.value(at + 1), QStringLiteral("The wide picture."));
+    // And the picture is seen on the screen, not a blank of its size.
+    const QImage seen = w.browser()->viewport()->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            green += seen.pixelColor(x, y) == QColor(Qt::darkGreen) ? 1 : 0;
+    EXPECT_GT(green, seen.width() * 20);
 
     auto* back = w.findChild<QToolButton*>(QStringLiteral("HelpBack"));
     auto* forward = w.findChild<QToolButton*>(QStringLiteral("HelpForward"));
@@ -164,6 +191,32 @@ TEST_F(HelpWindowTest, ASwitchOfTheLanguageShowsThePageInTheNewLanguage)
     // A language without its pages: the English page.
     UIStrings::setUILanguage(lang::Finnish);
     EXPECT_EQ(w.page().adjusted(QUrl::RemoveFragment), guide.page(QStringLiteral("en/registers.html")));
+}
+
+// The guide's own pages: a picture in its figure is seen, not a blank of
+// its size (the text browser knows no figures).
+TEST_F(HelpWindowTest, TheGuidesOwnPicturesAreSeen)
+{
+    const QString folder = QStringLiteral(QEL_TESTS_SOURCE_DIR "/../docs/user-guide");
+    help::HelpWindow w(folder);
+    w.resize(900, 700);
+    ASSERT_TRUE(w.showPage(QUrl::fromLocalFile(folder + QStringLiteral("/en/registers.html"))));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // Scrolled to the first picture: most of the page is the picture's grey
+    // window background, not white paper.
+    const QTextCursor found = w.browser()->document()->find(QStringLiteral("one row per record"));
+    ASSERT_FALSE(found.isNull());
+    w.browser()->setTextCursor(found);
+    w.browser()->ensureCursorVisible();
+    const QImage seen = w.browser()->viewport()->grab().toImage();
+    int grey = 0;
+    for (int y = 0; y < seen.height(); y += 2)
+        for (int x = 0; x < seen.width(); x += 2) {
+            const QColor c = seen.pixelColor(x, y);
+            grey += c.red() < 200 && c.red() > 120 && qAbs(c.red() - c.blue()) < 16 ? 1 : 0;
+        }
+    EXPECT_GT(grey, (seen.width() / 2) * (seen.height() / 2) / 5);
 }
 
 class HelpWindowLook : public qeltest::look::LookTest {};
