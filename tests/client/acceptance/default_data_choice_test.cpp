@@ -26,7 +26,8 @@ protected:
         screen.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_TRUE(screen.waitFor([&] { return !screen.boxes().empty(); }));
         ASSERT_EQ(screen.takeBoxes().size(), 1u);
-        ASSERT_TRUE(screen.waitFor([&] { return field(head, QStringLiteral("Number")).isEmpty(); }))
+        // A new document shows the next number of its series.
+        ASSERT_TRUE(screen.waitFor([&] { return field(head, QStringLiteral("Number")).startsWith(QLatin1String("SI-")); }))
             << field(head, QStringLiteral("Number")).toStdString();
     }
 };
@@ -59,8 +60,12 @@ TEST_F(DefaultDataChoice, NewFromTheMenuOffersTheCopiesInTheChooserAndCopiesTheI
     EXPECT_EQ(offered.mid(0, 4), (QStringList{"(New amount by old)", "(New amount by quantity)", "(New credit by old)",
                                               "(New data by old)"}));
     // A new invoice for the same partner, not yet saved.
-    EXPECT_TRUE(screen.waitFor([&] { return field(invoice.head, QStringLiteral("Number")).isEmpty(); }))
-        << field(invoice.head, QStringLiteral("Number")).toStdString();
+    EXPECT_TRUE(screen.waitFor([&] {
+        return field(invoice.head, QStringLiteral("Number")).startsWith(QLatin1String("SI-"))
+               && db(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE DocNo = '%1'")
+                         .arg(field(invoice.head, QStringLiteral("Number"))))
+                      == QLatin1String("0");
+    })) << field(invoice.head, QStringLiteral("Number")).toStdString();
     EXPECT_EQ(field(invoice.head, QStringLiteral("Partner")), partner);
 }
 

@@ -49,7 +49,7 @@ protected:
     // The count of the status bar's "(place/count)" ("" while it shows none).
     QString counted() const
     {
-        static const QRegularExpression place(QStringLiteral("\\(\\d+(?:\\[\\d+\\])?/(\\d+)\\+?\\)"));
+        static const QRegularExpression place(QStringLiteral("\\(\\d+(?:\\[\\d+\\])?/(\\d+)\\+?(?:,[^)]*)?\\)"));
         return place.match(statusText()).captured(1);
     }
 

@@ -325,15 +325,16 @@ TEST_P(GridLookupDbTest, SearchKindFollowsTheShownField)
     const int at = ids->find(id, 0);
     ASSERT_GE(at, 0);
     EXPECT_EQ(ids->idAt(at).toText(), id);
+    // A text that is no number is no ID: it is looked for as the name beside
+    // the ID, as it stands, and finds nothing.
     QString error;
+    EXPECT_FALSE(ids->condition(grid::SearchType::Like, id + QStringLiteral(" OR 1=1")).ok());
     EXPECT_EQ(ids->find(id + QStringLiteral(" OR 1=1"), 0, &error), -1);
-    EXPECT_EQ(error, cellvalue::misfitText(cellvalue::Misfit::Number));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     // The rows a typed text narrows the list to are found the same way: the
     // one row of the number, not every ID that begins with its digits.
     EXPECT_EQ(ids->matching(id), std::optional<std::vector<int>>(std::vector<int>{at}));
-    error.clear();
-    EXPECT_FALSE(ids->matching(id + QStringLiteral(" OR 1=1"), &error));
-    EXPECT_EQ(error, cellvalue::misfitText(cellvalue::Misfit::Number));
+    EXPECT_EQ(ids->matching(id + QStringLiteral(" OR 1=1"), &error), std::optional<std::vector<int>>(std::vector<int>{}));
 
     // A text field searched as a number (a document number kept as text).
     const auto codes = listOf("Code");
@@ -343,8 +344,10 @@ TEST_P(GridLookupDbTest, SearchKindFollowsTheShownField)
     error.clear();
     EXPECT_EQ(codes->find(QStringLiteral("12"), 0, &error), -1);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();   // runs on the database, finds none
+    // Not a number: no condition on the code; looked for as the name, as it stands.
+    EXPECT_FALSE(codes->condition(grid::SearchType::Like, QStringLiteral("E'R")).ok());
     EXPECT_EQ(codes->find(QStringLiteral("E'R"), 0, &error), -1);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 
     // The first row not below a typed text (where a link form starts).
     codes->setSearchDataType(datatype::Unknown);

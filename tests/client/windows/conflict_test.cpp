@@ -119,11 +119,13 @@ void InvoiceWindowsFixture::readAgainShowsTheirRows(ReadAgain how, int listRow)
     case ReadAgain::Revert:
         // This user changes the same row and saves: refused, in his words.
         typeInto(*rows, 0, qty, QStringLiteral("7"));
+        answer = 7;   // "Read the document again?" No: the typing stays
         key(Qt::Key_S, Qt::ControlModifier);
+        answer = 6;
         EXPECT_EQ(rowQuantity(rowId).toDouble(), 41.0);
         ASSERT_EQ(prompts.size(), 1) << prompts.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(prompts[0], UIStrings::GetUIString(sheet::textid::NotSavedBecause,
-                                                     {Variant(UIStrings::GetUIString(saveerror::DocumentChanged))}));
+        EXPECT_TRUE(prompts[0].startsWith(UIStrings::GetUIString(saveerror::DocumentChanged)))
+            << prompts[0].toStdString();
         EXPECT_TRUE(doc->docOB->isChanged);
         EXPECT_EQ(shown(*rows, 0, qty).toDouble(), 7.0);   // the edit stays until the user reverts
         // The status line says it in the same words: no table, column or key.

@@ -147,7 +147,9 @@ TEST_F(DocumentEntry, NewGivesAnEmptyDocumentReadyForItsFirstRow)
         how(*this);
         EXPECT_TRUE(doc->docOB->isAddNew);
         EXPECT_EQ(headText(doc, QStringLiteral("Partner.Name")), QString());
-        EXPECT_EQ(headText(doc, QStringLiteral("DocNo")), QString());
+        // The number the save will take unless another document takes it first.
+        EXPECT_TRUE(headText(doc, QStringLiteral("DocNo")).startsWith(QLatin1String("SI-")))
+            << headText(doc, QStringLiteral("DocNo")).toStdString();
         EXPECT_EQ(dataRows(*rows), 0);
         ASSERT_EQ(rows->model()->rowCount(), 1);
         EXPECT_TRUE(rows->model()->isAddNewRow(0));
@@ -392,6 +394,7 @@ TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
     type(QStringLiteral("77"));
     key(Qt::Key_Return);
     const int before = invoices();
+    const QString proposed = headText(doc, QStringLiteral("DocNo"));
     prompts.clear();
 
     key(Qt::Key_S, Qt::ControlModifier);
@@ -404,7 +407,7 @@ TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
     EXPECT_EQ(head.currentRow(), pr);
     EXPECT_EQ(head.currentCol(), pc);
     EXPECT_EQ(headText(doc, QStringLiteral("ReferenceNo")), QStringLiteral("77"));
-    EXPECT_EQ(headText(doc, QStringLiteral("DocNo")), QString());   // no script ran for the refused save
+    EXPECT_EQ(headText(doc, QStringLiteral("DocNo")), proposed);   // no script ran for the refused save
 
     // The partner given, the same keys save.
     choosePartner(doc, firstPartner());

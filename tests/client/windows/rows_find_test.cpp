@@ -305,7 +305,8 @@ TEST_F(RowsFind, AFindInTheRowsWithTheDocumentsAndRowsFilterFiltersBoth)
     EXPECT_FALSE(invoices->docOB->FInfo()->RTFilter.isEmpty());
     EXPECT_EQ(QString::number(documents->RecordCount()),
               dbValue(QStringLiteral("SELECT COUNT(DISTINCT R.IDSDInvoice) FROM SDInvoiceRow R JOIN GRArticle A "
-                                     "ON A.ID = R.IDGRArticle WHERE lower(A.Name) LIKE '%screw%'")));
+                                     "ON A.ID = R.IDGRArticle JOIN SDInvoice I ON I.ID = R.IDSDInvoice "
+                                     "WHERE lower(A.Name) LIKE '%screw%' AND I.TotalAmount >= 0")));   // no credit notes
     // The rows of the invoice shown: its screw rows, the first one current.
     const QString id = invoices->docOB->DataOB()->Field(QStringLiteral("ID")).toText();
     const QString screws = dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow R JOIN GRArticle A ON A.ID = "
