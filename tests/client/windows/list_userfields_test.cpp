@@ -96,7 +96,8 @@ TEST_P(ListUserFields, ComeAfterTheDesignedColumnsInTheirOrder)
     EXPECT_EQ(colour->caption(), QStringLiteral("Colour"));
     EXPECT_FALSE(colour->editable());   // the list shows its user fields locked
     EXPECT_TRUE(colour->visible());     // articles are no documents
-    EXPECT_EQ(colour->feature(), QStringLiteral("U_Colour"));
+    // The field's name as the database spells it (PostgreSQL folds it); names compare without case.
+    EXPECT_EQ(colour->feature().compare(QStringLiteral("U_Colour"), Qt::CaseInsensitive), 0) << colour->feature().toStdString();
     EXPECT_EQ(cellOf(*w, QStringLiteral("U_Big"))->type(), 2);
     EXPECT_EQ(cellOf(*w, QStringLiteral("U_Big"))->caption().toLower(), QStringLiteral("u_big"));   // no caption: its name
     EXPECT_EQ(cellOf(*w, QStringLiteral("@IDGRUnit@Code"))->text(layout::CellInfo::OnDisplay), QStringLiteral("IDGRUnit.Code"));
