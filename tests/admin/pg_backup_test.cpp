@@ -386,9 +386,10 @@ TEST_P(PgBackupTest, OnlyADumpOfTheSuitesDatabaseThatTheProgramOpensIsRestored)
 {
     // A dump of another database of the server.
     const QString foreign = dbName() + QStringLiteral("_foreign");
-    dstest::rawExec(db, QStringLiteral("CREATE DATABASE \"%1\"").arg(foreign));
+    dstest::rawExec(db, QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\"").arg(foreign, login.name));
     const QString foreignSource = db.left(db.lastIndexOf(QLatin1Char('\\')) + 1) + foreign;
     dstest::rawExec(foreignSource, QStringLiteral("CREATE TABLE t (x integer)"));
+    dstest::rawExec(foreignSource, QStringLiteral("ALTER TABLE t OWNER TO \"%1\"").arg(login.name));
     const pgtools::Params params = pgtools::toolParams(ds::parsePgDataSource(foreignSource), login.name);
     const int major = pgtools::Link(params, login.password).serverMajor();
     QDir().mkpath(path(QStringLiteral("bak")));
@@ -444,6 +445,8 @@ TEST_P(PgBackupTest, ARestoredDatabaseThatDoesNotComeIntoUseIsPutBack)
     ASSERT_EQ(pgbackup::backup(AdminDatabase::instance().server(), db, login, file), QString());
     dstest::rawExec(db, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('LATE', 'After the backup')"));
     admin->Disconnect();
+    // The test's own sessions are the cluster superuser's, which the restore's login may not end.
+    rawdb::closeServers();
     // The restored database does not open; the one put back does.
     int reopened = 0;
     RestoreDialog r(AdminDatabase::instance(), [&] { return ++reopened > 1 && open().isEmpty(); }, nullptr,

@@ -285,6 +285,11 @@ namespace {
 // Drops the restore's new database again (nothing of the live one).
 void dropNew(pgtools::Link& server, const QString& name, QString& why)
 {
+    // Dropping is the owner's: the login works as it for this.
+    const pgtools::LentRoles owner(
+        server, {server.value(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(datdba)::text FROM pg_catalog.pg_database "
+                                             "WHERE datname = $1"),
+                              {name})});
     if (!server.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + server.identifier(name)))
         why += QStringLiteral("\n") + server.error();
 }
@@ -426,6 +431,15 @@ QString swapNames(pgtools::Link& server, const QString& from, const QString& to,
     // session that came back in between makes the renaming fail, and nothing
     // changed. Ending the users' sessions is lent to the login.
     const pgtools::LentRoles signal(server, {QStringLiteral("pg_signal_backend")});
+    // Renaming a database is its owner's: the login works as the owners of
+    // both for the swap (a put-back too, whoever made the new one).
+    const QString owners = server.value(
+        QStringLiteral("SELECT pg_catalog.string_agg(DISTINCT pg_catalog.pg_get_userbyid(datdba)::text, E'\\n') "
+                       "FROM pg_catalog.pg_database WHERE datname IN ($1, $2)"),
+        {from, next});
+    const pgtools::LentRoles owning(server, owners.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    if (!owning.why().isEmpty())
+        return owning.why();
     server.value(QStringLiteral("SELECT pg_catalog.count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
                                 "WHERE datname = $1 AND pid <> pg_catalog.pg_backend_pid()"),
                  {from});
