@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "admin/shell/admin_questions.h"
 #include "shared/datetyping.h"
+#include "shared/questioncallback.h"
 #include "shared/servfunctions/servfunctions_period.h"
 
 #include <QtCore/QRegularExpression>
@@ -64,37 +65,6 @@ bool kept(ds::QELConnect& c, const QString& type)
         return false;
     }
 }
-
-// The closing's callback: its questions (Yes and No) and its refusals go to
-// the program's message box; the prompts shown are kept, so that a refusal
-// the box told already is not told a second time.
-class ClosingCallback : public Object {
-public:
-    QString typeName() const override { return QStringLiteral("IQELCallback"); }
-    const QStringList& shown() const { return m_shown; }
-
-protected:
-    const MemberTable* memberTable() const override
-    {
-        static auto arg = [](Args& a, std::size_t i) -> Variant {
-            return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
-        };
-        static const MemberTable table(QStringLiteral("IQELCallback"), {
-            {QStringLiteral("MsgBox"), nullptr, nullptr,
-             [](Object& o, Args& a) -> Variant {
-                 auto& self = static_cast<ClosingCallback&>(o);
-                 const QString prompt = arg(a, 1).toText();
-                 self.m_shown << prompt;
-                 return Variant(int(ask(prompt, arg(a, 2).toLongOr(0), arg(a, 3).toText())));
-             }},
-            {QStringLiteral("Notify"), nullptr, nullptr, [](Object&, Args&) -> Variant { return Variant(true); }},
-        });
-        return &table;
-    }
-
-private:
-    QStringList m_shown;
-};
 
 // A closing of bookings refused inside the new year's transaction: the whole
 // step is rolled back.
@@ -220,7 +190,8 @@ bool openNewYear(ds::QELServ& server, const FiscalYears& years, const QDate& new
 bool closePeriod(ds::QELServ& server, const QDate& day, const QString& area, QString& reason)
 {
     ds::ParamsPtr params = server.NewParams();
-    const auto callback = std::make_shared<ClosingCallback>();
+    const auto callback = std::make_shared<QuestionCallback>(
+        [](const QString& prompt, int32_t style, const QString& title) { return ask(prompt, style, title); });
     params->setItem(QStringLiteral("CloseDate"), Variant::fromDate(double(dayNumberOf(day))));
     params->setItem(QStringLiteral("SystemName"), Variant(area));
     params->setItem(QStringLiteral("QELConnect"), Variant(std::static_pointer_cast<Object>(server.Connection())));
@@ -230,7 +201,7 @@ bool closePeriod(ds::QELServ& server, const QDate& day, const QString& area, QSt
     // did not show is the reason.
     if (!closed) {
         reason = params->Item(QStringLiteral("ErrText")).toText();
-        if (callback->shown().contains(reason))
+        if (callback->asked().contains(reason))
             reason.clear();
     }
     return closed;

@@ -14,6 +14,7 @@
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/server/server.h"
 #include "shared/msgbox.h"
+#include "shared/questioncallback.h"
 #include "shared/uistrings.h"
 
 namespace qel {
@@ -94,36 +95,17 @@ private:
     bool m_open = false;
 };
 
-// The callback through which the data server asks the user during a
-// deletion: its MsgBox shows the program's message box, Notify goes on.
-class DeleteCallback : public Object {
-public:
-    QString typeName() const override { return QStringLiteral("IQELCallback"); }
-
-protected:
-    const MemberTable* memberTable() const override
-    {
-        static auto arg = [](Args& a, std::size_t i) -> Variant {
-            return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
-        };
-        static const MemberTable table(QStringLiteral("IQELCallback"), {
-            {QStringLiteral("MsgBox"), nullptr, nullptr,
-             [](Object&, Args& a) -> Variant {
-                 return Variant(int(docMsgBox(arg(a, 1).toText(), arg(a, 2).toLongOr(0), arg(a, 3).toText())));
-             }},
-            {QStringLiteral("Notify"), nullptr, nullptr, [](Object&, Args&) -> Variant { return Variant(true); }},
-        });
-        return &table;
-    }
-};
-
-// Installs the callback on the connection for the duration of a deletion.
+// Installs, for the duration of a deletion, the callback through which the
+// data server asks the user its questions in the program's message box.
 class CallbackScope {
 public:
     explicit CallbackScope(std::shared_ptr<ds::QELConnect> connection) : m_connection(std::move(connection))
     {
         if (m_connection)
-            m_connection->SetProp(ds::connprop::Callback, Variant(ObjectPtr(std::make_shared<DeleteCallback>())));
+            m_connection->SetProp(ds::connprop::Callback, Variant(ObjectPtr(std::make_shared<QuestionCallback>(
+                                  [](const QString& prompt, int32_t style, const QString& title) {
+                                      return docMsgBox(prompt, style, title);
+                                  }))));
     }
     ~CallbackScope()
     {
