@@ -7,6 +7,7 @@
 #include "shared/memoeditor.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
+#include "shared/screenplace.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QFocusEvent>
@@ -31,7 +32,6 @@ namespace qel {
 // unit, where anonymous namespaces of several files meet).
 namespace inputbox {
 
-constexpr int TwipsPerPixel = 15;
 constexpr int InputWidthPixels = 161;    // 2415 twips
 constexpr int BrowseWidthPixels = 22;    // 330 twips
 constexpr int IconPixels = 32;
@@ -153,7 +153,7 @@ InputBox::InputBox(const std::shared_ptr<ds::IQELParamsImpl>& params, int32_t bu
     if (inputbox::takeOption(*m_params, "NoCancel", option))
         escCancels = !option.isTrue();
     if (inputbox::takeOption(*m_params, "InputWidth", option) && option.isNumeric())
-        extraWidth = std::max(0, int(option.toLongOr(0)) / inputbox::TwipsPerPixel);
+        extraWidth = std::max(0, int(option.toLongOr(0)) / TwipsPerPixel);
 
     const std::vector<ds::ParamsPtr> items = m_params->items();
     m_rows.reserve(items.size());

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "platform/object.h"
+#include "shared/msgbox.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QString>
@@ -52,8 +53,8 @@ class IQELParamsImpl;
 namespace inputbox {
 // The buttons: the low bits 0 OK alone, 1 OK and Cancel; bits 0xF0 the icon
 // (16 error, 32 question, 48 exclamation, 64 information, else question).
-constexpr int32_t OkOnly = 0;
-constexpr int32_t OkCancel = 1;
+constexpr int32_t OkOnly = msgstyle::OKOnly;
+constexpr int32_t OkCancel = msgstyle::OKCancel;
 constexpr int32_t IconMask = 0xF0;
 // The notification code of a changed input (IQELCallback.Notify).
 constexpr int32_t NotifyChanged = 7;

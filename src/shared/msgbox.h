@@ -54,6 +54,9 @@ constexpr int32_t Default2 = 0x100;      // the second button is the default
 constexpr int32_t Default3 = 0x200;
 constexpr int32_t Default4 = 0x300;
 constexpr int32_t DefaultButton = 0x300; // the bits of the default button
+// Yes and No with the question icon, No the default: a question whose
+// careless Enter changes nothing.
+constexpr int32_t AskYesNo = YesNo | Question | Default2;
 }  // namespace msgstyle
 
 // Context values with a meaning of their own (any other non-zero value adds

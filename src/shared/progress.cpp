@@ -5,6 +5,7 @@
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
+#include "shared/buttontexts.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -20,7 +21,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kTextCancel = 5;               // "&Cancel"
 constexpr int kTextCancelQuestion = 570;     // "Cancel computation?"
 constexpr int32_t kStyleYesNoDefaultNo = 260;   // Yes/No, No as default
 // The bar counts in thousandths, so fractional steps still move it.
@@ -66,7 +66,7 @@ frmProcess::frmProcess(QWidget* owner) : QDialog(owner)
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("qelProgress"));
     m_bar->setTextVisible(false);
-    m_cancel = new QPushButton(UIStrings::GetUIString(kTextCancel), this);
+    m_cancel = new QPushButton(UIStrings::GetUIString(buttontext::Cancel), this);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
     m_cancel->setAutoDefault(false);
 

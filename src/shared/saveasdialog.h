@@ -11,6 +11,8 @@
 // and Cancel in one row, which of them show depends on the mode (`buttonsFor`).
 #pragma once
 
+#include "shared/buttontexts.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
@@ -54,8 +56,8 @@ QString ExtractReportName(const QString& text);
 
 // Text ids of the dialog.
 namespace textid {
-constexpr int Ok = 4;               // "&OK"
-constexpr int Cancel = 5;           // "&Cancel"
+constexpr int Ok = buttontext::OK;   // "&OK"
+using buttontext::Cancel;
 constexpr int OkAll = 539;          // "OK All"
 constexpr int Skip = 540;           // "Skip"
 constexpr int FormsFilter = 1700;   // "Screen forms"

@@ -6,6 +6,7 @@
 #include "shared/processwait.h"
 #include "shared/qelbug.h"
 #include "shared/uiglobal.h"
+#include "shared/screenplace.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -30,9 +31,7 @@ namespace qel {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kCellButtonPixels = 14;
-constexpr int kFileNotFound = 53;
 
 QString& helpFileRef()
 {
@@ -96,14 +95,14 @@ int32_t SyncShell(const QString& commandLine, bool raiseOnFailure)
     static const QString kSource = QStringLiteral("SyncShell");
     QStringList words = QProcess::splitCommand(commandLine);
     if (words.isEmpty())
-        throw Error(kFileNotFound, kSource, QStringLiteral("File not found"));
+        throw Error(err::FileNotFound, kSource, QStringLiteral("File not found"));
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     const QString program = words.takeFirst();
     process.start(program, words);
     if (!process.waitForStarted(-1))
-        throw Error(kFileNotFound, kSource, QStringLiteral("File not found: %1").arg(program));
+        throw Error(err::FileNotFound, kSource, QStringLiteral("File not found: %1").arg(program));
     // Short waits with the program's events in between, so that windows paint
     // and a shut-down asked for meanwhile ends the wait (QELDoEvents raises).
     waitWhileAnswering(process, [] { QELDoEvents(); });
@@ -194,7 +193,7 @@ int32_t ColumnWidth(int count, bool withButton)
     const QFont font = QApplication::font();
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pixelSize());
     const double pixels = 0.7 * std::round(points) * std::max(count, 0) + (withButton ? kCellButtonPixels : 0);
-    return int32_t(std::lround(pixels)) * kTwipsPerPixel;
+    return int32_t(std::lround(pixels)) * TwipsPerPixel;
 }
 
 std::optional<QColor> colorFromOle(const Variant& value)

@@ -4,6 +4,7 @@
 // inside the program as a resource.
 #pragma once
 
+#include "shared/buttontexts.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -89,12 +90,6 @@ private:
     std::vector<Row> m_rows;   // index = id; id 0 unused
     std::vector<bool> m_filled;
 };
-
-// Ids of the client's table: the captions of the buttons many windows show.
-namespace buttontext {
-constexpr int OK = 4;       // "&OK"
-constexpr int Cancel = 5;   // "&Cancel"
-}  // namespace buttontext
 
 // The client's table (ids 2..843) and its lookup.
 class UIStrings {

@@ -12,6 +12,7 @@
 #include "shared/msgbox.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
+#include "shared/screenplace.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -39,7 +40,6 @@ constexpr int kTabTexts[admintab::Count] = {
 };
 
 // Twips per pixel at 96 dots per inch: stored positions are in twips.
-constexpr int kTwipsPerPixel = 15;
 
 QELSettings& adminSettings()
 {
@@ -213,7 +213,7 @@ void AdminMainWindow::restorePosition()
     const int top = s.Value(QStringLiteral("Top")).toInt(&okTop);
     const int left = s.Value(QStringLiteral("Left")).toInt(&okLeft);
     if (okTop && okLeft)
-        move(left / kTwipsPerPixel, top / kTwipsPerPixel);
+        move(left / TwipsPerPixel, top / TwipsPerPixel);
 }
 
 bool AdminMainWindow::Execute(const QString& command, Args&)
@@ -254,8 +254,8 @@ void AdminMainWindow::storeSettings()
 {
     QELSettings& s = adminSettings();
     try {
-        s.setValue(QStringLiteral("Top"), Variant(int32_t(pos().y() * kTwipsPerPixel)));
-        s.setValue(QStringLiteral("Left"), Variant(int32_t(pos().x() * kTwipsPerPixel)));
+        s.setValue(QStringLiteral("Top"), Variant(int32_t(pos().y() * TwipsPerPixel)));
+        s.setValue(QStringLiteral("Left"), Variant(int32_t(pos().x() * TwipsPerPixel)));
         languagesetting::store(s, AdminUIStrings::UILanguage());
     } catch (const Error&) {
         qel::reportIgnoredError();

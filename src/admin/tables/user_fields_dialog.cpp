@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "shared/commands.h"
 #include "shared/inputbox.h"
+#include "shared/msgbox.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QKeyEvent>
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int kMsgExclamation = 48;
 constexpr int kMsgYesNo = 36;
-constexpr int kYes = 6;
 constexpr int kAdd = 436;
 constexpr int kAddLink = 437;
 constexpr int kEdit = 438;
@@ -304,7 +304,7 @@ void UserFieldsDialog::deleteSelected()
     if (!row)
         return;
     const QString question = adminText(kDeleteQuestion) + QStringLiteral(" '") + row->text(0) + QStringLiteral("'?");
-    if (ask(question, kMsgYesNo) == kYes) {
+    if (ask(question, kMsgYesNo) == answer::Yes) {
         const QString name = row->text(1);
         if (ufd::FieldDescriptor* f = m_descriptor.field(name))
             f->dropped = true;
@@ -524,7 +524,7 @@ bool UserFieldsDialog::applyChanges()
             if (!was || f.dropped || f.isNew || (was->typeCode == f.typeCode && was->size == f.size))
                 continue;
             if (server->RowsHolding(m_table, f.name) > 0
-                && ask(adminText(admintext::FieldTypeChangeAsk, {f.name}), kMsgYesNo) != kYes)
+                && ask(adminText(admintext::FieldTypeChangeAsk, {f.name}), kMsgYesNo) != answer::Yes)
                 return false;
         }
         server->ApplyTableDescriptor(m_descriptor, m_pending);

@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
+#include "shared/buttontexts.h"
 
 #include <QtCore/QTime>
 
@@ -43,8 +44,8 @@ namespace {
 
 // Text ids of the misfit messages.
 namespace textid {
-constexpr int Yes = 2;
-constexpr int No = 3;
+using buttontext::Yes;
+using buttontext::No;
 constexpr int NotANumber = 1200;
 constexpr int NotAWholeNumber = 1201;
 constexpr int NotADate = 1202;

@@ -8,6 +8,7 @@
 #include "shared/keys.h"
 #include "shared/msgbox.h"
 #include "shared/screenplace.h"
+#include "shared/buttontexts.h"
 
 #include <cstdint>
 
@@ -82,8 +83,8 @@ constexpr int Forward = 1;
 
 // Texts of the grid in the client's text table.
 namespace textid {
-constexpr int Yes = 2;
-constexpr int No = 3;
+using buttontext::Yes;
+using buttontext::No;
 constexpr int New = 160;              // "(New)": the caption of the only column of an empty grid
 constexpr int DeleteRecords = 380;    // "Delete records?"
 constexpr int RequiredFields = 600;   // "Required fields must be filled"

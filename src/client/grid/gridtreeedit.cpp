@@ -19,6 +19,7 @@
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
+#include "shared/msgbox.h"
 
 #include <QtWidgets/QTreeWidget>
 
@@ -39,7 +40,6 @@ namespace {
 using BoxItem = GridTreeMode::BoxItem;
 
 constexpr int PropertiesTitle = 148;   // "Properties"
-constexpr int32_t OkCancelButtons = 1;
 
 // A field's answer, checked, to be written.
 struct Write {
@@ -253,7 +253,7 @@ bool GridTreeMode::TreeProperties(const Variant& source)
         // A misfit shows the box again.
         std::vector<Write> writes;
         for (;;) {
-            if (!box(bag, OkCancelButtons, UIStrings::GetUIString(PropertiesTitle)))
+            if (!box(bag, msgstyle::OKCancel, UIStrings::GetUIString(PropertiesTitle)))
                 return false;
             QString refused;
             writes = answersOf(*bag, items, m_ctx.cells, refused);

@@ -5,6 +5,7 @@
 
 #include "client/document/cellvalue.h"
 #include "shared/screenplace.h"
+#include "shared/buttontexts.h"
 
 namespace qel::header {
 
@@ -32,8 +33,8 @@ constexpr const char* ValidPrefix = "@valid@";
 
 // Texts of the client's text table.
 namespace textid {
-constexpr int Yes = 2;
-constexpr int No = 3;
+using buttontext::Yes;
+using buttontext::No;
 constexpr int RequiredFields = 600;
 constexpr int LinkFormNotDetermined = 618;
 constexpr int CreditToDocument = 724;

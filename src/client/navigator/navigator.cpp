@@ -33,7 +33,6 @@ constexpr int KindRole = Qt::UserRole + 2;     // a list item's ListKind
 constexpr int IndexRole = Qt::UserRole + 3;    // a shortcut item's place in m_shortcuts
 
 // Message-box styles of the navigator's questions and notices.
-constexpr int32_t kAskYesNo = 292;     // Yes, No (the default), question icon
 constexpr int32_t kNotice = 64;        // OK, information icon
 constexpr int32_t kVerifyChange = 2;   // QELDataGlobals::Verify: may the row be changed
 const QString kTitle = QStringLiteral("QEL");
@@ -901,7 +900,7 @@ void QELNavigator::deleteFolder(bool inTree)
                    kNotice);
         return;
     }
-    if (m_host.ask(quoted(navtext::AskDeleteFolder, name, QStringLiteral(" ?")), kAskYesNo) != answer::Yes)
+    if (m_host.ask(quoted(navtext::AskDeleteFolder, name, QStringLiteral(" ?")), msgstyle::AskYesNo) != answer::Yes)
         return;
     if (!editor.deleteFolder(*record, *parent))
         return;
@@ -927,7 +926,7 @@ void QELNavigator::deleteShortcut()
     FolderEditor editor = editorOf(form->serverID);
     requireRight(folder->rights.deleteShortcut, navtext::NoRightDeleteShortcut);
     requireRight(!form->IsSystemSC, navtext::SystemShortcut);
-    if (m_host.ask(quoted(navtext::AskDeleteShortcut, item->text(), QStringLiteral(" ?")), kAskYesNo) != answer::Yes)
+    if (m_host.ask(quoted(navtext::AskDeleteShortcut, item->text(), QStringLiteral(" ?")), msgstyle::AskYesNo) != answer::Yes)
         return;
     if (!editor.deleteShortcut(*folder, form->ShID, form->IsSystemSC))
         return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shared/uistrings.h"
+#include "shared/buttontexts.h"
 
 namespace qel::sales::salestext {
 
@@ -47,8 +48,8 @@ constexpr int Unused = 752;
 constexpr int Balance = 753;
 constexpr int CreatingDocuments = 709;
 constexpr int PrintingReport = 708;
-constexpr int Ok = 4;
-constexpr int Cancel = 5;
+constexpr int Ok = buttontext::OK;
+using buttontext::Cancel;
 
 }  // namespace qel::sales::salestext
 

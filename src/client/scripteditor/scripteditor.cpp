@@ -77,7 +77,6 @@ const char* const kMaximized = "SAXEditorMaximized";
 const char* const kFontName = "SAXEditorFontName";
 const char* const kFontSize = "SAXEditorFontSize";
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int32_t kStyleOK = 0;
 // Loop turns between the engine's calls of doEvents while the editor runs a
 // procedure, so that Pause and Abort can be pressed.
@@ -376,8 +375,8 @@ void SbeMacroForm::loadSettings()
 {
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1024, 768);
-    const int w = screen.width() * kTwipsPerPixel;
-    const int h = screen.height() * kTwipsPerPixel;
+    const int w = screen.width() * TwipsPerPixel;
+    const int h = screen.height() * TwipsPerPixel;
     const EditorPlacement d = defaultPlacement(w, h);
     auto number = [this](const char* key, int fallback) {
         bool ok = false;
@@ -392,8 +391,8 @@ void SbeMacroForm::loadSettings()
     m_normal = fitPlacement(stored, w, h);
     // The frame, title bar first, stays on the screen too.
     screenplace::place(this,
-                       QRect(screen.left() + m_normal.left / kTwipsPerPixel, screen.top() + m_normal.top / kTwipsPerPixel,
-                             m_normal.width / kTwipsPerPixel, m_normal.height / kTwipsPerPixel),
+                       QRect(screen.left() + m_normal.left / TwipsPerPixel, screen.top() + m_normal.top / TwipsPerPixel,
+                             m_normal.width / TwipsPerPixel, m_normal.height / TwipsPerPixel),
                        screen);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -415,7 +414,7 @@ void SbeMacroForm::loadSettings()
         setWindowState(windowState() | Qt::WindowMaximized);
     const int debugHeight = number(kDebugHeight, 0);
     if (debugHeight > 0)
-        resizeDocks({m_variablesDock}, {debugHeight / kTwipsPerPixel}, Qt::Vertical);
+        resizeDocks({m_variablesDock}, {debugHeight / TwipsPerPixel}, Qt::Vertical);
 }
 
 void SbeMacroForm::saveSettings()
@@ -428,15 +427,15 @@ void SbeMacroForm::saveSettings()
         if (normal && isVisible()) {
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
             const QRect g = geometry();
-            place = {(g.top() - screen.top()) * kTwipsPerPixel, (g.left() - screen.left()) * kTwipsPerPixel,
-                     g.width() * kTwipsPerPixel, g.height() * kTwipsPerPixel};
+            place = {(g.top() - screen.top()) * TwipsPerPixel, (g.left() - screen.left()) * TwipsPerPixel,
+                     g.width() * TwipsPerPixel, g.height() * TwipsPerPixel};
         }
         const std::pair<const char*, Variant> values[] = {
             {kTop, Variant(place.top)},
             {kLeft, Variant(place.left)},
             {kWidth, Variant(place.width)},
             {kHeight, Variant(place.height)},
-            {kDebugHeight, Variant(m_variablesDock->height() * kTwipsPerPixel)},
+            {kDebugHeight, Variant(m_variablesDock->height() * TwipsPerPixel)},
             {kMaximized, Variant((windowState() & Qt::WindowMaximized) ? 1 : 0)},
             {kFontName, Variant(m_codeFont.family())},
             {kFontSize, Variant(int(std::lround(m_codeFont.pointSizeF())))},

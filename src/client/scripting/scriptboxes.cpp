@@ -13,7 +13,6 @@ const QString& answerItem()
     static const QString name = QStringLiteral("Answer");
     return name;
 }
-constexpr int32_t kOkCancel = 1;
 }  // namespace
 
 int ScriptBoxes::msgBox(const QString& prompt, int buttons, const QString& title, const QString&, int)
@@ -30,7 +29,7 @@ std::optional<QString> ScriptBoxes::inputBox(const QString& prompt, const QStrin
     params->setItem(answerItem(), Variant(defaultText));
     params->setItem(answerItem(), QStringLiteral("Label"), Variant(prompt));
     params->setItem(QStringLiteral("NoIco"), Variant(true));
-    if (!ask(params, kOkCancel, title))
+    if (!ask(params, msgstyle::OKCancel, title))
         return std::nullopt;
     return params->Item(answerItem()).toText();
 }

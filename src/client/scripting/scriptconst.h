@@ -2,6 +2,8 @@
 // box styles and the ids of the texts it shows.
 #pragma once
 
+#include "shared/msgbox.h"
+
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -9,9 +11,9 @@
 namespace qel::scripting {
 
 namespace boxstyle {
-constexpr int32_t Plain = 0;            // OK only
-constexpr int32_t YesNoQuestion = 36;   // Yes and No with the question icon
-constexpr int32_t Exclamation = 48;     // OK with the exclamation icon
+constexpr int32_t Plain = msgstyle::OKOnly;
+constexpr int32_t YesNoQuestion = msgstyle::YesNo | msgstyle::Question;
+constexpr int32_t Exclamation = msgstyle::Exclamation;   // OK with the exclamation icon
 }  // namespace boxstyle
 
 namespace textid {

@@ -6,6 +6,7 @@
 #include "shared/actionlog.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "platform/error.h"
 
 namespace qel::scripting {
 
@@ -13,7 +14,6 @@ namespace {
 constexpr int kHourglass = 11;   // the wait message's pointer
 // The engine's errors of a procedure or member the module does not have.
 constexpr int32_t kNoSuchProcedure = 35;
-constexpr int32_t kNoSuchMember = 438;
 
 QString scriptErrorText()
 {
@@ -38,7 +38,7 @@ QString procedureOf(const QString& name)
 bool isMissing(const basic::Engine& engine, const QString& procedure)
 {
     const int32_t n = engine.errorNumber();
-    return (n == kNoSuchProcedure || n == kNoSuchMember) &&
+    return (n == kNoSuchProcedure || n == err::NoSuchMember) &&
            engine.errorMember().compare(procedure, Qt::CaseInsensitive) == 0;
 }
 

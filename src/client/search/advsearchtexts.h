@@ -1,9 +1,11 @@
 // The texts of the advanced search dialog (ids of the text table).
 #pragma once
 
+#include "shared/buttontexts.h"
+
 namespace qel::search::advtext {
 
-constexpr int Cancel = 5;          // "&Cancel"
+using buttontext::Cancel;
 constexpr int Select = 9;          // "S&elect"
 constexpr int Search = 10;         // "Se&arch"
 constexpr int Find = 424;          // "Find"

@@ -1,11 +1,13 @@
 // The texts of the find dialog and the find runner (ids of the client's text table).
 #pragma once
 
+#include "shared/buttontexts.h"
+
 namespace qel::search::findtext {
 
-constexpr int Yes = 2;
-constexpr int OK = 4;
-constexpr int Cancel = 5;
+using buttontext::Yes;
+using buttontext::OK;
+using buttontext::Cancel;
 constexpr int Find = 424;              // "Find"
 constexpr int FindInRows = 425;        // "Find in rows"
 constexpr int FieldLabel = 426;        // "&Field"

@@ -12,6 +12,7 @@
 #include "shared/settings.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "shared/buttontexts.h"
 
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QComboBox>
@@ -30,9 +31,6 @@ namespace {
 
 // The texts of the dialog.
 constexpr int kOptionsTitle = 198;
-constexpr int kYes = 2;
-constexpr int kNo = 3;
-constexpr int kCancel = 5;
 constexpr int kUserTab = 801;
 constexpr int kGeneralTab = 802;
 constexpr int kEnvironmentTab = 803;
@@ -177,7 +175,7 @@ void QELOptions::buildUi()
         }
         auto* propSheet = new PropSheet(pageWidget);
         propSheet->setObjectName(QStringLiteral("OptSheet%1").arg(i));
-        propSheet->setYesNoTexts(optionText(kYes, "Yes"), optionText(kNo, "No"));
+        propSheet->setYesNoTexts(optionText(buttontext::Yes, "Yes"), optionText(buttontext::No, "No"));
         const Page page = Page(i);
         propSheet->setChangeCheck(
             [this, page](const PropItem& item, const QString& value) { return accepts(page, item, value); });
@@ -242,7 +240,7 @@ void QELOptions::buildUi()
     m_ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_ok->setDefault(true);
-    m_cancel = buttons->addButton(optionText(kCancel, "&Cancel"), QDialogButtonBox::RejectRole);
+    m_cancel = buttons->addButton(optionText(buttontext::Cancel, "&Cancel"), QDialogButtonBox::RejectRole);
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QELOptions::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QELOptions::reject);

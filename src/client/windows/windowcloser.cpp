@@ -6,14 +6,13 @@
 #include "client/windows/commands/execute.h"
 #include "client/windows/datawindow.h"
 #include "shared/uistrings.h"
+#include "shared/msgbox.h"
 
 namespace qel::window {
 
 namespace {
 
 constexpr int kLayoutChanged = 505;   // "Form '%1' layout has changed. Save new layout?"
-constexpr int32_t kYesNoQuestion = 36;
-constexpr int32_t kYes = 6;
 
 }  // namespace
 
@@ -132,7 +131,7 @@ void WindowCloser::askToSaveLayout()
     if (mayAsk) {
         const FormInfoPtr fi = m_window.docOB->FInfo();
         const QString name = fi ? fi->Caption() : m_window.caption();
-        if (message(UIStrings::GetUIString(kLayoutChanged, QStringList{name}), kYesNoQuestion) == kYes)
+        if (message(UIStrings::GetUIString(kLayoutChanged, QStringList{name}), (msgstyle::YesNo | msgstyle::Question)) == answer::Yes)
             m_window.saveLayout();
     }
     owner->isLayoutChanged = false;

@@ -27,9 +27,6 @@ namespace qel::design {
 
 namespace {
 
-constexpr int32_t kYesNoQuestion = 36;
-constexpr int32_t kExclamation = 48;
-constexpr int32_t kYes = 6;
 constexpr int kNotStored = 2100;     // "The change was not stored: %1"
 constexpr int kRefusedTerms = 2102;  // "These terms cannot be used: %1"
 
@@ -47,7 +44,7 @@ void refreshNavigator()
 
 bool yes(int text)
 {
-    return QELMsgBox(tx(text), kYesNoQuestion) == kYes;
+    return QELMsgBox(tx(text), (msgstyle::YesNo | msgstyle::Question)) == answer::Yes;
 }
 
 }  // namespace
@@ -169,7 +166,7 @@ bool FormPropsDialog::run(const std::function<void()>& work)
         work();
         return true;
     } catch (const Error& e) {
-        QELMsgBox(UIStrings::GetUIString(kNotStored, {Variant(e.description())}), kExclamation);
+        QELMsgBox(UIStrings::GetUIString(kNotStored, {Variant(e.description())}), msgstyle::Exclamation);
         return false;
     }
 }
@@ -199,13 +196,13 @@ void FormPropsDialog::connectFilterPage(FilterPage* page, FormPropsStore::Kind k
             return;
         if (existing != 0) {
             if (!(rights & FormPropsStore::ChangeRight)) {
-                QELMsgBox(UIStrings::GetUIString(168, {Variant(name)}), kExclamation);
+                QELMsgBox(UIStrings::GetUIString(168, {Variant(name)}), msgstyle::Exclamation);
                 return;
             }
-            if (QELMsgBox(UIStrings::GetUIString(filter ? 167 : 170, {Variant(name)}), kYesNoQuestion) != kYes)
+            if (QELMsgBox(UIStrings::GetUIString(filter ? 167 : 170, {Variant(name)}), (msgstyle::YesNo | msgstyle::Question)) != answer::Yes)
                 return;
         } else if (!(rights & FormPropsStore::AddRight)) {
-            QELMsgBox(tx(169), kExclamation);
+            QELMsgBox(tx(169), msgstyle::Exclamation);
             return;
         }
         int32_t stored = 0;
@@ -215,7 +212,7 @@ void FormPropsDialog::connectFilterPage(FilterPage* page, FormPropsStore::Kind k
             // The server refused: another user's filter, or no right at all.
             QELMsgBox(existing != 0 ? UIStrings::GetUIString(168, {Variant(name)})
                                     : UIStrings::GetUIString(kNotStored, {Variant(e.description())}),
-                      kExclamation);
+                      msgstyle::Exclamation);
             return;
         }
         id = stored;

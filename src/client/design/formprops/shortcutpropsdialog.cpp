@@ -19,7 +19,6 @@ namespace {
 constexpr int kNewName = 160;         // "(New)"
 constexpr int kNotVisible = 2101;     // "(not visible)"
 constexpr int kNotStoredText = 2100;  // "The change was not stored: %1"
-constexpr int32_t kExclamationBox = 48;
 const int32_t kTypeBits[] = {1, 2, 4, 8, 32};
 const int kTypeTexts[] = {149, 150, 151, 152, 153};
 
@@ -171,7 +170,7 @@ void ShortcutPropsDialog::loadObjects()
             for (QWidget* w : std::initializer_list<QWidget*>{m_forms, m_name, m_types})
                 w->setEnabled(false);
     } catch (const Error& e) {
-        QELMsgBox(UIStrings::GetUIString(kNotStoredText, {Variant(e.description())}), kExclamationBox);
+        QELMsgBox(UIStrings::GetUIString(kNotStoredText, {Variant(e.description())}), msgstyle::Exclamation);
     }
     setLocked(m_request.locked);
 }
@@ -296,7 +295,7 @@ bool ShortcutPropsDialog::saveShortcut()
         }
         return true;
     } catch (const Error& e) {
-        QELMsgBox(UIStrings::GetUIString(kNotStoredText, {Variant(e.description())}), kExclamationBox);
+        QELMsgBox(UIStrings::GetUIString(kNotStoredText, {Variant(e.description())}), msgstyle::Exclamation);
         return false;
     }
 }

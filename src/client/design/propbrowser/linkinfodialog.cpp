@@ -6,6 +6,7 @@
 #include "shared/extart.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
+#include "shared/buttontexts.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
@@ -23,10 +24,7 @@ constexpr int kCaption = 55;       // "Link form"
 constexpr int kShortcutLabel = 165;
 constexpr int kFormLabel = 55;
 constexpr int kKindLabel = 56;     // "Form type"
-constexpr int kOk = 4;
-constexpr int kCancel = 5;
 constexpr int kNotRead = 2530;     // "The forms and shortcuts of the link could not be read: %1"
-constexpr int32_t kExclamationBox = 48;
 
 QString linkText(int id)
 {
@@ -81,8 +79,8 @@ LinkInfoDialog::LinkInfoDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_buttons);
-    okButton()->setText(linkText(kOk));
-    cancelButton()->setText(linkText(kCancel));
+    okButton()->setText(linkText(buttontext::OK));
+    cancelButton()->setText(linkText(buttontext::Cancel));
     for (QComboBox* box : {m_shortcuts, m_forms, m_kinds}) {
         box->setMinimumWidth(260);
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -151,7 +149,7 @@ void LinkInfoDialog::fill()
         readForms();
         readShortcuts();
     } catch (const Error& e) {
-        QELMsgBox(UIStrings::GetUIString(kNotRead, {Variant(e.description())}), kExclamationBox);
+        QELMsgBox(UIStrings::GetUIString(kNotRead, {Variant(e.description())}), msgstyle::Exclamation);
     }
 }
 

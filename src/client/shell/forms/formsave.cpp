@@ -14,6 +14,7 @@
 #include "shared/sectiontree.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "shared/screenplace.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -29,7 +30,6 @@ namespace formsave {
 namespace {
 
 // Stored places are in twips; the windows work in pixels.
-constexpr int32_t kTwipsPerPixel = 15;
 // The change check of the session (QELDataGlobals.Verify): a change of the
 // record, with the refusal shown.
 constexpr int32_t kVerifyChange = 2;
@@ -134,14 +134,14 @@ TwipsPlace twipsPlace(const QRect& geometry, bool maximized)
 {
     TwipsPlace p;
     if (maximized) {
-        p.width = -(geometry.left() + geometry.width()) * kTwipsPerPixel;
-        p.height = -(geometry.top() + geometry.height()) * kTwipsPerPixel;
+        p.width = -(geometry.left() + geometry.width()) * TwipsPerPixel;
+        p.height = -(geometry.top() + geometry.height()) * TwipsPerPixel;
         return p;
     }
-    p.left = geometry.left() * kTwipsPerPixel;
-    p.top = geometry.top() * kTwipsPerPixel;
-    p.width = geometry.width() * kTwipsPerPixel;
-    p.height = geometry.height() * kTwipsPerPixel;
+    p.left = geometry.left() * TwipsPerPixel;
+    p.top = geometry.top() * TwipsPerPixel;
+    p.width = geometry.width() * TwipsPerPixel;
+    p.height = geometry.height() * TwipsPerPixel;
     return p;
 }
 

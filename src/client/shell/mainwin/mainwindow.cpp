@@ -108,8 +108,6 @@ constexpr int PasswordNotChanged = 596;   // %1 = the server's reason
 constexpr int PasswordOnServer = 597;
 constexpr int LoadingForm = 700;          // "Loading form..."
 }  // namespace cmdtext
-constexpr int32_t kAskYesNo = 292;        // Yes/No, question, No the default
-constexpr int32_t kInformation = 64;
 const QString kLanguageOption = QStringLiteral("QELLanguage");
 
 constexpr int kMinimumSide = 200;
@@ -648,7 +646,7 @@ void QELMDIMain::changePassword()
     if (!c)
         return;
     if (!ds::dbkind::isFile(m_host.session->DBType())
-        && message(UIStrings::GetUIString(cmdtext::PasswordOnServer), kAskYesNo) != answer::Yes)
+        && message(UIStrings::GetUIString(cmdtext::PasswordOnServer), msgstyle::AskYesNo) != answer::Yes)
         return;
     std::optional<PasswordEntry> entry;
     if (m_host.passwordBox) {
@@ -670,7 +668,7 @@ void QELMDIMain::changePassword()
     params->setItem(QStringLiteral("Password"), entry->fresh);
     const auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(c->Functions());
     if (users && users->Execute(QStringLiteral("ChangePassword"), params).isTrue())
-        message(UIStrings::GetUIString(cmdtext::PasswordChanged), kInformation);
+        message(UIStrings::GetUIString(cmdtext::PasswordChanged), msgstyle::Information);
     else
         message(UIStrings::GetUIString(cmdtext::PasswordNotChanged, {params->text(QStringLiteral("Error"))}),
                 msgstyle::Exclamation);
@@ -1077,7 +1075,7 @@ FormTranslation& QELMDIMain::translation()
 {
     if (!m_translation) {
         FormTranslation::Host host;
-        host.message = [this](const QString& text) { message(text, kInformation); };
+        host.message = [this](const QString& text) { message(text, msgstyle::Information); };
         host.saveForm = [] { return QELCommands::instance().Execute(kSaveForm); };
         m_translation = std::make_unique<FormTranslation>(*m_area, std::move(host));
     }

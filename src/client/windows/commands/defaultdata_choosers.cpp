@@ -7,6 +7,7 @@
 #include "shared/nameprompt.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "shared/buttontexts.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QInputDialog>
@@ -21,7 +22,6 @@ constexpr int16_t kTextSaveDefaultData = 412;    // "Save Default Data...", the 
 constexpr int16_t kTextOverwrite = 552;          // "Default data set already exists. Overwrite?"
 constexpr int kTemplateFilterType = 1;           // GRFilter rows of default-data sets
 constexpr int16_t kTextOk = 4;                   // "&OK"
-constexpr int16_t kTextCancel = 5;               // "&Cancel"
 
 // A list to choose from, its buttons in the user's language; the text
 // chosen, or nullopt when cancelled.
@@ -34,7 +34,7 @@ std::optional<QString> askItem(const QString& title, const QStringList& entries)
     dialog.setComboBoxEditable(false);
     dialog.setTextValue(entries.front());
     dialog.setOkButtonText(UIStrings::GetUIString(kTextOk));
-    dialog.setCancelButtonText(UIStrings::GetUIString(kTextCancel));
+    dialog.setCancelButtonText(UIStrings::GetUIString(buttontext::Cancel));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QString chosen = dialog.textValue().trimmed();

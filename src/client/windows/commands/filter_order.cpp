@@ -15,6 +15,7 @@
 #include "components/layout/cellinfo.h"
 #include "shared/actionlog.h"
 #include "shared/uistrings.h"
+#include "shared/msgbox.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -25,9 +26,6 @@ namespace {
 
 constexpr int16_t kAskRefilter = 721;      // "Are you sure to re-filter data?"
 constexpr int16_t kAskClearFilter = 722;   // "Are you sure to clear data filter?"
-constexpr int32_t kYesNoQuestion = 36;
-constexpr int32_t kYes = 6;
-constexpr int32_t kExclamation = 48;
 constexpr int16_t kFilteringData = 698;    // "Filtering data..."
 constexpr int16_t kReorderingData = 697;   // "Reordering data..."
 
@@ -106,7 +104,7 @@ bool confirmed(QELDocObject& doc, int16_t textId)
     const DataGlobalsPtr session = doc.GData();
     if (!session || !session->DBFlag(dbflag::AskFilter))
         return true;
-    return docMsgBox(UIStrings::GetUIString(textId), kYesNoQuestion) == kYes;
+    return docMsgBox(UIStrings::GetUIString(textId), (msgstyle::YesNo | msgstyle::Question)) == answer::Yes;
 }
 
 // The document list is bound again while the document object is marked
@@ -374,7 +372,7 @@ void applyFormFilterOrder(CommandWindow& w, bool filter, bool order)
         } catch (const Error&) {
             reportIgnoredError();
         }
-        docMsgBox(e.description(), kExclamation);
+        docMsgBox(e.description(), msgstyle::Exclamation);
     }
     returnTo(doc, id);
     if (filter) {

@@ -1,0 +1,2 @@
+// Probe: one definition of a pair that scripts/rules-constants lists as written twice.
+constexpr int OnlyOnce = 7;
