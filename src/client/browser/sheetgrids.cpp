@@ -89,8 +89,7 @@ bool SheetGrids::load(int number)
         g->TreeName = b->text(BrowInfo::TreeName);
         g->TreeFields = b->text(BrowInfo::TreeFields);
         g->InitLayout(Variant::missing());
-        Variant language(int32_t(b->language()));
-        g->Execute(QStringLiteral("setLanguage"), language);
+        g->applyLanguage(Variant(int32_t(b->language())));
         if (const SDObjectPtr data = m_c.data.find(key + QLatin1Char('_')))
             g->Init(data, data->Bookmark());
         g->setProperty(TagProperty, QString::number(b->number(BrowInfo::LOID)));

@@ -217,9 +217,10 @@ bool runAggregate(CommandWindow& w)
                 standOn = choice.target;
         }
         // The list shows what the server changed and stands on the record.
-        sendTo(grid, QStringLiteral("cmdViewRefreshAll"));
-        if (standOn != 0 && cache->Find(QStringLiteral("ID=") + QString::number(standOn)))
-            sendTo(grid, QStringLiteral("setBookmark"), cache->Bookmark());
+        if (grid)
+            grid->refreshAll();
+        if (standOn != 0 && cache->Find(QStringLiteral("ID=") + QString::number(standOn)) && grid)
+            grid->showBookmark(cache->Bookmark());
         showRecordPanel(w);
         return merged;
     });

@@ -250,10 +250,11 @@ bool listNewByOld(CommandWindow& w, QELDocObject& doc)
     }
     if (newId == 0)
         return false;
-    sendTo(grid, QStringLiteral("cmdViewRefreshAll"));
+    if (grid)
+        grid->refreshAll();
     const ds::CachePtr cache = cacheOf(w);
-    if (cache && cache->Find(QStringLiteral("ID=") + QString::number(newId)))
-        sendTo(grid, QStringLiteral("setBookmark"), cache->Bookmark());
+    if (cache && cache->Find(QStringLiteral("ID=") + QString::number(newId)) && grid)
+        grid->showBookmark(cache->Bookmark());
     return true;
 }
 

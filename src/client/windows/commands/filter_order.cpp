@@ -238,8 +238,8 @@ bool filterBySelection(CommandWindow& w, const FilterRequest& request, bool* res
         refreshOn(w, doc);
     else if (restored && !request.exclude) {
         const SDObjectPtr data = doc->DataOB();
-        if (data && !data->Bookmark().isEmpty())
-            sendTo(host, QStringLiteral("setBookmark"), data->Bookmark());
+        if (host && data && !data->Bookmark().isEmpty())
+            host->showBookmark(data->Bookmark());
     } else {
         refreshOn(w, doc);
     }

@@ -106,16 +106,17 @@ void afterFind(CommandWindow& w, const DocObjectPtr& doc, bool next)
         doc->CheckBottom();
     }
     if (w.kindInfo().gridRows) {
-        if (!next && data && !data->Bookmark().isEmpty())
-            sendTo(w.grid(), QStringLiteral("setBookmark"), data->Bookmark());
+        if (!next && w.grid() && data && !data->Bookmark().isEmpty())
+            w.grid()->showBookmark(data->Bookmark());
         else if (next)
             w.refresh(nullptr, data ? data->Bookmark() : Variant());
         doc->EnableCommands(true, w.isCachedList() ? doc::category::ListFind : doc::category::All);
     } else if (w.kindInfo().oneSheet) {
-        if (data)
-            sendTo(w.sheet(), QStringLiteral("setBookmark"), data->Bookmark());
-        if (w.sheet())
+        if (w.sheet()) {
+            if (data)
+                w.sheet()->showBookmark(data->Bookmark());
             w.sheet()->PostMsg(kMsgFindRecordInfo);
+        }
         doc->EnableCommands(true, doc::category::All);
     } else {
         w.refresh(nullptr, data ? data->Bookmark() : Variant());
@@ -222,9 +223,10 @@ bool findRowById(CommandWindow& w, const Args& params)
     const bool there = !cache->isBOF() && !cache->isEOF() && cache->Field(QStringLiteral("ID")).toLongOr(0) == id;
     if (!there && !cache->Find(QStringLiteral("ID=") + QString::number(id), 0))
         return true;
-    sendTo(w.grid(), QStringLiteral("setBookmark"), cache->Bookmark());
-    if (w.grid())
+    if (w.grid()) {
+        w.grid()->showBookmark(cache->Bookmark());
         w.grid()->PostMsg(kMsgFindRecordInfo);
+    }
     return true;
 }
 

@@ -57,7 +57,8 @@ bool move(CommandWindow& w, Command command)
         cache->MoveLast();
         break;
     }
-    sendTo(hostedOf(w), QStringLiteral("setBookmark"), cache->Bookmark());
+    if (IQELDoc* hosted = hostedOf(w))
+        hosted->showBookmark(cache->Bookmark());
     if (w.kindInfo().sheetTabs)
         w.syncTabs();
     w.postToHosted(kMsgEnableNavigation);
@@ -118,9 +119,9 @@ bool refreshAll(CommandWindow& w)
     {
         UnstableScope unstable(*doc);
         if (w.kindInfo().gridRows) {
-            result = sendTo(w.grid(), QStringLiteral("cmdViewRefreshAll"));
+            result = w.grid() && w.grid()->refreshAll();
         } else {
-            result = sendTo(w.sheet(), QStringLiteral("cmdViewRefreshAll"));
+            result = w.sheet() && w.sheet()->refreshAll();
             refreshSheet(w, *doc);
         }
     }

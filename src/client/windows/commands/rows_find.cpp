@@ -41,7 +41,7 @@ search::FindPart rowsPart(CommandWindow& w, DocSheetApi& sheet, const SDObjectPt
 // The row found shown, the record panel or the commands brought up to date.
 void afterRowsFind(CommandWindow& w, DocSheetApi& sheet, const SDObjectPtr& rows, bool next)
 {
-    sendTo(&sheet, QStringLiteral("setRowBookmark"), rows->Bookmark());
+    sheet.setRowBookmark(rows->Bookmark());
     const DocObjectPtr doc = w.doc();
     if (w.kindInfo().sheetTabs) {
         doc->EnableCommands(true, doc::category::Navigation | doc::category::FilterOrder);
@@ -132,7 +132,8 @@ void filterRowsAsFound(CommandWindow& w, const search::FindChoices& choices)
         condition = runner.FilterCondition;
         cell = runner.CI;
     }
-    sendTo(sheet, QStringLiteral("setRowBookmark"), rows->Bookmark());
+    if (sheet)
+        sheet->setRowBookmark(rows->Bookmark());
     if (!condition.isEmpty())
         filterRows(w, condition, cell);
 }
