@@ -103,6 +103,12 @@ void clickServer(benchmark::State& state, Target* t, bool allUsers)
     auto c = t->server->Connection();
     const int32_t user = allUsers ? 0 : t->users[kUsers / 2];
     const int32_t row = allUsers ? t->allRow : t->userRow;
+    // Every run starts with both rows off: a user's row that grants no change
+    // leaves the change to the all-users row, which an earlier measure (or an
+    // odd number of clicks) may have left on.
+    c->updateRow(QStringLiteral("QELUrights"), t->allRow, {QStringLiteral("Granted")}, {Variant(2)});
+    c->updateRow(QStringLiteral("QELUrights"), t->userRow, {QStringLiteral("Granted"), QStringLiteral("Denied")},
+                 {Variant(2), Variant(0)});
     bool on = false;
     for (auto _ : state) {
         on = !on;
