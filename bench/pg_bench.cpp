@@ -569,6 +569,8 @@ void registerFor(Target* t)
                           "OpenFirstBlock/Plain/" + n});
     qelbench::addMeasure({"UpdateBatch of 1,000 rows, " + n, 1.5, "UpdateBatch1000/Cache/" + n,
                           "UpdateBatch1000/Plain/" + n});
+    // Eight clients saving at once, nothing lost (the benchmark fails then).
+    qelbench::addMeasure({"8 clients x 200 saves, " + n, 1.5, "Clients8x200/Cache/" + n, "Clients8x200/Plain/" + n});
 }
 
 }  // namespace
