@@ -110,6 +110,18 @@ protected:
         screen.type(text);
         screen.key(Qt::Key_Return);
     }
+    // Design closed by its close box, the list closed from a cell of the
+    // column (Ctrl+F4) and opened again from the navigator.
+    void closeDesignAndOpenTheListAgain(PropertyBrowserWindow* browser, const QPointer<QMdiSubWindow>& list, int column)
+    {
+        browser->close();
+        ASSERT_TRUE(screen.waitFor([&] { return !browser->isVisible(); }));
+        screen.click(m_rows, Screen::cellPoint(m_rows, m_rows->model()->index(0, column)));
+        screen.key(Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_TRUE(screen.waitFor([&] { return !list || !list->isVisible(); }));
+        m_rows = nullptr;
+        ASSERT_TRUE(openList());
+    }
     // Whether the Tools menu shows Design enabled (the menu closed again).
     bool designEnabled() { return itemEnabled(QStringLiteral("Tools"), QStringLiteral("Design")); }
     // Whether a menu of the main window shows the item enabled (the menu closed again).
@@ -177,13 +189,7 @@ TEST_P(FormDesign, TheAdministratorRenamesAndWidensAColumnAndTheSavedFormKeepsIt
     ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Save Form")}));
     EXPECT_TRUE(screen.unplanned().isEmpty()) << screen.unplanned().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE Layout LIKE '%Invoice no%'")), QStringLiteral("1"));
-    browser->close();
-    ASSERT_TRUE(screen.waitFor([&] { return !browser->isVisible(); }));
-    screen.click(m_rows, Screen::cellPoint(m_rows, m_rows->model()->index(0, number)));
-    screen.key(Qt::Key_F4, Qt::ControlModifier);
-    ASSERT_TRUE(screen.waitFor([&] { return !list || !list->isVisible(); }));
-    m_rows = nullptr;
-    ASSERT_TRUE(openList());
+    ASSERT_NO_FATAL_FAILURE(closeDesignAndOpenTheListAgain(browser, list, number));
     const int again = Screen::column(m_rows, kNewCaption);
     ASSERT_EQ(again, number) << Screen::columnCaptions(m_rows).join(QLatin1Char('|')).toStdString();
     EXPECT_NEAR(columnHeader()->sectionSize(again), widthDesigned, 2);
@@ -205,13 +211,7 @@ TEST_P(FormDesign, AfterAFormDesignWalkTheProgramWideCommandsStayEnabled)
     ASSERT_TRUE(browser);
     ASSERT_NO_FATAL_FAILURE(typeIntoRow(browser, QStringLiteral("Caption"), kNewCaption));
     ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Save Form")}));
-    browser->close();   // its close box
-    ASSERT_TRUE(screen.waitFor([&] { return !browser->isVisible(); }));
-    screen.click(m_rows, Screen::cellPoint(m_rows, m_rows->model()->index(0, number)));
-    screen.key(Qt::Key_F4, Qt::ControlModifier);
-    ASSERT_TRUE(screen.waitFor([&] { return !list || !list->isVisible(); }));
-    m_rows = nullptr;
-    ASSERT_TRUE(openList());
+    ASSERT_NO_FATAL_FAILURE(closeDesignAndOpenTheListAgain(browser, list, number));
     screen.key(Qt::Key_Escape);
     screen.forgetPlans();
     screen.takeBoxes();
