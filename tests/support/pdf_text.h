@@ -1,7 +1,7 @@
 // The text of a PDF file as pdftotext reads it (poppler-utils, installed by
 // scripts/setup), UTF-8; with layout ("-layout") the lines as placed; pages
 // apart by a form feed. A file pdftotext cannot read fails the test and
-// gives "".
+// gives "". foundWhole tells whether a text is printed whole, wrapped or not.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
+#include <cmath>
 #include <vector>
 
 namespace qeltest {
@@ -62,6 +63,43 @@ inline std::vector<PdfWord> pdfWords(const QString& path)
                          m.captured(4).toDouble()});
     }
     return words;
+}
+
+// Whether the text is printed whole among the words: its words one after
+// the other on a line, or, where it wraps, going on at the start of the next
+// line at the same left edge (a text that grows in its column).
+inline bool foundWhole(const std::vector<PdfWord>& words, const QString& text)
+{
+    const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return true;
+    const auto follows = [&](const PdfWord& first, const PdfWord& previous, const PdfWord& next) {
+        if (next.page != previous.page)
+            return false;
+        const double height = previous.yMax - previous.yMin;
+        const bool sameLine = std::abs(next.yMin - previous.yMin) < height / 3 && next.xMin >= previous.xMax
+                              && next.xMin - previous.xMax < height;
+        const bool nextLine = next.yMin > previous.yMin + height / 2 && next.yMin < previous.yMin + 2 * height
+                              && std::abs(next.xMin - first.xMin) < 1.0;
+        return sameLine || nextLine;
+    };
+    // Every chain of words spelling the parts from a word spelling the first.
+    for (const PdfWord& first : words) {
+        if (first.text != parts.front())
+            continue;
+        std::vector<const PdfWord*> ends{&first};
+        for (qsizetype i = 1; i < parts.size() && !ends.empty(); ++i) {
+            std::vector<const PdfWord*> next;
+            for (const PdfWord* previous : ends)
+                for (const PdfWord& w : words)
+                    if (w.text == parts.at(i) && follows(first, *previous, w))
+                        next.push_back(&w);
+            ends = std::move(next);
+        }
+        if (!ends.empty())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace qeltest

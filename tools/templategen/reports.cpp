@@ -1,14 +1,15 @@
 // The template's reports: a printout of every document type the template
 // numbers (setup/GRDocType.qeldata) and a list of every register of the
-// structure, each in English, Estonian, Latvian and Finnish, in the report
-// engine's JSON form (setup/reports/<language>/<code>.qelreport), and their
-// rows (setup/GRReport.qeldata).
+// structure, each one definition in the report engine's JSON form with its
+// texts in English, Estonian, Latvian and Finnish (setup/reports/<code>.qelreport),
+// and their rows (setup/GRReport.qeldata).
 #include "templategen.h"
 #include "source.h"
 
 #include "components/dataserver/core/schema.h"
 #include "components/report/definition.h"
 #include "components/report/definition_json.h"
+#include "components/report/report_texts.h"
 #include "shared/tabledata.h"
 
 #include <QtCore/QDir>
@@ -28,19 +29,21 @@ constexpr double kPageWidth = 180;        // mm between the margins of a portrai
 constexpr double kLandscapeWidth = 267;   // and of a landscape one
 constexpr double kMmPerTwip = 25.4 / 1440;
 constexpr double kLine = 5;          // mm, one line of 9-point text
+constexpr double kColumnGap = 2;     // mm between a column's text and the next one
 
+// The languages a report's texts are written in; the first is the one the
+// definition spells them in, the others its text entries.
 struct Language {
-    const char* code;        // the folder and the data file's column suffix
-    const char* wordsCode;   // AmountInWords' language
+    const char* code;        // the report texts' language code and the data file's column suffix
     const char* datePattern;
     QString Captions::* caption;
 };
 
 const Language kLanguages[] = {
-    {"en", "en", "yyyy-MM-dd", &Captions::en},
-    {"et", "et", "dd.MM.yyyy", &Captions::et},
-    {"lv", "lv", "dd.MM.yyyy", &Captions::lv},
-    {"fi", "fi", "d.M.yyyy", &Captions::fi},
+    {"en", "yyyy-MM-dd", &Captions::en},
+    {"et", "dd.MM.yyyy", &Captions::et},
+    {"lv", "dd.MM.yyyy", &Captions::lv},
+    {"fi", "d.M.yyyy", &Captions::fi},
 };
 
 // A text of the report in a formula: quoted, the quote doubled.
@@ -138,36 +141,38 @@ struct PrintoutSpec {
     bool inWords;
 };
 
+// The widths fit the widest caption of the four languages in bold with the
+// gap between columns (kColumnGap) to spare; names wrap within theirs.
 const std::vector<RowColumn> kPricedRows = {
-    {"SortNo", "SortNo", 10, ""},
-    {"GRArticle.Code", "GRArticle.Code", 22, ""},
-    {"GRArticle.Name", "GRArticle.Name", 42, ""},
-    {"Quantity", "Quantity", 16, "0.00"},
-    {"GRUnit.Code", "GRUnit.Code", 14, ""},
-    {"Price", "Price", 20, "#,##0.00"},
-    {"Discount", "DiscountShort", 16, "0.00"},
-    {"GRTax.Code", "VatRateShort", 18, ""},
-    {"Amount", "Amount", 22, "#,##0.00"},
+    {"SortNo", "SortNo", 9, ""},
+    {"GRArticle.Code", "GRArticle.Code", 18, ""},
+    {"GRArticle.Name", "GRArticle.Name", 37, ""},
+    {"Quantity", "Quantity", 22, "0.00"},
+    {"GRUnit.Code", "UnitShort", 16, ""},
+    {"Price", "Price", 18, "#,##0.00"},
+    {"Discount", "DiscountShort", 17, "0.00"},
+    {"GRTax.Code", "VatRateShort", 22, ""},
+    {"Amount", "Amount", 21, "#,##0.00"},
 };
 
 const std::vector<RowColumn> kStockRows = {
     {"SortNo", "SortNo", 10, ""},
     {"GRArticle.Code", "GRArticle.Code", 24, ""},
-    {"GRArticle.Name", "GRArticle.Name", 70, ""},
-    {"Quantity", "Quantity", 20, "0.00"},
-    {"GRUnit.Code", "GRUnit.Code", 14, ""},
+    {"GRArticle.Name", "GRArticle.Name", 64, ""},
+    {"Quantity", "Quantity", 24, "0.00"},
+    {"GRUnit.Code", "UnitShort", 16, ""},
     {"Amount", "Amount", 42, "#,##0.00"},
 };
 
 const std::vector<RowColumn> kMovementRows = {
-    {"SortNo", "SortNo", 10, ""},
-    {"GRArticle.Code", "GRArticle.Code", 22, ""},
-    {"GRArticle.Name", "GRArticle.Name", 38, ""},
-    {"Quantity", "Quantity", 16, "0.00"},
-    {"GRUnit.Code", "GRUnit.Code", 14, ""},
-    {"SenderStore.Name", "SenderStore.Name", 30, ""},
-    {"ReceiverStore.Name", "ReceiverStore.Name", 30, ""},
-    {"Amount", "Amount", 20, "#,##0.00"},
+    {"SortNo", "SortNo", 9, ""},
+    {"GRArticle.Code", "GRArticle.Code", 18, ""},
+    {"GRArticle.Name", "GRArticle.Name", 36, ""},
+    {"Quantity", "Quantity", 22, "0.00"},
+    {"GRUnit.Code", "UnitShort", 16, ""},
+    {"SenderStore.Name", "SenderStore.Name", 29, ""},
+    {"ReceiverStore.Name", "ReceiverStore.Name", 29, ""},
+    {"Amount", "Amount", 21, "#,##0.00"},
 };
 
 const std::vector<RowColumn> kPaymentRows = {
@@ -220,7 +225,8 @@ rep::ReportBand pageFooter(const Texts& texts, const Language& lang, double widt
 }
 
 // The printout of a document type: each document on pages of its own, the
-// head with the partner, the rows, the totals and the page count.
+// head with the partner, the rows, the totals and the page count. Texts that
+// come from the data (names, addresses, terms) wrap within their width.
 rep::ReportDefinition printout(const PrintoutSpec& s, const Captions& typeName, const Texts& texts,
                                const Language& lang)
 {
@@ -233,39 +239,46 @@ rep::ReportDefinition printout(const PrintoutSpec& s, const Captions& typeName, 
     d.source = {QLatin1String(s.type), QStringLiteral("DocDate, DocNo"), rows, QStringLiteral("SortNo")};
     d.groups.push_back({QStringLiteral("{ID}"), true, false, 0});
 
-    // The head: the title, the partner on the left, the document's fields on the right.
-    const double right = 110;
+    // The head: the title, the partner on the left, the document's fields on
+    // the right (labels as wide as the longest of the four languages).
+    const double partnerW = 86, labelX = 88, labelW = 40, valueX = labelX + labelW, valueW = kPageWidth - valueX;
     const int headLines = int(std::max<std::size_t>(s.headFields.size(), s.partner ? 4 : 0));
     const double columnsAt = 14 + headLines * kLine + 4;
     BandBuilder head(rep::BandKind::GroupHeader, columnsAt + kLine + 2, 0);
     rep::ReportElement& title = head.formula(
-        QStringLiteral("Nz({GRDocType.Name}, %1) & \" \" & Nz({DocNo}, \"\")").arg(quoted(name)), 0, 0, kPageWidth);
+        QStringLiteral("Nz(Translate({GRDocType.Name}), %1) & \" \" & Nz({DocNo}, \"\")").arg(quoted(name)), 0, 0,
+        kPageWidth);
     title.height = 9;
     title.font.size = 14;
     title.font.bold = true;
     if (s.partner) {
         head.text(cap("Partner.Name"), 0, 14, 60).font.italic = true;
-        head.field(QStringLiteral("Partner.Name"), 0, 14 + kLine, 100).font.bold = true;
-        head.field(QStringLiteral("Partner.Address"), 0, 14 + 2 * kLine, 100);
+        rep::ReportElement& partner = head.field(QStringLiteral("Partner.Name"), 0, 14 + kLine, partnerW);
+        partner.font.bold = true;
+        partner.canGrow = true;
+        head.field(QStringLiteral("Partner.Address"), 0, 14 + 2 * kLine, partnerW).canGrow = true;
         head.formula(QStringLiteral("If(IsNull({Partner.RegNo}), \"\", %1 & \" \" & {Partner.RegNo})")
                          .arg(quoted(cap("RegNo"))),
-                     0, 14 + 3 * kLine, 50);
+                     0, 14 + 3 * kLine, partnerW / 2 - 1);
         head.formula(QStringLiteral("If(IsNull({Partner.VatNo}), \"\", %1 & \" \" & {Partner.VatNo})")
                          .arg(quoted(cap("VatNo"))),
-                     50, 14 + 3 * kLine, 50);
+                     partnerW / 2, 14 + 3 * kLine, partnerW / 2);
     }
     for (std::size_t i = 0; i < s.headFields.size(); ++i) {
         const double y = 14 + double(i) * kLine;
-        head.text(cap(s.headFields[i]) + QLatin1Char(':'), right, y, 30);
-        rep::ReportElement& v = head.field(QLatin1String(s.headFields[i]), right + 30, y, kPageWidth - right - 30);
+        head.text(cap(s.headFields[i]) + QLatin1Char(':'), labelX, y, labelW - kColumnGap);
+        rep::ReportElement& v = head.field(QLatin1String(s.headFields[i]), valueX, y, valueW);
+        v.canGrow = true;
         if (isDateField(s.headFields[i]))
             v.format = QLatin1String(lang.datePattern);
     }
     double x = 0;
     for (const RowColumn& c : s.columns) {
         const bool number = *c.format && QLatin1String(c.format) != QLatin1String("date");
-        head.text(cap(c.caption), x, columnsAt, c.width - 1, number ? rep::Align::Right : rep::Align::Left).font.bold =
-            true;
+        rep::ReportElement& caption =
+            head.text(cap(c.caption), x, columnsAt, c.width - kColumnGap, number ? rep::Align::Right : rep::Align::Left);
+        caption.font.bold = true;
+        caption.canGrow = true;   // two words wrap where one column is narrow for them
         x += c.width;
     }
     head.line(columnsAt + kLine + 1);
@@ -276,22 +289,25 @@ rep::ReportDefinition printout(const PrintoutSpec& s, const Captions& typeName, 
     for (const RowColumn& c : s.columns) {
         const QString format = QLatin1String(c.format);
         const bool date = format == QLatin1String("date");
-        rep::ReportElement& e = detail.field(rows + QLatin1Char('.') + QLatin1String(c.path), x, 0, c.width - 1,
+        rep::ReportElement& e = detail.field(rows + QLatin1Char('.') + QLatin1String(c.path), x, 0,
+                                             c.width - kColumnGap,
                                              !format.isEmpty() && !date ? rep::Align::Right : rep::Align::Left);
         e.format = date ? QLatin1String(lang.datePattern) : format;
+        e.canGrow = format.isEmpty();
         x += c.width;
     }
     d.bands.push_back(detail.take());
 
     // The totals: the rows' sum, their VAT and the document's total in its
-    // currency, in words where a payment is asked for.
-    const double labelX = 90, valueX = 150, valueW = 30;
+    // currency, in words where a payment is asked for (in the words of the
+    // run's language).
+    const double totalLabelX = 90, totalValueX = 150, totalValueW = 30;
     BandBuilder totals(rep::BandKind::GroupFooter, 0, 0);
     totals.line(1);
     double y = 3;
     const auto total = [&](const QString& label, const QString& formula, bool bold) {
-        totals.formula(label, labelX, y, valueX - labelX).font.bold = bold;
-        rep::ReportElement& v = totals.formula(formula, valueX, y, valueW, rep::Align::Right);
+        totals.formula(label, totalLabelX, y, totalValueX - totalLabelX).font.bold = bold;
+        rep::ReportElement& v = totals.formula(formula, totalValueX, y, totalValueW, rep::Align::Right);
         v.format = QStringLiteral("#,##0.00");
         v.font.bold = bold;
         y += kLine;
@@ -305,10 +321,10 @@ rep::ReportDefinition printout(const PrintoutSpec& s, const Captions& typeName, 
           QStringLiteral("{TotalAmount}"), true);
     if (s.inWords) {
         y += 1;
-        totals.text(cap("InWords") + QLatin1Char(':'), 0, y, 30).font.italic = true;
-        totals.formula(QStringLiteral("AmountInWords({TotalAmount}, Nz({GRCurrency.Code}, \"\"), \"%1\")")
-                           .arg(QLatin1String(lang.wordsCode)),
-                       30, y, kPageWidth - 30);
+        totals.text(cap("InWords") + QLatin1Char(':'), 0, y, 30 - kColumnGap).font.italic = true;
+        totals.formula(QStringLiteral("AmountInWords({TotalAmount}, Nz({GRCurrency.Code}, \"\"))"), 30, y,
+                       kPageWidth - 30)
+            .canGrow = true;
         y += kLine;
     }
     rep::ReportBand footer = totals.take();
@@ -442,7 +458,7 @@ struct ReportRow {
     QString code;
     QString type;
     Captions name;
-    std::vector<rep::ReportDefinition> languages;   // in the order of kLanguages
+    rep::ReportDefinition definition;   // in every language
 };
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -454,22 +470,119 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // The names of the document types by their table, from the template's
-// document types (the first type of a table names its printout).
-QHash<QString, Captions> documentNames(const QString& setupDir)
+// document types (the first type of a table names its printout), and every
+// type's name (a printout translates the name of its document's type).
+struct DocumentNames {
+    QHash<QString, Captions> byTable;
+    std::vector<Captions> all;
+};
+
+DocumentNames documentNames(const QString& setupDir)
 {
     const TableData types = TableData::read(setupDir + QStringLiteral("/GRDocType.qeldata"));
     const int table = types.columnIndex(QStringLiteral("DocName"));
     const int name = types.columnIndex(QStringLiteral("Name"));
-    QHash<QString, Captions> out;
+    DocumentNames out;
     for (const TableRow& r : types.rows) {
+        const Captions names{r.cells.value(name),
+                             r.cells.value(types.variantIndex(QStringLiteral("Name"), QStringLiteral("et"))),
+                             r.cells.value(types.variantIndex(QStringLiteral("Name"), QStringLiteral("lv"))),
+                             r.cells.value(types.variantIndex(QStringLiteral("Name"), QStringLiteral("fi")))};
+        out.all.push_back(names);
         const QString key = r.cells.value(table);
-        if (out.contains(key))
-            continue;
-        out.insert(key, {r.cells.value(name), r.cells.value(types.variantIndex(QStringLiteral("Name"), QStringLiteral("et"))),
-                         r.cells.value(types.variantIndex(QStringLiteral("Name"), QStringLiteral("lv"))),
-                         r.cells.value(types.variantIndex(QStringLiteral("Name"), QStringLiteral("fi")))});
+        if (!out.byTable.contains(key))
+            out.byTable.insert(key, names);
     }
     return out;
+}
+
+// The quoted texts of a formula in their order.
+QStringList quotedTexts(const QString& formula)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < formula.size(); ++i) {
+        const QChar q = formula.at(i);
+        if (q != QLatin1Char('"') && q != QLatin1Char('\''))
+            continue;
+        QString t;
+        for (++i; i < formula.size(); ++i) {
+            if (formula.at(i) == q) {
+                if (i + 1 < formula.size() && formula.at(i + 1) == q) {
+                    t += q;
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            t += formula.at(i);
+        }
+        out << t;
+    }
+    return out;
+}
+
+// The texts of a definition a run may translate, in their order: the title,
+// the texts, patterns and formats of the elements and the quoted texts of
+// their formulas.
+QStringList translatableTexts(const rep::ReportDefinition& d)
+{
+    QStringList out{d.title};
+    for (const rep::ReportBand& band : d.bands)
+        for (const rep::ReportElement& e : band.elements) {
+            if (e.kind == rep::ElementKind::Text || e.kind == rep::ElementKind::PageNofM)
+                out << e.text;
+            else if (e.kind == rep::ElementKind::Formula)
+                out << quotedTexts(e.text);
+            out << e.format;
+        }
+    for (const rep::ReportGroup& g : d.groups)
+        out << quotedTexts(g.key);
+    return out;
+}
+
+// One definition of a report made in every language (the same report apart
+// from its texts): the first language's, with an entry for every text the
+// others spell otherwise, then the extra entries. Refused when a run in a
+// language would not print that language's texts (two texts spelt alike).
+rep::ReportDefinition merged(const QString& code, const std::vector<rep::ReportDefinition>& byLanguage,
+                             const std::vector<Captions>& extra)
+{
+    rep::ReportDefinition d = byLanguage.front();
+    std::vector<QStringList> texts;
+    for (const rep::ReportDefinition& l : byLanguage)
+        texts.push_back(translatableTexts(l));
+    const auto entryOf = [](const std::vector<QString>& spelt) {
+        rep::ReportTextEntry entry;
+        for (std::size_t i = 0; i < std::size(kLanguages); ++i)
+            entry.insert(QLatin1String(kLanguages[i].code), spelt[i]);
+        return entry;
+    };
+    const auto add = [&](const rep::ReportTextEntry& entry) {
+        if (std::find(d.texts.begin(), d.texts.end(), entry) == d.texts.end())
+            d.texts.push_back(entry);
+    };
+    for (qsizetype t = 0; t < texts.front().size(); ++t) {
+        std::vector<QString> spelt;
+        for (const QStringList& l : texts) {
+            if (l.size() != texts.front().size())
+                throw std::runtime_error(QStringLiteral("%1: its languages differ in more than their texts").arg(code).toStdString());
+            spelt.push_back(l.at(t));
+        }
+        if (std::any_of(spelt.begin(), spelt.end(), [&](const QString& s) { return s != spelt.front(); }))
+            add(entryOf(spelt));
+    }
+    for (const Captions& c : extra)
+        add(entryOf({c.en, c.et, c.lv, c.fi}));
+    for (std::size_t i = 0; i < std::size(kLanguages); ++i) {
+        const rep::ReportTexts run(d.texts, QLatin1String(kLanguages[i].code));
+        for (qsizetype t = 0; t < texts.front().size(); ++t)
+            if (run(texts.front().at(t)) != texts[i].at(t))
+                throw std::runtime_error(QStringLiteral("%1: \"%2\" would print as \"%3\" in %4, not as \"%5\"")
+                                             .arg(code, texts.front().at(t), run(texts.front().at(t)),
+                                                  QLatin1String(kLanguages[i].code), texts[i].at(t))
+                                             .toStdString());
+    }
+    return d;
 }
 
 }  // namespace
@@ -480,18 +593,19 @@ void writeReports(const QString& sourceDir, const QString& setupDir)
     const QHash<QString, Captions> captions = readCaptions(captionsFile);
     const Texts texts(captions, captionsFile);
     const std::vector<FormSpec> forms = readForms(sourceDir + QStringLiteral("/forms.txt"));
-    const QHash<QString, Captions> docNames = documentNames(setupDir);
+    const DocumentNames docNames = documentNames(setupDir);
     const ds::SchemaPtr schema = ds::Schema::builtIn();
 
     std::vector<ReportRow> reports;
     for (const PrintoutSpec& s : printoutSpecs()) {
-        const auto name = docNames.constFind(QLatin1String(s.type));
-        if (name == docNames.constEnd())
+        const auto name = docNames.byTable.constFind(QLatin1String(s.type));
+        if (name == docNames.byTable.constEnd())
             throw std::runtime_error(QStringLiteral("GRDocType.qeldata: no document type of %1").arg(QLatin1String(s.type)).toStdString());
-        ReportRow r{QLatin1String(s.type), QLatin1String(s.type), *name, {}};
+        std::vector<rep::ReportDefinition> languages;
         for (const Language& lang : kLanguages)
-            r.languages.push_back(printout(s, *name, texts, lang));
-        reports.push_back(std::move(r));
+            languages.push_back(printout(s, *name, texts, lang));
+        reports.push_back({QLatin1String(s.type), QLatin1String(s.type), *name,
+                           merged(QLatin1String(s.type), languages, docNames.all)});
     }
     for (const ds::Table& table : schema->tables()) {
         if (!table.has(ds::tableflag::Register))
@@ -508,10 +622,11 @@ void writeReports(const QString& sourceDir, const QString& setupDir)
                 QStringLiteral("%1: no caption for the register %2").arg(captionsFile, table.name).toStdString());
         const Captions name = form ? form->name : texts.of(table.name);
         const std::vector<ListColumn> columns = listColumns(table, form, texts);
-        ReportRow r{table.name + QStringLiteral("List"), table.name, name, {}};
+        std::vector<rep::ReportDefinition> languages;
         for (const Language& lang : kLanguages)
-            r.languages.push_back(list(table, name, columns, texts, lang));
-        reports.push_back(std::move(r));
+            languages.push_back(list(table, name, columns, texts, lang));
+        const QString code = table.name + QStringLiteral("List");
+        reports.push_back({code, table.name, name, merged(code, languages, {})});
     }
 
     const QString folder = setupDir + QStringLiteral("/reports");
@@ -530,25 +645,19 @@ void writeReports(const QString& sourceDir, const QString& setupDir)
         if (QLatin1String(lang.code) != QLatin1String("en"))
             column("Name", QLatin1String(lang.code));
     column("RepDescription");
-    for (const Language& lang : kLanguages)
-        if (QLatin1String(lang.code) != QLatin1String("en"))
-            column("RepDescription", QLatin1String(lang.code));
+    QDir().mkpath(folder);
     for (const ReportRow& r : reports) {
         TableRow row;
         row.cells << r.code << r.type << r.name.en << r.name.et << r.name.lv << r.name.fi;
-        for (std::size_t i = 0; i < std::size(kLanguages); ++i) {
-            const QString dir = folder + QLatin1Char('/') + QLatin1String(kLanguages[i].code);
-            QDir().mkpath(dir);
-            const QString file = r.code + QStringLiteral(".qelreport");
-            writeBytes(dir + QLatin1Char('/') + file, rep::writeDefinition(r.languages[i]));
-            row.cells << QStringLiteral("@file:reports/%1/%2").arg(QLatin1String(kLanguages[i].code), file);
-        }
+        const QString file = r.code + QStringLiteral(".qelreport");
+        writeBytes(folder + QLatin1Char('/') + file, rep::writeDefinition(r.definition));
+        row.cells << QStringLiteral("@file:reports/%1").arg(file);
         rows.rows.push_back(row);
     }
     writeText(setupDir + QStringLiteral("/GRReport.qeldata"),
               QStringLiteral("# The template's reports, written by tools/templategen (reports): a printout of\n"
                              "# every document type and a list of every register, their definitions in\n"
-                             "# reports/<language>/ (the database takes those of its language). Rows\n"
+                             "# reports/ (each prints in the language of the user who runs it). Rows\n"
                              "# already there are kept: a report a user changed stays as it is.\n")
                   + rows.toText());
 }

@@ -13,7 +13,7 @@ namespace templategen {
 // setup/forms/*.bas, setup/QELForms.qeldata, setup/QELLanguage.qeldata.
 void writeForms(const QString& sourceDir, const QString& setupDir);
 
-// setup/reports/<language>/*.qelreport and setup/GRReport.qeldata: the
+// setup/reports/*.qelreport and setup/GRReport.qeldata: the
 // printouts of the document types and the lists of the registers.
 void writeReports(const QString& sourceDir, const QString& setupDir);
 

@@ -334,6 +334,10 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event)
         return;
     }
     const int band = bandAt(p);
+    // A click in the band's area (not on its caption bar) is where an element inserted next goes.
+    m_clickedBand = band;
+    m_clicked = band >= 0 && bandArea(band).contains(p) ? std::optional<QPointF>(p - bandArea(band).topLeft())
+                                                         : std::nullopt;
     // Empty space: a rubber band; Shift keeps what is selected.
     m_drag = Drag::Rubber;
     m_rubberAdds = adds;

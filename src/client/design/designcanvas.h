@@ -8,6 +8,8 @@
 // document, and the scene is drawn again from it.
 #pragma once
 
+#include <optional>
+
 #include "client/design/designdocument.h"
 #include "client/design/reportfieldtree.h"
 
@@ -36,6 +38,13 @@ public:
     void setSelection(ElementRefs refs);
     // The band the user last clicked or selected in (-1 none).
     int currentBand() const { return m_currentBand; }
+    // Where the user last clicked on the empty space of the current band (mm
+    // from its top left), when he did since it became current.
+    std::optional<QPointF> clickedPlace() const
+    {
+        return m_clickedBand == m_currentBand && m_currentBand >= 0 ? m_clicked : std::nullopt;
+    }
+    double contentWidth() const { return m_width; }
     void setCurrentBand(int band);
 
     double zoom() const { return m_zoom; }
@@ -84,6 +93,8 @@ private:
     QGraphicsScene m_scene;
     ElementRefs m_selection;
     int m_currentBand = -1;
+    int m_clickedBand = -1;
+    std::optional<QPointF> m_clicked;
     double m_zoom = 1.0;
     bool m_zoomed = false;   // the user chose a zoom
     double m_width = 180;              // mm between the page's margins

@@ -3,6 +3,7 @@
 #include "components/report/definition_json.h"
 #include "platform/error.h"
 
+#include <QtCore/QRectF>
 #include <QtGui/QUndoCommand>
 
 #include <algorithm>
@@ -213,11 +214,49 @@ ElementRef DesignDocument::addElement(int band, const rep::ReportElement& elemen
     if (band < 0 || band >= int(m_definition.bands.size()))
         return {};
     rep::ReportDefinition d = m_definition;
-    auto& elements = d.bands[size_t(band)].elements;
-    elements.push_back(element);
-    const ElementRef ref{band, int(elements.size()) - 1};
+    rep::ReportBand& target = d.bands[size_t(band)];
+    target.elements.push_back(element);
+    // The band grows to hold it.
+    target.height = std::max(target.height, element.y + element.height);
+    const ElementRef ref{band, int(target.elements.size()) - 1};
     apply(std::move(d), QStringLiteral("add element"));
     return ref;
+}
+
+QPointF DesignDocument::freePlace(const rep::ReportBand& band, QSizeF size, QPointF wish, double width)
+{
+    // Touching edges do not cover each other; a line has no height.
+    const auto covers = [&](QPointF at) {
+        const QRectF r(at, QSizeF(size.width(), std::max(size.height(), 0.01)));
+        for (const rep::ReportElement& e : band.elements)
+            if (r.intersects(QRectF(e.x, e.y, std::max(e.width, 0.01), std::max(e.height, 0.01))))
+                return true;
+        return false;
+    };
+    const auto fits = [&](QPointF at) {
+        return at.x() >= 0 && at.y() >= 0 && at.x() + size.width() <= width + 1e-9 && !covers(at);
+    };
+    wish = QPointF(std::max(0.0, wish.x()), std::max(0.0, wish.y()));
+    if (fits(wish))
+        return wish;
+    std::vector<double> xs{wish.x(), 0}, ys{wish.y()};
+    double bottom = 0;
+    for (const rep::ReportElement& e : band.elements) {
+        xs.push_back(e.x + e.width + kSnap);
+        ys.push_back(e.y);
+        ys.push_back(e.y + e.height + kSnap);
+        bottom = std::max(bottom, e.y + e.height + kSnap);
+    }
+    std::sort(ys.begin(), ys.end());
+    std::sort(xs.begin() + 1, xs.end());
+    for (double y : ys) {
+        if (y < wish.y())
+            continue;
+        for (double x : xs)
+            if (fits(QPointF(x, y)))
+                return QPointF(x, y);
+    }
+    return QPointF(0, bottom);
 }
 
 ElementRef DesignDocument::dropField(int band, const QString& path, const QString& caption, QPointF at)

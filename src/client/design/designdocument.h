@@ -10,6 +10,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QSizeF>
 #include <QtGui/QUndoStack>
 
 #include <compare>
@@ -70,6 +71,11 @@ public:
 
     // --- elements ---
     ElementRef addElement(int band, const rep::ReportElement& element);
+    // Where an element of the size lands in the band without covering
+    // another: the wished place when it is free and within the width, else
+    // the first free place at or below it beside or under the band's
+    // elements, else below all of them at the left edge.
+    static QPointF freePlace(const rep::ReportBand& band, QSizeF size, QPointF wish, double width);
     // A field dropped on a band at a place: the field, and on the detail band
     // also its caption at the same x in the page header (one made when
     // there is none). Answers the field.

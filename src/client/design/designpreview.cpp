@@ -6,6 +6,7 @@
 #include "components/report/picture_files.h"
 #include "components/report/report_layout.h"
 #include "components/report/report_run.h"
+#include "components/report/report_texts.h"
 #include "components/report/report_viewer.h"
 
 #include "client/design/designtexts.h"
@@ -21,7 +22,7 @@ namespace qel::design {
 PreviewRun connectionPreview(std::shared_ptr<ds::QELConnect> connection)
 {
     return [connection](const rep::ReportDefinition& definition, int32_t record) {
-        const rep::CompiledReport compiled(definition);
+        const rep::CompiledReport compiled(definition, rep::reportLanguage(UIStrings::UILanguage()));
         rep::ConnectionCatalog catalog(connection);
         rep::ConnectionRows rows(connection);
         rep::ReportRequest request;

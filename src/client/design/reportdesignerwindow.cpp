@@ -13,6 +13,8 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
 
+#include <cmath>
+
 namespace qel::design {
 
 namespace {
@@ -245,6 +247,20 @@ void ReportDesignerWindow::insertElement(rep::ElementKind kind)
         e.text = UIStrings::GetUIString(text::Text);
     else if (kind == rep::ElementKind::Formula)
         e.text = QStringLiteral("\"\"");
+    // Next to the selection when it is in this band, else where the user
+    // clicked in it, else from its top left; never over another element.
+    const rep::ReportBand& target = m_doc.definition().bands[size_t(band)];
+    QPointF wish;
+    if (const std::optional<QPointF> clicked = m_canvas->clickedPlace())
+        wish = *clicked;
+    for (const ElementRef& ref : m_canvas->selection())
+        if (const rep::ReportElement* s = ref.band == band ? m_doc.element(ref) : nullptr)
+            wish = QPointF(s->x + s->width + DesignDocument::kSnap, s->y);
+    if (m_doc.snap())
+        wish = QPointF(std::round(wish.x()), std::round(wish.y()));
+    const QPointF at = DesignDocument::freePlace(target, QSizeF(e.width, e.height), wish, m_canvas->contentWidth());
+    e.x = at.x();
+    e.y = at.y();
     const ElementRef made = m_doc.addElement(band, e);
     m_canvas->setSelection({made});
 }

@@ -71,7 +71,7 @@ const QHash<QString, GridRequests::Handler>& GridRequests::table()
             {"getRowFilter", &GridRequests::rowFilter},
             {"getExRowFilter", &GridRequests::exRowFilter},
             {"clearFilterBySel", &GridRequests::clearFilterBySel},
-            {"clearLastFilterBySel", &GridRequests::clearFilterBySel},
+            {"clearLastFilterBySel", &GridRequests::clearLastFilterBySel},
             {"cmdClearSelection", &GridRequests::clearSelection},
             {"cmdCellUpdate", &GridRequests::cellUpdate},
             {"cmdViewRefresh", &GridRequests::viewRefresh},
@@ -262,6 +262,23 @@ bool GridRequests::clearFilterBySel(Variant&)
 {
     for (const auto& cell : m_ctx.cells)
         cell->setSlot(CellInfo::SelFilter, Variant(QString()));
+    m_ctx.view->horizontalHeader()->viewport()->update();
+    return true;
+}
+
+// The filter step taken back was the cell's of the bag ("CI"): only its mark
+// goes, the marks of the steps still in force stay; none names the cell when
+// another step still filters by it. Without a bag every mark goes.
+bool GridRequests::clearLastFilterBySel(Variant& param)
+{
+    const auto bag = param.isObject() ? std::dynamic_pointer_cast<ds::IQELParamsImpl>(param.toObject()) : nullptr;
+    if (!bag)
+        return clearFilterBySel(param);
+    const Variant cell = bag->Item(QStringLiteral("CI"));
+    const ObjectPtr undone = cell.isObject() ? cell.toObject() : nullptr;
+    for (const auto& c : m_ctx.cells)
+        if (undone && c.get() == undone.get())
+            c->setSlot(CellInfo::SelFilter, Variant(QString()));
     m_ctx.view->horizontalHeader()->viewport()->update();
     return true;
 }

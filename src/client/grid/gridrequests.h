@@ -77,6 +77,7 @@ private:
     bool rowFilter(Variant& param);
     bool exRowFilter(Variant& param);
     bool clearFilterBySel(Variant& param);
+    bool clearLastFilterBySel(Variant& param);
     bool clearSelection(Variant& param);
     bool cellUpdate(Variant& param);
     bool viewRefresh(Variant& param);

@@ -33,15 +33,19 @@ bool named(const QString& name, const char* what)
     return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
 }
 
-// The grid's face in the command registry.
+// The grid's face in the command registry, under a target ID of its own
+// from the registry: the registry knows its targets by that ID, so one shared
+// with another target (a document's number counts apart) would take that
+// target's commands away with the grid's.
 class GridTarget : public IQELCommands {
 public:
-    explicit GridTarget(QELGrid& grid) : m_grid(grid) {}
+    explicit GridTarget(QELGrid& grid) : m_grid(grid), m_id(QELCommands::instance().tID()) {}
     bool Execute(const QString& command, Args& params) override { return m_grid.RunCommand(command, params); }
-    int32_t QueryID() override { return m_grid.GetUID(); }
+    int32_t QueryID() override { return m_id; }
 
 private:
     QELGrid& m_grid;
+    int32_t m_id;
 };
 
 }  // namespace

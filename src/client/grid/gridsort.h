@@ -52,6 +52,8 @@ public:
 
     explicit GridHeader(QWidget* parent);
     void setMarksOf(MarksOf marks) { m_marks = std::move(marks); }
+    // The marks the column's cell shows.
+    Marks marks(int section) const { return m_marks ? m_marks(section) : Marks{}; }
 
 Q_SIGNALS:
     void headerClicked(int section, bool shift);

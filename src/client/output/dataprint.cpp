@@ -239,7 +239,14 @@ bool PrintRun::run()
     takeSelectionArgument();
     m_rowsSelected = m_doc.prnSelBookmarks && !m_doc.prnSelBookmarks->empty();
     m_startBookmark = m_doc.prnBookmark;
-    const bool selected = workOutSelection();
+    bool selected = workOutSelection();
+    // The preview of a register's list shows the list's rows (the filter's
+    // when it is filtered), not only the row the cursor is on.
+    if (selected && m_r.mode == reportmode::Preview && m_r.fromBrowser && m_doc.isRegister && !m_rowsSelected
+        && m_selection.kind != Selection::Kind::Formula) {
+        selectAll();
+        selected = m_selection.kind != Selection::Kind::Ids || !tooMany(m_selection.ids.size());
+    }
     m_doc.prnBookmark = Variant::null();
     m_doc.prnSelBookmarks.reset();
     if (!selected)

@@ -25,9 +25,7 @@ std::shared_ptr<QELReports> newReportsOf(QELDataGlobals& session, const QString&
     list->setManager(std::dynamic_pointer_cast<QELCRyManager>(session.CRPE()));
     list->QELType = type;
     // The type's name in the user's language (the preview's caption).
-    const QString localized =
-        QELDataMap::instance().Translate(type, lang::Identifiers, UIStrings::UILanguage(), session.serverID()).toText();
-    list->QELTypeLocalized = localized.isEmpty() ? type : localized;
+    list->QELTypeLocalized = list->localizedType();
     return list;
 }
 

@@ -12,6 +12,7 @@
 #include "shared/appicons.h"
 #include "shared/helppages.h"
 #include "shared/keys.h"
+#include "shared/languagenotice.h"
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -26,6 +27,8 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace qel::output {
 
@@ -122,6 +125,18 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent)
     for (const QString& command : commands())
         registry.AddTarget(command, *this);
     openList().emplace_back(this);
+    // A language switch shows the report again in the new language, its
+    // caption and status too.
+    LanguageNotice::follow(this, [this] {
+        if (m_unloaded || !m_report)
+            return;
+        setReport(m_report);
+        const int page = m_viewer->currentPage();
+        if (loadDocument())
+            m_viewer->setCurrentPage(std::min(page, m_viewer->pageCount()));
+        if (m_active)
+            showStatus();
+    });
 }
 
 PreviewWindow::~PreviewWindow()
@@ -203,10 +218,11 @@ void PreviewWindow::setReport(const ReportPtr& report)
     m_report = report;
     if (!report)
         return;
-    m_dispName = report->DispName;
+    // Both names in the user's language as it is now.
+    m_dispName = report->shownName();
     QString type;
     if (QELReports* list = report->list())
-        type = list->QELTypeLocalized.isEmpty() ? list->QELType : list->QELTypeLocalized;
+        type = list->localizedType();
     const QString caption = type.isEmpty()
                                 ? m_dispName
                                 : text::ConvertCase(Variant(type), 3).toText() + QStringLiteral(" - ") + m_dispName;

@@ -1,6 +1,7 @@
 #include "client/output/report.h"
 
 #include "client/data/dataglobals.h"
+#include "client/data/datamap.h"
 #include "client/document/dochooks.h"
 #include "client/output/reportmanager.h"
 #include "client/output/reporttexts.h"
@@ -9,6 +10,7 @@
 #include "components/report/definition_json.h"
 #include "components/report/picture_files.h"
 #include "components/report/report_run.h"
+#include "components/report/report_texts.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -72,6 +74,26 @@ QELReport::~QELReport()
     FileName.clear();
 }
 
+QString nameInLanguage(const QByteArray& definition, const QString& name)
+{
+    if (definition.isEmpty())
+        return name;
+    try {
+        return rep::ReportTexts(rep::readDefinition(definition).texts, rep::reportLanguage(UIStrings::UILanguage()))(name);
+    } catch (const Error&) {
+        return name;
+    }
+}
+
+QString QELReport::shownName() const
+{
+    const QString name = Name.isEmpty() ? DispName : Name;
+    QFile f(FileName);
+    if (FileName.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return name;
+    return nameInLanguage(f.readAll(), name);
+}
+
 QELDataGlobals* QELReport::session() const
 {
     return m_list && m_list->Manager() ? m_list->Manager()->session() : nullptr;
@@ -130,7 +152,7 @@ std::shared_ptr<rep::ReportDocument> QELReport::document()
     rep::ReportDefinition def = definitionOf(FileName);
     if (m_topN > 0 && !def.groups.empty())
         def.groups.front().topN = m_topN;
-    const rep::CompiledReport compiled(std::move(def));
+    const rep::CompiledReport compiled(std::move(def), rep::reportLanguage(UIStrings::UILanguage()));
     rep::ConnectionCatalog catalog(c);
     rep::ConnectionRows rows(c);
     rep::DatabaseSource source(catalog, rows);
@@ -354,6 +376,16 @@ QELReports::~QELReports()
 {
     for (const ReportPtr& r : m_items)
         r->setList(nullptr);
+}
+
+QString QELReports::localizedType() const
+{
+    QELDataGlobals* s = m_manager ? m_manager->session() : nullptr;
+    if (!s)
+        return QELTypeLocalized.isEmpty() ? QELType : QELTypeLocalized;
+    const QString localized =
+        QELDataMap::instance().Translate(QELType, lang::Identifiers, UIStrings::UILanguage(), s->serverID()).toText();
+    return localized.isEmpty() ? QELType : localized;
 }
 
 ReportPtr QELReports::addEntry(int32_t id, const QString& name)

@@ -37,6 +37,11 @@ struct LookupChoice {
     Variant text;
 };
 
+// A report's stored name in the user's current language, as the texts of its
+// definition spell it; as stored when they do not (or the definition does
+// not read: its run tells why).
+QString nameInLanguage(const QByteArray& definition, const QString& name);
+
 class QELReport : public Object {
 public:
     ~QELReport() override;
@@ -46,7 +51,10 @@ public:
     int32_t ID = 0;
     QString Key;      // ID + "_"
     int32_t Index = 0;
-    // Filled by the manager from the report's row.
+    // Filled by the manager from the report's row: its name as stored and as
+    // shown (in the language of the user when it was prepared, cleaned for a
+    // file's name).
+    QString Name;
     QString DispName;
     QString FileName;          // the definition in the manager's folder
     bool ignoreSelection = false;   // report type "IS": every selection is ignored
@@ -125,6 +133,9 @@ public:
     // A preview of the report closed: the user's close ends the reopening
     // after an edit; CloseReport's does not.
     void Preview_Unloaded();
+    // The report's name in the user's current language (its definition's
+    // texts), else as stored.
+    QString shownName() const;
 
 private:
     QELDataGlobals* session() const;
@@ -156,6 +167,9 @@ public:
     const std::shared_ptr<QELCRyManager>& Manager() const { return m_manager; }
     QString QELType;
     QString QELTypeLocalized;
+    // The type's name in the user's current language (QELTypeLocalized as
+    // it is now).
+    QString localizedType() const;
 
     // Adds the report (key ID + "_") and lets the manager prepare it; the
     // report when prepared, else nullptr (the item stays in the list).

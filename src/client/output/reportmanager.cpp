@@ -1,5 +1,8 @@
 #include "client/output/reportmanager.h"
 
+#include "components/report/definition_json.h"
+#include "components/report/report_texts.h"
+
 #include "client/data/dataglobals.h"
 #include "client/document/dochooks.h"
 #include "client/document/docsupport.h"
@@ -120,14 +123,15 @@ bool QELCRyManager::InitReport(QELReport& report)
     report.DefaultCopies = field("Copies").toLongOr(1);
     takePrinter(report, field("DefaultPrinter").toText());
     report.ReadOnly = field("QELIndex").toText().left(3).compare(QStringLiteral("QEL"), Qt::CaseInsensitive) == 0;
-    const QString name = cleanReportFileName(field("Name").toText());
-    const QString file = m_folder.freeFile(name);
     const Variant definition = field("RepDescription");
-    if (file.isEmpty() || !writeBytes(file, definition.isNull() || definition.isEmpty() ? QByteArray()
-                                                                                          : definition.toBytes())) {
+    const QByteArray bytes = definition.isNull() || definition.isEmpty() ? QByteArray() : definition.toBytes();
+    const QString name = cleanReportFileName(nameInLanguage(bytes, field("Name").toText()));
+    const QString file = m_folder.freeFile(name);
+    if (file.isEmpty() || !writeBytes(file, bytes)) {
         docMsgBox(UIStrings::GetUIString(reporttext::CannotWrite).arg(name), 48);
         return false;
     }
+    report.Name = field("Name").toText();
     report.DispName = name;
     report.FileName = file;
     return true;

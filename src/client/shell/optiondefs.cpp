@@ -52,6 +52,11 @@ int editorKind(const OptionDef& def, Page page)
     return propkind::Text;
 }
 
+QString unsetValue(const OptionDef& def)
+{
+    return typeIs(def.type, "Bool") ? QStringLiteral("False") : QString();
+}
+
 bool isListOption(const OptionDef& def, Page page)
 {
     return editorKind(def, page) == propkind::List;

@@ -341,11 +341,14 @@ void QELOptions::fill(Page page)
             switch (page) {
             case Page::General:
                 item.value = m_connection->ReadOption(0, def.category, def.name, Variant(QString())).toText();
+                item.defaultValue = options::unsetValue(def);
                 break;
             case Page::User: {
                 const Variant own = m_connection->ReadOption(m_chosenUser, def.category, def.name, Variant(), true);
                 item.value = own.isEmpty() || own.isNull() ? QString() : own.toText();
-                item.defaultValue = m_connection->ReadOption(0, def.category, def.name, Variant(QString())).toText();
+                // The database's value, else what an option nobody set stands at.
+                item.defaultValue =
+                    m_connection->ReadOption(0, def.category, def.name, Variant(options::unsetValue(def))).toText();
                 if (options::placement(def.level, page).readOnly) {
                     item.readOnly = true;
                     item.reason = optionText(1400, "Set for the whole database on the General page.");

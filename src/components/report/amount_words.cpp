@@ -201,6 +201,13 @@ const NumberWords& wordsOf(const QString& language)
 
 }  // namespace
 
+QString amountWordsLanguage(const QString& runLanguage)
+{
+    if (runLanguage == QLatin1String("et") || runLanguage == QLatin1String("lv"))
+        return runLanguage;
+    return QStringLiteral("en");
+}
+
 QString amountInWords(double amount, const QString& unit, const QString& language)
 {
     const NumberWords& w = wordsOf(language);

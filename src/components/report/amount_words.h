@@ -11,4 +11,9 @@ namespace qel::report {
 // and 8 as text; English for anything else.
 QString amountInWords(double amount, const QString& unit = QString(), const QString& language = QString());
 
+// The words a report run in a language writes amounts in when the formula
+// names none: Estonian and Latvian in their own, every other language in
+// English.
+QString amountWordsLanguage(const QString& runLanguage);
+
 }  // namespace qel::report

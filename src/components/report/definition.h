@@ -4,6 +4,7 @@
 // JSON (definition_json.h, docs/report-format.md).
 #pragma once
 
+#include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -111,6 +112,12 @@ struct ReportPrinter {
     friend bool operator==(const ReportPrinter&, const ReportPrinter&) = default;
 };
 
+// One text of the report in the languages it is known in, by language code
+// ("en", "et", "lv", "fi"): a run in one of them shows the report's text
+// that any of them spells as this entry's text in the run's language
+// (report_texts.h).
+using ReportTextEntry = QMap<QString, QString>;
+
 struct ReportDefinition {
     static constexpr int kVersion = 1;
     QString title;
@@ -121,6 +128,7 @@ struct ReportDefinition {
     std::vector<ReportBand> bands;
     ReportPage page;
     ReportPrinter printer;
+    std::vector<ReportTextEntry> texts;   // its texts in other languages
     friend bool operator==(const ReportDefinition&, const ReportDefinition&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonParseError>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -134,6 +135,14 @@ QJsonObject objectAt(const QJsonArray& a, int i, const QString& where)
     if (!a.at(i).isObject())
         err::fail(err::BadDefinition, QStringLiteral("%1 %2 must be an object").arg(where).arg(i + 1));
     return a.at(i).toObject();
+}
+
+// A language code of the report's texts: two or three small letters.
+bool isLanguageCode(const QString& code)
+{
+    if (code.size() < 2 || code.size() > 3)
+        return false;
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); });
 }
 
 ReportFont readFont(const QJsonObject& o, const QString& where)
@@ -422,6 +431,20 @@ ReportDefinition readDefinition(const QByteArray& bytes)
     const Reader printer(r.object("printer"), QStringLiteral("printer"));
     d.printer.name = printer.text("name");
     d.printer.copies = printer.integer("copies", 1);
+    const QJsonArray texts = r.array("texts");
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString where = QStringLiteral("text %1").arg(i + 1);
+        const QJsonObject o = objectAt(texts, i, QStringLiteral("text"));
+        ReportTextEntry entry;
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            if (!isLanguageCode(it.key()))
+                err::fail(err::BadDefinition, QStringLiteral("%1: \"%2\" is no language code").arg(where, it.key()));
+            if (!it.value().isString())
+                err::fail(err::BadDefinition, QStringLiteral("%1: \"%2\" must be a text").arg(where, it.key()));
+            entry.insert(it.key(), it.value().toString());
+        }
+        d.texts.push_back(entry);
+    }
     return d;
 }
 
@@ -489,6 +512,15 @@ QByteArray writeDefinition(const ReportDefinition& d)
         printer.insert(QStringLiteral("name"), d.printer.name);
     printer.insert(QStringLiteral("copies"), d.printer.copies);
     root.insert(QStringLiteral("printer"), printer);
+    QJsonArray texts;
+    for (const ReportTextEntry& entry : d.texts) {
+        QJsonObject o;
+        for (auto it = entry.constBegin(); it != entry.constEnd(); ++it)
+            o.insert(it.key(), it.value());
+        texts.append(o);
+    }
+    if (!texts.isEmpty())
+        root.insert(QStringLiteral("texts"), texts);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

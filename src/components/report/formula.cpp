@@ -19,7 +19,7 @@ enum class Op { Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat, Eq, Ne, 
 
 enum class Fn {
     If, Sum, Count, Avg, Min, Max, Round, Format, Text, Number, Len, Left, Right, Mid, Upper, Lower, Trim, IsNull, Nz,
-    Year, Month, Day, AmountInWords, PageNumber, PageCount, PrintDate, UserName
+    Year, Month, Day, AmountInWords, PageNumber, PageCount, PrintDate, UserName, Translate
 };
 
 struct FormulaNode {
@@ -64,6 +64,7 @@ const FunctionInfo kFunctions[] = {
     {"Day", Fn::Day, 1, 1},         {"AmountInWords", Fn::AmountInWords, 1, 3},
     {"PageNumber", Fn::PageNumber, 0, 0}, {"PageCount", Fn::PageCount, 0, 0},
     {"PrintDate", Fn::PrintDate, 0, 0},   {"UserName", Fn::UserName, 0, 0},
+    {"Translate", Fn::Translate, 1, 1},
 };
 
 const FunctionInfo* findFunction(const QString& name)
@@ -92,7 +93,9 @@ bool isAggregate(Fn fn) { return fn == Fn::Sum || fn == Fn::Count || fn == Fn::A
 // Recursive descent over the formula's text.
 class FormulaParser {
 public:
-    explicit FormulaParser(const QString& text, Formula& out) : m_sc(text), m_out(out) {}
+    FormulaParser(const QString& text, Formula& out, const ReportTexts& texts) : m_sc(text), m_out(out), m_texts(texts)
+    {
+    }
 
     std::unique_ptr<FormulaNode> parseAll()
     {
@@ -260,7 +263,7 @@ private:
             const std::optional<QString> t = m_sc.quoted();
             if (!t)
                 fault(QStringLiteral("the text has no closing quote"));
-            return constant(Variant(*t));
+            return constant(Variant(m_texts(*t)));
         }
         if (c.isDigit() || (c == QLatin1Char('.') && m_sc.at(m_sc.pos() + 1).isDigit()))
             return constant(parseNumber());
@@ -352,14 +355,15 @@ private:
 
     TextScanner m_sc;
     Formula& m_out;
+    const ReportTexts& m_texts;
     int m_nesting = 0;
 };
 
-Formula Formula::parse(const QString& text)
+Formula Formula::parse(const QString& text, const ReportTexts& texts)
 {
     Formula f;
     f.m_text = text;
-    FormulaParser p(f.m_text, f);
+    FormulaParser p(f.m_text, f, texts);
     f.m_root = p.parseAll();
     return f;
 }
@@ -603,7 +607,7 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
         if (isBlank(v))
             return Variant(QString());
         return Variant(amountInWords(numberOf(v, "AmountInWords"), n.args.size() > 1 ? formatValue(arg(1)) : QString(),
-                                     n.args.size() > 2 ? formatValue(arg(2)) : QString()));
+                                     n.args.size() > 2 ? formatValue(arg(2)) : amountWordsLanguage(c.language())));
     }
     case Fn::PageNumber:
         return Variant(c.pageNumber());
@@ -613,6 +617,10 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
         return c.printDate();
     case Fn::UserName:
         return Variant(c.userName());
+    case Fn::Translate: {
+        const Variant v = arg(0);
+        return isBlank(v) ? v : Variant(c.translated(formatValue(v)));
+    }
     }
     return Variant::null();
 }

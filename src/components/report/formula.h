@@ -12,7 +12,9 @@
 //   If(c, a, b)  Sum(x [, group])  Count([group])  Avg  Min  Max (x [, group])
 //   Round(x [, n])  Format(x, pattern)  Text(x)  Number(x)  Len  Left  Right  Mid  Upper  Lower  Trim
 //   IsNull(x)  Nz(x, y)  Year  Month  Day  AmountInWords(x [, unit [, language]])  PageNumber  PageCount
+//                     (without a language: the run's, see amountWordsLanguage)
 //   PrintDate  UserName   the day the report is printed and the user who prints it
+//   Translate(x)      a value (a document type's name) as the report's texts spell it in the run's language
 //
 // Sum, Count, Avg, Min and Max run over the records of the group given by its
 // index (0 the outermost), or, without one, over the records of the band's
@@ -20,6 +22,7 @@
 // bands, every record for report bands and the record itself for detail.
 #pragma once
 
+#include "components/report/report_texts.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -49,13 +52,19 @@ public:
     // The day of the run (a date value) and the logged-on user's name.
     virtual Variant printDate() const;
     virtual QString userName() const { return {}; }
+    // The language of the run ("en", "et", "lv", "fi"; "" none): AmountInWords
+    // without a language writes in its words where it has them.
+    virtual QString language() const { return {}; }
+    // A text as the report's texts spell it in the run's language.
+    virtual QString translated(const QString& text) const { return text; }
 };
 
 class Formula {
 public:
     Formula() = default;
     // Parses the text; throws err::BadFormula naming the place of the fault.
-    static Formula parse(const QString& text);
+    // Quoted texts are taken in the language of the report's texts.
+    static Formula parse(const QString& text, const ReportTexts& texts = ReportTexts());
 
     bool isNull() const { return !m_root; }
     const QString& text() const { return m_text; }

@@ -60,8 +60,11 @@ QString elementPlace(std::size_t band, std::size_t element)
 
 }  // namespace
 
-CompiledReport::CompiledReport(ReportDefinition definition) : m_definition(std::move(definition))
+CompiledReport::CompiledReport(ReportDefinition definition, const QString& language)
+    : m_language(language), m_texts(definition.texts, language)
 {
+    const ReportTexts& texts = m_texts;
+    m_definition = localized(definition, texts);
     for (std::size_t b = 0; b < m_definition.bands.size(); ++b) {
         std::vector<Formula> row;
         const ReportBand& band = m_definition.bands[b];
@@ -72,7 +75,7 @@ CompiledReport::CompiledReport(ReportDefinition definition) : m_definition(std::
                 if (el.kind == ElementKind::Field)
                     f = Formula::parse(QLatin1Char('{') + el.text.trimmed() + QLatin1Char('}'));
                 else if (el.kind == ElementKind::Formula)
-                    f = Formula::parse(el.text);
+                    f = Formula::parse(el.text, texts);
             } catch (const Error& err) {
                 rethrowAt(err, elementPlace(b, e));
             }
@@ -83,7 +86,7 @@ CompiledReport::CompiledReport(ReportDefinition definition) : m_definition(std::
     }
     for (std::size_t g = 0; g < m_definition.groups.size(); ++g) {
         try {
-            m_groupKeys.push_back(Formula::parse(m_definition.groups[g].key));
+            m_groupKeys.push_back(Formula::parse(m_definition.groups[g].key, texts));
         } catch (const Error& err) {
             rethrowAt(err, QStringLiteral("group %1").arg(g + 1));
         }
@@ -125,6 +128,8 @@ public:
     int pageCount() const override;
     Variant printDate() const override;
     QString userName() const override;
+    QString language() const override;
+    QString translated(const QString& text) const override;
 
 private:
     const LayoutRun& m_run;
@@ -203,6 +208,7 @@ public:
     const ReportRecords& records() const { return m_records; }
     const ParameterValues& parameters() const { return m_parameters; }
     const PrintInfo& print() const { return m_print; }
+    const CompiledReport& report() const { return m_report; }
     int pageCount() const { return m_pageCountKnown ? m_doc.pageCount() : 0; }
     int pathIndex(const QString& path) const
     {
@@ -645,6 +651,16 @@ Variant RecordContext::printDate() const
 QString RecordContext::userName() const
 {
     return m_run.print().user;
+}
+
+QString RecordContext::language() const
+{
+    return m_run.report().language();
+}
+
+QString RecordContext::translated(const QString& text) const
+{
+    return m_run.report().texts()(text);
 }
 
 }  // namespace

@@ -21,10 +21,15 @@ constexpr int kMaxElementText = 100000;
 // A definition with every formula parsed once and the paths it reads.
 class CompiledReport {
 public:
-    // Throws err::BadFormula naming the band and element, or the group.
-    explicit CompiledReport(ReportDefinition definition);
+    // Throws err::BadFormula naming the band and element, or the group. The
+    // report's texts are taken in the language ("en", "et", "lv", "fi"; ""
+    // as written), its quoted formula texts too (report_texts.h).
+    explicit CompiledReport(ReportDefinition definition, const QString& language = QString());
 
+    // The definition in the run's language.
     const ReportDefinition& definition() const { return m_definition; }
+    const QString& language() const { return m_language; }
+    const ReportTexts& texts() const { return m_texts; }
     // Every field path and parameter the report reads (each once).
     const QStringList& paths() const { return m_paths; }
     const QStringList& parameters() const { return m_parameters; }
@@ -37,6 +42,8 @@ private:
     void take(const Formula& f);
 
     ReportDefinition m_definition;
+    QString m_language;
+    ReportTexts m_texts;
     std::vector<std::vector<Formula>> m_formulas;
     std::vector<Formula> m_groupKeys;
     QStringList m_paths;

@@ -89,6 +89,14 @@ double wrappedTextHeight(const QString& text, const ReportFont& font, double wid
     return std::max(bound.height(), metrics.height()) / u;
 }
 
+double textWidth(const QString& text, const ReportFont& font)
+{
+    const double u = kMeasureUnits;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return double(text.size()) * font.size * kMmPerPoint * 0.5;   // no fonts: 0.5 em a character
+    return QFontMetricsF(fontOf(font, u)).horizontalAdvance(text) / u;
+}
+
 void ReportPainter::paintPage(QPainter& p, const DisplayPage& page, double u)
 {
     p.save();

@@ -24,6 +24,9 @@ public:
 // The height in mm the text takes wrapped at the width in the font, in whole
 // lines as the painter draws it (at least one line).
 double wrappedTextHeight(const QString& text, const ReportFont& font, double widthMm);
+// The width in mm the text takes on one line in the font, as the painter
+// draws it in a PDF.
+double textWidth(const QString& text, const ReportFont& font);
 
 struct PrintOptions {
     int copies = 1;

@@ -110,18 +110,32 @@ protected:
         screen.type(text);
         screen.key(Qt::Key_Return);
     }
-    // Whether the Tools menu shows Design enabled (the menu closed again).
-    bool designEnabled()
+    // Design closed by its close box, the list closed from a cell of the
+    // column (Ctrl+F4) and opened again from the navigator.
+    void closeDesignAndOpenTheListAgain(PropertyBrowserWindow* browser, const QPointer<QMdiSubWindow>& list, int column)
     {
-        QMenu* menu = screen.openMenu(mainWindow(), QStringLiteral("Tools"));
+        browser->close();
+        ASSERT_TRUE(screen.waitFor([&] { return !browser->isVisible(); }));
+        screen.click(m_rows, Screen::cellPoint(m_rows, m_rows->model()->index(0, column)));
+        screen.key(Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_TRUE(screen.waitFor([&] { return !list || !list->isVisible(); }));
+        m_rows = nullptr;
+        ASSERT_TRUE(openList());
+    }
+    // Whether the Tools menu shows Design enabled (the menu closed again).
+    bool designEnabled() { return itemEnabled(QStringLiteral("Tools"), QStringLiteral("Design")); }
+    // Whether a menu of the main window shows the item enabled (the menu closed again).
+    bool itemEnabled(const QString& title, const QString& item)
+    {
+        QMenu* menu = screen.openMenu(mainWindow(), title);
         bool enabled = false;
         bool shown = false;
         for (QAction* a : menu ? menu->actions() : QList<QAction*>())
-            if (a->isVisible() && QString(a->text()).remove(QLatin1Char('&')).startsWith(QLatin1String("Design"))) {
+            if (a->isVisible() && QString(a->text()).remove(QLatin1Char('&')).startsWith(item)) {
                 shown = true;
                 enabled = a->isEnabled();
             }
-        EXPECT_TRUE(shown) << "the Tools menu has no Design";
+        EXPECT_TRUE(shown) << "the " << title.toStdString() << " menu has no " << item.toStdString();
         screen.key(Qt::Key_Escape);
         return enabled;
     }
@@ -175,16 +189,35 @@ TEST_P(FormDesign, TheAdministratorRenamesAndWidensAColumnAndTheSavedFormKeepsIt
     ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Save Form")}));
     EXPECT_TRUE(screen.unplanned().isEmpty()) << screen.unplanned().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE Layout LIKE '%Invoice no%'")), QStringLiteral("1"));
-    browser->close();
-    ASSERT_TRUE(screen.waitFor([&] { return !browser->isVisible(); }));
-    screen.click(m_rows, Screen::cellPoint(m_rows, m_rows->model()->index(0, number)));
-    screen.key(Qt::Key_F4, Qt::ControlModifier);
-    ASSERT_TRUE(screen.waitFor([&] { return !list || !list->isVisible(); }));
-    m_rows = nullptr;
-    ASSERT_TRUE(openList());
+    ASSERT_NO_FATAL_FAILURE(closeDesignAndOpenTheListAgain(browser, list, number));
     const int again = Screen::column(m_rows, kNewCaption);
     ASSERT_EQ(again, number) << Screen::columnCaptions(m_rows).join(QLatin1Char('|')).toStdString();
     EXPECT_NEAR(columnHeader()->sectionSize(again), widthDesigned, 2);
+}
+
+// After a form-design walk (a column renamed in Tools > Design, Tools >
+// Save Form, Design closed by its close box, the list closed and opened
+// again, Esc) the program-wide commands are there as before: File > Exit
+// and Tools > Options enabled, no modal window left over.
+TEST_P(FormDesign, AfterAFormDesignWalkTheProgramWideCommandsStayEnabled)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndLogOn());
+    QPointer<QMdiSubWindow> list = openList();
+    ASSERT_TRUE(list);
+    const int number = Screen::column(m_rows, QStringLiteral("Number"));
+    ASSERT_GE(number, 0);
+    ASSERT_TRUE(screen.clickCell(m_rows, 0, number));
+    PropertyBrowserWindow* browser = design();
+    ASSERT_TRUE(browser);
+    ASSERT_NO_FATAL_FAILURE(typeIntoRow(browser, QStringLiteral("Caption"), kNewCaption));
+    ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("Tools"), QStringLiteral("Save Form")}));
+    ASSERT_NO_FATAL_FAILURE(closeDesignAndOpenTheListAgain(browser, list, number));
+    screen.key(Qt::Key_Escape);
+    screen.forgetPlans();
+    screen.takeBoxes();
+    EXPECT_TRUE(itemEnabled(QStringLiteral("File"), QStringLiteral("Exit")));
+    EXPECT_TRUE(itemEnabled(QStringLiteral("Tools"), QStringLiteral("Options")));
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 TEST_P(FormDesign, TheAdministratorRenamesAHeaderLabelOfTheInvoiceForm)

@@ -8,6 +8,7 @@
 // also against the database; on SQLite and PostgreSQL.
 #include "client_fixture.h"
 
+#include "client/grid/gridsort.h"
 #include "client/header/uniedit.h"
 #include "client/search/finddialog.h"
 #include "client/search/orderdialog.h"
@@ -21,6 +22,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 
 #include <algorithm>
@@ -59,6 +61,13 @@ protected:
         m_all = shown(QStringLiteral("Number"));
     }
     int col(const QString& caption) const { return Screen::column(m_rows, caption); }
+    // Whether the column's header shows the mark of a filter by selection.
+    bool marked(const QString& caption) const
+    {
+        const auto* view = qobject_cast<const QTableView*>(m_rows);
+        const auto* header = view ? qobject_cast<const qel::grid::GridHeader*>(view->horizontalHeader()) : nullptr;
+        return header && header->marks(col(caption)).selFilter;
+    }
     // The texts of a column in every row the list shows.
     QStringList shown(const QString& caption) const
     {
@@ -383,17 +392,24 @@ TEST_P(ListFilters, RestoreThePreviousFilterAndRemoveThemAll)
         filterBy(Way::GridMenu, sample(), QStringLiteral("Partner"));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(shows(both));
+        EXPECT_TRUE(marked(QStringLiteral("Currency")));
+        EXPECT_TRUE(marked(QStringLiteral("Partner")));
         EXPECT_TRUE(dataItemEnabled(QStringLiteral("Restore previous filter")));
         if (round == 0) {
+            // The currency's filter is in force again, and its mark with it.
             data(QStringLiteral("Restore previous filter"));
             EXPECT_TRUE(shows(inCurrency));
             EXPECT_EQ(currentNumber(), sample());
+            EXPECT_TRUE(marked(QStringLiteral("Currency")));
+            EXPECT_FALSE(marked(QStringLiteral("Partner")));
             data(QStringLiteral("Restore previous filter"));
         } else {
             data(QStringLiteral("Remove Filter"));
         }
         EXPECT_TRUE(shows(m_all));
         EXPECT_EQ(currentNumber(), sample());
+        EXPECT_FALSE(marked(QStringLiteral("Currency")));
+        EXPECT_FALSE(marked(QStringLiteral("Partner")));
         EXPECT_FALSE(dataItemEnabled(QStringLiteral("Remove Filter")));
         EXPECT_FALSE(dataItemEnabled(QStringLiteral("Restore previous filter")));
     }

@@ -135,6 +135,42 @@ TEST_P(OptionsWalk, TheAdvancedSearchOptionTurnsF4OnAnArticleIntoTheAdvancedSear
     EXPECT_TRUE(screen.waitFor([&] { return shown && !QApplication::activeModalWidget(); }));
 }
 
+// An invoice window keeps showing the record it was opened on: after a row
+// added and Ctrl+R, after Tools > Options > OK and after Ctrl+R again its
+// title is as before, its header holds the invoice's number and currency and
+// its rows are the stored ones of that invoice.
+TEST_P(OptionsWalk, AnInvoiceShowsTheRecordItsTitleNamesAfterCtrlRAndOptions)
+{
+    startAndLogOn();
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString title = invoice.window->windowTitle();
+    const QString currency = db(QStringLiteral("SELECT C.Code FROM GDocument G JOIN GRCurrency C ON C.ID = G.IDGRCurrency "
+                                               "WHERE G.ID = %1").arg(invoice.id));
+    const auto showsItsInvoice = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(invoice.window);
+        EXPECT_EQ(invoice.window->windowTitle(), title);
+        EXPECT_EQ(field(invoice.head, QStringLiteral("Number")), invoice.number);
+        EXPECT_EQ(field(invoice.head, QStringLiteral("Currency")), currency);
+        EXPECT_EQ(shownRows(invoice.rows), storedRows(invoice.id));
+    };
+    typeIntoCell(invoice.rows, invoice.rows->model()->rowCount() - 1, QStringLiteral("Article"),
+                 db(QStringLiteral("SELECT MIN(Code) FROM GRArticle")));
+    screen.answer(QStringLiteral("Yes"));
+    screen.key(Qt::Key_R, Qt::ControlModifier);
+    screen.forgetPlans();
+    screen.takeBoxes();
+    showsItsInvoice("a row added, then Ctrl+R");
+    options([&](qel::QELOptions& dialog) { screen.click(dialog.okButton()); });
+    showsItsInvoice("Tools > Options > OK");
+    screen.answer(QStringLiteral("Yes"));
+    screen.key(Qt::Key_R, Qt::ControlModifier);
+    screen.forgetPlans();
+    screen.takeBoxes();
+    showsItsInvoice("Ctrl+R again");
+}
+
 TEST_P(OptionsWalk, TheClerkSeesTheDatabaseOptionsReadOnly)
 {
     startClient();

@@ -221,13 +221,13 @@ TEST_P(ReportDesignerEndToEnd, TheAdministratorMovesThePartnerBlockAddsAFooterTe
     for (const qeltest::PdfWord& w : words)
         all << w.text;
     EXPECT_TRUE(all.join(QLatin1Char(' ')).contains(kThanks)) << all.join(QLatin1Char(' ')).toStdString();
-    // The caption "Partner" against "Date:", which stayed: 110 mm left of it at
-    // first, now 105 mm left and 8 mm lower.
+    // The caption "Partner" against "Date:", which stayed: 88 mm left of it at
+    // first, now 83 mm left and 8 mm lower.
     const qeltest::PdfWord* partner = word(words, QStringLiteral("Partner"));
     const qeltest::PdfWord* date = word(words, QStringLiteral("Date:"));
     ASSERT_TRUE(partner && date) << all.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(partner->page, date->page);
-    EXPECT_NEAR(date->xMin - partner->xMin, 105 * kPointsPerMm, 1.0);
+    EXPECT_NEAR(date->xMin - partner->xMin, 83 * kPointsPerMm, 1.0);
     EXPECT_NEAR(partner->yMin - date->yMin, 8 * kPointsPerMm, 1.0);
 }
 

@@ -13,6 +13,7 @@
 #include "client/output/reportid.h"
 #include "client/program/clientprogram.h"
 #include "components/report/report_viewer.h"
+#include "shared/uistrings.h"
 
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiArea>
@@ -86,6 +87,57 @@ TEST_F(InvoicePreview, TheInvoiceReportShowsTheInvoiceAndKeysDriveThePreview)
     }));
     // The invoice the preview was opened from is the active window again.
     EXPECT_TRUE(screen.waitFor([&] { return invoice.window && area()->activeSubWindow() == invoice.window.data(); }));
+}
+
+// The preview follows the user's language: switched to Estonian while it is
+// open, the invoice's report, its caption and the status bar speak Estonian
+// (the demo database is English), and a preview opened then does too.
+TEST_F(InvoicePreview, ThePreviewSpeaksTheLanguageTheUserSwitchedTo)
+{
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    screen.key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return activePreview() != nullptr; }));
+    PreviewWindow* preview = activePreview();
+    const auto shown = [&] { return pageTexts(*preview->viewer()->document(), 0).join(QLatin1Char('|')); };
+    EXPECT_TRUE(shown().contains(QStringLiteral("Total"))) << shown().toStdString();
+    EXPECT_TRUE(preview->subWindow()->windowTitle().contains(QStringLiteral("Sales invoice")))
+        << preview->subWindow()->windowTitle().toStdString();
+
+    const int english = qel::UIStrings::UILanguage();
+    qel::UIStrings::setUILanguage(4);
+    EXPECT_TRUE(shown().contains(QStringLiteral("Kokku"))) << shown().toStdString();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Müügiarve ") + invoice.number)) << shown().toStdString();
+    EXPECT_FALSE(shown().contains(QStringLiteral("Total"))) << shown().toStdString();
+    EXPECT_TRUE(preview->subWindow()->windowTitle().endsWith(QStringLiteral(" - Müügiarve")))
+        << preview->subWindow()->windowTitle().toStdString();
+    EXPECT_TRUE(statusText().contains(QStringLiteral("Müügiarve"))) << statusText().toStdString();
+
+    screen.key(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return PreviewWindow::openPreviews().empty(); }));
+    ASSERT_TRUE(screen.waitFor([&] { return area()->activeSubWindow() == invoice.window.data(); }));
+    screen.key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return activePreview() != nullptr; }));
+    preview = activePreview();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Summa käibemaksuta"))) << shown().toStdString();
+    EXPECT_TRUE(preview->subWindow()->windowTitle().endsWith(QStringLiteral(" - Müügiarve")))
+        << preview->subWindow()->windowTitle().toStdString();
+    qel::UIStrings::setUILanguage(english);
+}
+
+// Ctrl+E in a register's list previews the list's report over the list's
+// rows, not over the row the cursor is on.
+TEST_F(InvoicePreview, CtrlEInARegisterListPreviewsTheListsRows)
+{
+    QMdiSubWindow* list = openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Companies (list)"));
+    ASSERT_TRUE(list);
+    screen.key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return activePreview() != nullptr; }));
+    const qel::report::ReportDocument* document = activePreview()->viewer()->document();
+    ASSERT_TRUE(document);
+    const QString count = db(QStringLiteral("SELECT COUNT(*) FROM GRCompany"));
+    EXPECT_TRUE(pageTexts(*document, document->pageCount() - 1).contains(QStringLiteral("Records: ") + count))
+        << pageTexts(*document, document->pageCount() - 1).join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

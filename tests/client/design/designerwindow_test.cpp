@@ -458,6 +458,41 @@ TEST_F(DesignerWindowTest, ElementsMoveAndResizeByMouseAndKeys)
     EXPECT_EQ(w->document().definition(), before);
 }
 
+// Inserted elements land where the user clicked in the band, then next to
+// the selection, and never on top of another element or past the page's width.
+TEST_F(DesignerWindowTest, NewElementsLandWhereClickedOrBesideTheSelectionAndCoverNothing)
+{
+    auto w = open();
+    QWidget* view = w->canvas()->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, inBand(*w, 1, {120.3, 0.7}));
+    ASSERT_EQ(w->canvas()->currentBand(), 1);
+    w->action(ReportDesignerWindow::Command::InsertText)->trigger();
+    const auto& elements = [&]() -> const std::vector<rep::ReportElement>& {
+        return w->document().definition().bands[1].elements;
+    };
+    ASSERT_EQ(elements().size(), 3u);
+    EXPECT_DOUBLE_EQ(elements()[2].x, 120);
+    EXPECT_DOUBLE_EQ(elements()[2].y, 1);
+    for (const auto command : {ReportDesignerWindow::Command::InsertBox, ReportDesignerWindow::Command::InsertFormula,
+                               ReportDesignerWindow::Command::InsertLine, ReportDesignerWindow::Command::InsertText})
+        w->action(command)->trigger();
+    ASSERT_EQ(elements().size(), 7u);
+    // The formula came beside the box it followed.
+    EXPECT_DOUBLE_EQ(elements()[4].x, elements()[3].x + elements()[3].width + DesignDocument::kSnap);
+    const rep::ReportBand& band = w->document().definition().bands[1];
+    for (std::size_t a = 0; a < band.elements.size(); ++a) {
+        const rep::ReportElement& e = band.elements[a];
+        EXPECT_LE(e.x + e.width, w->canvas()->contentWidth()) << a;
+        EXPECT_LE(e.y + e.height, band.height) << a;
+        for (std::size_t b = a + 1; b < band.elements.size(); ++b) {
+            const rep::ReportElement& o = band.elements[b];
+            EXPECT_FALSE(QRectF(e.x, e.y, e.width, std::max(e.height, 0.01))
+                             .intersects(QRectF(o.x, o.y, o.width, std::max(o.height, 0.01))))
+                << a << " covers " << b;
+        }
+    }
+}
+
 TEST_F(DesignerWindowTest, AFormulaIsCheckedAsItIsTypedAndABadOneIsNotSaved)
 {
     auto w = open();

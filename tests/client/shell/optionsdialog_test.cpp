@@ -73,6 +73,7 @@ protected:
         def("Secret", "Beta", "Field", "", 1, 5, "", "QELUser", "Password");
         def("CodeField", "Beta", "Field", "", 1, 6, "Code <> 'GBP'", "GRCurrency", "Code");
         def("Late", "Zeta", "Date", "", 0, 1);
+        def("Never", "Zeta", "Bool", "", 0, 2);
         def("ErrorColor", "Env", "Color", "L", 0, 1);
         def("AltColor", "Env", "Color", "L", 0, 2);
         def("HistoryLen", "Env", "Text", "L", 0, 3);
@@ -200,8 +201,12 @@ TEST_P(OptionsDialogTest, EachLevelStandsOnItsPagesWithItsValues)
         {"Global", Page::User, true, true, "", "g-all"},
         {"Global", Page::General, true, false, "g-all", ""},
         {"Shared", Page::User, true, false, "", "True"},
-        {"Shared", Page::General, true, false, "True", ""},
+        {"Shared", Page::General, true, false, "True", "False"},
         {"Shared", Page::Environment, false, false, "", ""},
+        // A yes/no option nobody set shows No on both pages.
+        {"Never", Page::User, true, false, "", "False"},
+        {"Never", Page::General, true, false, "", "False"},
+        {"Late", Page::General, true, false, "", ""},
         {"ErrorColor", Page::Environment, true, false, "", "65535"},
         {"ErrorColor", Page::User, false, false, "", ""},
         {"Superseek", Page::Environment, true, false, "", "False"},

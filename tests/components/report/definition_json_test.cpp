@@ -88,6 +88,8 @@ rep::ReportDefinition invoiceDefinition()
                rep::ReportBand{rep::BandKind::ReportFooter, 0, 3, {}}};
     d.page = {QStringLiteral("Letter"), true, 10, 11, 12, 13};
     d.printer = {QStringLiteral("Office Laser"), 3};
+    d.texts = {{{QStringLiteral("en"), QStringLiteral("Total")}, {QStringLiteral("et"), QStringLiteral("Kokku")}},
+               {{QStringLiteral("en"), QStringLiteral("Page %1 of %2")}, {QStringLiteral("fi"), QStringLiteral("Sivu %1 / %2")}}};
     return d;
 }
 
@@ -238,6 +240,12 @@ TEST(ReportFormat, MalformedAndNewerFilesAreRefused)
          rep::err::BadDefinition, "needs a path"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","x":"5"}]}]})",
          rep::err::BadDefinition, "\"x\" must be a number"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"texts":[{"en":"A","EE":"B"}]})",
+         rep::err::BadDefinition, "text 1: \"EE\" is no language code"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"texts":[{"en":"A"},{"et":5}]})",
+         rep::err::BadDefinition, "text 2: \"et\" must be a text"},
+        {R"({"format":"qel-report","version":1,"source":{"type":"A"},"texts":["A"]})", rep::err::BadDefinition,
+         "text 1 must be an object"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","canGrow":"yes"}]}]})",
          rep::err::BadDefinition, "band 1 element 1: \"canGrow\" must be true or false"},
         {R"({"format":"qel-report","version":1,"source":{"type":"A"},"bands":[{"kind":"detail","elements":[{"kind":"text","border":-0.1}]}]})",

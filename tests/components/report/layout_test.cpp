@@ -97,6 +97,58 @@ TEST(ReportLayout, GroupsWithTheirTotalsAndPageNumbers)
     EXPECT_DOUBLE_EQ(page.items[0].rect.left(), 10);
 }
 
+// A run in a language prints the report's texts as its entries spell them in
+// that language: texts, the page-count pattern, formats, quoted formula texts,
+// Translate of a value (spelt in any of the entry's languages) and the title;
+// amounts in words in the run's words where they have them, else in English.
+// A text no entry holds, and a language no entry has, print as written.
+TEST(ReportLayout, ARunPrintsTheReportsTextsInItsLanguage)
+{
+    rep::ReportDefinition d;
+    d.title = QStringLiteral("Invoices");
+    d.source.type = QStringLiteral("SDInvoice");
+    d.bands = {
+        band(BandKind::Detail, 5,
+             {text(QStringLiteral("Sales"), 0, 20), text(QStringLiteral("Unknown"), 20, 20),
+              formula(QStringLiteral("\"Invoice \" & {DocNo} & \" \" & Translate({Partner.Name})"), 40, 60),
+              field(QStringLiteral("Day"), 100, 20), formula(QStringLiteral("AmountInWords(21, \"EUR\")"), 120, 80)}),
+        band(BandKind::PageFooter, 7, {pageNofM(150, 40, QStringLiteral("Page %1 of %2"))}),
+    };
+    d.bands[0].elements[3].format = QStringLiteral("yyyy-MM-dd");
+    const auto entry = [](const char* en, const char* et, const char* lv, const char* fi) {
+        rep::ReportTextEntry e;
+        for (const auto& [language, text] : {std::pair{"en", en}, {"et", et}, {"lv", lv}, {"fi", fi}})
+            if (*text)
+                e.insert(QLatin1String(language), QString::fromUtf8(text));
+        return e;
+    };
+    d.texts = {entry("Invoices", "Arved", "Rēķini", "Laskut"), entry("Sales", "Müük", "Pārdošana", ""),
+               entry("Invoice ", "Arve ", "Rēķins ", "Lasku "), entry("Page %1 of %2", "Lehekülg %1 / %2", "", "Sivu %1 / %2"),
+               entry("yyyy-MM-dd", "dd.MM.yyyy", "dd.MM.yyyy", "d.M.yyyy"), entry("Buyer", "Ostja", "Pircējs", "Ostaja")};
+    rep::ReportRecords records({QStringLiteral("DocNo"), QStringLiteral("Partner.Name"), QStringLiteral("Day")});
+    // The value spelt in Estonian, as a database built in Estonian holds it.
+    records.add({Variant(7), Variant(QStringLiteral("Ostja")), Variant::fromDate(46000)});
+    struct Case {
+        const char* language;
+        const char* texts;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"en", "Sales,Unknown,Invoice 7 Buyer,2025-12-09,Twenty-one EUR and 00/100,Page 1 of 1", "Invoices"},
+        {"et", "Müük,Unknown,Arve 7 Ostja,09.12.2025,Kakskümmend üks EUR ja 00/100,Lehekülg 1 / 1", "Arved"},
+        {"lv", "Pārdošana,Unknown,Rēķins 7 Pircējs,09.12.2025,Divdesmit viens EUR un 00/100,Page 1 of 1", "Rēķini"},
+        {"fi", "Sales,Unknown,Lasku 7 Ostaja,9.12.2025,Twenty-one EUR and 00/100,Sivu 1 / 1", "Laskut"},
+        {"", "Sales,Unknown,Invoice 7 Ostja,2025-12-09,Twenty-one EUR and 00/100,Page 1 of 1", "Invoices"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const rep::CompiledReport compiled(d, QLatin1String(c.language));
+        EXPECT_EQ(compiled.definition().title, QString::fromUtf8(c.title));
+        const rep::ReportDocument doc = rep::layoutReport(compiled, records, {});
+        EXPECT_EQ(doc.texts(0).join(QLatin1Char(',')), QString::fromUtf8(c.texts));
+    }
+}
+
 TEST(ReportLayout, ARunOverManyPagesCarriesEveryRecordOnceWithPageNOfM)
 {
     // 277 mm: header 10, footer 7 -> 260 mm of 5 mm rows: 52 per page, less the group bands.

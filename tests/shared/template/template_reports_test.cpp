@@ -7,6 +7,7 @@
 
 #include "../../components/report/report_fixture.h"
 #include "support/error_of.h"
+#include "support/pdf_text.h"
 
 #include "components/dataserver/core/schema.h"
 #include "components/report/amount_words.h"
@@ -15,6 +16,7 @@
 #include "components/report/report_layout.h"
 #include "components/report/report_painter.h"
 #include "components/report/report_run.h"
+#include "components/report/report_texts.h"
 #include "shared/tabledata.h"
 #include "shared/templatebuild.h"
 
@@ -63,9 +65,9 @@ std::vector<int32_t> firstIds(ds::QELConnect& c, const QString& type, int count)
 }
 
 rep::ReportDocument run(const std::shared_ptr<ds::QELConnect>& c, const QByteArray& bytes,
-                        std::optional<std::vector<int32_t>> ids)
+                        std::optional<std::vector<int32_t>> ids, const QString& language = QString())
 {
-    const rep::CompiledReport report(rep::readDefinition(bytes));
+    const rep::CompiledReport report(rep::readDefinition(bytes), language);
     rep::ConnectionCatalog catalog(c);
     rep::ConnectionRows rows(c);
     rep::DatabaseSource source(catalog, rows);
@@ -184,6 +186,7 @@ TEST_P(TemplateReports, InvoicePrintoutShowsTheDatabasesRowsVatAndTotals)
         texts.push_back(reptest::pdfPageText(pdf, p));
         EXPECT_TRUE(texts.back().contains(QStringLiteral("Page %1 of %2").arg(p).arg(pages))) << p;
     }
+    const std::vector<qeltest::PdfWord> allWords = qeltest::pdfWords(pdf);
     for (int32_t id : ids) {
         SCOPED_TRACE(id);
         const rawdb::Row head =
@@ -194,15 +197,22 @@ TEST_P(TemplateReports, InvoicePrintoutShowsTheDatabasesRowsVatAndTotals)
         const QString docNo = head[0].toString();
         // The invoice's pages: from the one with its number to the next invoice's.
         QString text;
+        QSet<int> invoicePages;
         bool in = false;
-        for (const QString& page : texts) {
+        for (int p = 0; p < int(texts.size()); ++p) {
+            const QString& page = texts[std::size_t(p)];
             if (page.contains(QStringLiteral(" ") + docNo))
                 in = true;
             else if (in && page.contains(QStringLiteral("Partner")))
                 break;
-            if (in)
+            if (in) {
                 text += page;
+                invoicePages.insert(p);
+            }
         }
+        std::vector<qeltest::PdfWord> words;
+        std::copy_if(allWords.begin(), allWords.end(), std::back_inserter(words),
+                     [&](const qeltest::PdfWord& w) { return invoicePages.contains(w.page); });
         ASSERT_FALSE(text.isEmpty()) << docNo.toStdString();
         text = text.simplified();
         EXPECT_TRUE(text.contains(head[3].toString()));
@@ -210,7 +220,7 @@ TEST_P(TemplateReports, InvoicePrintoutShowsTheDatabasesRowsVatAndTotals)
         for (const rawdb::Row& row :
              rows(db, QStringLiteral("SELECT a.Name, r.Amount, r.VatAmount FROM SDInvoiceRow r "
                                      "JOIN GRArticle a ON a.ID = r.IDGRArticle WHERE r.IDSDInvoice = %1").arg(id))) {
-            EXPECT_TRUE(text.contains(row[0].toString())) << row[0].toString().toStdString();
+            EXPECT_TRUE(qeltest::foundWhole(words, row[0].toString())) << row[0].toString().toStdString();
             EXPECT_TRUE(text.contains(grouped(row[1].toDouble()))) << money(row[1].toDouble()).toStdString();
             net += row[1].toDouble();
             vat += row[2].toDouble();
@@ -220,7 +230,101 @@ TEST_P(TemplateReports, InvoicePrintoutShowsTheDatabasesRowsVatAndTotals)
         EXPECT_TRUE(text.contains(QStringLiteral("VAT ") + grouped(vat)));
         EXPECT_TRUE(text.contains(QStringLiteral("Total %1 %2").arg(head[2].toString(), grouped(total))));
         EXPECT_EQ(tmpltest::cents(net + vat), tmpltest::cents(total));
-        EXPECT_TRUE(text.contains(rep::amountInWords(total, head[2].toString(), QStringLiteral("en"))));
+        EXPECT_TRUE(qeltest::foundWhole(words, rep::amountInWords(total, head[2].toString(), QStringLiteral("en"))));
+    }
+}
+
+// Whether two stretches [a0, a1] and [b0, b1] lie apart by at least the gap.
+bool apart(double a0, double a1, double b0, double b1, double gap)
+{
+    return a1 + gap <= b0 || b1 + gap <= a0;
+}
+
+// The invoice prints every text whole in each language of the program: its
+// captions, its title and the values of its longest article name and
+// payment term are found in the PDF's words (wrapped in their column where
+// they grow); no text on a page is wider or taller than its place (where it
+// would be cut) or reaches past the right margin, and texts side by side keep
+// a gap between them, as the preview shows them too.
+TEST_P(TemplateReports, InvoicePrintsEveryTextWholeInEveryLanguage)
+{
+    const QString db = demoCopy();
+    // The invoice with the article of the longest name, given the payment
+    // term of the longest name.
+    const int32_t id = rows(db, QStringLiteral("SELECT r.IDSDInvoice FROM SDInvoiceRow r JOIN GRArticle a ON "
+                                               "a.ID = r.IDGRArticle ORDER BY length(a.Name) DESC, r.IDSDInvoice LIMIT 1"))
+                           .at(0)[0]
+                           .toInt();
+    const rawdb::Row term = rows(db, QStringLiteral("SELECT ID, Name FROM GRTermPayment ORDER BY length(Name) DESC, ID LIMIT 1")).at(0);
+    const QString setTerm =
+        QStringLiteral("UPDATE SDInvoice SET IDGRTermPayment = %1 WHERE ID = %2").arg(term[0].toInt()).arg(id);
+    rows(db, setTerm);
+    const ds::ServerPtr server = connect(db, QStringLiteral("Clerk"));
+    ASSERT_TRUE(server);
+    const rawdb::Row head = rows(db, QStringLiteral("SELECT g.DocNo, g.TotalAmount, c.Code, p.Name, t.Name FROM GDocument g "
+                                                    "LEFT JOIN GRCurrency c ON c.ID = g.IDGRCurrency "
+                                                    "LEFT JOIN GRCompany p ON p.ID = g.IDPartner "
+                                                    "LEFT JOIN GRDocType t ON t.ID = g.IDGRDocType WHERE g.ID = %1").arg(id))
+                                .at(0);
+    std::vector<QString> values{head[3].toString(), term[1].toString()};
+    for (const rawdb::Row& row : rows(db, QStringLiteral("SELECT a.Name FROM SDInvoiceRow r JOIN GRArticle a ON "
+                                                         "a.ID = r.IDGRArticle WHERE r.IDSDInvoice = %1").arg(id)))
+        values.push_back(row[0].toString());
+    const std::vector<StoredReport> reports = storedReports(*server->Connection());
+    const auto invoice = std::find_if(reports.begin(), reports.end(),
+                                      [](const StoredReport& r) { return r.code == QLatin1String("SDInvoice"); });
+    ASSERT_NE(invoice, reports.end());
+    const rep::ReportDefinition definition = rep::readDefinition(invoice->bytes);
+    for (const char* code : {"en", "et", "lv", "fi"}) {
+        const QString language = QLatin1String(code);
+        SCOPED_TRACE(language.toStdString());
+        const rep::CompiledReport compiled(definition, language);
+        const rep::ReportTexts texts(definition.texts, language);
+        std::vector<QString> expected = values;
+        for (const rep::ReportBand& band : compiled.definition().bands)
+            for (const rep::ReportElement& e : band.elements)
+                if (e.kind == rep::ElementKind::Text)
+                    expected.push_back(e.text);
+        expected.push_back(texts(head[4].toString()) + QLatin1Char(' ') + head[0].toString());
+        expected.push_back(rep::amountInWords(head[1].toDouble(), head[2].toString(), rep::amountWordsLanguage(language)));
+        const rep::ReportDocument doc = run(server->Connection(), invoice->bytes, std::vector<int32_t>{id}, language);
+        const QString pdf = m_dir.filePath(language + QStringLiteral(".pdf"));
+        rep::writePdf(doc, pdf);
+        const std::vector<qeltest::PdfWord> words = qeltest::pdfWords(pdf);
+        for (const QString& text : expected)
+            EXPECT_TRUE(qeltest::foundWhole(words, text)) << text.toStdString();
+        const double right = doc.pageSize.width() - definition.page.marginRight;
+        for (const rep::DisplayPage& page : doc.pages) {
+            std::vector<std::pair<const rep::DisplayItem*, std::pair<double, double>>> drawn;
+            for (const rep::DisplayItem& item : page.items) {
+                if (item.kind != rep::DisplayItem::Kind::Text || item.text.isEmpty())
+                    continue;
+                const double width = rep::textWidth(item.text, item.font);
+                if (item.wrap) {
+                    EXPECT_LE(rep::wrappedTextHeight(item.text, item.font, item.rect.width()), item.rect.height() + 0.01)
+                        << item.text.toStdString();
+                    for (const QString& word : item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        EXPECT_LE(rep::textWidth(word, item.font), item.rect.width() + 0.01) << word.toStdString();
+                } else
+                    EXPECT_LE(width, item.rect.width() + 0.01) << item.text.toStdString();
+                EXPECT_LE(item.rect.right(), right + 0.01) << item.text.toStdString();
+                const double w = std::min(width, item.rect.width());
+                const double x0 = item.align == rep::Align::Right    ? item.rect.right() - w
+                                  : item.align == rep::Align::Center ? item.rect.center().x() - w / 2
+                                                                     : item.rect.left();
+                drawn.push_back({&item, {x0, x0 + w}});
+            }
+            for (std::size_t a = 0; a < drawn.size(); ++a)
+                for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+                    const QRectF& ra = drawn[a].first->rect;
+                    const QRectF& rb = drawn[b].first->rect;
+                    if (ra.bottom() <= rb.top() + 0.01 || rb.bottom() <= ra.top() + 0.01)
+                        continue;
+                    EXPECT_TRUE(apart(drawn[a].second.first, drawn[a].second.second, drawn[b].second.first,
+                                      drawn[b].second.second, 1.5))
+                        << drawn[a].first->text.toStdString() << " / " << drawn[b].first->text.toStdString();
+                }
+        }
     }
 }
 
