@@ -483,6 +483,8 @@ double roundTo(double x, int decimals)
     return std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9)) / scale;
 }
 
+Variant callFunction(const FormulaNode& n, const FormulaContext& c);
+
 }  // namespace
 
 Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
@@ -536,8 +538,15 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
     case NodeKind::Call:
         break;
     }
+    return callFunction(n, c);
+}
 
-    auto arg = [&](std::size_t i) { return evaluate(*n.args[i], c); };
+namespace {
+
+// A call of one of the formula functions, its arguments evaluated as it needs them.
+Variant callFunction(const FormulaNode& n, const FormulaContext& c)
+{
+    auto arg = [&](std::size_t i) { return Formula::evaluate(*n.args[i], c); };
     switch (n.fn) {
     case Fn::If: {
         const Variant cond = arg(0);
@@ -624,6 +633,8 @@ Variant Formula::evaluate(const FormulaNode& n, const FormulaContext& c)
     }
     return Variant::null();
 }
+
+}  // namespace
 
 QString formatValue(const Variant& v, const QString& pattern)
 {
