@@ -18,6 +18,9 @@
 namespace {
 
 constexpr qsizetype kRowsPerLine = 500;
+// A rows line ends early once it is this long: the host refuses lines of
+// several megabytes.
+constexpr qsizetype kLineBytes = 1024 * 1024;
 
 qsizetype indexOf(const QStringList& list, const QString& name)
 {
@@ -147,7 +150,7 @@ qsizetype sendTable(tablefiles::Reader& reader, const QJsonObject& request)
         }
         line += ']';
         ++total;
-        if (++inLine == kRowsPerLine)
+        if (++inLine == kRowsPerLine || line.size() >= kLineBytes)
             flush();
     }
     if (inLine > 0)
