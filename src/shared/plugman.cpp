@@ -52,7 +52,11 @@ QString lastPattern(const QString& filter)
 
 }  // namespace
 
-clsPlugMan::clsPlugMan() : m_runner(&clsPlugMan::runWithProcessor), m_chooser(&clsPlugMan::chooseInDialog) {}
+clsPlugMan::clsPlugMan()
+    : m_runner(&clsPlugMan::runWithProcessor), m_acceptor(&clsPlugMan::acceptWithProcessor),
+      m_chooser(&clsPlugMan::chooseInDialog)
+{
+}
 
 clsPlugMan::~clsPlugMan()
 {
@@ -313,14 +317,9 @@ bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection, con
     }
     store(prefix + QStringLiteral("Plugin"), description);
     store(prefix + QStringLiteral("Index"), QString::number(position));
-    // A plug-in that does not take the rows, or cannot say so, runs nothing.
-    bool accepted = false;
-    try {
-        accepted = plugIn->Accept(cache);
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
-    if (!accepted)
+    // A plug-in that does not take the rows, or cannot say so (the user is
+    // told why), runs nothing.
+    if (!(m_acceptor && m_acceptor(cache, plugIn, caption)))
         return false;
     plugIn->setMoreTables(more);
     const bool ran = m_runner && m_runner(cache, plugIn, plugkind::Export, name, caption, selection);
@@ -396,6 +395,12 @@ bool clsPlugMan::runWithProcessor(const ObjectPtr& target, const PlugInPtr& plug
 {
     auto processor = std::make_shared<QelIProcessor>();
     return processor->PlugInExecute(target, plugIn, kind, name, caption, selection);
+}
+
+bool clsPlugMan::acceptWithProcessor(const ds::CachePtr& cache, const PlugInPtr& plugIn, const QString& caption)
+{
+    auto processor = std::make_shared<QelIProcessor>();
+    return processor->PlugInAccept(cache, plugIn, caption);
 }
 
 QString clsPlugMan::chooseInDialog(const QString& caption, const QStringList& entries, const QString& preselected)

@@ -39,6 +39,8 @@ public:
     // cache with the selection); true when it did its work.
     using Runner = std::function<bool(const ObjectPtr& target, const PlugInPtr& plugIn, int kind,
                                       const QString& name, const QString& caption, const Variant& selection)>;
+    // Asks an export plug-in whether it takes the cache's rows.
+    using Acceptor = std::function<bool(const ds::CachePtr& cache, const PlugInPtr& plugIn, const QString& caption)>;
     // Offers the descriptions under the caption with one preselected; the
     // chosen one, empty when the user cancelled.
     using Chooser =
@@ -89,6 +91,7 @@ public:
     std::vector<PlugInDescriptor> candidates(const QString& type) const;
 
     void setRunner(Runner runner) { m_runner = std::move(runner); }
+    void setAcceptor(Acceptor acceptor) { m_acceptor = std::move(acceptor); }
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
     void setServerFileChooser(ServerFileChooser chooser) { m_serverFiles = std::move(chooser); }
     const Chooser& chooser() const { return m_chooser; }
@@ -104,6 +107,8 @@ public:
     // The program's runner and chooser.
     static bool runWithProcessor(const ObjectPtr& target, const PlugInPtr& plugIn, int kind, const QString& name,
                                  const QString& caption, const Variant& selection);
+    // The program's acceptor: the plug-in asked under the progress window.
+    static bool acceptWithProcessor(const ds::CachePtr& cache, const PlugInPtr& plugIn, const QString& caption);
     static QString chooseInDialog(const QString& caption, const QStringList& entries, const QString& preselected);
 
 private:
@@ -120,6 +125,7 @@ private:
     QStringList m_extNames;
     std::shared_ptr<ds::QELServ> m_extServer;
     Runner m_runner;
+    Acceptor m_acceptor;
     Chooser m_chooser;
     ServerFileChooser m_serverFiles;
     QELSettings* m_settings = nullptr;
