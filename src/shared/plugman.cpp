@@ -167,6 +167,7 @@ QString clsPlugMan::choose(const QString& caption, const std::vector<PlugInPtr>&
 
 bool clsPlugMan::Import(const ObjectPtr& connection, const QString& typeText, const ds::ParamsPtr& params)
 {
+    m_imported.clear();
     if (!m_created)
         return false;
     // The server-file request is no type: the plug-ins are those of the rest.
@@ -241,7 +242,18 @@ bool clsPlugMan::Import(const ObjectPtr& connection, const QString& typeText, co
                     runs = offered[i];
         }
     }
-    return m_runner && m_runner(connection, runs, plugkind::Import, name, caption, Variant());
+    return runImport(connection, runs, name, caption);
+}
+
+bool clsPlugMan::runImport(const ObjectPtr& connection, const PlugInPtr& plugIn, const QString& name,
+                           const QString& caption)
+{
+    const bool ran = m_runner && m_runner(connection, plugIn, plugkind::Import, name, caption, Variant());
+    if (ran)
+        for (const TableCounts& t : plugIn->lastCounts().tables)
+            if (t.inserted + t.updated > 0 && !m_imported.contains(t.table, Qt::CaseInsensitive))
+                m_imported << t.table;
+    return ran;
 }
 
 bool clsPlugMan::importServerFile(const ObjectPtr& connection, const std::vector<PlugInPtr>& offered,
@@ -266,7 +278,7 @@ bool clsPlugMan::importServerFile(const ObjectPtr& connection, const std::vector
     };
     for (const PlugInPtr& p : offered)
         if (fits(lastPattern(p->FileFilter())))
-            return m_runner && m_runner(connection, p, plugkind::Import, path, caption, Variant());
+            return runImport(connection, p, path, caption);
     return false;
 }
 

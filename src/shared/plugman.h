@@ -73,6 +73,9 @@ public:
     // work. more: further tables whose rows all go into the same file (a
     // navigator folder's sub-folders and shortcuts).
     bool Export(const ds::CachePtr& cache, const Variant& selection, const std::vector<ds::CachePtr>& more = {});
+    // The tables the last import wrote rows into (new or changed), as the
+    // plug-in named them; cleared at each import.
+    const QStringList& ImportedTables() const { return m_imported; }
     // The refresh request of the last export ("RefreshAll",
     // "RefreshCurrent"); cleared at each export.
     const QString& Flag() const { return m_flag; }
@@ -117,11 +120,13 @@ private:
     QString setting(const QString& key) const;
     void store(const QString& key, const QString& value) const;
     int language() const;
+    bool runImport(const ObjectPtr& connection, const PlugInPtr& plugIn, const QString& name, const QString& caption);
     bool importServerFile(const ObjectPtr& connection, const std::vector<PlugInPtr>& offered, const QString& caption);
 
     bool m_created = false;
     QHash<QString, std::vector<PlugInDescriptor>> m_lists;   // by type, folded
     QString m_flag;
+    QStringList m_imported;
     QStringList m_extNames;
     std::shared_ptr<ds::QELServ> m_extServer;
     Runner m_runner;

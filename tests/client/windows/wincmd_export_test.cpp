@@ -15,6 +15,14 @@
 #include "client/windows/datawindow.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/commands.h"
+#include "shared/errordialog.h"
+#include "shared/filedialogcontrol.h"
+#include "shared/msgbox.h"
+#include "shared/plugman.h"
+#include "shared/settings.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QMdiArea>
@@ -145,6 +153,85 @@ TEST_F(ListWindowExport, ListsOfOtherTypesExportNothing)
     EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
     EXPECT_FALSE(command(*w, QStringLiteral("cmdFileImport")));
     EXPECT_EQ(m_runs, 0);
+}
+
+TEST_F(ListWindowExport, OpenListsOfTheImportedTableShowTheImport)
+{
+    // An import plug-in of units (the host's fake: "code;name" lines).
+    QTemporaryDir plugIns;
+    ASSERT_TRUE(QFile::link(QStringLiteral(QEL_FAKE_PLUGIN), plugIns.filePath(QStringLiteral("fake-plugin"))));
+    {
+        QFile d(plugIns.filePath(QStringLiteral("units.qelplugin")));
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("[Plugin]\nName=Units\nKind=4\nTypes=GRUnit\nProgram=fake-plugin\nArguments=units\n"
+                "Protocol=1.0\nDescription=Units\nFileFilter=Units|*.units\n");
+    }
+    const QString file = plugIns.filePath(QStringLiteral("in.units"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("zz1;Zed one\npcs;piece of it\n");
+    }
+    QELSettings settings;
+    clsPlugMan man;
+    man.setSettings(&settings);
+    ASSERT_TRUE(man.Create({plugIns.path()}));
+    ASSERT_TRUE(man.Check(QStringLiteral("GRUnit"), 4));
+    clsPlugMan::setProgram(&man);
+    documentHooks().plugInCheck = [&](const QString& types, int kind) { return man.Check(types, kind); };
+    filedialog::chooser() = [&](const filedialog::Request&) {
+        filedialog::Answer a;
+        a.paths << file;
+        return a;
+    };
+    QStringList asked;
+    setMsgBoxAnswerer([&](const QString& prompt, int32_t, const QString&) {
+        asked << prompt;
+        return answer::Yes;
+    });
+    ErrorDialog::setAnswerProvider([&](const QString& prompt, int32_t, int32_t) {
+        asked << prompt;
+        return answer::Ignore;
+    });
+    struct Restore {
+        ~Restore()
+        {
+            setMsgBoxAnswerer(nullptr);
+            ErrorDialog::setAnswerProvider(nullptr);
+            clsPlugMan::setProgram(nullptr);
+            filedialog::chooser() = &filedialog::showChooser;
+        }
+    } restore;
+
+    const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRUnitList'")).toInt();
+    ASSERT_GT(form, 0);
+    DataWindow* importing = open(form, QStringLiteral("GRUnit"));
+    DataWindow* other = open(form, QStringLiteral("GRUnit"));
+    ASSERT_TRUE(importing && other && importing->grid() && other->grid());
+    // The user works in the first list.
+    m_area->setActiveSubWindow(importing->subWindow());
+    m_active = importing;
+    settle();
+    const int32_t pcs = dbValue(QStringLiteral("SELECT ID FROM GRUnit WHERE Code = 'pcs'")).toInt();
+    ASSERT_GE(rowOf(*importing, pcs), 0);
+
+    // The counts question is answered Yes.
+    EXPECT_TRUE(command(*importing, QStringLiteral("cmdFileImport"))) << asked.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_EQ(asked.size(), 1);
+    settle();
+    const int32_t added = dbValue(QStringLiteral("SELECT ID FROM GRUnit WHERE Code = 'zz1'")).toInt();
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(man.ImportedTables(), QStringList{QStringLiteral("GRUnit")});
+    for (DataWindow* w : {importing, other}) {
+        SCOPED_TRACE(w == importing ? "the importing list" : "another list");
+        EXPECT_GE(rowOf(*w, added), 0);
+        const ds::CachePtr c = w->docOB->DataOB()->Data();
+        QString name;
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            if (c->Field(QStringLiteral("ID")).toLongOr(0) == pcs)
+                name = c->Field(QStringLiteral("Name")).toText();
+        EXPECT_EQ(name, QStringLiteral("piece of it"));
+    }
 }
 
 }  // namespace
