@@ -10,7 +10,10 @@
 //   question  {"kind": "msgbox" | "input", "prompt", "buttons", "title",
 //              "value"}: the host asks the user and writes {"op": "answer",
 //              "value": ...}
-//   rows      {"table", "key", "columns", "rows"}: rows for the host
+//   rows      {"table", "key", "columns", "rows"}: rows for the host; an
+//             import from a file may add "columnsLine" (the file's line
+//             naming the columns) and "lines" (each row's line), which the
+//             host's messages name
 //   error     {"message"}: ends the request as failed
 //   done      ends the request; what else it holds is the request's answer
 // A line that is not such an object, a process that ends or stays silent
