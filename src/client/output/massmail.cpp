@@ -461,8 +461,9 @@ void MassMailRun::mailOne(int32_t id, const MailRecipient& recipient)
         if (!reportError) {
             failed = !sender.Send();
             if (failed) {
-                failure = sendProblem(sender);
-                logSendFailure(failure);
+                // One line in the problem list; the log gets the whole text.
+                failure = sendProblem(sender).simplified();
+                logSendFailure(sendProblemDetails(sender));
             }
         }
         if (!pdf.isEmpty())
@@ -588,7 +589,7 @@ bool sendReportMail(QELDocObject& doc, QELReport& report, const QString& address
     sender.Attachments = pdf;
     const bool sent = sender.Send();
     if (!sent)
-        logSendFailure(sendProblem(sender));
+        logSendFailure(sendProblemDetails(sender));
     QFile::remove(pdf);
     return sent;
 }
