@@ -20,6 +20,7 @@
 #include "shared/msgbox.h"
 #include "shared/plugman.h"
 #include "shared/settings.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -155,53 +156,71 @@ TEST_F(ListWindowExport, ListsOfOtherTypesExportNothing)
     EXPECT_EQ(m_runs, 0);
 }
 
+// The program's plug-in manager over one plug-in of units (the host's fake
+// plug-in run in a mode), the file dialog answering a file, message boxes
+// and the error dialog answered and recorded.
+class UnitsPlugIn {
+public:
+    UnitsPlugIn(int kind, const QString& mode, const QByteArray& fileText)
+    {
+        EXPECT_TRUE(QFile::link(QStringLiteral(QEL_FAKE_PLUGIN), m_dir.filePath(QStringLiteral("fake-plugin"))));
+        QFile d(m_dir.filePath(QStringLiteral("units.qelplugin")));
+        EXPECT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(QStringLiteral("[Plugin]\nName=Units\nKind=%1\nTypes=GRUnit\nProgram=fake-plugin\nArguments=%2\n"
+                               "Protocol=1.0\nDescription=Units\nFileFilter=Units|*.units\nFileMask=Units|*.units\n"
+                               "Timeout=3\n")
+                    .arg(kind)
+                    .arg(mode)
+                    .toUtf8());
+        d.close();
+        file = m_dir.filePath(QStringLiteral("units.units"));
+        if (!fileText.isNull()) {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(fileText);
+        }
+        man.setSettings(&m_settings);
+        EXPECT_TRUE(man.Create({m_dir.path()}));
+        clsPlugMan::setProgram(&man);
+        documentHooks().plugInCheck = [this](const QString& types, int k) { return man.Check(types, k); };
+        filedialog::chooser() = [this](const filedialog::Request&) {
+            filedialog::Answer a;
+            a.paths << file;
+            return a;
+        };
+        setMsgBoxAnswerer([this](const QString& prompt, int32_t, const QString&) {
+            asked << prompt;
+            return answer::Yes;
+        });
+        ErrorDialog::setAnswerProvider([this](const QString& prompt, int32_t, int32_t) {
+            asked << prompt;
+            return answer::Ignore;
+        });
+    }
+    ~UnitsPlugIn()
+    {
+        setMsgBoxAnswerer(nullptr);
+        ErrorDialog::setAnswerProvider(nullptr);
+        clsPlugMan::setProgram(nullptr);
+        documentHooks().plugInCheck = nullptr;
+        filedialog::chooser() = &filedialog::showChooser;
+    }
+
+    QString file;
+    QStringList asked;
+    clsPlugMan man;
+
+private:
+    QTemporaryDir m_dir;
+    QELSettings m_settings;
+};
+
 TEST_F(ListWindowExport, OpenListsOfTheImportedTableShowTheImport)
 {
     // An import plug-in of units (the host's fake: "code;name" lines).
-    QTemporaryDir plugIns;
-    ASSERT_TRUE(QFile::link(QStringLiteral(QEL_FAKE_PLUGIN), plugIns.filePath(QStringLiteral("fake-plugin"))));
-    {
-        QFile d(plugIns.filePath(QStringLiteral("units.qelplugin")));
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write("[Plugin]\nName=Units\nKind=4\nTypes=GRUnit\nProgram=fake-plugin\nArguments=units\n"
-                "Protocol=1.0\nDescription=Units\nFileFilter=Units|*.units\n");
-    }
-    const QString file = plugIns.filePath(QStringLiteral("in.units"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("zz1;Zed one\npcs;piece of it\n");
-    }
-    QELSettings settings;
-    clsPlugMan man;
-    man.setSettings(&settings);
-    ASSERT_TRUE(man.Create({plugIns.path()}));
-    ASSERT_TRUE(man.Check(QStringLiteral("GRUnit"), 4));
-    clsPlugMan::setProgram(&man);
-    documentHooks().plugInCheck = [&](const QString& types, int kind) { return man.Check(types, kind); };
-    filedialog::chooser() = [&](const filedialog::Request&) {
-        filedialog::Answer a;
-        a.paths << file;
-        return a;
-    };
-    QStringList asked;
-    setMsgBoxAnswerer([&](const QString& prompt, int32_t, const QString&) {
-        asked << prompt;
-        return answer::Yes;
-    });
-    ErrorDialog::setAnswerProvider([&](const QString& prompt, int32_t, int32_t) {
-        asked << prompt;
-        return answer::Ignore;
-    });
-    struct Restore {
-        ~Restore()
-        {
-            setMsgBoxAnswerer(nullptr);
-            ErrorDialog::setAnswerProvider(nullptr);
-            clsPlugMan::setProgram(nullptr);
-            filedialog::chooser() = &filedialog::showChooser;
-        }
-    } restore;
+    UnitsPlugIn host(4, QStringLiteral("units"), "zz1;Zed one\npcs;piece of it\n");
+    clsPlugMan& man = host.man;
+    QStringList& asked = host.asked;
 
     const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRUnitList'")).toInt();
     ASSERT_GT(form, 0);
@@ -232,6 +251,22 @@ TEST_F(ListWindowExport, OpenListsOfTheImportedTableShowTheImport)
                 name = c->Field(QStringLiteral("Name")).toText();
         EXPECT_EQ(name, QStringLiteral("piece of it"));
     }
+}
+
+TEST_F(ListWindowExport, ABrokenExportPlugInIsToldOnTheScreen)
+{
+    // File > Export in the list: the plug-in writes garbage where it should
+    // say whether it takes the rows; the user reads why.
+    UnitsPlugIn host(3, QStringLiteral("garbage"), QByteArray());
+    const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRUnitList'")).toInt();
+    DataWindow* w = open(form, QStringLiteral("GRUnit"));
+    ASSERT_TRUE(w && w->grid());
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
+    // "Apply to all?" (nothing selected), then the plug-in's failure.
+    ASSERT_EQ(host.asked.size(), 2) << host.asked.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(host.asked[1], UIStrings::GetUIString(2401, {QStringLiteral("Units"),
+                                                           QStringLiteral("Segmentation fault (core dumped)")}));
+    EXPECT_FALSE(QFile::exists(host.file));
 }
 
 }  // namespace
