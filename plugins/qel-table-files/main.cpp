@@ -18,6 +18,9 @@
 namespace {
 
 constexpr qsizetype kRowsPerLine = 500;
+// A rows line ends early once it is this long: the host refuses lines of
+// several megabytes.
+constexpr qsizetype kLineBytes = 1024 * 1024;
 
 qsizetype indexOf(const QStringList& list, const QString& name)
 {
@@ -123,22 +126,31 @@ qsizetype sendTable(tablefiles::Reader& reader, const QJsonObject& request)
     appendTexts(head, t.key);
     head += R"(,"columns":)";
     appendTexts(head, columns);
+    head += R"(,"columnsLine":)";
+    head += QByteArray::number(t.columnsLine);
     head += R"(,"rows":[)";
     QByteArray line;
+    QByteArray lines;   // the file's line of each row, for the host's messages
     QStringList row;
     qsizetype total = 0;
     qsizetype inLine = 0;
     const auto flush = [&] {
+        line += R"(],"lines":[)";
+        line += lines;
         line += "]}";
         qelplug::sayLine(line);
         qelplug::progress(-1, double(reader.position()));
         inLine = 0;
     };
     while (reader.next(row)) {
-        if (inLine == 0)
+        if (inLine == 0) {
             line = head;
-        else
+            lines.clear();
+        } else {
             line += ',';
+            lines += ',';
+        }
+        lines += QByteArray::number(reader.lineNumber());
         line += '[';
         for (qsizetype i = 0; i < qsizetype(sent.size()); ++i) {
             if (i > 0)
@@ -147,7 +159,7 @@ qsizetype sendTable(tablefiles::Reader& reader, const QJsonObject& request)
         }
         line += ']';
         ++total;
-        if (++inLine == kRowsPerLine)
+        if (++inLine == kRowsPerLine || line.size() >= kLineBytes)
             flush();
     }
     if (inLine > 0)

@@ -128,6 +128,7 @@ void Reader::readHeader()
             if (!line.contains(QLatin1Char(';')) && line.contains(QLatin1Char(',')))
                 m_separator = QLatin1Char(',');
             m_header.columns = splitCsv(line.toString(), m_separator);
+            m_header.columnsLine = m_lineNumber;
             return;
         }
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -143,6 +144,7 @@ void Reader::readHeader()
                     m_header.key << k.trimmed();
         } else if (word == QLatin1String("columns")) {
             m_header.columns = rest;
+            m_header.columnsLine = m_lineNumber;
             if (m_header.table.isEmpty())
                 break;
             return;

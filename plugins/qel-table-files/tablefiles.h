@@ -18,6 +18,7 @@ struct Table {
     QString table;
     QStringList key;
     QStringList columns;
+    int columnsLine = 0;             // the file's line naming the columns (read files)
     std::vector<QStringList> rows;   // as many cells as columns; a null text is no value
 };
 
@@ -32,6 +33,8 @@ public:
     bool next(QStringList& row);
     // Moves to the next table of the file (its header); false when none.
     bool nextTable();
+    // The file's line of the row last read.
+    int lineNumber() const { return m_lineNumber; }
     // How far the reading is, in characters of the file.
     qsizetype position() const { return m_at; }
     qsizetype size() const { return m_text.size(); }

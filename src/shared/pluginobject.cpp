@@ -69,6 +69,11 @@ constexpr int kImportCountsLine = 2571;
 // A line of it for a link left empty (%1 the table, %2 the link, %3 the
 // table it leads to, %4 the key).
 constexpr int kImportMissingLine = 2700;
+// An import's column the database does not have (%1 the file, %2 its line,
+// %3 the column, %4 the table): Yes leaves it out, No stops the import.
+constexpr int kUnknownColumn = 2870;
+// An import the database refused (%1 the file, %2 where and why).
+constexpr int kImportFileRefused = 2871;
 // The navigator's tables, which the dictionary does not name.
 constexpr std::pair<const char*, int> kOwnCaptions[] = {{"QELTree", 2701}, {"QELShortcut", 2702}, {"QELForms", 2703}};
 
@@ -217,7 +222,12 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
             const QString header = QStringLiteral("table\t") + table + QStringLiteral("\nkey\t") +
                                    key.join(QLatin1Char(',')) + QStringLiteral("\ncolumns\t") +
                                    columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
-            files.push_back(TableData::parse(header, m_descriptor.name + QLatin1Char('/') + table));
+            // Messages name the file the user chose, and its lines where
+            // the plug-in tells them.
+            files.push_back(TableData::parse(header, name));
+            const int columnsLine = line.value(QStringLiteral("columnsLine")).toInt();
+            for (TableColumn& c : files.back().columns)
+                c.line = columnsLine;
             // Import cells are values, never references to files; a link to
             // a row this database lacks is left empty and shown in the counts.
             files.back().fileReferences = false;
@@ -227,11 +237,13 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
             throw Error(plugin::err::Garbage, QStringLiteral("QELPlugin"), table);
         TableData& t = files[it->second.first];
         const QJsonArray rows = line.value(QStringLiteral("rows")).toArray();
+        const QJsonArray lines = line.value(QStringLiteral("lines")).toArray();
         t.rows.reserve(t.rows.size() + std::size_t(rows.size()));
-        for (const QJsonValue& row : rows) {
+        for (qsizetype at = 0; at < rows.size(); ++at) {
+            const QJsonValue row = rows.at(at);
             TableRow r;
-            // The line a data file of the rows would give (three header lines).
-            r.line = int(t.rows.size()) + 4;
+            // The file's line; none known: 0 (the message names the file only).
+            r.line = lines.at(at).toInt();
             const QJsonArray values = row.toArray();
             r.cells.reserve(columns.size());
             for (qsizetype i = 0; i < columns.size(); ++i)
@@ -244,6 +256,9 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
                               {op("type"), m_params->text(QStringLiteral("QELType"))},
                               {op("parameters"), parameterObject()}};
     ask(request, h);
+    m_counts = TemplateCounts();
+    if (!leaveOutUnknownColumns(files, *server))
+        return false;
     // With a callback the user sees the counts and confirms them before the
     // commit; no rolls every row back.
     ConfirmCounts confirm;
@@ -268,10 +283,52 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
         else
             m_counts = applyTableData(*server, files, nullptr, confirm);
     } catch (const Error& e) {
+        m_counts = TemplateCounts();
+        if (e.number() == TemplateDataError && m_callback) {
+            // Rows the database cannot take: the user reads where, in the
+            // file's words, and the program goes on; nothing was written.
+            callbackMsgBox(UIStrings::GetUIString(kImportFileRefused, QStringList{name, e.description()}),
+                           msgstyle::OKOnly | msgstyle::Exclamation);
+            return false;
+        }
         if (e.number() != ImportDeclined)
             throw;
-        m_counts = TemplateCounts();
         return false;
+    }
+    return true;
+}
+
+int32_t PlugInObject::callbackMsgBox(const QString& prompt, int32_t style)
+{
+    Args args{Variant(0), Variant(prompt), Variant(style), Variant(QString()), Variant(QString()), Variant(0)};
+    return m_callback->call(QStringLiteral("MsgBox"), args).toLongOr(0);
+}
+
+bool PlugInObject::leaveOutUnknownColumns(std::vector<TableData>& files, ds::QELServ& server)
+{
+    if (!m_callback)
+        return true;   // the table-data import refuses them with its error
+    const ds::SchemaPtr schema = ds::Schema::builtIn();
+    for (TableData& t : files) {
+        const ds::ObjectType* type = schema->type(t.table);
+        const ds::Table* table = type ? schema->table(type->table) : nullptr;
+        if (!table)
+            continue;   // no table at all: the import's own error says so
+        for (std::size_t i = 0; i < t.columns.size();) {
+            const TableColumn& c = t.columns[i];
+            if (table->column(c.name) || t.key.contains(c.name, Qt::CaseInsensitive)) {
+                ++i;
+                continue;
+            }
+            const QString prompt = UIStrings::GetUIString(
+                kUnknownColumn, QStringList{t.file, QString::number(c.line), c.name, tableCaption(server, t.table, m_language)});
+            if (callbackMsgBox(prompt, msgstyle::YesNo | msgstyle::Question) != answer::Yes)
+                return false;
+            t.columns.erase(t.columns.begin() + std::ptrdiff_t(i));
+            for (TableRow& r : t.rows)
+                if (qsizetype(i) < r.cells.size())
+                    r.cells.removeAt(qsizetype(i));
+        }
     }
     return true;
 }

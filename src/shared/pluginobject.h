@@ -84,6 +84,10 @@ private:
     QJsonObject parameterObject() const;
     // One table of an export request: type, columns, rows.
     QJsonObject tableObject(ds::QELObjCache& cache, const Variant& selection, const QStringList& exported) const;
+    // Leaves out the columns of the files the database does not have, each
+    // after the user's Yes; false when the user stops the import.
+    bool leaveOutUnknownColumns(std::vector<TableData>& files, ds::QELServ& server);
+    int32_t callbackMsgBox(const QString& prompt, int32_t style);
     // The request through the host; its failures in the user's words.
     QJsonObject ask(const QJsonObject& request, const plugin::Handlers& h);
 

@@ -52,7 +52,11 @@ QString lastPattern(const QString& filter)
 
 }  // namespace
 
-clsPlugMan::clsPlugMan() : m_runner(&clsPlugMan::runWithProcessor), m_chooser(&clsPlugMan::chooseInDialog) {}
+clsPlugMan::clsPlugMan()
+    : m_runner(&clsPlugMan::runWithProcessor), m_acceptor(&clsPlugMan::acceptWithProcessor),
+      m_chooser(&clsPlugMan::chooseInDialog)
+{
+}
 
 clsPlugMan::~clsPlugMan()
 {
@@ -163,6 +167,7 @@ QString clsPlugMan::choose(const QString& caption, const std::vector<PlugInPtr>&
 
 bool clsPlugMan::Import(const ObjectPtr& connection, const QString& typeText, const ds::ParamsPtr& params)
 {
+    m_imported.clear();
     if (!m_created)
         return false;
     // The server-file request is no type: the plug-ins are those of the rest.
@@ -237,7 +242,18 @@ bool clsPlugMan::Import(const ObjectPtr& connection, const QString& typeText, co
                     runs = offered[i];
         }
     }
-    return m_runner && m_runner(connection, runs, plugkind::Import, name, caption, Variant());
+    return runImport(connection, runs, name, caption);
+}
+
+bool clsPlugMan::runImport(const ObjectPtr& connection, const PlugInPtr& plugIn, const QString& name,
+                           const QString& caption)
+{
+    const bool ran = m_runner && m_runner(connection, plugIn, plugkind::Import, name, caption, Variant());
+    if (ran)
+        for (const TableCounts& t : plugIn->lastCounts().tables)
+            if (t.inserted + t.updated > 0 && !m_imported.contains(t.table, Qt::CaseInsensitive))
+                m_imported << t.table;
+    return ran;
 }
 
 bool clsPlugMan::importServerFile(const ObjectPtr& connection, const std::vector<PlugInPtr>& offered,
@@ -262,7 +278,7 @@ bool clsPlugMan::importServerFile(const ObjectPtr& connection, const std::vector
     };
     for (const PlugInPtr& p : offered)
         if (fits(lastPattern(p->FileFilter())))
-            return m_runner && m_runner(connection, p, plugkind::Import, path, caption, Variant());
+            return runImport(connection, p, path, caption);
     return false;
 }
 
@@ -313,14 +329,9 @@ bool clsPlugMan::Export(const ds::CachePtr& cache, const Variant& selection, con
     }
     store(prefix + QStringLiteral("Plugin"), description);
     store(prefix + QStringLiteral("Index"), QString::number(position));
-    // A plug-in that does not take the rows, or cannot say so, runs nothing.
-    bool accepted = false;
-    try {
-        accepted = plugIn->Accept(cache);
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
-    if (!accepted)
+    // A plug-in that does not take the rows, or cannot say so (the user is
+    // told why), runs nothing.
+    if (!(m_acceptor && m_acceptor(cache, plugIn, caption)))
         return false;
     plugIn->setMoreTables(more);
     const bool ran = m_runner && m_runner(cache, plugIn, plugkind::Export, name, caption, selection);
@@ -396,6 +407,12 @@ bool clsPlugMan::runWithProcessor(const ObjectPtr& target, const PlugInPtr& plug
 {
     auto processor = std::make_shared<QelIProcessor>();
     return processor->PlugInExecute(target, plugIn, kind, name, caption, selection);
+}
+
+bool clsPlugMan::acceptWithProcessor(const ds::CachePtr& cache, const PlugInPtr& plugIn, const QString& caption)
+{
+    auto processor = std::make_shared<QelIProcessor>();
+    return processor->PlugInAccept(cache, plugIn, caption);
 }
 
 QString clsPlugMan::chooseInDialog(const QString& caption, const QStringList& entries, const QString& preselected)

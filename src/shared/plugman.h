@@ -39,6 +39,8 @@ public:
     // cache with the selection); true when it did its work.
     using Runner = std::function<bool(const ObjectPtr& target, const PlugInPtr& plugIn, int kind,
                                       const QString& name, const QString& caption, const Variant& selection)>;
+    // Asks an export plug-in whether it takes the cache's rows.
+    using Acceptor = std::function<bool(const ds::CachePtr& cache, const PlugInPtr& plugIn, const QString& caption)>;
     // Offers the descriptions under the caption with one preselected; the
     // chosen one, empty when the user cancelled.
     using Chooser =
@@ -71,6 +73,9 @@ public:
     // work. more: further tables whose rows all go into the same file (a
     // navigator folder's sub-folders and shortcuts).
     bool Export(const ds::CachePtr& cache, const Variant& selection, const std::vector<ds::CachePtr>& more = {});
+    // The tables the last import wrote rows into (new or changed), as the
+    // plug-in named them; cleared at each import.
+    const QStringList& ImportedTables() const { return m_imported; }
     // The refresh request of the last export ("RefreshAll",
     // "RefreshCurrent"); cleared at each export.
     const QString& Flag() const { return m_flag; }
@@ -89,6 +94,7 @@ public:
     std::vector<PlugInDescriptor> candidates(const QString& type) const;
 
     void setRunner(Runner runner) { m_runner = std::move(runner); }
+    void setAcceptor(Acceptor acceptor) { m_acceptor = std::move(acceptor); }
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
     void setServerFileChooser(ServerFileChooser chooser) { m_serverFiles = std::move(chooser); }
     const Chooser& chooser() const { return m_chooser; }
@@ -104,6 +110,8 @@ public:
     // The program's runner and chooser.
     static bool runWithProcessor(const ObjectPtr& target, const PlugInPtr& plugIn, int kind, const QString& name,
                                  const QString& caption, const Variant& selection);
+    // The program's acceptor: the plug-in asked under the progress window.
+    static bool acceptWithProcessor(const ds::CachePtr& cache, const PlugInPtr& plugIn, const QString& caption);
     static QString chooseInDialog(const QString& caption, const QStringList& entries, const QString& preselected);
 
 private:
@@ -112,14 +120,17 @@ private:
     QString setting(const QString& key) const;
     void store(const QString& key, const QString& value) const;
     int language() const;
+    bool runImport(const ObjectPtr& connection, const PlugInPtr& plugIn, const QString& name, const QString& caption);
     bool importServerFile(const ObjectPtr& connection, const std::vector<PlugInPtr>& offered, const QString& caption);
 
     bool m_created = false;
     QHash<QString, std::vector<PlugInDescriptor>> m_lists;   // by type, folded
     QString m_flag;
+    QStringList m_imported;
     QStringList m_extNames;
     std::shared_ptr<ds::QELServ> m_extServer;
     Runner m_runner;
+    Acceptor m_acceptor;
     Chooser m_chooser;
     ServerFileChooser m_serverFiles;
     QELSettings* m_settings = nullptr;

@@ -1,6 +1,7 @@
 #include "shared/progress.h"
 
 #include "components/dataserver/server/params.h"
+#include "components/plugin/pluginprocess.h"
 #include "shared/inputbox.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
@@ -306,13 +307,35 @@ Variant QelIProcessor::FuncExecute(const ObjectPtr& target, const QString& funct
     return m_result;
 }
 
+bool QelIProcessor::runPlugInJob(const QString& caption, const std::function<void()>& job)
+{
+    bool stopped = false;
+    const bool ran = runJob(caption, [&] {
+        stopped = false;
+        try {
+            job();
+        } catch (const Error& e) {
+            if (!plugin::isPluginError(e.number()))
+                throw;
+            // A plug-in that failed is no fault of the program: the user reads
+            // why and goes on. The user's own cancel needs no word.
+            stopped = true;
+            if (e.number() != plugin::err::Cancelled)
+                QELMsgBox(e.description(), msgstyle::OKOnly | msgstyle::Exclamation);
+        }
+    });
+    if (stopped)
+        m_failed = true;
+    return ran && !stopped;
+}
+
 bool QelIProcessor::PlugInExecute(const ObjectPtr& target, const ObjectPtr& plugIn, int32_t kind,
                                   const QString& fileName, const QString& caption, const Variant& selection)
 {
     if ((kind != pluginkind::Import && kind != pluginkind::Export) || !plugIn)
         return false;
     bool ran = false;
-    runJob(caption.isEmpty() ? designCaption() : progressCaption(caption), [&] {
+    const bool ended = runPlugInJob(caption.isEmpty() ? designCaption() : progressCaption(caption), [&] {
         ran = false;
         Args take{Variant(ObjectPtr(shared_from_this()))};
         plugIn->call(QStringLiteral("SetCallback"), take);
@@ -327,7 +350,21 @@ bool QelIProcessor::PlugInExecute(const ObjectPtr& target, const ObjectPtr& plug
         // A plug-in that answers False did not do its work.
         ran = !(answer.kind() == Variant::Kind::Boolean && !answer.toBool());
     });
-    return ran && !m_failed;
+    return ran && ended;
+}
+
+bool QelIProcessor::PlugInAccept(const ObjectPtr& cache, const ObjectPtr& plugIn, const QString& caption)
+{
+    if (!plugIn || !cache)
+        return false;
+    bool accepted = false;
+    const bool ended = runPlugInJob(caption.isEmpty() ? designCaption() : progressCaption(caption), [&] {
+        Args take{Variant(ObjectPtr(shared_from_this()))};
+        plugIn->call(QStringLiteral("SetCallback"), take);
+        Args args{Variant(cache)};
+        accepted = plugIn->call(QStringLiteral("Accept"), args).isTrue();
+    });
+    return accepted && ended;
 }
 
 Variant QelIProcessor::CallBack(int32_t, const QString&, const QString&, const Variant&)

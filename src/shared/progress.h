@@ -122,6 +122,10 @@ public:
     // without an error. Any other kind: false, nothing is shown.
     bool PlugInExecute(const ObjectPtr& target, const ObjectPtr& plugIn, int32_t kind, const QString& fileName,
                        const QString& caption, const Variant& selection);
+    // Asks the export plug-in whether it takes the record cache's rows,
+    // under the progress window (a plug-in that does not answer can be
+    // cancelled); false when it does not or failed.
+    bool PlugInAccept(const ObjectPtr& cache, const ObjectPtr& plugIn, const QString& caption);
 
     // IQELCallback.
     Variant CallBack(int32_t callerId, const QString& command, const QString& message, const Variant& param);
@@ -153,6 +157,12 @@ protected:
     const MemberTable* memberTable() const override;
 
 private:
+    // Runs a plug-in's job under the window: the host's failures (garbage,
+    // silence, an early end, the plug-in's own error) reach the user in a
+    // message box, a cancel ends quietly; any other error goes to the error
+    // dialog as in runJob. False when the job did not run to its end.
+    bool runPlugInJob(const QString& caption, const std::function<void()>& job);
+
     QELBug m_bug;
     frmProcess* m_window = nullptr;
     Variant m_result;

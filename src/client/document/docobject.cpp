@@ -5,6 +5,7 @@
 
 #include "client/data/sessions.h"
 #include "client/document/forminfo.h"
+#include "components/dataserver/core/schema.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/sheetinfo.h"
 
@@ -411,6 +412,16 @@ ObjectPtr QELDocObject::NewMDInfo()
 ObjectPtr QELDocObject::NewBrowinfo()
 {
     return layout::BrowInfo::make();
+}
+
+bool holdsDocuments(const ds::QELObjCache& cache)
+{
+    if (cache.fieldIndex(QStringLiteral("REFTYPE")) >= 0)
+        return true;
+    const ds::SchemaPtr schema = ds::Schema::builtIn();
+    const ds::ObjectType* type = schema->type(cache.TypeName());
+    const ds::Table* table = type ? schema->table(type->table) : nullptr;
+    return table && !table->idFrom.isEmpty();
 }
 
 }  // namespace qel

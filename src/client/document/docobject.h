@@ -360,4 +360,10 @@ private:
     CreditLookup m_creditLookup{*this};
 };
 
+// Whether the cache's rows are documents with document functions: the cache
+// holds their REFTYPE, or its type's table shares the documents' ID space
+// (a form that loads only the fields it shows has no REFTYPE, and is a
+// document all the same).
+bool holdsDocuments(const ds::QELObjCache& cache);
+
 }  // namespace qel

@@ -300,7 +300,7 @@ void QELHeader::Init(const SDObjectPtr& head, const Variant& bookmark, int32_t f
             recreate = true;
         }
         bindHead(head, bookmark);
-        m_c->doc->isDocFunc = head->Data()->fieldIndex(QStringLiteral("REFTYPE")) >= 0;
+        m_c->doc->isDocFunc = holdsDocuments(*head->Data());
         if (recreate) {
             Q_EMIT RemoveSheets();
             p.RaiseShutdownError();

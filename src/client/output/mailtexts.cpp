@@ -59,14 +59,20 @@ QString sendProblem(const mail::SendResult& result)
     if (result.ok())
         return QString();
     const QString reason = UIStrings::GetUIString(failureText(result.failure), QStringList{result.detail});
-    // The server's words help the administrator; the program's own (a
-    // refused setting, a stop) need none.
-    const bool fromServer = result.failure != mail::SendFailure::Cancelled && result.failure != mail::SendFailure::NoServer
-        && result.failure != mail::SendFailure::BadServer && result.failure != mail::SendFailure::Insecure
-        && result.failure != mail::SendFailure::NoRecipients;
-    if (!fromServer || result.detail.isEmpty())
+    // The server's own answer helps the administrator and is quoted as such;
+    // the mail library's texts are no words for the user (the log has them).
+    if (result.serverAnswer.trimmed().isEmpty())
         return reason;
-    return UIStrings::GetUIString(mailtext::ServerSaid, QStringList{reason, result.detail});
+    return UIStrings::GetUIString(mailtext::ServerSaid, QStringList{reason, result.serverAnswer.trimmed()});
+}
+
+QString sendProblemDetails(const mail::QELMail& sender)
+{
+    const QString problem = sendProblem(sender);
+    const QString detail = sender.lastResult().detail.trimmed();
+    if (detail.isEmpty() || problem.contains(detail))
+        return problem;
+    return problem + QStringLiteral("\r\n") + detail;
 }
 
 QString sendProblem(const mail::QELMail& sender)

@@ -33,7 +33,12 @@ constexpr int BadSender = 674;      // "Sender e-mail address is invalid"
 // Empty for a list that is fine; else why it is not.
 QString addressListProblem(const mail::AddressList& list);
 // Why the last Send of the sender failed; empty when it did not.
+// The user's words for the reason, then the server's own answer where it
+// refused (never the mail library's text).
 QString sendProblem(const mail::QELMail& sender);
 QString sendProblem(const mail::SendResult& result);
+// The same with the mail library's full text on a line of its own: for the
+// logs and a problem list's details.
+QString sendProblemDetails(const mail::QELMail& sender);
 
 }  // namespace qel::output

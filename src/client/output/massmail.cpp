@@ -200,6 +200,24 @@ QString stripQuotes(const QString& text)
     return t;
 }
 
+// A text as the dialog shows it: a template that is one literal without its
+// apostrophes, any other as it is.
+QString shownText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (scripting::explanationParts(t).size() != 1 || t.size() < 2 || !t.startsWith(QLatin1Char('\''))
+        || !t.endsWith(QLatin1Char('\'')) || t.mid(1, t.size() - 2).replace(QStringLiteral("''"), QString()).contains(QLatin1Char('\'')))
+        return text;
+    return stripQuotes(t);
+}
+
+// The template of what the user left in a box: the literal it was shown
+// for when unchanged, else the typed text.
+QString typedText(const QString& typed, const QString& literal)
+{
+    return typed == shownText(literal) ? literal : typed;
+}
+
 // One mass mailing.
 class MassMailRun {
 public:
@@ -211,6 +229,7 @@ public:
 
 private:
     bool choose(const MailOptions& options, const MailServerSettings& server);
+    std::unique_ptr<QELMailOptions> makeDialog(const MailOptions& options, const MailServerSettings& server);
     void loop();
     void mailOne(int32_t id, const MailRecipient& recipient);
     void finish();
@@ -229,6 +248,8 @@ private:
     bool m_singleRecipient = false;
     PdfFolder m_folder;
     MailTally m_tally;
+    std::unique_ptr<QELMailOptions> m_dialog;   // kept over check runs, as the user left it
+    QString m_subjectLiteral, m_attachmentLiteral;
 };
 
 void MassMailRun::run()
@@ -248,25 +269,33 @@ void MassMailRun::run()
     m_progress.phase(UIStrings::GetUIString(massmailtext::Sending), int(m_ids.size()));
     for (int32_t id : m_ids)
         m_recipients.push_back(recipientOf(m_server, m_type, id, options.toContactPerson));
-    if (!choose(options, server))
-        return;
-    if (!m_choice.checkRun) {
-        m_mailServer = serverOfRun(*m_session);
-        if (!m_mailServer.usable)
+    // Check receivers tells its summary and brings the dialog back as the
+    // user left it, until he sends or cancels.
+    for (;;) {
+        if (!choose(options, server))
             return;
-        if (!mail::QELMail::IsValidAddress(m_mailServer.settings.fromMail)) {
-            massMailMessage(UIStrings::GetUIString(mailtext::BadSender), kMassMailWarning);
-            return;
-        }
-    } else {
+        if (!m_choice.checkRun)
+            break;
         m_progress.phase(UIStrings::GetUIString(massmailtext::Testing), int(m_ids.size()));
+        m_tally = MailTally();
+        m_tally.selected = int(m_ids.size());
+        loop();
+        finish();
     }
+    m_mailServer = serverOfRun(*m_session);
+    if (!m_mailServer.usable)
+        return;
+    if (!mail::QELMail::IsValidAddress(m_mailServer.settings.fromMail)) {
+        massMailMessage(UIStrings::GetUIString(mailtext::BadSender), kMassMailWarning);
+        return;
+    }
+    m_tally = MailTally();
     m_tally.selected = int(m_ids.size());
     loop();
     finish();
 }
 
-bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& server)
+std::unique_ptr<QELMailOptions> MassMailRun::makeDialog(const MailOptions& options, const MailServerSettings& server)
 {
     const QString dispName = m_report.DispName;
     // Subject and attachment name are explanation literals until the user
@@ -300,12 +329,17 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
         m_singleRecipient = true;
     }
 
-    QELMailOptions dialog;
+    auto made = std::make_unique<QELMailOptions>();
+    QELMailOptions& dialog = *made;
     dialog.setParams(std::make_shared<ds::IQELParamsImpl>());
     dialog.mAttachment = dispName;
     dialog.mQELMailAttachment = quoted;
-    dialog.txtSubject->setText(texts.subject);
-    dialog.txtAttachment->setText(texts.attachment);
+    // A text that is one literal shows as the user reads it ("Sales
+    // invoice", not "'Sales invoice'"); unchanged, it goes as the literal.
+    m_subjectLiteral = texts.subject;
+    m_attachmentLiteral = texts.attachment;
+    dialog.txtSubject->setText(shownText(texts.subject));
+    dialog.txtAttachment->setText(shownText(texts.attachment));
     dialog.txtMessage->setPlainText(texts.message);
     dialog.txtFrom->setText(server.fromMail);
     dialog.txtFromName->setText(server.fromName);
@@ -316,6 +350,14 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
     dialog.chkSendAll2One->setChecked(options.testMode);
     dialog.chkIgnoreReport->setChecked(options.dontSendReport);
     dialog.MultipleRecipients = m_ids.size() > 1 && !m_singleRecipient;
+    return made;
+}
+
+bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& server)
+{
+    if (!m_dialog)
+        m_dialog = makeDialog(options, server);
+    QELMailOptions& dialog = *m_dialog;
     const auto& show = massMailUi().showOptions;
     if (show)
         show(dialog);
@@ -327,8 +369,8 @@ bool MassMailRun::choose(const MailOptions& options, const MailServerSettings& s
     m_choice.to = dialog.txtTo->text().trimmed();
     m_choice.cc = dialog.txtCC->text().trimmed();
     m_choice.bcc = dialog.txtBCC->text().trimmed();
-    m_choice.subject = dialog.txtSubject->text();
-    m_choice.attachment = dialog.txtAttachment->text();
+    m_choice.subject = typedText(dialog.txtSubject->text(), m_subjectLiteral);
+    m_choice.attachment = typedText(dialog.txtAttachment->text(), m_attachmentLiteral);
     m_choice.files = dialog.GetAttachedFiles();
     m_choice.message = dialog.txtMessage->toPlainText();
     m_choice.readReceipt = dialog.chkReadReceipt->isChecked();
@@ -419,8 +461,9 @@ void MassMailRun::mailOne(int32_t id, const MailRecipient& recipient)
         if (!reportError) {
             failed = !sender.Send();
             if (failed) {
-                failure = sendProblem(sender);
-                logSendFailure(failure);
+                // One line in the problem list; the log gets the whole text.
+                failure = sendProblem(sender).simplified();
+                logSendFailure(sendProblemDetails(sender));
             }
         }
         if (!pdf.isEmpty())
@@ -546,7 +589,7 @@ bool sendReportMail(QELDocObject& doc, QELReport& report, const QString& address
     sender.Attachments = pdf;
     const bool sent = sender.Send();
     if (!sent)
-        logSendFailure(sendProblem(sender));
+        logSendFailure(sendProblemDetails(sender));
     QFile::remove(pdf);
     return sent;
 }

@@ -124,7 +124,7 @@ bool sendDocumentMail(QELDocObject& doc, const ObjectPtr& params)
     const bool sent = sender.Send();
     if (!sent) {
         try {
-            UIGlobalData::WriteDatabaseLog(sendProblem(sender), QStringLiteral("senderrors.txt"));
+            UIGlobalData::WriteDatabaseLog(sendProblemDetails(sender), QStringLiteral("senderrors.txt"));
         } catch (const Error&) {
             reportIgnoredError();   // the failed send is answered all the same
         }

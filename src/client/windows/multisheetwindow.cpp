@@ -266,7 +266,7 @@ bool MultiSheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
             docOB->isFilterRemoveable = true;
-        if (cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
+        if (cache && holdsDocuments(*cache))
             docOB->isDocFunc = !same(cache->TypeName(), "GDocument");
         return false;
     });

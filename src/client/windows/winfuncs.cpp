@@ -17,7 +17,7 @@ void initDocumentFunctions(QELDocObject& doc, int menuType)
 {
     const SDObjectPtr data = doc.DataOB();
     const ds::CachePtr cache = data ? data->Data() : nullptr;
-    if (menuType != doc::funcmenu::None && cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
+    if (menuType != doc::funcmenu::None && cache && holdsDocuments(*cache))
         doc.isDocFunc = cache->TypeName().compare(GenericType, Qt::CaseInsensitive) != 0;
     doc.InitFuncMgr(menuType);
 }

@@ -173,6 +173,16 @@ QByteArray encodeHeaderText(const QString& text)
 ComposedMail composeMail(const MailMessage& message, const QDateTime& now)
 {
     ComposedMail result;
+    for (const QList<MailAddress>* list : {&message.to, &message.cc, &message.bcc, &message.replyTo})
+        for (const MailAddress& a : *list)
+            if (!isValidAddress(a.address)) {
+                result.badAddress = a.address;
+                return result;
+            }
+    if (!isValidAddress(message.from.address)) {
+        result.badAddress = message.from.address;
+        return result;
+    }
     const QString sender = wireAddress(message.from.address);
     const QString domain = sender.mid(sender.lastIndexOf(u'@') + 1);
     result.messageId = QStringLiteral("<%1@%2>").arg(QString::fromLatin1(randomHex(16)),

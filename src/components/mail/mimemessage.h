@@ -43,11 +43,14 @@ struct ComposedMail {
     QByteArray bytes;    // the whole message; empty when it could not be made
     QString messageId;   // "<...@domain>"
     QString failedFile;  // an attachment that could not be read
+    QString badAddress;  // an address that is none (a line break in it, say), as given
 };
 
 // Builds the message with the given time for Date. A Message-ID of random
 // bytes at the sender's domain. An attachment that cannot be read leaves the
-// bytes empty and names the file.
+// bytes empty and names the file; so does an address of the sender, the
+// receivers or the reply list that is not one address by the address rule
+// (a line break in it would start a header of its own).
 ComposedMail composeMail(const MailMessage& message, const QDateTime& now);
 
 // A header text as it is written: plain when it is printable ASCII without

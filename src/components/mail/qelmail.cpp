@@ -116,6 +116,9 @@ bool QELMail::Send()
     if (const MessageProblem problem = buildMessage(&message, &offending); problem != MessageProblem::None)
         return fail(problem, offending);
     const ComposedMail mail = composeMail(message, QDateTime::currentDateTime());
+    if (!mail.badAddress.isNull())
+        return fail(mail.badAddress == message.from.address ? MessageProblem::BadSender : MessageProblem::BadRecipients,
+                    mail.badAddress);
     if (mail.bytes.isEmpty())
         return fail(MessageProblem::Attachment, mail.failedFile);
     m_messageId = mail.messageId;

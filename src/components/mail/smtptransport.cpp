@@ -44,9 +44,11 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 // the client's own lines (AUTH with the credentials) never reach it.
 int debugLine(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
+    // The server's last refusal (4xx, 5xx): the answers after it (the
+    // QUIT's "221 Bye") say nothing about why the mail did not go.
     if (type == CURLINFO_HEADER_IN) {
         QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
-        if (!line.isEmpty())
+        if (line.size() >= 3 && (line.at(0) == u'4' || line.at(0) == u'5') && line.at(1).isDigit() && line.at(2).isDigit())
             *static_cast<QString*>(user) = line;
     }
     return 0;
@@ -164,19 +166,19 @@ SendResult sendOverSmtp(const MailServer& server, const QString& envelopeFrom, c
     SendResult result;
     const QString host = server.host.trimmed();
     if (host.isEmpty())
-        return {SendFailure::NoServer, 0, QString()};
+        return {SendFailure::NoServer, 0, QString(), QString()};
     const int port = server.port == 0 ? defaultPort(server.security) : server.port;
     if (!isValidHost(host) || port < 1 || port > 65535)
-        return {SendFailure::BadServer, 0, host};
+        return {SendFailure::BadServer, 0, host, QString()};
     if (server.security == Security::None && !isLoopbackHost(host))
-        return {SendFailure::Insecure, 0, host};
+        return {SendFailure::Insecure, 0, host, QString()};
     if (recipients.isEmpty())
-        return {SendFailure::NoRecipients, 0, QString()};
+        return {SendFailure::NoRecipients, 0, QString(), QString()};
 
     initCurlOnce();
     CURL* curl = curl_easy_init();
     if (!curl)
-        return {SendFailure::Other, 0, QStringLiteral("libcurl could not start")};
+        return {SendFailure::Other, 0, QStringLiteral("libcurl could not start"), QString()};
 
     const QByteArray url = serverUrl(server, port);
     const QByteArray from = '<' + envelopeFrom.toUtf8() + '>';
@@ -237,8 +239,10 @@ SendResult sendOverSmtp(const MailServer& server, const QString& envelopeFrom, c
     QString text = QString::fromUtf8(errorText).trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));
-    if (!lastAnswer.isEmpty() && response >= 400)
+    if (!lastAnswer.isEmpty() && response >= 400) {
         text += QStringLiteral(" (") + lastAnswer + u')';
+        result.serverAnswer = lastAnswer;
+    }
     result.detail = text;
     return result;
 }

@@ -56,7 +56,8 @@ enum class SendFailure {
 struct SendResult {
     SendFailure failure = SendFailure::None;
     int smtpCode = 0;  // the server's last answer, when there was one
-    QString detail;    // libcurl's text and the server's last answer
+    QString detail;    // libcurl's text and the server's last answer (for the logs)
+    QString serverAnswer;   // the server's own last answer line when it refused, else empty
 
     bool ok() const { return failure == SendFailure::None; }
 };

@@ -67,6 +67,7 @@ void PluginProcess::stopNow()
         m_process.reset();
     }
     m_buffer.clear();
+    m_scanned = 0;
 }
 
 void PluginProcess::fail(int32_t number, const QString& detail)
@@ -82,6 +83,7 @@ void PluginProcess::start(const Handlers& handlers)
         return;
     m_process = std::make_unique<QProcess>();
     m_buffer.clear();
+    m_scanned = 0;
     m_hello = {};
     m_process->setProgram(m_info.program);
     m_process->setArguments(m_info.arguments);
@@ -163,10 +165,12 @@ QJsonObject PluginProcess::readLine(const Handlers& handlers)
     QElapsedTimer silent;
     silent.start();
     for (;;) {
-        const qsizetype end = m_buffer.indexOf('\n');
+        // Only bytes not searched before can hold the line end.
+        const qsizetype end = m_buffer.indexOf('\n', m_scanned);
         if (end >= 0) {
             const QByteArray line = m_buffer.left(end).trimmed();
             m_buffer.remove(0, end + 1);
+            m_scanned = 0;
             if (line.isEmpty())
                 continue;
             QJsonParseError parse{};
@@ -176,14 +180,18 @@ QJsonObject PluginProcess::readLine(const Handlers& handlers)
                 fail(err::Garbage, excerpt(line));
             return doc.object();
         }
+        m_scanned = m_buffer.size();
         if (m_buffer.size() > MaxLineBytes)
             fail(err::Garbage, excerpt(m_buffer));
         if (!m_process)
             fail(err::Exited, QString());
         // Bytes may wait in the pipe of a process that has ended already.
-        const QByteArray more = m_process->readAllStandardOutput();
+        // Never more than one byte past the cap: a line without end is
+        // refused at the cap, not after it has filled the memory.
+        const QByteArray more = m_process->read(MaxLineBytes + 1 - m_buffer.size());
         if (!more.isEmpty()) {
             m_buffer += more;
+            m_peak = std::max(m_peak, m_buffer.size());
             silent.restart();
             continue;
         }
@@ -213,6 +221,7 @@ void PluginProcess::stop()
     }
     m_process.reset();
     m_buffer.clear();
+    m_scanned = 0;
 }
 
 }  // namespace qel::plugin

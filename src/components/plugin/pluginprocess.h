@@ -10,7 +10,10 @@
 //   question  {"kind": "msgbox" | "input", "prompt", "buttons", "title",
 //              "value"}: the host asks the user and writes {"op": "answer",
 //              "value": ...}
-//   rows      {"table", "key", "columns", "rows"}: rows for the host
+//   rows      {"table", "key", "columns", "rows"}: rows for the host; an
+//             import from a file may add "columnsLine" (the file's line
+//             naming the columns) and "lines" (each row's line), which the
+//             host's messages name
 //   error     {"message"}: ends the request as failed
 //   done      ends the request; what else it holds is the request's answer
 // A line that is not such an object, a process that ends or stays silent
@@ -75,8 +78,10 @@ class PluginProcess {
 public:
     // The silence allowed by default before a request fails.
     static constexpr int DefaultTimeoutMs = 60000;
-    // The longest line accepted (a rows line of a big file is long).
-    static constexpr qsizetype MaxLineBytes = qsizetype(256) * 1024 * 1024;
+    // The longest line accepted: a plug-in splits its rows into lines well
+    // below it. Output is read at most up to this size past what waits in
+    // the buffer, so a line without end is refused before it costs more.
+    static constexpr qsizetype MaxLineBytes = qsizetype(8) * 1024 * 1024;
 
     explicit PluginProcess(LaunchInfo info);
     ~PluginProcess();
@@ -92,6 +97,8 @@ public:
     bool running() const;
     // The plug-in's hello answer.
     const QJsonObject& hello() const { return m_hello; }
+    // The most bytes the line buffer held since the start (tests).
+    qsizetype peakBuffered() const { return m_peak; }
 
     // Writes the request and reads lines until "done" (its object is the
     // answer) or a failure (qel::Error, err::*; the process is stopped).
@@ -114,6 +121,8 @@ private:
     LaunchInfo m_info;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_buffer;
+    qsizetype m_scanned = 0;   // bytes at the buffer's start known to hold no line end
+    qsizetype m_peak = 0;
     QJsonObject m_hello;
     int m_timeoutMs = DefaultTimeoutMs;
 };

@@ -91,7 +91,9 @@ protected:
         for (int i = 0; i < 8; ++i)
             screen.handle(QStringLiteral("user"), [this, finish](QWidget* window) { act(window, finish); });
         ASSERT_TRUE(screen.chooseMenu(mainWindow(), {QStringLiteral("File"), QStringLiteral("Send to e-mail")}));
-        const bool summed = screen.waitFor([&] { return !m_summary.isEmpty(); });
+        // Check receivers brings the dialog back after its summary; it is cancelled then.
+        const bool summed = screen.waitFor(
+            [&] { return !m_summary.isEmpty() && (finish != Finish::Check || m_mailDialogs >= 2); });
         screen.forgetPlans();
         QStringList met;
         for (const Box& box : screen.takeBoxes())
@@ -111,6 +113,14 @@ protected:
             Screen::shot(window, QStringLiteral("mass_mail_selection.png"));
             press(window, QStringLiteral("OK"));
         } else if (name == QStringLiteral("QELMailOptions")) {
+            if (m_mailDialogs++ > 0) {
+                // Back after the check, with what the user typed.
+                auto* again = window->findChild<QLineEdit*>(QStringLiteral("txtSubject"));
+                ASSERT_TRUE(again);
+                m_subjectAgain = again->text();
+                press(window, QStringLiteral("Cancel"));
+                return;
+            }
             auto* subject = window->findChild<QLineEdit*>(QStringLiteral("txtSubject"));
             ASSERT_TRUE(subject);
             screen.click(subject);
@@ -168,6 +178,8 @@ protected:
     QString m_offered;
     QString m_summary;
     QStringList m_questions;
+    int m_mailDialogs = 0;
+    QString m_subjectAgain;
 };
 
 TEST_P(MassMailFromList, ThreeInvoicesGoToTheirPartnersWithTheirOwnReportAndSubject)
@@ -213,6 +225,9 @@ TEST_P(MassMailFromList, CheckingTheReceiversSendsNothing)
     ASSERT_NO_FATAL_FAILURE(sendFromMenu(Finish::Check));
     EXPECT_TRUE(m_sink.messages().isEmpty());
     EXPECT_TRUE(m_summary.contains(QStringLiteral("Correct: 3"))) << m_summary.toStdString();
+    // The dialog stayed for the user, as he left it.
+    EXPECT_EQ(m_mailDialogs, 2);
+    EXPECT_EQ(m_subjectAgain, QStringLiteral("'Invoice ' + DocNo"));
 }
 
 TEST_P(MassMailFromList, StopAfterTheFirstMessageSendsNoMore)

@@ -202,10 +202,15 @@ TEST_P(MailFailureText, NamesTheReason)
 {
     const FailureCase& c = GetParam();
     const QString detail = QString::fromUtf8(c.detail);
-    const QString shown = sendProblem(mail::SendResult{c.failure, 0, detail});
-    const QString reason = UIStrings::GetUIString(c.text, QStringList{detail});
+    // The mail library's own text never reaches the user; the server's
+    // answer does, quoted as the server's.
+    const QString library = QStringLiteral("Failed sending data to the peer");
+    const QString shown = sendProblem(mail::SendResult{c.failure, 0, library, c.serverWords ? detail : QString()});
+    const QString reason = UIStrings::GetUIString(c.text, QStringList{library});
     EXPECT_TRUE(shown.startsWith(reason)) << shown.toStdString();
-    EXPECT_EQ(shown.contains(detail) && !reason.contains(detail), c.serverWords) << shown.toStdString();
+    EXPECT_EQ(shown.contains(detail) && !reason.contains(detail), c.serverWords && !detail.isEmpty())
+        << shown.toStdString();
+    EXPECT_EQ(shown.contains(library), reason.contains(library)) << shown.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

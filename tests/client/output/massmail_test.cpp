@@ -195,7 +195,14 @@ protected:
     {
         dialog.show();
         QApplication::setActiveWindow(&dialog);
+        if (++m_dialogShows > 1) {
+            // Back after Check receivers, as the user left it: send or cancel now.
+            m_againSubject = dialog.txtSubject->text();
+            QTest::mouseClick(m_thenSend ? dialog.cmdOK : dialog.cmdCancel, Qt::LeftButton);
+            return;
+        }
         m_dialogTo = dialog.txtTo->text();
+        m_dialogAttachment = dialog.txtAttachment->text();
         m_dialogSubject = dialog.txtSubject->text();
         m_dialogMessage = dialog.txtMessage->toPlainText();
         if (!m_subject.isEmpty())
@@ -210,6 +217,7 @@ protected:
     // Mails the invoices (indexes into m_invoices) as the list's selected rows.
     bool mailInvoices(const QList<int>& which)
     {
+        m_dialogShows = 0;
         const ds::CachePtr cache = m_doc->DataOB()->Data();
         std::vector<Variant> rows;
         for (int i : which) {
@@ -249,6 +257,9 @@ protected:
     QString m_dialogSubject;
     QString m_dialogMessage;
     bool m_checkRun = false;
+    bool m_thenSend = false;   // after a check run: OK (else Cancel)
+    int m_dialogShows = 0;
+    QString m_againSubject, m_dialogAttachment;
     bool m_allToOne = false;
     QList<int32_t> m_partners;
     QList<int32_t> m_invoices;
@@ -355,6 +366,8 @@ TEST_P(MassMailTest, ACheckRunSendsNothingAndCountsTheAddresses)
     EXPECT_TRUE(m_sink.messages().isEmpty());
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryCheck, {4, 2, 2, 0}));
+    // After the summary the dialog is there again; Cancel ends the run.
+    EXPECT_EQ(m_dialogShows, 2);
     EXPECT_EQ(m_progress->phases, QStringList({UIStrings::GetUIString(massmailtext::Sending),
                                                UIStrings::GetUIString(massmailtext::Testing)}));
 }
@@ -580,7 +593,11 @@ TEST_P(MassMailTest, TheTextsOfARunAreOfferedNextTimeButACheckRunKeepsNone)
     m_subject = QStringLiteral("'Kontroll'");
     ASSERT_TRUE(mailInvoices({0}));
     EXPECT_EQ(rawValue(m_db, count).toInt(), 0);
-    EXPECT_EQ(m_dialogSubject, QStringLiteral("'Invoice'"));
+    // The report's name as the user reads it, in both boxes.
+    EXPECT_EQ(m_dialogSubject, QStringLiteral("Invoice"));
+    EXPECT_EQ(m_dialogAttachment, QStringLiteral("Invoice"));
+    // Back after the check with what the user typed.
+    EXPECT_EQ(m_againSubject, QStringLiteral("'Kontroll'"));
 
     m_checkRun = false;
     m_subject = QStringLiteral("'Arve ' + DocNo");
@@ -595,6 +612,28 @@ TEST_P(MassMailTest, TheTextsOfARunAreOfferedNextTimeButACheckRunKeepsNone)
     EXPECT_EQ(qeltest::readMail(received.last().data, m_sink.folder())
                   .value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray().first().toString(),
               QStringLiteral("Arve INV-2"));
+}
+
+TEST_P(MassMailTest, CheckReceiversThenSendWithTheNameAsShown)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Check first, then OK in the same dialog: the mail goes with the
+    // report's name as subject and file name, without apostrophes.
+    m_checkRun = true;
+    m_thenSend = true;
+    ASSERT_TRUE(mailInvoices({0}));
+    EXPECT_EQ(m_dialogShows, 2);
+    ASSERT_EQ(m_messages.size(), 2);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryCheck, {1, 0, 1, 0}));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    const QJsonObject mail = qeltest::readMail(received.first().data, m_sink.folder());
+    EXPECT_EQ(mail.value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray().first().toString(),
+              QStringLiteral("Invoice"));
+    const QJsonArray files = mail.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first().toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("Invoice.pdf"));
 }
 
 TEST_P(MassMailTest, TextsThatCannotBeKeptAreSaidAndTheMailingGoesOn)

@@ -38,6 +38,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -204,6 +205,24 @@ TEST_F(DocumentFlow, TheNavigatorsDocumentFormShowsItsRowsAndStartsANewDocument)
     EXPECT_TRUE(rows->AllowAddNew());
     ASSERT_TRUE(run(QStringLiteral("cmdDataRevert")));
     EXPECT_FALSE(doc->docOB->isAddNew);
+}
+
+TEST_F(DocumentFlow, SendToEmailIsOfferedAlikeFromTheNavigatorAndFromTheList)
+{
+    auto mailItem = [this] { return m_main->findChild<QAction*>(QStringLiteral("cmdFileMassMail")); };
+    auto* fromNavigator = qobject_cast<SheetWindow*>(openShortcutWindow(QStringLiteral("QELSCSDInvoiceDoc")));
+    ASSERT_TRUE(fromNavigator);
+    activate(fromNavigator);
+    ASSERT_TRUE(mailItem());
+    const bool navigatorState = mailItem()->isEnabled();
+    fromNavigator->closeByCode();
+    settle();
+    SheetWindow* fromList = openInvoice(0);
+    ASSERT_TRUE(fromList);
+    activate(fromList);
+    const bool listState = mailItem()->isEnabled();
+    EXPECT_TRUE(listState);
+    EXPECT_EQ(navigatorState, listState);
 }
 
 TEST_F(DocumentFlow, EveryNavigatorDocumentFormOpensInTheLayoutLanguageWithoutAnError)

@@ -15,6 +15,15 @@
 #include "client/windows/datawindow.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/commands.h"
+#include "shared/errordialog.h"
+#include "shared/filedialogcontrol.h"
+#include "shared/msgbox.h"
+#include "shared/plugman.h"
+#include "shared/settings.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QMdiArea>
@@ -145,6 +154,119 @@ TEST_F(ListWindowExport, ListsOfOtherTypesExportNothing)
     EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
     EXPECT_FALSE(command(*w, QStringLiteral("cmdFileImport")));
     EXPECT_EQ(m_runs, 0);
+}
+
+// The program's plug-in manager over one plug-in of units (the host's fake
+// plug-in run in a mode), the file dialog answering a file, message boxes
+// and the error dialog answered and recorded.
+class UnitsPlugIn {
+public:
+    UnitsPlugIn(int kind, const QString& mode, const QByteArray& fileText)
+    {
+        EXPECT_TRUE(QFile::link(QStringLiteral(QEL_FAKE_PLUGIN), m_dir.filePath(QStringLiteral("fake-plugin"))));
+        QFile d(m_dir.filePath(QStringLiteral("units.qelplugin")));
+        EXPECT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(QStringLiteral("[Plugin]\nName=Units\nKind=%1\nTypes=GRUnit\nProgram=fake-plugin\nArguments=%2\n"
+                               "Protocol=1.0\nDescription=Units\nFileFilter=Units|*.units\nFileMask=Units|*.units\n"
+                               "Timeout=3\n")
+                    .arg(kind)
+                    .arg(mode)
+                    .toUtf8());
+        d.close();
+        file = m_dir.filePath(QStringLiteral("units.units"));
+        if (!fileText.isNull()) {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(fileText);
+        }
+        man.setSettings(&m_settings);
+        EXPECT_TRUE(man.Create({m_dir.path()}));
+        clsPlugMan::setProgram(&man);
+        documentHooks().plugInCheck = [this](const QString& types, int k) { return man.Check(types, k); };
+        filedialog::chooser() = [this](const filedialog::Request&) {
+            filedialog::Answer a;
+            a.paths << file;
+            return a;
+        };
+        setMsgBoxAnswerer([this](const QString& prompt, int32_t, const QString&) {
+            asked << prompt;
+            return answer::Yes;
+        });
+        ErrorDialog::setAnswerProvider([this](const QString& prompt, int32_t, int32_t) {
+            asked << prompt;
+            return answer::Ignore;
+        });
+    }
+    ~UnitsPlugIn()
+    {
+        setMsgBoxAnswerer(nullptr);
+        ErrorDialog::setAnswerProvider(nullptr);
+        clsPlugMan::setProgram(nullptr);
+        documentHooks().plugInCheck = nullptr;
+        filedialog::chooser() = &filedialog::showChooser;
+    }
+
+    QString file;
+    QStringList asked;
+    clsPlugMan man;
+
+private:
+    QTemporaryDir m_dir;
+    QELSettings m_settings;
+};
+
+TEST_F(ListWindowExport, OpenListsOfTheImportedTableShowTheImport)
+{
+    // An import plug-in of units (the host's fake: "code;name" lines).
+    UnitsPlugIn host(4, QStringLiteral("units"), "zz1;Zed one\npcs;piece of it\n");
+    clsPlugMan& man = host.man;
+    QStringList& asked = host.asked;
+
+    const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRUnitList'")).toInt();
+    ASSERT_GT(form, 0);
+    DataWindow* importing = open(form, QStringLiteral("GRUnit"));
+    DataWindow* other = open(form, QStringLiteral("GRUnit"));
+    ASSERT_TRUE(importing && other && importing->grid() && other->grid());
+    // The user works in the first list.
+    m_area->setActiveSubWindow(importing->subWindow());
+    m_active = importing;
+    settle();
+    const int32_t pcs = dbValue(QStringLiteral("SELECT ID FROM GRUnit WHERE Code = 'pcs'")).toInt();
+    ASSERT_GE(rowOf(*importing, pcs), 0);
+
+    // The counts question is answered Yes.
+    EXPECT_TRUE(command(*importing, QStringLiteral("cmdFileImport"))) << asked.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_EQ(asked.size(), 1);
+    settle();
+    const int32_t added = dbValue(QStringLiteral("SELECT ID FROM GRUnit WHERE Code = 'zz1'")).toInt();
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(man.ImportedTables(), QStringList{QStringLiteral("GRUnit")});
+    for (DataWindow* w : {importing, other}) {
+        SCOPED_TRACE(w == importing ? "the importing list" : "another list");
+        EXPECT_GE(rowOf(*w, added), 0);
+        const ds::CachePtr c = w->docOB->DataOB()->Data();
+        QString name;
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            if (c->Field(QStringLiteral("ID")).toLongOr(0) == pcs)
+                name = c->Field(QStringLiteral("Name")).toText();
+        EXPECT_EQ(name, QStringLiteral("piece of it"));
+    }
+}
+
+TEST_F(ListWindowExport, ABrokenExportPlugInIsToldOnTheScreen)
+{
+    // File > Export in the list: the plug-in writes garbage where it should
+    // say whether it takes the rows; the user reads why.
+    UnitsPlugIn host(3, QStringLiteral("garbage"), QByteArray());
+    const int32_t form = dbValue(QStringLiteral("SELECT ID FROM QELForms WHERE QELIndex = 'QELGRUnitList'")).toInt();
+    DataWindow* w = open(form, QStringLiteral("GRUnit"));
+    ASSERT_TRUE(w && w->grid());
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdFileExport")));
+    // "Apply to all?" (nothing selected), then the plug-in's failure.
+    ASSERT_EQ(host.asked.size(), 2) << host.asked.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(host.asked[1], UIStrings::GetUIString(2401, {QStringLiteral("Units"),
+                                                           QStringLiteral("Segmentation fault (core dumped)")}));
+    EXPECT_FALSE(QFile::exists(host.file));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qel::mail;
 
 namespace {
@@ -123,6 +125,32 @@ TEST(MimeMessage, AnAttachmentThatCannotBeReadStopsTheMessage)
     const ComposedMail mail = composeMail(m, QDateTime::currentDateTime());
     EXPECT_TRUE(mail.bytes.isEmpty());
     EXPECT_EQ(mail.failedFile, dir.filePath(QStringLiteral("missing.pdf")));
+}
+
+TEST(MimeMessage, AnAddressWithALineBreakIsRefused)
+{
+    // An address given past the address rule (a caller's own list) never
+    // reaches the headers: its line break would start a header of its own.
+    const QString bad = QStringLiteral("jaan@tamm.ee\r\nBcc: all@else.ee");
+    struct Case {
+        const char* where;
+        std::function<void(MailMessage&)> set;
+    };
+    const Case cases[] = {
+        {"to", [&](MailMessage& m) { m.to = {MailAddress{QString(), bad}}; }},
+        {"cc", [&](MailMessage& m) { m.cc << MailAddress{QString(), bad}; }},
+        {"bcc", [&](MailMessage& m) { m.bcc << MailAddress{QString(), QStringLiteral("x@y.ee\n")}; }},
+        {"reply-to", [&](MailMessage& m) { m.replyTo = {MailAddress{QString(), bad}}; }},
+        {"from", [&](MailMessage& m) { m.from.address = QStringLiteral("sales@firma.ee\rX: y"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        MailMessage m = sample();
+        c.set(m);
+        const ComposedMail mail = composeMail(m, QDateTime::currentDateTime());
+        EXPECT_TRUE(mail.bytes.isEmpty());
+        EXPECT_FALSE(mail.badAddress.isEmpty());
+    }
 }
 
 }  // namespace

@@ -142,6 +142,9 @@ TEST_P(SmtpRefusal, FailsWithItsReasonAndDeliversNothing)
     EXPECT_EQ(mail.lastResult().failure, r.failure) << mail.lastResult().detail.toStdString();
     if (r.code) {
         EXPECT_EQ(mail.lastResult().smtpCode, r.code) << mail.lastResult().detail.toStdString();
+        // The server's own answer apart from the mail library's text.
+        EXPECT_TRUE(mail.lastResult().serverAnswer.startsWith(QString::number(r.code)))
+            << mail.lastResult().serverAnswer.toStdString();
     }
     EXPECT_FALSE(mail.lastResult().detail.contains(kPassword));
     EXPECT_TRUE(sink.messages().isEmpty());

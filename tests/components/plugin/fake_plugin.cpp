@@ -3,6 +3,8 @@
 //   good       answers every request properly
 //   garbage    writes a line that is not JSON in answer to a request
 //   hang       never answers a request
+//   endless    answers a request with one line that never ends
+//   long       answers a request with a rows line of 6 MB, then done
 //   exit       ends without answering a request
 //   ask        asks a question and answers with what it was told
 //   protocol2  speaks protocol 2
@@ -55,6 +57,20 @@ int main(int argc, char** argv)
         }
         if (mode == "garbage") {
             std::cout << "Segmentation fault (core dumped)" << std::endl;
+            continue;
+        }
+        if (mode == "endless") {
+            // Ends when the host closes the pipe.
+            const std::string chunk(65536, 'x');
+            std::cout << R"({"reply":"rows","rows":[")";
+            while (std::cout.write(chunk.data(), std::streamsize(chunk.size())))
+                std::cout.flush();
+            return 0;
+        }
+        if (mode == "long") {
+            say({{"reply", "rows"}, {"columns", QJsonArray{"Text"}},
+                 {"rows", QJsonArray{QJsonArray{QString(6 * 1024 * 1024, QLatin1Char('y'))}}}});
+            say({{"reply", "done"}});
             continue;
         }
         if (mode == "hang") {

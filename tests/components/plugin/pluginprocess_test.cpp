@@ -73,6 +73,38 @@ TEST(PluginProcess, FailuresEndTheRequestWithTheirOwnError)
     }
 }
 
+TEST(PluginProcess, ALineWithoutEndIsRefusedAtTheCap)
+{
+    PluginProcess p(fake(QStringLiteral("endless")));
+    Handlers h;
+    h.rows = [](const QJsonObject&) {};
+    try {
+        p.request(importRequest, h);
+        FAIL() << "no error";
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), err::Garbage);
+        // The start of what it wrote, to recognise it.
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("{\"reply\":\"rows\",\"rows\":[\"xxx"))) << e.description().toStdString();
+    }
+    EXPECT_FALSE(p.running());
+    // Read no further than one byte past the cap.
+    EXPECT_GT(p.peakBuffered(), PluginProcess::MaxLineBytes);
+    EXPECT_LE(p.peakBuffered(), PluginProcess::MaxLineBytes + 1);
+}
+
+TEST(PluginProcess, ALongLineBelowTheCapArrivesWhole)
+{
+    PluginProcess p(fake(QStringLiteral("long")));
+    qsizetype length = 0;
+    Handlers h;
+    h.rows = [&](const QJsonObject& line) {
+        length = line.value(QStringLiteral("rows")).toArray()[0].toArray()[0].toString().size();
+    };
+    p.request(importRequest, h);
+    EXPECT_EQ(length, 6 * 1024 * 1024);
+    EXPECT_TRUE(p.running());
+}
+
 TEST(PluginProcess, ReportedErrorCarriesThePluginsMessage)
 {
     PluginProcess p(fake(QStringLiteral("error")));

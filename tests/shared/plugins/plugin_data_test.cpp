@@ -9,10 +9,13 @@
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
 #include "shared/plugman.h"
+#include "shared/progress.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtWidgets/QPushButton>
 
 using namespace qel;
 using plugtest::PlugInFolder;
@@ -240,6 +243,81 @@ TEST_P(PlugInData, RefusedAcceptRunsNothingAndClearsTheFlag)
     EXPECT_FALSE(QFile::exists(m_file));
     // The refresh request belongs to the export that gave it.
     EXPECT_EQ(m_man.Flag(), QString());
+}
+
+TEST_P(PlugInData, ABrokenExportPlugInIsToldToTheUser)
+{
+    // Each plug-in fails while it is asked whether it takes the rows, under
+    // the progress window; the user reads why in a message box.
+    struct Case {
+        const char* mode;
+        int textId;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"garbage", 2401, QStringLiteral("Segmentation fault (core dumped)")},
+        {"hang", 2403, QStringLiteral("3")},
+        {"endless", 2401, QString()},
+        {"error", 2406, QStringLiteral("price file missing")},
+    };
+    const QString source = demoCopy();
+    ds::ServerPtr server = connect(source);
+    ds::CachePtr cache = ds::QELObjCache::openServer(server, QStringLiteral("GRUnit"), QStringLiteral("Code"),
+                                                     QString(), QString(), 4);
+    m_file = m_dir.filePath(QStringLiteral("out.units"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PlugInFolder broken;
+        broken.add(QStringLiteral("broken"), QStringLiteral("Broken"), plugkind::Export, QStringLiteral("GRUnit"),
+                   QString::fromLatin1(c.mode), {{QStringLiteral("Timeout"), QStringLiteral("3")}});
+        ASSERT_TRUE(m_man.Create({broken.path()}));
+        bool windowShown = false;
+        QelIProcessor::setWindowObserver([&](frmProcess&) { windowShown = true; });
+        m_prompts.clear();
+        EXPECT_FALSE(m_man.Export(cache, Variant()));
+        QelIProcessor::setWindowObserver(nullptr);
+        EXPECT_TRUE(windowShown);
+        ASSERT_EQ(m_prompts.size(), 1);
+        if (c.detail.isNull())
+            EXPECT_TRUE(m_prompts[0].startsWith(UIStrings::GetUIString(2401, {QStringLiteral("Broken"), QString()})))
+                << m_prompts[0].left(200).toStdString();
+        else
+            EXPECT_EQ(m_prompts[0], UIStrings::GetUIString(c.textId, {QStringLiteral("Broken"), c.detail}));
+        EXPECT_EQ(m_styles.back(), msgstyle::OKOnly | msgstyle::Exclamation);
+        EXPECT_FALSE(QFile::exists(m_file));
+    }
+}
+
+TEST_P(PlugInData, CancelStopsAPlugInThatDoesNotAnswer)
+{
+    PlugInFolder hanging;
+    // Only the Cancel ends the wait: the export plug-in is silent from the
+    // question whether it takes the rows on.
+    hanging.add(QStringLiteral("hang"), QStringLiteral("Hanging"), plugkind::Export, QStringLiteral("GRUnit"),
+                QStringLiteral("hang"), {{QStringLiteral("Timeout"), QStringLiteral("600")}});
+    ASSERT_TRUE(m_man.Create({hanging.path()}));
+    const QString source = demoCopy();
+    ds::ServerPtr server = connect(source);
+    ds::CachePtr cache = ds::QELObjCache::openServer(server, QStringLiteral("GRUnit"), QStringLiteral("Code"),
+                                                     QString(), QString(), 4);
+    m_file = m_dir.filePath(QStringLiteral("out.units"));
+    // The user presses Cancel once the plug-in works, and confirms.
+    QelIProcessor::setWindowObserver([](frmProcess& w) {
+        auto* timer = new QTimer(&w);
+        QObject::connect(timer, &QTimer::timeout, &w, [&w, timer] {
+            if (!w.started())
+                return;
+            timer->stop();
+            w.cancelButton()->click();
+        });
+        timer->start(50);
+    });
+    EXPECT_FALSE(m_man.Export(cache, Variant()));
+    QelIProcessor::setWindowObserver(nullptr);
+    // The cancel question, and no more: the user's own cancel needs no word.
+    ASSERT_EQ(m_prompts.size(), 1);
+    EXPECT_EQ(m_prompts[0], UIStrings::GetUIString(570));
+    EXPECT_FALSE(QFile::exists(m_file));
 }
 
 TEMPLATE_ON_BOTH(PlugInData);

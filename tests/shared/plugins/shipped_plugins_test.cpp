@@ -4,7 +4,10 @@
 #include "template_fixture.h"
 
 #include "components/dataserver/cache/record_cache.h"
+#include "shared/msgbox.h"
 #include "shared/plugman.h"
+#include "shared/progress.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -183,6 +186,70 @@ TEST_P(TableFiles, UnitsThroughCsvAndTableData)
         EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code IN ('zz1', 'zz2') ORDER BY Code")),
                   QStringLiteral("Zed; one,Zed two"));
     }
+}
+
+// A file the database cannot take whole: the user reads the file, line and
+// column and chooses; the program goes on and nothing is half written.
+TEST_P(TableFiles, ABadFileIsToldByItsLineAndTheUserChooses)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    UIStrings::InitUIStrings();
+    UIStrings::setUILanguage(lang::English);
+    QStringList prompts;
+    int32_t reply = answer::Yes;
+    setMsgBoxAnswerer([&](const QString& prompt, int32_t, const QString&) {
+        prompts << prompt;
+        return reply;
+    });
+    struct Restore {
+        ~Restore() { setMsgBoxAnswerer(nullptr); }
+    } restore;
+    const auto found = m_man.candidates(QStringLiteral("GRUnit"));
+    const auto importer = std::find_if(found.cbegin(), found.cend(),
+                                       [](const PlugInDescriptor& d) { return d.kind == plugkind::Import; });
+    ASSERT_NE(importer, found.cend());
+    const auto importFile = [&](const char* fileName, const QByteArray& text) {
+        const QString path = m_dir.filePath(QString::fromLatin1(fileName));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        PlugInPtr in = std::make_shared<PlugInObject>(*importer, lang::English);
+        in->Parameters()->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRUnit")));
+        in->SetCallback(std::make_shared<QelIProcessor>());
+        prompts.clear();
+        return std::make_pair(path, in->Import(server->Connection(), path));
+    };
+    const QByteArray colour = "# units\ntable\tGRUnit\nkey\tCode\ncolumns\tCode\tName\tColour\nzz1\tZed one\tred\n";
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'zz1'");
+
+    // No: the import stops, nothing is written.
+    reply = answer::No;
+    auto [path, ran] = importFile("colour.qeldata", colour);
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(prompts.size(), 1);
+    const QString unitsCaption = prompts[0].section(QStringLiteral(" is not a field of "), 1).section(QLatin1Char('.'), 0, 0);
+    EXPECT_EQ(prompts[0], UIStrings::GetUIString(2870, {path, QStringLiteral("4"), QStringLiteral("Colour"), unitsCaption}));
+    EXPECT_FALSE(unitsCaption.isEmpty());
+    EXPECT_EQ(value(db, count), QStringLiteral("0"));
+
+    // Yes: the rest is imported without the column (then the counts are confirmed).
+    reply = answer::Yes;
+    std::tie(path, ran) = importFile("colour.qeldata", colour);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(prompts.size(), 2);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = 'zz1'")), QStringLiteral("Zed one"));
+
+    // A row the database refuses: the file and its line are named; nothing
+    // of the file is written, the program goes on.
+    std::tie(path, ran) = importFile("long.qeldata", "table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\nzz2\tTwo\n\nzz3\t" +
+                                                         QByteArray(300, 'n') + "\n");
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].startsWith(UIStrings::GetUIString(2871, {path, QString()}).trimmed())) << prompts[0].toStdString();
+    EXPECT_TRUE(prompts[0].contains(path + QStringLiteral(":6:"))) << prompts[0].toStdString();
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code IN ('zz2', 'zz3')")), QStringLiteral("0"));
 }
 
 // The cells reach the database as the file holds them: the empty text and

@@ -5,10 +5,15 @@
 #include "client/document/docobject.h"
 #include "client/grid/qelgrid.h"
 #include "client/windows/commands/handlers.h"
+#include "client/windows/commands/execute.h"
+#include "client/windows/datawindow.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/msgbox.h"
 #include "shared/plugman.h"
 #include "shared/uistrings.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 
 namespace qel::wincmd {
 
@@ -47,6 +52,27 @@ bool exportThroughPlugIn(CommandWindow& w, const SDObjectPtr& data)
     return ran;
 }
 
+// Every open list of the tables reads its rows again, so the new and
+// changed rows of an import show without F5.
+void readListsAgain(const QStringList& tables)
+{
+    std::vector<QPointer<DataWindow>> lists;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* window = qobject_cast<DataWindow*>(widget);
+        if (!window || !window->kindInfo().gridRows || !window->docOB)
+            continue;
+        const SDObjectPtr data = window->docOB->DataOB();
+        if (data && tables.contains(data->OType(), Qt::CaseInsensitive))
+            lists.emplace_back(window);
+    }
+    for (const QPointer<DataWindow>& window : lists) {
+        if (!window)
+            continue;
+        Args params{Variant::missing(), Variant::missing(), Variant::missing()};
+        executeWindowCommand(*window, QStringLiteral("cmdViewRefreshAll"), params);
+    }
+}
+
 }  // namespace
 
 bool runFileImport(CommandWindow& w)
@@ -63,6 +89,7 @@ bool runFileImport(CommandWindow& w)
         if (!man || !cache || !man->Import(cache->Connection(), data->OType()))
             return false;
         w.refresh(data, cache->Bookmark());
+        readListsAgain(man->ImportedTables());
         return true;
     }
     if (data->OType().compare(QLatin1String("QELForms"), Qt::CaseInsensitive) != 0)
