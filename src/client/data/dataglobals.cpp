@@ -259,6 +259,7 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
         if (connection)
             p.step([&] { values.UserToolRights = connection->ToolRights(m_userId, -1); });
         m_lockHint = dbKind == ds::dbkind::PostgreSQL ? QStringLiteral(" with (nolock) ") : QString();
+        m_madeFiles.clear();
         m_loggedOn = true;
         return true;
     });
@@ -492,6 +493,22 @@ const MemberTable* QELDataGlobals::memberTable() const
          [](Object& o, Args&) -> Variant { return Variant(self(o).OpenCurrency()); }},
     });
     return &table;
+}
+
+void QELDataGlobals::noteMadeFile(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty() && file.isFile())
+        m_madeFiles.insert(canonical, {file.size(), file.lastModified()});
+}
+
+bool QELDataGlobals::madeFile(const QString& path) const
+{
+    const QFileInfo file(path);
+    const auto made = m_madeFiles.constFind(file.canonicalFilePath());
+    return made != m_madeFiles.constEnd() && file.isFile() && made->first == file.size()
+           && made->second == file.lastModified();
 }
 
 }  // namespace qel

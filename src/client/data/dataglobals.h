@@ -21,7 +21,9 @@
 #include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QPair>
 #include <QtCore/QString>
 
 #include <memory>
@@ -185,6 +187,14 @@ public:
     QString DocFilePath();
     QString DocFileName(const QString& name);
 
+    // --- files made during this logon ----------------------------------------------------------------------
+    // A file the program wrote for the user during this logon (a report a
+    // script exported to PDF): a script's mail may attach it. It is known by
+    // its place, size and time, so a file written over afterwards is no
+    // longer the one made.
+    void noteMadeFile(const QString& path);
+    bool madeFile(const QString& path) const;
+
     QString typeName() const override { return QStringLiteral("QELDataGlobals"); }
 
 protected:
@@ -218,6 +228,7 @@ private:
     ds::entry::DbEntry m_entry;   // what LoadDB resolved (connectSource follows its rules)
     int32_t m_dbKind = ds::dbkind::SQLite;
     QHash<QString, int32_t> m_columnLengths;   // "TYPE.COLUMN" -> longest text
+    QHash<QString, QPair<qint64, QDateTime>> m_madeFiles;   // canonical path -> size, time written
     SDObjectPtr m_forms, m_shortcuts, m_userDefaults, m_filters, m_reports, m_currency;
     bool m_loggedOn = false;
 };

@@ -110,6 +110,8 @@ Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& select
         m_list->Remove(chosen.id);
         return Variant(false);
     }
+    // The script's own export: its mail may attach it.
+    session->noteMadeFile(fileName);
     return Variant(true);
 }
 
