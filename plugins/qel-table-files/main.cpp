@@ -82,6 +82,11 @@ qsizetype sendTable(tablefiles::Reader& reader, const QJsonObject& request)
     tablefiles::Table t = reader.header();
     if (t.table.isEmpty())
         t.table = request.value(QStringLiteral("type")).toString().section(QLatin1Char(','), 0, 0).trimmed();
+    // The administration program's import names no table: a file without its
+    // "table" line (a CSV file) belongs to a list of the client.
+    if (t.table.startsWith(QLatin1Char('@')))
+        throw qelplug::Failure(QStringLiteral("%1 names no table: a CSV file is imported from its table's list")
+                                   .arg(request.value(QStringLiteral("file")).toString()));
     // The file's columns that are sent, in their order.
     std::vector<qsizetype> sent;
     QStringList columns;

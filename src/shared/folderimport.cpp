@@ -155,7 +155,9 @@ public:
         const int folderColumn = withFolderColumn(d);
         for (std::size_t r = 0; r < d.rows.size(); ++r)
             d.rows[r].cells[folderColumn] = folderCell(m_copies.value(parents.at(qsizetype(r)), m_target));
-        // Shortcuts alike in every value are one row of the folder's copy.
+        // Shortcuts alike in every value are one row of the folder's copy;
+        // different shortcuts of one name are each a shortcut of their own.
+        d.keysRepeat = true;
         std::vector<TableRow> rows;
         for (TableRow& row : d.rows)
             if (std::none_of(rows.begin(), rows.end(), [&](const TableRow& had) { return had.cells == row.cells; }))

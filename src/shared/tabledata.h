@@ -65,6 +65,10 @@ struct TableData {
     // Whether a link to a row that is not there is left without value (and
     // reported in the counts) instead of failing: rows from another database.
     bool linksMayMiss = false;
+    // Whether rows may repeat a key: the second row of a key in the file is
+    // the second row of that key in the database (in the order of their IDs),
+    // and so on; otherwise a key given twice is an error.
+    bool keysRepeat = false;
     std::vector<TableColumn> columns;
     std::vector<TableRow> rows;
 

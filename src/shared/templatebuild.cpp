@@ -144,6 +144,20 @@ QString joinKey(const QStringList& parts)
     return parts.join(QChar(0x1f));
 }
 
+// The keys of rows that may repeat a key: the first row of a key keeps it,
+// the n-th gets it with its number.
+class KeyRepeats {
+public:
+    QString nth(const QString& key)
+    {
+        const int n = ++m_seen[key];
+        return n == 1 ? key : key + QStringLiteral("\x1f#") + QString::number(n);
+    }
+
+private:
+    QHash<QString, int> m_seen;
+};
+
 // One file, its names looked up in the schema.
 struct Plan {
     const TableData* data = nullptr;
@@ -357,7 +371,8 @@ private:
         for (const ds::Column* c : p.columns)
             names << c->name;
         const QString cacheKey = fold(p.type->name) + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded()
-                                 + QLatin1Char('|') + names.join(QLatin1Char(',')).toCaseFolded();
+                                 + QLatin1Char('|') + names.join(QLatin1Char(',')).toCaseFolded()
+                                 + (p.data->keysRepeat ? QStringLiteral("|repeat") : QString());
         auto it = m_existing.find(cacheKey);
         if (it != m_existing.end())
             return *it;
@@ -366,8 +381,11 @@ private:
         r.fields << QStringLiteral("ID");
         for (const ds::Column* c : p.columns)
             r.fields << c->name;
+        if (p.data->keysRepeat)
+            r.order = QStringLiteral("ID");
         const ds::RowSet rows = m_conn->readRows(r);
         QHash<QString, Existing> map;
+        KeyRepeats repeats;
         for (const auto& row : rows.rows) {
             QStringList parts;
             for (int k : p.keyColumns)
@@ -375,7 +393,8 @@ private:
             Existing e;
             e.id = row[0].toLongOr(0);
             e.values.assign(row.begin() + 1, row.end());
-            map.insert(joinKey(parts), std::move(e));
+            const QString key = joinKey(parts);
+            map.insert(p.data->keysRepeat ? repeats.nth(key) : key, std::move(e));
         }
         return *m_existing.insert(cacheKey, std::move(map));
     }
@@ -495,6 +514,7 @@ private:
         const TableData& d = *p.data;
         QHash<QString, Existing>& existing = existingRows(p);
         QSet<QString> seen;
+        KeyRepeats repeats;
         for (int r = 0; r < int(d.rows.size()); ++r) {
             const TableRow& row = d.rows[std::size_t(r)];
             std::vector<std::pair<int, Variant>> values;   // file column -> value
@@ -548,7 +568,7 @@ private:
                 for (const auto& [col, value] : values)
                     if (col == k)
                         parts << keyText(value);
-            const QString key = joinKey(parts);
+            const QString key = d.keysRepeat ? repeats.nth(joinKey(parts)) : joinKey(parts);
             if (seen.contains(key))
                 dataError(d, row.line, QStringLiteral("the key %1 is given twice").arg(parts.join(QLatin1Char(','))));
             seen.insert(key);

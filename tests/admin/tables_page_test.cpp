@@ -593,6 +593,10 @@ TEST_P(TablesPageTest, ImportSaysWhereAFileIsWrongAndFinishesOnlyOnSuccess)
         // An unknown type code is refused by the server: nothing of the table is made.
         {"refused", "<qelfields>\r\n <table name=\"GRArticle\">\r\n  <field name=\"U_Good\" type=\"dbMemo\"/>\r\n  <field name=\"U_Odd\" type=\"99\"/>\r\n </table>\r\n</qelfields>\r\n",
          {}},
+        // Refused in the second table: the first table's field is not made either.
+        {"refused later", "<qelfields>\r\n <table name=\"GRCompany\">\r\n  <field name=\"U_First\" type=\"dbMemo\"/>\r\n </table>\r\n"
+                          " <table name=\"GRArticle\">\r\n  <field name=\"U_Odd\" type=\"99\"/>\r\n </table>\r\n</qelfields>\r\n",
+         {}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -614,6 +618,7 @@ TEST_P(TablesPageTest, ImportSaysWhereAFileIsWrongAndFinishesOnlyOnSuccess)
         EXPECT_NE(answers.asked()[0], adminText(admintext::FieldsImportFinished));
         EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_Good")));
         EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRArticle"), QStringLiteral("U_A")));
+        EXPECT_FALSE(dstest::rawColumnExists(db, QStringLiteral("GRCompany"), QStringLiteral("U_First")));
     }
     // Cancelled: nothing said.
     ChosenFile cancelled{QString()};

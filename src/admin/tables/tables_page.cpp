@@ -357,7 +357,7 @@ bool TablesPage::importFields()
     }
     // The tables of the file the database has, with the fields it lacks,
     // offered for choosing; the fields chosen become new columns.
-    std::vector<std::pair<ds::userfields::TableDescriptor, std::vector<ds::userfields::OptionChange>>> work;
+    std::vector<ds::QELServ::TableChange> work;
     try {
         std::vector<tables::FileTable> offered;
         std::vector<tables::SelectionEntry> entries;
@@ -391,8 +391,8 @@ bool TablesPage::importFields()
         if (work.empty())
             return false;  // nothing chosen
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        for (const auto& [d, options] : work)
-            server->ApplyTableDescriptor(d, options);
+        // One transaction: a table that fails leaves every table as it was.
+        server->ApplyTableDescriptors(work);
         QGuiApplication::restoreOverrideCursor();
     } catch (const Error& e) {
         QGuiApplication::restoreOverrideCursor();

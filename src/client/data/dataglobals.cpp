@@ -10,6 +10,7 @@
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
+#include "client/data/madefiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -259,6 +260,7 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
         if (connection)
             p.step([&] { values.UserToolRights = connection->ToolRights(m_userId, -1); });
         m_lockHint = dbKind == ds::dbkind::PostgreSQL ? QStringLiteral(" with (nolock) ") : QString();
+        MadeFiles::ofThisLogon().clear();
         m_loggedOn = true;
         return true;
     });

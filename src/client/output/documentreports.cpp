@@ -12,6 +12,7 @@
 #include "client/output/reportmanager.h"
 #include "components/basic/classes.h"
 #include "shared/uistrings.h"
+#include "client/data/madefiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -108,6 +109,8 @@ Variant DocumentReportList::ExportReport(int32_t reportId, const Variant& select
         m_list->Remove(chosen.id);
         return Variant(false);
     }
+    // The script's own export: its mail may attach it.
+    MadeFiles::ofThisLogon().note(fileName);
     return Variant(true);
 }
 

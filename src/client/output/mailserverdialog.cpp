@@ -73,6 +73,11 @@ MailServerDialog::MailServerDialog(std::shared_ptr<ds::QELConnect> connection, i
     m_caBrowse = new QPushButton(QStringLiteral("..."), this);
     m_caBrowse->setObjectName(QStringLiteral("cmdCAFile"));
     m_caBrowse->setAutoDefault(false);
+    m_filesLabel = label("lblFilesFolder");
+    m_filesFolder = lineEdit(this, "txtFilesFolder");
+    m_filesBrowse = new QPushButton(QStringLiteral("..."), this);
+    m_filesBrowse->setObjectName(QStringLiteral("cmdFilesFolder"));
+    m_filesBrowse->setAutoDefault(false);
     m_fromLabel = label("lblFrom");
     m_from = lineEdit(this, "txtFrom");
     m_fromNameLabel = label("lblFromName");
@@ -109,6 +114,12 @@ MailServerDialog::MailServerDialog(std::shared_ptr<ds::QELConnect> connection, i
     grid->addLayout(ca, row++, 1);
     addRow(m_fromLabel, m_from);
     addRow(m_fromNameLabel, m_fromName);
+    auto* files = new QHBoxLayout;
+    files->addWidget(m_filesFolder, 1);
+    files->addWidget(m_filesBrowse);
+    m_filesLabel->setBuddy(m_filesFolder);
+    grid->addWidget(m_filesLabel, row, 0);
+    grid->addLayout(files, row++, 1);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_test);
@@ -124,11 +135,18 @@ MailServerDialog::MailServerDialog(std::shared_ptr<ds::QELConnect> connection, i
     connect(m_cancel, &QPushButton::clicked, this, &MailServerDialog::reject);
     connect(m_test, &QPushButton::clicked, this, [this] { sendTestMail(); });
     connect(m_caBrowse, &QPushButton::clicked, this, &MailServerDialog::chooseCAFile);
+    connect(m_filesBrowse, &QPushButton::clicked, this, &MailServerDialog::chooseFilesFolder);
     connect(m_security, &QComboBox::currentIndexChanged, this, [this] {
         m_port->setPlaceholderText(QString::number(mail::defaultPort(fields().security)));
     });
     showTexts();
+    loadSettings();
+    resize(fontMetrics().averageCharWidth() * 70, sizeHint().height());
+}
 
+// The stored settings into the fields (the form's load).
+void MailServerDialog::loadSettings()
+{
     Proc p(m_bug, QStringLiteral("MailServer.Form_Load"), Proc::LocalTop);
     p.run([&] {
         const MailServerSettings s = readMailServer(*m_connection, m_user);
@@ -139,12 +157,12 @@ MailServerDialog::MailServerDialog(std::shared_ptr<ds::QELConnect> connection, i
         m_caFile->setText(s.caFile);
         m_from->setText(s.fromMail);
         m_fromName->setText(s.fromName);
+        m_filesFolder->setText(scriptFilesFolder(m_settings));
         QString password;
         const MailPassword::State state = MailPassword(m_settings).load(&password);
         m_password->setText(state == MailPassword::State::Opened ? password : QString());
         m_passwordAgain->setVisible(state == MailPassword::State::Unreadable);
     });
-    resize(fontMetrics().averageCharWidth() * 70, sizeHint().height());
 }
 
 MailServerDialog::~MailServerDialog() = default;
@@ -161,6 +179,7 @@ void MailServerDialog::showTexts()
     m_caLabel->setText(UIStrings::GetUIString(mailserver::CAFile));
     m_fromLabel->setText(UIStrings::GetUIString(mailserver::FromMail));
     m_fromNameLabel->setText(UIStrings::GetUIString(mailserver::FromName));
+    m_filesLabel->setText(UIStrings::GetUIString(mailtext::FilesFolder));
     m_security->setItemText(0, UIStrings::GetUIString(mailserver::StartTls));
     m_security->setItemText(1, UIStrings::GetUIString(mailserver::Tls));
     m_security->setItemText(2, UIStrings::GetUIString(mailserver::None));
@@ -206,6 +225,9 @@ bool MailServerDialog::check()
         return refuse(m_from, UIStrings::GetUIString(mailserver::NoSender));
     if (!mail::QELMail::IsValidAddress(s.fromMail))
         return refuse(m_from, UIStrings::GetUIString(mailtext::BadSender));
+    const QString folder = m_filesFolder->text().trimmed();
+    if (!folder.isEmpty() && (!QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()))
+        return refuse(m_filesFolder, UIStrings::GetUIString(mailtext::NoFilesFolder, QStringList{folder}));
     return true;
 }
 
@@ -245,6 +267,7 @@ void MailServerDialog::accept()
         s.replyTo = readMailServer(*m_connection, m_user).replyTo;
         writeMailServer(*m_connection, m_user, s);
         MailPassword(m_settings).store(s.user.isEmpty() ? QString() : password());
+        setScriptFilesFolder(m_settings, m_filesFolder->text());
         QDialog::accept();
     });
 }
@@ -263,6 +286,22 @@ void MailServerDialog::chooseCAFile()
         if (!answer.paths.isEmpty())
             m_caFile->setText(answer.paths.first());
         m_caFile->setFocus();
+    });
+}
+
+void MailServerDialog::chooseFilesFolder()
+{
+    Proc p(m_bug, QStringLiteral("MailServer.cmdFilesFolder_Click"), Proc::LocalTop);
+    p.run([&] {
+        filedialog::Request request;
+        request.kind = filedialog::Kind::Folder;
+        request.owner = this;
+        request.title = UIStrings::GetUIString(mailtext::ChooseFilesFolder);
+        request.folder = m_filesFolder->text().trimmed();
+        const filedialog::Answer answer = filedialog::chooser()(request);
+        if (!answer.paths.isEmpty())
+            m_filesFolder->setText(answer.paths.first());
+        m_filesFolder->setFocus();
     });
 }
 

@@ -66,6 +66,8 @@ private:
     // true when all are.
     bool check();
     void chooseCAFile();
+    void chooseFilesFolder();
+    void loadSettings();
 
     QELBug m_bug;
     std::shared_ptr<ds::QELConnect> m_connection;
@@ -85,6 +87,9 @@ private:
     QLabel* m_caLabel;
     QLineEdit* m_caFile;
     QPushButton* m_caBrowse;
+    QLabel* m_filesLabel;
+    QLineEdit* m_filesFolder;
+    QPushButton* m_filesBrowse;
     QLabel* m_fromLabel;
     QLineEdit* m_from;
     QLabel* m_fromNameLabel;

@@ -66,6 +66,30 @@ void writeMailServer(ds::QELConnect& connection, int32_t user, const MailServerS
     setOption(connection, user, "ReplyTo", s.replyTo);
 }
 
+QString scriptFilesFolder(QELSettings& settings)
+{
+    return settings.Value(QString::fromLatin1(kScriptFilesFolderKey), Variant(QString())).trimmed();
+}
+
+void setScriptFilesFolder(QELSettings& settings, const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        settings.Delete(QString::fromLatin1(kScriptFilesFolderKey));
+    else
+        settings.setValue(QString::fromLatin1(kScriptFilesFolderKey), Variant(folder.trimmed()));
+}
+
+bool liesUnder(const QString& file, const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return false;
+    const QFileInfo info(file);
+    const QString base = QFileInfo(folder.trimmed()).canonicalFilePath();
+    const QString path = info.canonicalFilePath();
+    return info.isAbsolute() && info.isFile() && !base.isEmpty() && !path.isEmpty()
+           && path.startsWith(base + QLatin1Char('/'));
+}
+
 MailPassword::MailPassword(QELSettings& settings, QString keyFile)
     : m_settings(settings), m_keyFile(std::move(keyFile))
 {

@@ -70,6 +70,17 @@ private:
 // when the user cancels.
 std::optional<QString> passwordForSending(QELSettings& settings, const QString& keyFile = QString());
 
+// The folder under which a script's mail may attach files besides those the
+// program made for the user during the logon: named by the user in the mail
+// server dialog and kept in the user's settings file (never in the database,
+// where a script could write an option), "" when none is named.
+constexpr const char* kScriptFilesFolderKey = "MailScriptFilesFolder";
+QString scriptFilesFolder(QELSettings& settings);
+void setScriptFilesFolder(QELSettings& settings, const QString& folder);
+// Whether the file lies under the folder (both as the file system resolves
+// them: links and ".." followed); false for an empty folder.
+bool liesUnder(const QString& file, const QString& folder);
+
 // Puts the server, the sender's address and name and the password on a
 // sender.
 void applyMailServer(mail::QELMail& sender, const MailServerSettings& settings, const QString& password);

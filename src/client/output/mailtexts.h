@@ -26,6 +26,10 @@ constexpr int NotSent = 1662;
 constexpr int PasswordUnreadable = 1663;
 constexpr int ServerSaid = 1664;
 constexpr int TemplateNotKept = 1682;
+constexpr int FilesFolder = 2940;      // the mail server dialog's label of the script files' folder
+constexpr int ChooseFilesFolder = 2941;
+constexpr int NoFilesFolder = 2942;    // "%1" is not a folder
+constexpr int FileRefused = 2943;      // a script's mail may not attach "%1"
 constexpr int NoServer = 671;       // "SMTP server not specified"
 constexpr int BadSender = 674;      // "Sender e-mail address is invalid"
 }  // namespace mailtext

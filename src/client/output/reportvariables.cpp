@@ -88,17 +88,28 @@ void addVariables(const ReportVariableSource& source, const KeyedValues& values)
             const int32_t id = owner && owner->isNumeric() ? owner->toLongOr(0) : 0;
             if (id != 0 && session)
                 company = firstRow(*session, QStringLiteral("GRCompany"), id,
-                                   QStringLiteral("ID, Name, RegNo, VatNo, Address"));
+                                   QStringLiteral("ID, Name, RegNo, TaxOfficeCode, LocationAddr, VatNo, Address"));
         });
-        const std::pair<const char*, const char*> ownerTexts[] = {{"QEL_OwnerName", "Name"},
-                                                                  {"QEL_OwnerRegNo", "RegNo"},
-                                                                  {"QEL_OwnerTaxCode", "VatNo"},
-                                                                  {"QEL_OwnerAddress", "Address"}};
+        // The tax office code and the location address; a company without
+        // them gives its VAT number and its address.
+        struct OwnerText {
+            const char* key;
+            const char* field;
+            const char* otherwise;
+        };
+        const OwnerText ownerTexts[] = {{"QEL_OwnerName", "Name", nullptr},
+                                        {"QEL_OwnerRegNo", "RegNo", nullptr},
+                                        {"QEL_OwnerTaxCode", "TaxOfficeCode", "VatNo"},
+                                        {"QEL_OwnerAddress", "LocationAddr", "Address"}};
+        const auto text = [&](const char* field) {
+            const Variant v = company->Field(QLatin1String(field));
+            return v.isNull() || v.isEmpty() ? QString() : v.toText();
+        };
         if (company)
-            for (const auto& [key, field] : ownerTexts)
-                addMissing(key, [&, field = field]() -> std::optional<Variant> {
-                    const Variant v = company->Field(QLatin1String(field));
-                    return Variant(v.isNull() || v.isEmpty() ? QString() : v.toText());
+            for (const OwnerText& t : ownerTexts)
+                addMissing(t.key, [&, t]() -> std::optional<Variant> {
+                    const QString own = text(t.field);
+                    return Variant(own.trimmed().isEmpty() && t.otherwise ? text(t.otherwise) : own);
                 });
         addMissing("QEL_RefCurrency", [&]() -> std::optional<Variant> {
             if (!connection)

@@ -13,7 +13,9 @@
 #include "components/dataserver/server/params.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
+#include "client/data/madefiles.h"
 
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -31,10 +33,38 @@ void sendMailWarn(int text)
 }
 
 struct ScriptMail {
-    QString to, cc, bcc, subject, message, files;
+    QString to, cc, bcc, subject, message, files, attachment;
     bool readReceipt = false;
     bool testMode = false;
 };
+
+// The first of the script's files that its mail may not attach ("" when it
+// may attach them all): one the program made during this logon, or one under
+// the user's folder for a script's files.
+QString refusedScriptFile(const QStringList& files)
+{
+    const QString folder = scriptFilesFolder(QELSettings::instance());
+    for (const QString& file : files)
+        if (!QFileInfo(file).isAbsolute() || (!MadeFiles::ofThisLogon().made(file) && !liesUnder(file, folder)))
+            return file;
+    return QString();
+}
+
+// The names the files are shown by: the script's attachment name for the
+// first (with the file's suffix when it has none), the files' own for the rest.
+QString shownNames(const QStringList& files, const QString& attachment)
+{
+    QStringList names;
+    for (const QString& file : files)
+        names << QFileInfo(file).fileName();
+    const QString first = attachment.trimmed();
+    if (!names.isEmpty() && !first.isEmpty()) {
+        const QString suffix = QFileInfo(files.first()).suffix();
+        names.first() = QFileInfo(first).suffix().isEmpty() && !suffix.isEmpty() ? first + QLatin1Char('.') + suffix
+                                                                                  : first;
+    }
+    return names.join(QLatin1Char(';'));
+}
 
 }  // namespace
 
@@ -72,6 +102,16 @@ bool sendDocumentMail(QELDocObject& doc, const ObjectPtr& params)
         m.message = bag->text(QStringLiteral("Message"));
         m.readReceipt = bag->flag(QStringLiteral("ReadReceipt"), flag("ReadReceipt"));
         m.testMode = bag->flag(QStringLiteral("TestMode"), flag("TestMode"));
+        m.attachment = bag->text(QStringLiteral("Attachment"));
+        QStringList files;
+        for (const QString& file : bag->text(QStringLiteral("Files")).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!file.trimmed().isEmpty())
+                files << file.trimmed();
+        if (const QString refused = refusedScriptFile(files); !refused.isEmpty()) {
+            docMsgBox(UIStrings::GetUIString(mailtext::FileRefused, QStringList{refused}), kSendMailWarning);
+            return false;
+        }
+        m.files = files.join(QLatin1Char(';'));
     } else {
         QELMailOptions dialog;
         dialog.setParams(bag);
@@ -121,6 +161,8 @@ bool sendDocumentMail(QELDocObject& doc, const ObjectPtr& params)
     sender.Subject = m.subject;
     sender.Message = m.message;
     sender.Attachments = m.files;
+    if (!m.attachment.trimmed().isEmpty())
+        sender.AttachmentNames = shownNames(m.files.split(QLatin1Char(';'), Qt::SkipEmptyParts), m.attachment);
     const bool sent = sender.Send();
     if (!sent) {
         try {

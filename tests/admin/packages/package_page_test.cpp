@@ -189,6 +189,42 @@ TEST_P(ImportButtonTest, ImportsThroughAPlugInOfTheDatabaseKind)
     EXPECT_TRUE(offered[0].contains(QStringLiteral("*.qelpack"))) << offered[0].toStdString();
 }
 
+// The shipped table-files import serves the administration program's Import
+// beside another plug-in: the chooser offers the data package and both, and
+// the table-files entry reads a table data file of units into the database.
+TEST_P(ImportButtonTest, TheShippedTableFilesImportIsOfferedBesideAnotherPlugIn)
+{
+    ASSERT_EQ(open(), QString());
+    plugtest::PlugInFolder folder;
+    folder.add(QStringLiteral("units"), QStringLiteral("Units"), plugkind::Import, page->plugInTypes(),
+               QStringLiteral("units"), {{QStringLiteral("FileFilter"), QStringLiteral("Units|*.units")}});
+    QELSettings settings;
+    clsPlugMan plugIns;
+    plugIns.setSettings(&settings);
+    ASSERT_TRUE(plugIns.Create({QStringLiteral(QEL_SHIPPED_PLUGINS), folder.path()}));
+    QStringList entries;
+    const QString tableFiles = QStringLiteral("Table data or CSV file");
+    plugIns.setChooser([&](const QString&, const QStringList& offered, const QString&) {
+        entries = offered;
+        return tableFiles;
+    });
+    page->setPlugInManager(&plugIns);
+    chosen = path(QStringLiteral("units.qeldata"));
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\nzz7\tSeven\n");
+    }
+    setMsgBoxAnswerer([](const QString&, int32_t, const QString&) { return answer::Yes; });
+    QTest::mouseClick(page->importButton(), Qt::LeftButton, Qt::NoModifier, page->importButton()->rect().center());
+    setMsgBoxAnswerer(nullptr);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Data package (.qelpack, .qelupdate)"), tableFiles,
+                                    QStringLiteral("Units")}));
+    EXPECT_EQ(clientReads(QStringLiteral("GRUnit"), QStringLiteral("Name"), QStringLiteral("Code='zz7'")),
+              QStringList{QStringLiteral("Seven")});
+}
+
 }  // namespace
 
 DS_ON_BOTH_BACKENDS(ImportButtonTest);

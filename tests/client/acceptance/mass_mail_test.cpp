@@ -20,6 +20,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 
@@ -143,6 +144,10 @@ protected:
             }
             m_summary = text;
             press(window, QStringLiteral("OK"));
+        } else if (name == QStringLiteral("frmImpMessages")) {
+            if (auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("txtMessages")))
+                m_problems = text->toPlainText();
+            press(window, QStringLiteral("OK"));
         }
         // The progress window is only watched.
     }
@@ -177,6 +182,7 @@ protected:
     QObject m_watchOwner;
     QString m_offered;
     QString m_summary;
+    QString m_problems;
     QStringList m_questions;
     int m_mailDialogs = 0;
     QString m_subjectAgain;
@@ -238,6 +244,58 @@ TEST_P(MassMailFromList, StopAfterTheFirstMessageSendsNoMore)
     EXPECT_EQ(m_questions, QStringList{QStringLiteral("Cancel computation?")});
     EXPECT_EQ(m_sink.messages().size(), 1);
     EXPECT_TRUE(m_summary.contains(QStringLiteral("Sent: 1"))) << m_summary.toStdString();
+}
+
+// The partner of the first two invoices marked in its own window (Companies
+// list, its row opened, "No documents by mail" set to Yes, Ctrl+S): the
+// mailing skips its invoices and counts them as forbidden, with the reason
+// in the problem list; the other partner's invoice goes out.
+TEST_P(MassMailFromList, APartnerMarkedNotToBeMailedGetsNothingAndIsCountedAsForbidden)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndLogOn());
+    const QString partner = db(QStringLiteral("SELECT c.Name FROM SDInvoice i JOIN GRCompany c ON c.ID = i.IDPartner "
+                                              "WHERE i.DocNo = '%1'")
+                                   .arg(kInvoices.first()));
+    ASSERT_FALSE(partner.isEmpty());
+    QMdiSubWindow* companies = openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Companies (list)"));
+    ASSERT_TRUE(companies);
+    QAbstractItemView* rows = Screen::views(companies).value(0);
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(screen.waitFor([&] { return Screen::find(rows, partner).first >= 0; })) << partner.toStdString();
+    const auto [row, column] = Screen::find(rows, partner);
+    ASSERT_TRUE(screen.clickCell(rows, 0, column));
+    ASSERT_TRUE(screen.arrowTo(rows, row, column));
+    const QList<QMdiSubWindow*> before = Screen::subWindows(area());
+    ASSERT_TRUE(screen.doubleClickCell(rows, row, column));
+    QMdiSubWindow* card = newWindow(before);
+    ASSERT_TRUE(card);
+    QAbstractItemView* head = headerOf(card);
+    ASSERT_TRUE(head);
+    ASSERT_TRUE(screen.waitFor([&] { return field(head, QStringLiteral("Name")) == partner; }));
+    ASSERT_EQ(field(head, QStringLiteral("No documents by mail")), QStringLiteral("No"));
+    ASSERT_TRUE(tabTo(head, QStringLiteral("No documents by mail")));
+    screen.type(QStringLiteral("Yes"));
+    screen.key(Qt::Key_Return);
+    ASSERT_TRUE(screen.waitFor([&] { return field(head, QStringLiteral("No documents by mail")) == QStringLiteral("Yes"); }));
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+    const std::vector<Box> saved = screen.takeBoxes();
+    ASSERT_TRUE(saved.empty()) << saved.front().text.toStdString();
+    EXPECT_EQ(db(QStringLiteral("SELECT CASE WHEN NotMailDocuments THEN 1 ELSE 0 END FROM GRCompany WHERE Name = '%1'")
+                     .arg(partner)),
+              QStringLiteral("1"));
+
+    ASSERT_TRUE(markInvoices());
+    ASSERT_NO_FATAL_FAILURE(sendFromMenu(Finish::Send));
+    const auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    const QString other = db(QStringLiteral("SELECT MIN(c.E_Mail) FROM SDInvoice i JOIN GRCompany c ON c.ID = i.IDPartner "
+                                            "WHERE i.DocNo IN ('%1') AND c.Name <> '%2'")
+                                 .arg(kInvoices.join(QStringLiteral("','")), partner));
+    EXPECT_EQ(received.first().envelope.value(QStringLiteral("rcpt_tos")).toArray().first().toString(), other);
+    EXPECT_TRUE(m_summary.contains(QStringLiteral("Sent: 1"))) << m_summary.toStdString();
+    EXPECT_TRUE(m_summary.contains(QStringLiteral("Sending document is forbidden: 2"))) << m_summary.toStdString();
+    EXPECT_TRUE(m_problems.contains(QStringLiteral("(") + partner + QStringLiteral("): Sending document via e-mail is forbidden")))
+        << m_problems.toStdString();
 }
 
 QEL_DATA_BACKENDS(MassMailFromList);

@@ -540,6 +540,13 @@ TEST_P(DataPrintTest, ABankStatementTakesTheReportOfItsKind)
     ASSERT_EQ(m_target->outputs.size(), 1u);
     EXPECT_EQ(m_target->outputs[0].report->ID, own);
     EXPECT_EQ(text(m_target->outputs[0].ids), QStringList{QString::number(statement)});
+
+    // The statement kind's default report goes before the report of the kind.
+    c->updateRow(QStringLiteral("BQStatement"), kind, {QStringLiteral("IDDefaultReport")}, {Variant(general)});
+    answerDialog(selection::Current);
+    ASSERT_TRUE(print(reportmode::PreviewChoice));
+    ASSERT_EQ(m_target->outputs.size(), 2u);
+    EXPECT_EQ(m_target->outputs[1].report->ID, general);
 }
 
 // Send to e-mail offers the report selection as printing does: the records

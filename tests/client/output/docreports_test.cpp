@@ -123,10 +123,17 @@ TEST_P(DocReportsTest, ReportVariablesFillWhatIsMissingAndAlwaysTheCurrency)
                                        {Variant(QStringLiteral("OWN")), Variant(QStringLiteral("Own Ltd")),
                                         Variant(QStringLiteral("10000001")), Variant(QStringLiteral("EE100")),
                                         Variant(QStringLiteral("Main St 1"))});
+    // The other company has the tax office code and the location address
+    // besides its VAT number and address: they are the owner's texts; the
+    // own company without them gives its VAT number and address.
     const int32_t other = c->insertRow(QStringLiteral("GRCompany"),
-                                       {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("RegNo")},
+                                       {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("RegNo"),
+                                        QStringLiteral("VatNo"), QStringLiteral("Address"), QStringLiteral("TaxOfficeCode"),
+                                        QStringLiteral("LocationAddr")},
                                        {Variant(QStringLiteral("OTH")), Variant(QStringLiteral("Other Ltd")),
-                                        Variant(QStringLiteral("20000002"))});
+                                        Variant(QStringLiteral("20000002")), Variant(QStringLiteral("EE200")),
+                                        Variant(QStringLiteral("Post box 9")), Variant(QStringLiteral("TO-17")),
+                                        Variant(QStringLiteral("Harbour 2"))});
     const int32_t currency = c->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")},
                                           {Variant(QStringLiteral("XTS"))});
     const auto session = std::static_pointer_cast<QELDataGlobals>(m_admin);
@@ -160,8 +167,8 @@ TEST_P(DocReportsTest, ReportVariablesFillWhatIsMissingAndAlwaysTheCurrency)
           {QStringLiteral("QEL_OwnerName"), Variant(QStringLiteral("kept"))}},
          {QStringLiteral("QEL_OwnerID=") + QString::number(other), QStringLiteral("DATABASEID=mine"),
           QStringLiteral("QEL_OwnerName=kept"), user, userName, QStringLiteral("QEL_Currency=REF"),
-          QStringLiteral("QEL_OwnerRegNo=20000002"), QStringLiteral("QEL_OwnerTaxCode="),
-          QStringLiteral("QEL_OwnerAddress="), QStringLiteral("QEL_RefCurrency=XTS")}},
+          QStringLiteral("QEL_OwnerRegNo=20000002"), QStringLiteral("QEL_OwnerTaxCode=TO-17"),
+          QStringLiteral("QEL_OwnerAddress=Harbour 2"), QStringLiteral("QEL_RefCurrency=XTS")}},
         {"an owner that is no number has no texts", true, true, QString(),
          {{QStringLiteral("QEL_OwnerID"), Variant(QStringLiteral("x"))}},
          {QStringLiteral("QEL_OwnerID=x"), QStringLiteral("DataBaseID=BASE-7"), user, userName,

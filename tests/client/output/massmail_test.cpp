@@ -21,13 +21,17 @@
 #include "components/dataserver/server/params.h"
 #include "components/report/definition_json.h"
 #include "shared/progress.h"
+#include "shared/settings.h"
 #include "shared/uistrings.h"
 
 #include "support/pdf_text.h"
 #include "support/qstring_print.h"
 #include "support/smtp_sink.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -385,6 +389,42 @@ TEST_P(MassMailTest, BlankAndBadAddressesAreCountedAndListedNeverSent)
                               QStringLiteral("not an address\r\n"));
 }
 
+// A partner marked not to be mailed gets nothing and is counted as
+// forbidden: in a run, in a check run, and in test mode (sent to the test
+// address all the same, still counted).
+TEST_P(MassMailTest, APartnerMarkedNotToBeMailedIsSkippedAndCountedAsForbidden)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRCompany"), m_partners[0], {QStringLiteral("NotMailDocuments")},
+                                     {Variant(true)});
+    ASSERT_TRUE(mailInvoices({0, 2}));
+    auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(),
+              QVariantList({QStringLiteral("rekini@berzins.lv")}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummarySent, {2, 0, 1, 0, 1}));
+    EXPECT_EQ(m_problems, QStringLiteral("P1(Põld OÜ): ") + UIStrings::GetUIString(massmailtext::Forbidden) +
+                              QStringLiteral("\r\n"));
+
+    m_messages.clear();
+    m_checkRun = true;
+    ASSERT_TRUE(mailInvoices({0, 2}));
+    EXPECT_EQ(m_sink.messages().size(), 1);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryCheck, {2, 0, 1, 1}));
+
+    m_messages.clear();
+    m_checkRun = false;
+    m_allToOne = true;
+    m_to = QStringLiteral("kontroll@firma.ee");
+    ASSERT_TRUE(mailInvoices({0, 2}));
+    EXPECT_EQ(m_sink.messages().size(), 3);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), summary(massmailtext::SummaryTest, {2, 1, 0}));
+}
+
 TEST_P(MassMailTest, StopEndsTheRunAfterTheFirstMessage)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -569,7 +609,6 @@ TEST_P(MassMailTest, AScriptsMailWithoutDialogGoesByItsParameters)
         params->setItem(QStringLiteral("CC"), Variant(QString::fromUtf8(c.cc)));
         params->setItem(QStringLiteral("Subject"), Variant(QStringLiteral("Tervitus")));
         params->setItem(QStringLiteral("TestMode"), Variant(c.testMode));
-        params->setItem(QStringLiteral("Files"), Variant(QStringLiteral("/etc/passwd")));
         ASSERT_TRUE(documentHooks().sendMail);
         EXPECT_EQ(documentHooks().sendMail(*m_doc, params), c.sent);
         const auto received = m_sink.messages();
@@ -578,9 +617,81 @@ TEST_P(MassMailTest, AScriptsMailWithoutDialogGoesByItsParameters)
             continue;
         EXPECT_EQ(received.last().envelope.value(QStringLiteral("rcpt_tos")).toArray().toVariantList(), c.envelope);
         const QJsonObject mail = qeltest::readMail(received.last().data, m_sink.folder());
-        // A script that no user sees attaches no file of the disk.
         EXPECT_TRUE(mail.value(QStringLiteral("attachments")).toArray().isEmpty());
     }
+}
+
+// A script without the dialog attaches the report it exported itself during
+// this logon (Doc.ExportReport, then Doc.SendMail with "Files"), shown by its
+// "Attachment" name, and files under the folder the user named for this;
+// any other file of the disk refuses the whole mail with a message naming it.
+TEST_P(MassMailTest, AScriptMailsTheReportItExportedButNoOtherFileOfTheDisk)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/qel-script-mail-XXXXXX"));
+    ASSERT_TRUE(temp.isValid());
+    QDir(temp.path()).mkdir(QStringLiteral("allowed"));
+    const QString pdf = temp.filePath(QStringLiteral("inv1.pdf"));
+    ASSERT_EQ(m_doc->reports()->ExportReport(m_reportId, Variant(m_invoices[0]), pdf, nullptr).toText(),
+              QStringLiteral("True"));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const QString stranger = temp.filePath(QStringLiteral("stranger.pdf"));
+    ASSERT_TRUE(write(stranger, "not made by the program"));
+    const QString inFolder = temp.filePath(QStringLiteral("allowed/price list.txt"));
+    ASSERT_TRUE(write(inFolder, "prices"));
+    QELSettings& settings = QELSettings::instance();
+    setScriptFilesFolder(settings, temp.filePath(QStringLiteral("allowed")));
+    const auto mail = [&](const QString& files, const QString& attachment) {
+        auto params = ds::IQELParamsImpl::create();
+        params->setItem(QStringLiteral("HideDialog"), Variant(true));
+        params->setItem(QStringLiteral("To"), Variant(QStringLiteral("mari@pold.ee")));
+        params->setItem(QStringLiteral("Subject"), Variant(QStringLiteral("Arve")));
+        params->setItem(QStringLiteral("Files"), Variant(files));
+        params->setItem(QStringLiteral("Attachment"), Variant(attachment));
+        return documentHooks().sendMail(*m_doc, params);
+    };
+
+    ASSERT_TRUE(mail(pdf + QStringLiteral(";") + inFolder, QStringLiteral("Arve INV-1")));
+    auto received = m_sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    const QJsonArray files = qeltest::readMail(received.first().data, m_sink.folder())
+                                 .value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("Arve INV-1.pdf"));
+    EXPECT_TRUE(qeltest::pdfText(files[0].toObject().value(QStringLiteral("file")).toString()).contains(QStringLiteral("INV-1")));
+    EXPECT_EQ(files[1].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("price list.txt"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('|')).toStdString();
+
+    struct Refused {
+        const char* name;
+        QString file;
+    };
+    const Refused refused[] = {
+        {"a file of the system", QStringLiteral("/etc/passwd")},
+        {"a file the program did not make", stranger},
+        {"out of the folder by ..", temp.filePath(QStringLiteral("allowed/../stranger.pdf"))},
+        {"a path without its folder", QStringLiteral("inv1.pdf")},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        m_messages.clear();
+        EXPECT_FALSE(mail(pdf + QStringLiteral(";") + r.file, QString()));
+        EXPECT_EQ(m_sink.messages().size(), 1);
+        EXPECT_EQ(m_messages, QStringList{UIStrings::GetUIString(mailtext::FileRefused, QStringList{r.file})});
+    }
+    // The exported report written over afterwards is no longer the one made.
+    m_messages.clear();
+    ASSERT_TRUE(write(pdf, "changed afterwards, longer than before: not the report"));
+    EXPECT_FALSE(mail(pdf, QString()));
+    EXPECT_EQ(m_sink.messages().size(), 1);
+    // Without the folder named, its files are refused too.
+    setScriptFilesFolder(settings, QString());
+    EXPECT_FALSE(mail(inFolder, QString()));
+    EXPECT_EQ(m_sink.messages().size(), 1);
 }
 
 TEST_P(MassMailTest, TheTextsOfARunAreOfferedNextTimeButACheckRunKeepsNone)

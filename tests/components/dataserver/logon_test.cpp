@@ -430,6 +430,39 @@ TEST_P(DsLogon, TheUpgradeToVersionSevenDefinesTheSearchAndRowsOptions)
     }
 }
 
+// Version 9 gave the partner its do-not-mail flag, tax office code and
+// location address, and the options dialog the report of each kind of
+// payment: a version 8 database without them has them after the upgrade,
+// its partners not marked.
+TEST_P(DsLogon, TheUpgradeToVersionNineAddsThePartnersColumnsAndThePaymentReportOptions)
+{
+    const QString db = createDatabase();
+    auto before = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    before->Connection()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("P1"))});
+    before->Disconnect();
+    for (const char* column : {"NotMailDocuments", "TaxOfficeCode", "LocationAddr"})
+        rawExec(db, QStringLiteral("ALTER TABLE GRCompany DROP COLUMN %1").arg(QLatin1String(column)));
+    rawExec(db, QStringLiteral("DELETE FROM QELOptionList WHERE Name = 'GRReport'"));
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '8' WHERE Name = 'StructureVersion'"));
+
+    upgradeAsAdministrator(db);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Code = 'P1' AND "
+                                          "(CASE WHEN NotMailDocuments THEN 1 ELSE 0 END) = 0 "
+                                          "AND TaxOfficeCode IS NULL AND LocationAddr IS NULL"))
+                  .toInt(),
+              1);
+    for (const char* category : {"InVDBank", "OutVDBank", "InVDCash", "OutVDCash"}) {
+        SCOPED_TRACE(category);
+        const QString where = QStringLiteral(" WHERE Category = '%1' AND Name = 'GRReport'").arg(QLatin1String(category));
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Type FROM QELOptionList") + where).toString(), QStringLiteral("ID"));
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT TableName FROM QELOptionList") + where).toString(),
+                  QStringLiteral("GRReport"));
+        EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT ENG FROM QELLanguage WHERE Name = '%1'").arg(QLatin1String(category)))
+                         .toString()
+                         .isEmpty());
+    }
+}
+
 TEST_P(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)
 {
     const QString db = createDatabase();

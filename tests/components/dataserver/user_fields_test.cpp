@@ -308,6 +308,30 @@ TEST_P(DsUserFields, AFailureMidwayUndoesColumnsOptionsAndViews)
         EXPECT_NO_THROW(admin->Connection()->readSql(QStringLiteral("SELECT COUNT(*) FROM ") + v.name)) << v.name.toStdString();
 }
 
+// Fields of several tables go in one transaction: when the second table's
+// change is refused, the first table's new column and option are gone too;
+// both tables' changes together are applied.
+TEST_P(DsUserFields, SeveralTablesAreAppliedTogetherOrNotAtAll)
+{
+    auto articles = descriptor();
+    add(articles, QStringLiteral("U_Colour"), 10, 20);
+    auto companies = admin->TableDescriptor(QStringLiteral("GRCompany"));
+    add(companies, QStringLiteral("Extra"), 10);   // no prefix: refused
+    const std::vector<userfields::OptionChange> colour{
+        {QStringLiteral("UserFields"), QStringLiteral("GRArticle#U_Colour"), QStringLiteral("Colour"), true, false}};
+    EXPECT_EQ(errorOf([&] { admin->ApplyTableDescriptors({{articles, colour}, {companies, {}}}); }), dserr::PermissionDenied);
+    EXPECT_FALSE(rawColumnExists(db, kTable, QStringLiteral("U_Colour")));
+    EXPECT_EQ(option(QStringLiteral("UserFields"), QStringLiteral("GRArticle#U_Colour")), QStringLiteral("<none>"));
+    EXPECT_TRUE(userColumns().isEmpty());
+
+    companies = admin->TableDescriptor(QStringLiteral("GRCompany"));
+    add(companies, QStringLiteral("U_Sector"), 10, 30);
+    admin->ApplyTableDescriptors({{articles, colour}, {companies, {}}});
+    EXPECT_TRUE(rawColumnExists(db, kTable, QStringLiteral("U_Colour")));
+    EXPECT_TRUE(rawColumnExists(db, QStringLiteral("GRCompany"), QStringLiteral("U_Sector")));
+    EXPECT_EQ(option(QStringLiteral("UserFields"), QStringLiteral("GRArticle#U_Colour")), QStringLiteral("Colour"));
+}
+
 // --- a link field's record link ---------------------------------------------------------------
 
 // An article's link field to the companies: a record reaches the company

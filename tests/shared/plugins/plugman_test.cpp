@@ -184,6 +184,36 @@ TEST_F(PlugManTest, ChoosingAmongImporters)
     EXPECT_EQ(m_preselected, QStringLiteral("Importer 1"));
 }
 
+// The shipped table-files import and another plug-in serve a list's type
+// and the administration program's import: the list's Import offers both in
+// the chooser and runs the one chosen; the administration program finds both.
+TEST_F(PlugManTest, TheShippedTableFilesImportIsOfferedBesideAnotherInBothPrograms)
+{
+    m_folder.add(QStringLiteral("scale"), QStringLiteral("Scale units"), plugkind::Import,
+                 QStringLiteral("GRUnit,@Admin,@DAOEnabled,@SQLServerEnabled"), QStringLiteral("good"),
+                 {{QStringLiteral("FileFilter"), QStringLiteral("Scale|*.scale")}});
+    ASSERT_TRUE(m_man.Create({QStringLiteral(QEL_SHIPPED_PLUGINS), m_folder.path()}));
+    const QString tableFiles = QStringLiteral("Tabeliandmete või CSV-fail");
+    m_choice = tableFiles;
+    EXPECT_TRUE(m_man.Import(nullptr, QStringLiteral("GRUnit")));
+    QStringList offered = m_offered;
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Scale units"), tableFiles}));
+    ASSERT_EQ(m_ran.size(), 1);
+    EXPECT_TRUE(m_ran[0].startsWith(QStringLiteral("qel-table-files-import 4 "))) << m_ran[0].toStdString();
+
+    for (const char* kind : {"@Admin,@DAOEnabled", "@Admin,@SQLServerEnabled"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(m_man.Check(QLatin1String(kind), plugkind::Import));
+        QStringList admin;
+        for (const PlugInDescriptor& d : m_man.candidates(QLatin1String(kind)))
+            if (d.kind == plugkind::Import)
+                admin << d.description(lang::Estonian);
+        admin.sort();
+        EXPECT_EQ(admin, (QStringList{QStringLiteral("Scale units"), tableFiles}));
+    }
+}
+
 TEST_F(PlugManTest, TreeIdAndTypeReachThePlugIn)
 {
     importers(1);

@@ -134,6 +134,48 @@ TEST_P(TableFiles, AFolderTreeOfSeveralTablesIntoAFolder)
               QStringLiteral("3"));
 }
 
+// Two different shortcuts of one name in one folder are both imported, each
+// with its own form; the same file again finds both (in the order of their
+// rows), and a shortcut repeated alike in every value is one shortcut.
+TEST_P(TableFiles, ShortcutsOfOneNameInAFolderAreEachImported)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    const QString target = value(db, QStringLiteral("SELECT ID FROM QELTree WHERE QELIndex = 'QELSales'"));
+    ASSERT_FALSE(target.isEmpty());
+    const QString file = m_dir.filePath(QStringLiteral("twins.qeldata"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("table\tQELTree\ncolumns\tID\tName\tIDQELTree\n10\tTwins\t999\n"
+            "table\tQELShortcut\ncolumns\tID\tName\tIDQELTree\tIDQELForms>QELForms.QELIndex\n"
+            "50\tTwin\t10\tQELGRArticleList\n51\tTwin\t10\tQELGRCompanyList\n52\tTwin\t10\tQELGRArticleList\n");
+    f.close();
+    PlugInPtr in = plugIn(plugkind::Import);
+    ASSERT_TRUE(in);
+    in->Parameters()->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("QELShortcut")));
+    in->Parameters()->setItem(QStringLiteral("QELTreeID"), Variant(target.toInt()));
+    ASSERT_TRUE(in->Import(server->Connection(), file));
+    EXPECT_EQ(in->lastCounts().inserted, 3);
+    const QString folder = value(db, QStringLiteral("SELECT ID FROM QELTree WHERE IDQELTree = %1 AND Name = 'Twins'").arg(target));
+    ASSERT_FALSE(folder.isEmpty());
+    // The twins by the form each opens: the first and the second of the name.
+    const auto shown = [&] {
+        QStringList forms;
+        for (const char* which : {"MIN", "MAX"})
+            forms << value(db, QStringLiteral("SELECT F.QELIndex FROM QELShortcut S JOIN QELForms F ON F.ID = S.IDQELForms "
+                                              "WHERE S.ID = (SELECT %1(ID) FROM QELShortcut WHERE IDQELTree = %2 AND Name = 'Twin')")
+                                   .arg(QLatin1String(which), folder));
+        forms << value(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELTree = %1").arg(folder));
+        return forms.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(shown(), QStringLiteral("QELGRArticleList,QELGRCompanyList,2"));
+
+    ASSERT_TRUE(in->Import(server->Connection(), file));
+    EXPECT_EQ(in->lastCounts().inserted, 0);
+    EXPECT_EQ(in->lastCounts().unchanged, 3);
+    EXPECT_EQ(shown(), QStringLiteral("QELGRArticleList,QELGRCompanyList,2"));
+}
+
 // An export holds a link by its row's key: the ID of another database's
 // row means nothing here.
 TEST_P(TableFiles, LinksLeaveByTheirRowsKeys)

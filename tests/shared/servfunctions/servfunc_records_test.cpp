@@ -221,7 +221,7 @@ TEST_P(ServerAggregation, TwoCompaniesMergedWithTheirDocumentsMoved)
     EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), inv3), QString::number(other));
 }
 
-TEST_P(ServerAggregation, AUserWithoutTheDeleteRightIsRefused)
+TEST_P(ServerAggregation, AUserWithoutTheDeleteOrTheChangeRightIsRefused)
 {
     const int32_t source = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("S"))}});
     const int32_t target = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("T"))}});
@@ -238,6 +238,13 @@ TEST_P(ServerAggregation, AUserWithoutTheDeleteRightIsRefused)
     clerk->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::Estonian));
     EXPECT_FALSE(aggregate(QStringLiteral("GRCompany"), {source}, target, &err, clerk));
     EXPECT_EQ(err, QStringLiteral("Kirjeid ei saa ühendada - teil ei ole õigust kustutada tabeli GRCompany kirjeid."));
+
+    // Read and delete, no change: the references could not move.
+    const DataGlobalsPtr remover = userWith(QStringLiteral("remover"), 18);
+    EXPECT_FALSE(aggregate(QStringLiteral("GRCompany"), {source}, target, &err, remover));
+    EXPECT_EQ(err, QStringLiteral("The records cannot be merged - you may not change records of GRCompany."));
+    EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), invoice), QString::number(source));
+    EXPECT_EQ(count(QStringLiteral("GRCompany"), QStringLiteral("ID = %1").arg(source)), QStringLiteral("1"));
 }
 
 TEST_P(ServerAggregation, AFailureOfOneRecordRollsBackTheOthers)

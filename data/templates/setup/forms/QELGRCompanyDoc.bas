@@ -5,11 +5,11 @@
 Public Function Sheet_Layout() As Boolean
 With DS
 	Dim aCells() As Variant, aSheets() As Variant
-	.Rows = 6
+	.Rows = 7
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
-	.BHeight = 32
-	ReDim aCells(0 To 5, 0 To 3)
+	.BHeight = 36
+	ReDim aCells(0 To 6, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
 		.Expr = "Kood"
@@ -147,6 +147,63 @@ With DS
 	End With
 	Set aCells(3, 2) = New CellInfo
 	With aCells(3, 2)
+		.Expr = "Dokumente e-postiga ei saada"
+		.Expr(3) = "No documents by mail"
+		.Expr(4) = "Dokumente e-postiga ei saada"
+		.Expr(6) = "Dokumentus pa e-pastu nesūtīt"
+		.Expr(8) = "Ei asiakirjoja sähköpostilla"
+		.Editable = False
+	End With
+	Set aCells(3, 3) = New CellInfo
+	With aCells(3, 3)
+		.Type = 2
+		.Expr = "NotMailDocuments"
+		.Caption = "Dokumente e-postiga ei saada"
+		.Caption(3) = "No documents by mail"
+		.Caption(4) = "Dokumente e-postiga ei saada"
+		.Caption(6) = "Dokumentus pa e-pastu nesūtīt"
+		.Caption(8) = "Ei asiakirjoja sähköpostilla"
+	End With
+	Set aCells(4, 0) = New CellInfo
+	With aCells(4, 0)
+		.Expr = "Maksuameti kood"
+		.Expr(3) = "Tax office code"
+		.Expr(4) = "Maksuameti kood"
+		.Expr(6) = "VID kods"
+		.Expr(8) = "Verotoimiston koodi"
+		.Editable = False
+	End With
+	Set aCells(4, 1) = New CellInfo
+	With aCells(4, 1)
+		.Type = 1
+		.Expr = "TaxOfficeCode"
+		.Caption = "Maksuameti kood"
+		.Caption(3) = "Tax office code"
+		.Caption(4) = "Maksuameti kood"
+		.Caption(6) = "VID kods"
+		.Caption(8) = "Verotoimiston koodi"
+	End With
+	Set aCells(4, 2) = New CellInfo
+	With aCells(4, 2)
+		.Expr = "Asukoha aadress"
+		.Expr(3) = "Location address"
+		.Expr(4) = "Asukoha aadress"
+		.Expr(6) = "Atrašanās vietas adrese"
+		.Expr(8) = "Sijaintiosoite"
+		.Editable = False
+	End With
+	Set aCells(4, 3) = New CellInfo
+	With aCells(4, 3)
+		.Type = 1
+		.Expr = "LocationAddr"
+		.Caption = "Asukoha aadress"
+		.Caption(3) = "Location address"
+		.Caption(4) = "Asukoha aadress"
+		.Caption(6) = "Atrašanās vietas adrese"
+		.Caption(8) = "Sijaintiosoite"
+	End With
+	Set aCells(5, 0) = New CellInfo
+	With aCells(5, 0)
 		.Expr = "Krediidilimiit"
 		.Expr(3) = "Credit limit"
 		.Expr(4) = "Krediidilimiit"
@@ -154,8 +211,8 @@ With DS
 		.Expr(8) = "Luottoraja"
 		.Editable = False
 	End With
-	Set aCells(3, 3) = New CellInfo
-	With aCells(3, 3)
+	Set aCells(5, 1) = New CellInfo
+	With aCells(5, 1)
 		.Type = 1
 		.Expr = "CreditLimit"
 		.Caption = "Krediidilimiit"
@@ -165,8 +222,8 @@ With DS
 		.Caption(8) = "Luottoraja"
 		.Format = "0.00"
 	End With
-	Set aCells(4, 0) = New CellInfo
-	With aCells(4, 0)
+	Set aCells(5, 2) = New CellInfo
+	With aCells(5, 2)
 		.Expr = "Valuuta"
 		.Expr(3) = "Currency"
 		.Expr(4) = "Valuuta"
@@ -174,8 +231,8 @@ With DS
 		.Expr(8) = "Valuutta"
 		.Editable = False
 	End With
-	Set aCells(4, 1) = New CellInfo
-	With aCells(4, 1)
+	Set aCells(5, 3) = New CellInfo
+	With aCells(5, 3)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
 		.Caption = "Valuuta"
@@ -186,8 +243,8 @@ With DS
 		.ListShowTable = "GRCurrency"
 		.ListShowField = "Code"
 	End With
-	Set aCells(4, 2) = New CellInfo
-	With aCells(4, 2)
+	Set aCells(6, 0) = New CellInfo
+	With aCells(6, 0)
 		.Expr = "Maksetingimus"
 		.Expr(3) = "Payment term"
 		.Expr(4) = "Maksetingimus"
@@ -195,8 +252,8 @@ With DS
 		.Expr(8) = "Maksuehto"
 		.Editable = False
 	End With
-	Set aCells(4, 3) = New CellInfo
-	With aCells(4, 3)
+	Set aCells(6, 1) = New CellInfo
+	With aCells(6, 1)
 		.Type = 6
 		.Expr = "GRTermPayment.Name"
 		.Caption = "Maksetingimus"
@@ -207,8 +264,8 @@ With DS
 		.ListShowTable = "GRTermPayment"
 		.ListShowField = "Name"
 	End With
-	Set aCells(5, 0) = New CellInfo
-	With aCells(5, 0)
+	Set aCells(6, 2) = New CellInfo
+	With aCells(6, 2)
 		.Expr = "Hinnakiri"
 		.Expr(3) = "Price list"
 		.Expr(4) = "Hinnakiri"
@@ -216,8 +273,8 @@ With DS
 		.Expr(8) = "Hinnasto"
 		.Editable = False
 	End With
-	Set aCells(5, 1) = New CellInfo
-	With aCells(5, 1)
+	Set aCells(6, 3) = New CellInfo
+	With aCells(6, 3)
 		.Type = 6
 		.Expr = "GRPriceList.Name"
 		.Caption = "Hinnakiri"

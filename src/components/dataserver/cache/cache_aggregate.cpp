@@ -2,7 +2,7 @@
 // into one. The parameters name the records that go ("ID": entries 1..n, or
 // one value), the record they are merged into ("TargetID") and whether they
 // are deleted afterwards ("Delete"). The server refuses a user without the
-// delete right on the type and the suite's own records (QELIndex "QEL..."); the merge of each record
+// delete or the change right on the type and the suite's own records (QELIndex "QEL..."); the merge of each record
 // is the one the program installed (record_merge.h), all of one call in one
 // transaction level: when one record fails, none is merged. The answer is
 // True when every record was merged; else False with the reason in
@@ -79,6 +79,8 @@ Variant QELObjCache::methodAggregateRecords(IQELParamsImpl* p)
     const RecordMerge& merge = recordMerge();
     if (!merge)
         return refuse(MergeRefusal::NotAvailable, QString());
+    // The sources go and every reference to them changes: the user deletes
+    // and changes records of the register.
     std::optional<TypeAccess> access;
     try {
         access.emplace(s, type, right::Delete);
@@ -86,6 +88,13 @@ Variant QELObjCache::methodAggregateRecords(IQELParamsImpl* p)
         if (e.number() != err::PermissionDenied)
             throw;
         return refuse(MergeRefusal::NoDeleteRight, type);
+    }
+    try {
+        [[maybe_unused]] const TypeAccess changing(s, type, right::Change);
+    } catch (const Error& e) {
+        if (e.number() != err::PermissionDenied)
+            throw;
+        return refuse(MergeRefusal::NoChangeRight, type);
     }
     const int32_t target = p->Item(QStringLiteral("TargetID")).toLongOr(0);
     const std::vector<int32_t> sources = sourcesOf(*p, target);

@@ -162,6 +162,14 @@ QString mergeRefusalText(int language, MergeRefusal why, const QString& what)
         "Įrašų negalima sujungti - jūs neturite teisės trinti lentelės %1 įrašų.",
         "Tietueita ei voi yhdistää - sinulla ei ole oikeutta poistaa taulun %1 tietueita.",
     };
+    static const char* const noChangeRight[] = {
+        "The records cannot be merged - you may not change records of %1.",
+        "Kirjeid ei saa ühendada - teil ei ole õigust muuta tabeli %1 kirjeid.",
+        "Записи нельзя объединить - у вас нет права изменять записи таблицы %1.",
+        "Ierakstus nevar apvienot - jums nav tiesību mainīt tabulas %1 ierakstus.",
+        "Įrašų negalima sujungti - jūs neturite teisės keisti lentelės %1 įrašų.",
+        "Tietueita ei voi yhdistää - sinulla ei ole oikeutta muuttaa taulun %1 tietueita.",
+    };
     static const char* const systemRecord[] = {
         "The records cannot be merged - %1 is a system record.",
         "Kirjeid ei saa ühendada - %1 on süsteemne kirje.",
@@ -179,9 +187,10 @@ QString mergeRefusalText(int language, MergeRefusal why, const QString& what)
         "Tietueita ei voi yhdistää - yhdistäminen ei ole käytettävissä tässä ohjelmassa.",
     };
     const int at = language >= 3 && language <= 8 ? language - 3 : 0;
-    const char* const* texts = why == MergeRefusal::NoDeleteRight ? noDeleteRight
-                               : why == MergeRefusal::SystemRecord ? systemRecord
-                                                                   : notAvailable;
+    const char* const* texts = why == MergeRefusal::NoDeleteRight   ? noDeleteRight
+                               : why == MergeRefusal::NoChangeRight ? noChangeRight
+                               : why == MergeRefusal::SystemRecord  ? systemRecord
+                                                                    : notAvailable;
     return QString::fromUtf8(texts[at]).arg(what);
 }
 

@@ -91,6 +91,7 @@ QString functionRefusalText(int language, FunctionRefusal why, const QString& fu
 // language as above (%1 the type or the record).
 enum class MergeRefusal {
     NoDeleteRight,   // the user may not delete records of the type %1
+    NoChangeRight,   // the user may not change records of the type %1
     SystemRecord,    // the record %1 is a system record
     NotAvailable,    // this program carries out no merge
 };

@@ -758,9 +758,30 @@ int64_t QELServ::RowsHolding(const QString& table, const QString& column)
 void QELServ::ApplyTableDescriptor(const userfields::TableDescriptor& descriptor,
                                    const std::vector<userfields::OptionChange>& options)
 {
+    ApplyTableDescriptors({{descriptor, options}});
+}
+
+void QELServ::ApplyTableDescriptors(const std::vector<TableChange>& changes)
+{
     auto s = needSession(*this);
     s->requireAdmin();
-    asOwner(*this, *s, true, [&] { userfields::apply(*s, descriptor, options); });
+    asOwner(*this, *s, true, [&] {
+        try {
+            TxLevel tx(*s);
+            for (const auto& [descriptor, options] : changes)
+                userfields::apply(*s, descriptor, options);
+            tx.commit();
+        } catch (...) {
+            // The tables applied before the failure are rolled back too: the
+            // session knows the structure as it is again.
+            try {
+                s->loadStructure();
+            } catch (...) {
+                qel::reportIgnoredError();
+            }
+            throw;
+        }
+    });
 }
 
 Variant QELServ::RunProcedure(const QString& name, const ParamsPtr& params)

@@ -87,6 +87,10 @@ public:
     int64_t RowsHolding(const QString& table, const QString& column);
     void ApplyTableDescriptor(const userfields::TableDescriptor& descriptor,
                               const std::vector<userfields::OptionChange>& options);
+    // Several tables' changed descriptors in one transaction: all of them
+    // applied, or none when one fails.
+    using TableChange = std::pair<userfields::TableDescriptor, std::vector<userfields::OptionChange>>;
+    void ApplyTableDescriptors(const std::vector<TableChange>& changes);
 
     // An opened record cache (record_cache.h) of a source: an object type or an
     // SQL text; Nothing when the source cannot be opened (lastOpenError says
