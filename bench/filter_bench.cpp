@@ -105,30 +105,15 @@ void undo(benchmark::State& state, ArticleTarget* t)
     }
 }
 
-void order(benchmark::State& state, ArticleTarget* t)
+// The list in a new order by the field, and back, by turns: a field of the
+// articles, or one through a link (the article's group's name).
+void order(benchmark::State& state, ArticleTarget* t, QString field)
 {
     ListUnderTest list(*t);
     bool descending = false;
     for (auto _ : state) {
         descending = !descending;
-        list.run(search::FindRunner::SetOrder, descending ? QStringLiteral("Code DESC") : QStringLiteral("Code"));
-        list.paint();
-        state.PauseTiming();
-        if (list.rows() != kArticles)
-            state.SkipWithError("wrong rows");
-        state.ResumeTiming();
-    }
-}
-
-// The articles by their group's name, and back, through the article's link.
-void orderThroughLink(benchmark::State& state, ArticleTarget* t)
-{
-    ListUnderTest list(*t);
-    bool descending = false;
-    for (auto _ : state) {
-        descending = !descending;
-        list.run(search::FindRunner::SetOrder,
-                 descending ? QStringLiteral("GRArticleCat.Name DESC") : QStringLiteral("GRArticleCat.Name"));
+        list.run(search::FindRunner::SetOrder, descending ? field + QStringLiteral(" DESC") : field);
         list.paint();
         state.PauseTiming();
         if (list.rows() != kArticles)
@@ -179,10 +164,10 @@ void registerFor(ArticleTarget* t)
     timed("FilterBySelectionPlain/" + n, plain, t, kPlainCondition, QByteArray("name"), false, QByteArray());
     timed("FilterUndo/" + n, undo, t);
     timed("FilterUndoPlain/" + n, plain, t, QByteArray(), QByteArray("name"), false, QByteArray());
-    timed("NewOrder/" + n, order, t);
+    timed("NewOrder/" + n, order, t, QStringLiteral("Code"));
     timed("NewOrderPlain/" + n, plain, t, QByteArray(), QByteArray("code"), true, QByteArray());
     addArticleGroups(t);
-    timed("OrderThroughLink/" + n, orderThroughLink, t);
+    timed("OrderThroughLink/" + n, order, t, QStringLiteral("GRArticleCat.Name"));
     timed("OrderThroughLinkPlain/" + n, plain, t, QByteArray(), QByteArray("grarticlecat.name"), true,
           QByteArray(" LEFT JOIN grarticlecat ON grarticlecat.id = grarticle.idgrarticlecat"));
     qelbench::addMeasure({"Filter by selection of 100,000 articles to the first rows painted (" + n + ")", 2.0,
