@@ -417,20 +417,25 @@ QString QELObjCache::orderOverLinks(const QString& order, const QString& table, 
     if (!order.contains(QLatin1Char('.')) || key.isEmpty() || m_fields.empty())
         return order;
     // Each path becomes the value its linked row gives the own row: a
-    // sub-query over the own row (by its key) with the linked tables joined.
-    // The SQL gate limits every table it reads to the rows the user sees, so
-    // a linked row hidden from him orders as one without the link (Null).
+    // sub-query over the row the own row's link column names, with the
+    // tables of the further links joined. The SQL gate limits every table it
+    // reads to the rows the user sees, so a linked row hidden from him orders
+    // as one without the link (Null).
     constexpr int kAlias = 901;
-    const QString own = QStringLiteral("A%1").arg(kAlias);
+    const QString first = QStringLiteral("A%1").arg(kAlias);
     return rewriteOwnNames(order, [&](const QStringList& parts) -> std::optional<QString> {
         if (!isReferencePath(parts))
             return std::nullopt;
-        PathJoins joins(*m_session, table, kAlias, true, [this](const QString& type) { return typeFields(type); });
+        const FieldDef& link = m_fields[std::size_t(fieldIndex(parts[0]))];
+        const QString linked = m_session->objectType(link.linkedType).table;
+        const LiveTable* lt = m_session->liveTable(linked);
+        const CachePtr linkedFields = typeFields(link.linkedType);
+        PathJoins joins(*m_session, linked, kAlias, true, [this](const QString& type) { return typeFields(type); });
         QString column;
-        const QString an = joins.aliasOf(*this, parts, &column);
+        const QString an = joins.aliasOf(*linkedFields, parts.mid(1), &column);
         return QStringLiteral("(SELECT ") + an + QLatin1Char('.') + column + QStringLiteral(" FROM ") + joins.from()
-               + QStringLiteral(" WHERE ") + own + QLatin1Char('.') + key + QStringLiteral(" = ") + table
-               + QLatin1Char('.') + key + QLatin1Char(')');
+               + QStringLiteral(" WHERE ") + first + QLatin1Char('.') + (lt ? lt->key : QStringLiteral("ID"))
+               + QStringLiteral(" = ") + table + QLatin1Char('.') + link.linkColumn + QLatin1Char(')');
     });
 }
 
