@@ -1,5 +1,6 @@
-// Filter by selection, undo and a new order of a list of 100,000 articles,
-// on SQLite and on PostgreSQL, each from the command's data work (the find
+// Filter by selection, undo, a new order and an order through a link (the
+// articles by their group's name) of a list of 100,000 articles, on SQLite
+// and on PostgreSQL, each from the command's data work (the find
 // runner, as the windows run it) to the first rows painted (a list window's
 // grid over the record cache: the rows known with the current one in view;
 // the rest of the count follows in slices, as in the window, and is checked
@@ -43,15 +44,19 @@ class Plain {
 public:
     explicit Plain(const ArticleTarget& t) : m_db(t, g_targets->plainConnection()) {}
     // The count and the first block's names; false when nothing came back.
-    bool countAndBlock(const QByteArray& where, const QByteArray& order, int& count, QStringList& names)
+    // The first block comes from the articles with the tables of `joins`.
+    bool countAndBlock(const QByteArray& where, const QByteArray& order, int& count, QStringList& names,
+                       const QByteArray& joins = {})
     {
         const QByteArray filter = where.isEmpty() ? QByteArray() : " WHERE " + where;
         count = int(m_db.scalar("SELECT COUNT(*) FROM grarticle" + filter));
-        names = m_db.column("SELECT id, name FROM grarticle" + filter + " ORDER BY " + order + " LIMIT "
-                                + QByteArray::number(kBlock),
+        names = m_db.column("SELECT grarticle.id, grarticle.name FROM grarticle" + joins + filter + " ORDER BY " + order
+                                + " LIMIT " + QByteArray::number(kBlock),
                             1);
         return count > 0 && !names.isEmpty();
     }
+    // A statement that answers no rows.
+    void exec(const QByteArray& sql) { m_db.column(sql, 0); }
 
 private:
     qelbench::PlainArticles m_db;
@@ -100,13 +105,15 @@ void undo(benchmark::State& state, ArticleTarget* t)
     }
 }
 
-void order(benchmark::State& state, ArticleTarget* t)
+// The list in a new order by the field, and back, by turns: a field of the
+// articles, or one through a link (the article's group's name).
+void order(benchmark::State& state, ArticleTarget* t, QString field)
 {
     ListUnderTest list(*t);
     bool descending = false;
     for (auto _ : state) {
         descending = !descending;
-        list.run(search::FindRunner::SetOrder, descending ? QStringLiteral("Code DESC") : QStringLiteral("Code"));
+        list.run(search::FindRunner::SetOrder, descending ? field + QStringLiteral(" DESC") : field);
         list.paint();
         state.PauseTiming();
         if (list.rows() != kArticles)
@@ -115,9 +122,20 @@ void order(benchmark::State& state, ArticleTarget* t)
     }
 }
 
+// 1,000 article groups, named in another order than their IDs, each holding
+// 100 articles: what the order through the link sorts by.
+void addArticleGroups(ArticleTarget* t)
+{
+    Plain p(*t);
+    p.exec("INSERT INTO grarticlecat (code, name) SELECT 'G' || (id - 1), 'Group ' || ((id * 7919) % 1000) "
+           "FROM grarticle WHERE id <= 1000");
+    p.exec("UPDATE grarticle SET idgrarticlecat = (SELECT id FROM grarticlecat WHERE code = 'G0') + (id - 1) % 1000");
+}
+
 // The plain query in the list's order, or (alternate) in the order and its
 // reverse by turns, as the new order alternates.
-void plain(benchmark::State& state, ArticleTarget* t, QByteArray where, QByteArray order, bool alternate)
+void plain(benchmark::State& state, ArticleTarget* t, QByteArray where, QByteArray order, bool alternate,
+           QByteArray joins)
 {
     Plain p(*t);
     bool descending = false;
@@ -130,7 +148,9 @@ void plain(benchmark::State& state, ArticleTarget* t, QByteArray where, QByteArr
         QByteArray by = descending ? order + " DESC" : order;
         if (t->kind == ds::dbkind::PostgreSQL)
             by += descending ? " NULLS LAST" : " NULLS FIRST";
-        if (!p.countAndBlock(where, by, count, names))
+        if (!joins.isEmpty())
+            by += ", grarticle.id";
+        if (!p.countAndBlock(where, by, count, names, joins))
             state.SkipWithError("no rows");
         benchmark::DoNotOptimize(names);
     }
@@ -141,17 +161,24 @@ void registerFor(ArticleTarget* t)
     const std::string n = t->name;
     using qelbench::timed;
     timed("FilterBySelection/" + n, filterBySelection, t);
-    timed("FilterBySelectionPlain/" + n, plain, t, kPlainCondition, QByteArray("name"), false);
+    timed("FilterBySelectionPlain/" + n, plain, t, kPlainCondition, QByteArray("name"), false, QByteArray());
     timed("FilterUndo/" + n, undo, t);
-    timed("FilterUndoPlain/" + n, plain, t, QByteArray(), QByteArray("name"), false);
-    timed("NewOrder/" + n, order, t);
-    timed("NewOrderPlain/" + n, plain, t, QByteArray(), QByteArray("code"), true);
+    timed("FilterUndoPlain/" + n, plain, t, QByteArray(), QByteArray("name"), false, QByteArray());
+    timed("NewOrder/" + n, order, t, QStringLiteral("Code"));
+    timed("NewOrderPlain/" + n, plain, t, QByteArray(), QByteArray("code"), true, QByteArray());
+    addArticleGroups(t);
+    timed("OrderThroughLink/" + n, order, t, QStringLiteral("GRArticleCat.Name"));
+    timed("OrderThroughLinkPlain/" + n, plain, t, QByteArray(), QByteArray("grarticlecat.name"), true,
+          QByteArray(" LEFT JOIN grarticlecat ON grarticlecat.id = grarticle.idgrarticlecat"));
     qelbench::addMeasure({"Filter by selection of 100,000 articles to the first rows painted (" + n + ")", 2.0,
                           "FilterBySelection/" + n, "FilterBySelectionPlain/" + n});
     qelbench::addMeasure({"Filter undo of 100,000 articles to the first rows painted (" + n + ")", 2.0,
                           "FilterUndo/" + n, "FilterUndoPlain/" + n});
     qelbench::addMeasure({"New order of 100,000 articles to the first rows painted (" + n + ")", 2.0,
                           "NewOrder/" + n, "NewOrderPlain/" + n});
+    // Measured beside the new order, under the same goal.
+    qelbench::addMeasure({"Order through a link of 100,000 articles to the first rows painted (" + n + ")", 2.0,
+                          "OrderThroughLink/" + n, "OrderThroughLinkPlain/" + n});
 }
 
 }  // namespace

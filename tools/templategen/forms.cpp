@@ -159,8 +159,9 @@ std::vector<FormSpec> readForms(const QString& path)
             form->line = lineNo;
             form->type = words.value(1);
             form->list = words.value(2) == QLatin1String("list");
-            if (!form->list && words.value(2) != QLatin1String("document"))
-                fail(path, lineNo, QStringLiteral("list or document is expected"));
+            form->multi = words.value(2) == QLatin1String("multisheet");
+            if (!form->list && !form->multi && words.value(2) != QLatin1String("document"))
+                fail(path, lineNo, QStringLiteral("list, document or multisheet is expected"));
             form->index = words.value(3);
             for (int w = 4; w < words.size(); ++w) {
                 if (words[w].startsWith(QLatin1String("w=")))
@@ -193,6 +194,14 @@ std::vector<FormSpec> readForms(const QString& path)
             form->view = true;
         } else if (word == QLatin1String("script")) {
             form->script = words.value(1);
+        } else if (word == QLatin1String("sheet")) {
+            if (!form->multi)
+                fail(path, lineNo, QStringLiteral("sheets belong to a multisheet form"));
+            if (words.size() != 3 || !words[2].startsWith(QLatin1String("caption=")))
+                fail(path, lineNo, QStringLiteral("a sheet is \"sheet <form index> caption=<key>\""));
+            form->cardSheets.push_back({words[1], words[2].mid(8), lineNo});
+        } else if (form->multi) {
+            fail(path, lineNo, QStringLiteral("a multisheet form holds its name and sheets only"));
         } else if (word == QLatin1String("column")) {
             if (inSheet)
                 form->sheets.back().columns.push_back(parseCell(words, path, lineNo));
@@ -338,6 +347,31 @@ public:
         return cell;
     }
 
+    // The sheets of a multi-sheet form, each laid out by its document form
+    // (found by its index when the sheet is first shown), over the card's
+    // own record.
+    std::shared_ptr<MDInfo> cardLayout(const FormSpec& f, const std::vector<FormSpec>& forms) const
+    {
+        if (f.cardSheets.empty())
+            fail(m_file, f.line, QStringLiteral("a multisheet form needs its sheets"));
+        Variant sheets = newArray1(0, int(f.cardSheets.size()) - 1);
+        for (int i = 0; i < int(f.cardSheets.size()); ++i) {
+            const CardSheetSpec& spec = f.cardSheets[std::size_t(i)];
+            const auto form = std::find_if(forms.begin(), forms.end(), [&](const FormSpec& o) {
+                return o.index == spec.form && !o.list && !o.multi && o.type == f.type;
+            });
+            if (form == forms.end())
+                fail(m_file, spec.line, QStringLiteral("%1 is no document form of %2").arg(spec.form, f.type));
+            auto sheet = SheetInfo::make();
+            setLang(*sheet, SheetInfo::SCaption, captionOf(spec.caption, spec.line));
+            sheet->link()->setSlot(LinkInfo::FormIndex, Variant(spec.form));
+            sheets.mutableArray().at(i) = Variant(ObjectPtr(sheet));
+        }
+        auto md = MDInfo::make();
+        md->setSheets(sheets);
+        return md;
+    }
+
     std::shared_ptr<DSInfo> layout(const FormSpec& f) const
     {
         const ds::ObjectType* type = m_schema->type(f.type);
@@ -448,16 +482,19 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
         if (indexes.contains(f.index.toCaseFolded()))
             fail(formsFile, f.line, QStringLiteral("the form index %1 is used twice").arg(f.index));
         indexes.insert(f.index.toCaseFolded());
-        const std::shared_ptr<DSInfo> ds = writer.layout(f);
-        const LayoutWindow window = f.list ? LayoutWindow::List : LayoutWindow::Sheet;
+        const std::shared_ptr<LayoutObject> layout =
+            f.multi ? std::shared_ptr<LayoutObject>(writer.cardLayout(f, forms)) : writer.layout(f);
+        const LayoutWindow window = f.list ? LayoutWindow::List : f.multi ? LayoutWindow::MultiDoc : LayoutWindow::Sheet;
+        const QString kind = f.list    ? QStringLiteral("list form")
+                             : f.multi ? QStringLiteral("multi-sheet form")
+                                       : QStringLiteral("document form");
         const QString head = QStringLiteral("' %1: the %2 of %3 (written by tools/templategen from "
                                             "data/templates/source/forms.txt)\n")
-                                 .arg(f.name.en, f.list ? QStringLiteral("list form") : QStringLiteral("document form"),
-                                      f.type);
+                                 .arg(f.name.en, kind, f.type);
         writeText(setupDir + QStringLiteral("/forms/") + f.index + QStringLiteral(".bas"),
-                  regenerateLayoutSection(head, window, *ds));
+                  regenerateLayoutSection(head, window, *layout));
         TableRow r;
-        r.cells << f.index << f.type << QString::number(f.list ? 1 : 2) << f.name.et << f.name.en << f.name.lv
+        r.cells << f.index << f.type << QString::number(f.list ? 1 : f.multi ? 4 : 2) << f.name.et << f.name.en << f.name.lv
                 << f.name.fi << QString::number(f.width) << QString::number(f.height)
                 << QStringLiteral("@file:forms/") + f.index + QStringLiteral(".bas")
                 << (f.script.isEmpty() ? QString() : QStringLiteral("@file:scripts/") + f.script + QStringLiteral(".bas"));
@@ -466,7 +503,7 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
     writeText(setupDir + QStringLiteral("/QELForms.qeldata"),
               QStringLiteral("# The forms of the template, written by tools/templategen from\n"
                              "# data/templates/source/forms.txt: Name is the Estonian name, the others\n"
-                             "# per language; Type 1 list, 2 document.\n")
+                             "# per language; Type 1 list, 2 document, 4 multi-sheet.\n")
                   + rows.toText());
 
     // The identifier translations of the plain columns the captions name.

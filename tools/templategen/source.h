@@ -31,9 +31,20 @@ struct SheetSpec {
     std::vector<CellSpec> columns;
 };
 
+// One sheet (tab) of a multi-sheet form: the document form that lays it
+// out, over the card's own record, and the caption key of its tab.
+struct CardSheetSpec {
+    QString form;
+    QString caption;
+    int line = 0;
+};
+
 struct FormSpec {
     QString type;
     bool list = true;
+    // A multi-sheet form (a card): its sheets instead of fields.
+    bool multi = false;
+    std::vector<CardSheetSpec> cardSheets;
     QString index;
     int width = 0;
     int height = 0;

@@ -114,11 +114,10 @@ bool GridFilterState::HeaderClick(int col, bool shift)
             m_ctx.setStatus(e.description());
             return false;
         }
-        cell->setSlot(CellInfo::SortOrder, Variant(state));
-        if (!shift)
-            for (const auto& other : m_ctx.cells)
-                if (other != cell)
-                    other->setSlot(CellInfo::SortOrder, Variant(QString()));
+        // The marks show the order as it stands (a second path through a
+        // link is not in it).
+        for (const auto& each : m_ctx.cells)
+            each->setSlot(CellInfo::SortOrder, Variant(sortStateIn(order, each->expr())));
         m_ctx.doc->DataBKM = Variant::null();
         if (!id.isEmpty() && !id.isNull()) {
             const Condition c =

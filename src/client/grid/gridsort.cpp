@@ -58,6 +58,16 @@ QString sortTerm(const QString& field, const QString& state)
     return field;
 }
 
+bool orderTakesField(const QString& field, bool& pathTaken)
+{
+    if (!field.contains(QLatin1Char('.')))
+        return true;
+    if (pathTaken)
+        return false;
+    pathTaken = true;
+    return true;
+}
+
 QString orderAfterClick(const QString& oldOrder, const QString& field, const QString& term, bool shift)
 {
     if (!shift)
@@ -78,7 +88,12 @@ QString orderAfterClick(const QString& oldOrder, const QString& field, const QSt
     }
     if (!replaced && !term.isEmpty())
         parts << term;
-    return parts.join(QLatin1Char(','));
+    QStringList taken;
+    bool pathTaken = false;
+    for (const QString& part : std::as_const(parts))
+        if (orderTakesField(parsePart(part).field, pathTaken))
+            taken << part;
+    return taken.join(QLatin1Char(','));
 }
 
 QString sortStateIn(const QString& orderText, const QString& field)
@@ -100,7 +115,7 @@ bool sortableByClick(const CellInfo& cell)
         return false;
     if (cell.dataType() == datatype::Memo || cell.tempCType() == celltype::MultiLink)
         return false;
-    return cell.text(CellInfo::ListShowTable).isEmpty();
+    return cell.text(CellInfo::ListShowTable).isEmpty() || expr.contains(QLatin1Char('.'));
 }
 
 // --- the header ---------------------------------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // none. Without Shift the column's term is the whole order; with Shift it
 // replaces the column's own part of the order (the part whose field name is
 // the column's whole field name, so "Code" never takes the place of
-// "CodeExt DESC") or is appended. The header paints, from the right end of a
+// "CodeExt DESC") or is appended. An order goes through one link at most:
+// its first path through a link ("Partner.Name") is kept and later ones are
+// dropped, by a click as in the order dialog. The header paints, from the right end of a
 // column's cell leftwards: the filter-by-selection mark, the row-filter mark
 // and the sort arrow.
 #pragma once
@@ -29,12 +31,17 @@ inline const QString Descending = QStringLiteral("DESC");
 QString nextSortOrder(const QString& state);
 // The order term of a field in a state ("" for none).
 QString sortTerm(const QString& field, const QString& state);
+// Whether an order takes the field: a path through a link ("Partner.Name")
+// only while the order holds none yet (pathTaken says whether it does and
+// becomes true with the first); any other field always.
+bool orderTakesField(const QString& field, bool& pathTaken);
 // The order text after a click that gave `term` to `field`.
 QString orderAfterClick(const QString& oldOrder, const QString& field, const QString& term, bool shift);
 // The state of a field in an order text: "", "ASC" or "DESC".
 QString sortStateIn(const QString& orderText, const QString& field);
 // Whether a header click may sort the column: no expressions ("@", "("),
-// memo fields, multi-link cells or fields of a linked table.
+// memo fields or multi-link cells; a column of a linked table's field sorts
+// when its field is the path through the link ("Partner.Name").
 bool sortableByClick(const layout::CellInfo& cell);
 
 // The grid's column header: clicks go to the grid with the Shift state, and

@@ -387,7 +387,13 @@ bool GridSelectionModel::mayMove(const QModelIndex& from, const QModelIndex& to)
 
 GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTableView(parent), m_ctx(ctx), m_grid(ctx.face)
 {
-    setHorizontalHeader(new GridHeader(this));
+    auto* header = new GridHeader(this);
+    setHorizontalHeader(header);
+    // A click on a column's header sorts by it (GridHeader::headerClicked):
+    // it selects no column, so the current row stays where it is and is
+    // found again after the new order.
+    QObject::disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+    QObject::disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     setModel(model);
     setSelectionModel(new GridSelectionModel(m_ctx, *this, model));
     setItemDelegate(new GridDelegate(m_grid, this));

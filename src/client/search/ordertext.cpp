@@ -1,5 +1,7 @@
 #include "client/search/ordertext.h"
 
+#include "client/grid/gridsort.h"
+
 #include <QtCore/QStringList>
 
 namespace qel::search {
@@ -41,13 +43,8 @@ QString buildOrderText(const std::vector<OrderField>& fields)
     bool pathTaken = false;
     for (const OrderField& f : fields) {
         const QString name = f.name.trimmed();
-        if (name.isEmpty() || taken.contains(name, Qt::CaseInsensitive))
+        if (name.isEmpty() || taken.contains(name, Qt::CaseInsensitive) || !grid::orderTakesField(name, pathTaken))
             continue;
-        if (name.contains(QLatin1Char('.'))) {
-            if (pathTaken)
-                continue;
-            pathTaken = true;
-        }
         taken << name;
         const QString item = f.descending ? name + QStringLiteral(" DESC") : name;
         out = out.isEmpty() ? item : out + QStringLiteral(", ") + item;

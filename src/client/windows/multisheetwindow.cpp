@@ -5,10 +5,13 @@
 #include "client/sheet/docsheetapi.h"
 #include "client/windows/commands/info_views.h"
 #include "client/windows/commands/row_filter.h"
+#include "client/windows/layoutscript.h"
+#include "client/shell/forms/formlookup.h"
 #include "client/windows/rtfeatures.h"
 #include "client/windows/sheetwindow.h"
 #include "client/windows/windowdata.h"
 #include "components/layout/layout.h"
+#include "shared/textutil.h"
 
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QTabBar>
@@ -133,12 +136,32 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
     window.setSheetAt(index, made);
     // What the sheet does not answer of the designer's page group is the window's.
     made->setDocILP(&window);
+    // The sheet makes its parts (header, rows, list) and their chain of documents.
+    Variant none;
+    made->Execute(QStringLiteral("Initialize"), none);
     window.docOB->AddLO(*made, &window);
     if (index == 1)
         window.docOB->MainOB = made->IQELDoc::ref();
+    // The sheet's document edits, moves and prints its record and drives the
+    // commands while its tab is current.
+    if (const DocObjectPtr sheetDoc = made->DocOB()) {
+        sheetDoc->isEditable = true;
+        sheetDoc->isNavigable = true;
+        sheetDoc->isPrintable = true;
+        sheetDoc->isDocFunc = false;
+        sheetDoc->cmdControl = Variant(true);
+        if (index == 1)
+            sheetDoc->canChangeCurrency = true;
+    }
+    // The sheet's own form lays it out.
+    if (const auto info = window.sheetInfo(index); info && made->DocOB())
+        if (const ObjectPtr layout = window.sheetLayout(*info, made->DocOB()))
+            made->DocOB()->setLayoutOB(layout);
     // A sheet with a layout of its own takes the features before it is laid out.
     window.SetRTFeatures(index);
     made->InitLayout(Variant());
+    if (!window.m_language.isEmpty())
+        made->applyLanguage(window.m_language);
     made->Init(window.sheetDataOB, window.docOB->DataBKM);
     // Each sheet's document has its functions menu, shown while the sheet is current.
     if (const DocObjectPtr sheetDoc = made->DocOB()) {
@@ -151,6 +174,37 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
     return true;
 }
 
+ObjectPtr MultiSheetWindow::sheetLayout(layout::SheetInfo& info, const ObjectPtr& sheetDoc)
+{
+    const Variant& kept = info.slot(layout::SheetInfo::SheetLayoutOB);
+    if (kept.isObject())
+        return kept.toObject();
+    const std::shared_ptr<layout::LinkInfo> link = info.link();
+    if (!link || !sheetDataOB)
+        return nullptr;
+    UIGlobalForms::ResolveFormLink(*link, GetServerID());
+    const QString filter = link->formId() != 0 ? QStringLiteral("ID=") + QString::number(link->formId())
+                                               : QStringLiteral("QELIndex=") + text::SQLQuote(link->formIndex());
+    const ds::CachePtr forms =
+        SDObject::openRecords(sheetDataOB->Server(), QStringLiteral("QELForms"), QString(), filter, QString(), QString());
+    if (!forms || forms->RecordCount() == 0)
+        return nullptr;
+    forms->MoveFirst();
+    LayoutScript script;
+    script.load(forms->Field(QStringLiteral("Layout")).toText());
+    std::shared_ptr<layout::LayoutObject> made;
+    if (!script.empty())
+        made = script.run(windowKind(WindowClass::Sheet), sheetDoc, procName("LoadSheet"));
+    if (!std::dynamic_pointer_cast<layout::DSInfo>(made)) {
+        made = layout::DSInfo::make();
+        made->setSlot(layout::DSInfo::LOID, Variant::fromLong(window::kDefaultLayoutId));
+    }
+    made->setSlot(layout::DSInfo::ServerID, Variant::fromInteger(GetServerID()));
+    const ObjectPtr layout = made;
+    info.setSlot(layout::SheetInfo::SheetLayoutOB, Variant(layout));
+    return layout;
+}
+
 bool MultiSheetWindow::selectSheet(int index)
 {
     if (index < 1 || tabOf(index) < 0)
@@ -160,6 +214,8 @@ bool MultiSheetWindow::selectSheet(int index)
     DocSheetApi* shown = sheetAt(index);
     if (!shown)
         return false;
+    // Record commands (save, revert, delete) reach the current sheet.
+    docOB->MainOB = shown->IQELDoc::ref();
     showDocumentFunctions(shown->DocOB(), true);
     if (DocSheetApi* previous = index != curSheet ? sheetAt(curSheet) : nullptr)
         showDocumentFunctions(previous->DocOB(), false);
@@ -470,6 +526,7 @@ void MultiSheetWindow::releaseHost()
 
 void MultiSheetWindow::relabel(const Variant& language)
 {
+    m_language = language;
     for (int i = 0; i < sheetCount(aSI); ++i) {
         const auto info = sheetInfoAt(aSI, i);
         if (!info)

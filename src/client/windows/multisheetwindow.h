@@ -112,11 +112,16 @@ protected:
 
 private:
     void sheetEvent(int index, int msgId);
+    // The layout of a sheet: the one its info keeps, else its form's layout
+    // script run as a document sheet's (kept with the info); nullptr when its
+    // form cannot be found.
+    ObjectPtr sheetLayout(layout::SheetInfo& info, const ObjectPtr& sheetDoc);
 
     QTabBar* m_tabs = nullptr;
     std::vector<QPointer<DocSheetApi>> m_sheets;   // index 0 unused
     MultiSheetProps m_props{*this};
     bool m_selecting = false;
+    Variant m_language;   // the language the window was last shown in; a sheet made later takes it
 };
 
 }  // namespace qel

@@ -254,7 +254,11 @@ QMdiSubWindow* ClientTest::openFromNavigator(const QStringList& folders, const Q
     }
     const auto found = list->findItems(item, Qt::MatchFixedString);
     if (found.isEmpty()) {
-        ADD_FAILURE() << "no item " << item.toStdString() << " in the navigator's list";
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        ADD_FAILURE() << "no item " << item.toStdString() << " in the navigator's list: "
+                      << listed.join(QStringLiteral(" | ")).toStdString();
         return nullptr;
     }
     screen.doubleClick(list->viewport(), Screen::cellPoint(list, list->indexFromItem(found.front())));

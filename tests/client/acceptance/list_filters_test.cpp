@@ -3,7 +3,9 @@
 // toolbar and the grid's menu on every kind of column (a number, dates, a
 // partner and a currency reached through their links, an amount), the
 // filters stepped back and removed, Ctrl+F on a partner that filters the
-// documents, and the list ordered by date descending and back. Each step is
+// documents, the list ordered by date descending and back, and by the
+// partner through the invoice's link in the order dialog and by a click on
+// the partner column's header. Each step is
 // checked by the rows the list shows and the status bar, the partner's rows
 // also against the database; on SQLite and PostgreSQL.
 #include "client_fixture.h"
@@ -17,6 +19,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
@@ -467,6 +470,76 @@ TEST_P(ListFilters, OrderByDateDescendingAndBack)
     data(QStringLiteral("Remove Order"));
     EXPECT_TRUE(shows(m_all));
     EXPECT_EQ(currentNumber(), sample());
+}
+
+// Ordered by the partner, reached through the invoice's link: Data > Data
+// Order with the path typed and Descending chosen, then clicks on the
+// Partner column's header (no order, then ascending). The list shows the same invoices
+// with their own partners, the partners in that order, and stays on its
+// invoice.
+TEST_P(ListFilters, OrderByThePartnerThroughTheLinkInTheDialogAndByTheHeader)
+{
+    openList();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString partner = QStringLiteral("Partner");
+    rememberColumns({partner});
+    ASSERT_TRUE(screen.clickCell(m_rows, rowOf(sample()), col(QStringLiteral("Number"))));
+    const auto pairs = [&](const QStringList& numbers, const QStringList& partners) {
+        std::multiset<std::pair<QString, QString>> out;
+        for (qsizetype i = 0; i < numbers.size(); ++i)
+            out.emplace(numbers[i], partners.value(i));
+        return out;
+    };
+    // The partners in the order the database sorts names: without regard to case.
+    const auto sorted = [](QStringList names, bool descending) {
+        std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+            const int c = QString::compare(a, b, Qt::CaseInsensitive);
+            return descending ? c > 0 : c < 0;
+        });
+        return names;
+    };
+    const QStringList before = m_allColumns[partner];
+    ASSERT_NE(before, sorted(before, true));
+
+    screen.handle(QStringLiteral("order"), [&](QWidget* window) {
+        auto* d = qobject_cast<qel::search::OrderDialog*>(window);
+        ASSERT_TRUE(d) << window->windowTitle().toStdString();
+        screen.click(d->picker(0)->textBox());
+        screen.key(Qt::Key_A, Qt::ControlModifier);
+        screen.type(QStringLiteral("Partner.Name"));
+        screen.click(d->descending(0));
+        screen.click(d->okButton());
+    });
+    data(QStringLiteral("Data Order"));
+    ASSERT_TRUE(screen.waitFor([&] { return !screen.boxes().empty() && !QApplication::activeModalWidget(); }));
+    const std::vector<Box> boxes = screen.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Order Data"));
+    ASSERT_TRUE(screen.waitFor([&] { return shown(QStringLiteral("Number")) != m_all; }));
+    EXPECT_EQ(shown(partner), sorted(before, true));
+    EXPECT_EQ(pairs(shown(QStringLiteral("Number")), shown(partner)), pairs(m_all, before));
+    EXPECT_EQ(currentNumber(), sample());
+
+    // Clicks on the Partner column's header, which shows the order descending:
+    // the first takes the order away, the second orders the partners ascending.
+    auto* table = qobject_cast<QTableView*>(m_rows);
+    ASSERT_TRUE(table);
+    QHeaderView* header = table->horizontalHeader();
+    const int c = col(partner);
+    const auto clickHeader = [&] {
+        screen.click(header->viewport(), QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                                                header->height() / 2));
+    };
+    clickHeader();
+    ASSERT_TRUE(screen.waitFor([&] { return shown(QStringLiteral("Number")) == m_all; }))
+        << shown(QStringLiteral("Number")).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(currentNumber(), sample());
+    clickHeader();
+    ASSERT_TRUE(screen.waitFor([&] { return shown(partner) == sorted(before, false); }))
+        << shown(partner).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(pairs(shown(QStringLiteral("Number")), shown(partner)), pairs(m_all, before));
+    EXPECT_EQ(currentNumber(), sample());
+    Screen::shot(mainWindow(), QStringLiteral("list_by_partner.png"));
 }
 
 QEL_DATA_BACKENDS(ListFilters);

@@ -52,6 +52,9 @@ TEST(GridSort, ClickCycleAndOrderText)
         {"[Code] DESC", "code", "", true, ""},
         {"", "Code", "ASC", true, "Code"},
         {",,Name,", "Code", "ASC", true, "Name,Code"},
+        {"Partner.Name", "Stores.Code", "ASC", true, "Partner.Name"},   // the first path through a link only
+        {"Code,Partner.Name DESC", "Partner.Name", "", true, "Code"},
+        {"Code,Partner.Name DESC", "Stores.Code", "DESC", false, "Stores.Code DESC"},
     };
     for (const Case& c : cases) {
         const QString field = QString::fromLatin1(c.field);
@@ -336,6 +339,16 @@ TEST_F(GridSelectTest, LinkPathColumnsFilterByTheLinkedField)
     EXPECT_EQ(g->FilterBySel(QString(), false, false), QString());
     EXPECT_FALSE(g->headerMarks(4).selFilter);
     EXPECT_FALSE(g->HeaderClick(4, false));
+    // A click on a path's header orders by the linked row's field (rows
+    // without the link first); Shift adds no second path through a link.
+    ASSERT_TRUE(g->HeaderClick(1, false));
+    EXPECT_EQ(column(*g, 0), (QStringList{"S1", "S3", "S2"}));
+    ASSERT_TRUE(g->HeaderClick(1, false));
+    EXPECT_EQ(column(*g, 0), (QStringList{"S2", "S1", "S3"}));
+    ASSERT_TRUE(g->HeaderClick(2, true));
+    EXPECT_EQ(m_data->Data()->Order(), QStringLiteral("First.Code DESC"));
+    EXPECT_EQ(g->headerMarks(1).sort, QStringLiteral("DESC"));
+    EXPECT_EQ(g->headerMarks(2).sort, QString());
 }
 
 // A second row filter replaces the first: both narrow the filter the data

@@ -163,7 +163,9 @@ TEST_P(OrderDialogDbTest, AnOrderTheRecordCacheRefusesIsNamedWithItsReason)
         {"", false},
         {"DocNo DESC, DocDate", false},
         {"Nonsense", true},          // no field of the type
-        {"Partner.Name", true},      // the record cache orders by its own fields
+        {"Partner.Name", false},     // through a link
+        {"Partner.GRCurrency.Code DESC, DocNo", false},
+        {"Partner.NoSuch", true},
         {"DocNo DESC DESC", true},   // no order
         {"DocNo; DELETE FROM SDInvoice", true},
     };

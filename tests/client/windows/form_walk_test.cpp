@@ -13,6 +13,7 @@
 #include "client/shell/mainwin/status.h"
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
+#include "client/windows/multisheetwindow.h"
 #include "client/windows/sheetwindow.h"
 #include "components/layout/layout.h"
 #include "shared/textutil.h"
@@ -30,6 +31,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QTabBar>
 
 #include <algorithm>
 #include <set>
@@ -164,6 +166,9 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
     const std::vector<FormRow> all = forms();
     ASSERT_GE(all.size(), 50u);
     int lists = 0, documents = 0;
+    // The document forms that lay out the sheets of a card (a multi-sheet
+    // form): they have no list of their own.
+    QSet<QString> cardSheets;
     for (const FormRow& f : all) {
         const std::string what = f.index.toStdString();
         prompts.clear();
@@ -203,15 +208,29 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
             ASSERT_TRUE(docSheet && docSheet->docHead()) << what;
             EXPECT_GE(docSheet->docHead()->height(), docSheet->docHead()->sizeHint().height())
                 << what << ": a header cut off at " << docSheet->BHeight() << " %";
+        } else if (auto* card = qobject_cast<MultiSheetWindow*>(window)) {
+            // The first sheet shows the record through its own form.
+            EXPECT_EQ(f.kind, doc::formkind::MultiSheet) << what;
+            EXPECT_GE(card->tabCount(), 2) << what;
+            ASSERT_EQ(card->curSheet, 1) << what;
+            const DocObjectPtr first = card->sheetAt(1) ? card->sheetAt(1)->DocOB() : nullptr;
+            ASSERT_TRUE(first) << what;
+            const auto layout = std::dynamic_pointer_cast<layout::DSInfo>(first->LayoutOB());
+            ASSERT_TRUE(layout) << what;
+            EXPECT_NE(layout->loid(), window::kDefaultLayoutId) << what << ": the sheet's own form laid it out";
+            for (int i = 1; i <= card->tabCount(); ++i)
+                if (const auto info = card->sheetInfo(i))
+                    cardSheets.insert(info->formIndex());
         } else {
             ADD_FAILURE() << what << ": an unexpected window class";
         }
         EXPECT_TRUE(prompts.isEmpty()) << what << ": " << prompts.join(QStringLiteral(" | ")).toStdString();
         closeAll();
     }
-    // Every document form has its list; the sales invoices have a second
-    // one, the partner debt list.
-    EXPECT_EQ(lists, documents + 1);
+    // Every document form but a card's sheets has its list; the sales
+    // invoices have a second one, the partner debt list.
+    EXPECT_FALSE(cardSheets.isEmpty());
+    EXPECT_EQ(lists, documents - int(cardSheets.size()) + 1);
 }
 
 // The record panel of the status bar, as the main window's would show it.
@@ -332,6 +351,23 @@ TEST_P(WindowLook, TheInformationViews)
         look(window->subWindow(), QStringLiteral("view-") + QString::fromLatin1(index).toLower());
         closeAll();
     }
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The company card on each of its tabs.
+TEST_P(WindowLook, TheCompanyCard)
+{
+    const int card = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex = 'QELSCGRCompanyCard'")).toInt();
+    auto* window = qobject_cast<MultiSheetWindow*>(open(shortcut(card)));
+    ASSERT_TRUE(window);
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 2);
+    look(window->subWindow(), QStringLiteral("window-company-card-general"));
+    tabs->setCurrentIndex(1);
+    wintestSettle();
+    ASSERT_EQ(window->curSheet, 2);
+    look(window->subWindow(), QStringLiteral("window-company-card-terms"));
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
 }
 

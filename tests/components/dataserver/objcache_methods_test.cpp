@@ -184,6 +184,62 @@ TEST_P(ObjCacheTest, FiltersThroughLinkPaths)
     EXPECT_NE(errorOf([&] { c->setFilter(QStringLiteral("Partner.NoSuch = 1")); }), 0);
 }
 
+// An order through links: the rows in the order of their linked rows'
+// values (a row without the link first, as Null), over one and two links,
+// beside the own fields, on the server cache (the database orders) and on a
+// client cache over it (in memory) alike; a linked row the user may not see
+// orders as none, so its value never shows through the order.
+TEST_P(ObjCacheTest, OrdersThroughLinkPaths)
+{
+    exec(QStringLiteral("INSERT INTO GRCurrency (Code) VALUES ('EUR'), ('USD')"));
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, IDGRCurrency, CreditLimit, IDSettlCompany) VALUES "
+                        "('P1', 'Zed', 1, 10, 0), ('P2', 'Ann', 2, 20, 0), ('P3', 'Mid', 0, 20, 0), "
+                        "('H1', 'Zzz hidden', 1, 100, 0), ('S1', 'Bob', 2, 30, 4), ('S2', 'Cid', 1, 30, 2)"));
+    for (int partner : {1, 2, 3})
+        addInvoice(m_admin, QStringLiteral("N%1").arg(partner), partner, 0);
+    addInvoice(m_admin, QStringLiteral("N0"), 0, 0);
+    const struct {
+        const char* order;
+        const char* numbers;
+    } cases[] = {
+        {"Partner.Name", "N0,N2,N3,N1"},
+        {"Partner.Name DESC", "N1,N3,N2,N0"},
+        {"[Partner].[Name]", "N0,N2,N3,N1"},
+        {"Partner.GRCurrency.Code DESC, DocNo", "N2,N1,N0,N3"},
+        {"Partner.GRCurrency.Code, Partner.Name DESC", "N3,N0,N1,N2"},
+    };
+    for (bool client : {false, true}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.order) + (client ? " (client cache)" : ""));
+            CachePtr c = open(QStringLiteral("SDInvoice"));
+            if (client) {
+                CachePtr copy = QELObjCache::createClient();
+                copy->Attach(c);
+                c = copy;
+            }
+            c->setOrder(QString::fromLatin1(k.order));
+            EXPECT_EQ(column(c, QStringLiteral("DocNo")).join(QLatin1Char(',')), QString::fromLatin1(k.numbers));
+        }
+    }
+    CachePtr invoices = open(QStringLiteral("SDInvoice"));
+    EXPECT_NE(errorOf([&] { invoices->setOrder(QStringLiteral("Partner.NoSuch")); }), 0);
+
+    // The clerk sees the companies up to a credit limit of 30: S1's
+    // settlement company is hidden from him and orders as none.
+    ServerPtr clerk = connectClerk(2 + 4 + 8 + 16, QStringLiteral("CreditLimit <= 30"));
+    for (bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client cache" : "server cache");
+        CachePtr c = open(QStringLiteral("GRCompany"), {}, {}, {}, 4, clerk);
+        if (client) {
+            CachePtr copy = QELObjCache::createClient();
+            copy->Attach(c);
+            c = copy;
+        }
+        c->setOrder(QStringLiteral("SettlCompany.Name"));
+        EXPECT_EQ(column(c, QStringLiteral("Code")).join(QLatin1Char(',')), QStringLiteral("P1,P2,P3,S1,S2"));
+    }
+}
+
 TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
 {
     addCompanies(3);

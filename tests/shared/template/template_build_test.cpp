@@ -80,8 +80,9 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
 
     // Forms, navigator, options, numbering.
     // A list and a document form of 27 registers and documents, 6 information
-    // views, the partner's debt list and the list of the forms.
-    EXPECT_EQ(count(QStringLiteral("QELForms")), 62);
+    // views, the partner's debt list, the list of the forms, and the company
+    // card with the forms of its two sheets.
+    EXPECT_EQ(count(QStringLiteral("QELForms")), 65);
     EXPECT_EQ(count(QStringLiteral("QELForms WHERE Layout NOT LIKE '%Public Function%_Layout() As Boolean%'")), 0);
     EXPECT_EQ(count(QStringLiteral("QELTree")), 7);
     EXPECT_EQ(count(QStringLiteral("QELShortcut WHERE IDQELForms IS NULL OR IDQELTree IS NULL")), 0);
@@ -384,7 +385,7 @@ TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
 {
     const QString db = newSource(QStringLiteral("fresh"));
     createDatabaseFromTemplate(db, kind(), QStringLiteral("Admin"), QStringLiteral("demo"));
-    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("62"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("65"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELForms IS NULL")), QStringLiteral("0"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM QELUser")), QStringLiteral("Admin"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle")), QStringLiteral("0"));

@@ -160,19 +160,40 @@ TEST(TemplateForms, EveryLayoutRunsNamesSchemaFieldsAndWritesBackTheSameText)
     QStringList problems, handlers;
     CellCheck check(problems);
     QSet<QString> documentForms;
-    for (const auto& row : rowsOf(forms))
+    QHash<QString, QString> formTypes;
+    for (const auto& row : rowsOf(forms)) {
         if (row.value(QStringLiteral("Type")) == QLatin1String("2"))
             documentForms.insert(row.value(QStringLiteral("QELIndex")));
+        formTypes.insert(row.value(QStringLiteral("QELIndex")), row.value(QStringLiteral("QelID")));
+    }
     int checked = 0;
     for (const auto& row : rowsOf(forms)) {
         const QString index = row.value(QStringLiteral("QELIndex"));
         const bool list = row.value(QStringLiteral("Type")) == QLatin1String("1");
-        const LayoutWindow window = list ? LayoutWindow::List : LayoutWindow::Sheet;
+        const bool multi = row.value(QStringLiteral("Type")) == QLatin1String("4");
+        const LayoutWindow window = list ? LayoutWindow::List : multi ? LayoutWindow::MultiDoc : LayoutWindow::Sheet;
         const QString text = referencedText(forms, row.value(QStringLiteral("Layout")));
         ASSERT_FALSE(text.isEmpty()) << index.toStdString();
         const RunResult r = runLayout(text, window);
         ASSERT_TRUE(ranWell(r)) << index.toStdString();
         EXPECT_EQ(regenerateLayoutSection(text, window, *r.layout), text) << index.toStdString() << " does not round-trip";
+        if (multi) {
+            // A card's tabs: each laid out by a document form of its type, named in every language.
+            auto md = std::dynamic_pointer_cast<MDInfo>(r.layout);
+            ASSERT_TRUE(md && md->sheets().isArray()) << index.toStdString();
+            EXPECT_GE(md->sheets().array().size(), 2u) << index.toStdString();
+            for (const Variant& v : md->sheets().array().items()) {
+                auto sheet = std::dynamic_pointer_cast<SheetInfo>(v.toObject());
+                ASSERT_TRUE(sheet) << index.toStdString();
+                EXPECT_TRUE(documentForms.contains(sheet->formIndex())) << index.toStdString() << " shows "
+                                                                        << sheet->formIndex().toStdString();
+                EXPECT_EQ(formTypes.value(sheet->formIndex()), row.value(QStringLiteral("QelID"))) << index.toStdString();
+                EXPECT_TRUE(sheet->expr().isEmpty()) << index.toStdString();
+                check.languages(index + QStringLiteral(" tab"), *sheet, SheetInfo::SCaption);
+            }
+            ++checked;
+            continue;
+        }
 
         const ds::ObjectType* type = check.schema()->type(row.value(QStringLiteral("QelID")));
         ASSERT_TRUE(type) << index.toStdString();
@@ -229,7 +250,8 @@ TEST(TemplateForms, EveryLayoutRunsNamesSchemaFieldsAndWritesBackTheSameText)
 }
 
 // Every register and document users work in has a list form and a document
-// form; document forms show their rows; forms are named in four languages.
+// form (the company a card too); document forms show their rows; forms are
+// named in four languages.
 TEST(TemplateForms, EveryRegisterAndDocumentHasItsForms)
 {
     const QStringList registers = {
@@ -257,13 +279,18 @@ TEST(TemplateForms, EveryRegisterAndDocumentHasItsForms)
                 << type.toStdString() << " shows no rows";
         }
     }
-    for (const QString& t : registers + documents)
-        EXPECT_EQ(kinds.value(t), (QSet<QString>{QStringLiteral("1"), QStringLiteral("2")})) << t.toStdString();
+    // The company has its card beside them, a multi-sheet form.
+    for (const QString& t : registers + documents) {
+        QSet<QString> expected{QStringLiteral("1"), QStringLiteral("2")};
+        if (t == QLatin1String("GRCompany"))
+            expected.insert(QStringLiteral("4"));
+        EXPECT_EQ(kinds.value(t), expected) << t.toStdString();
+    }
 }
 
 // The navigator: seven folders named in four languages, every shortcut in a
-// folder of the template and opening a form of its kind (a list, or a
-// document form where New starts a document), every document list with its
+// folder of the template and opening a form of its kind (a list, a document
+// form where New starts a document, or the company card), every document list with its
 // document beside it, every folder with shortcuts, captions of every language.
 TEST(TemplateForms, NavigatorFoldersAndShortcuts)
 {
@@ -290,7 +317,8 @@ TEST(TemplateForms, NavigatorFoldersAndShortcuts)
         const QString kind = row.value(QStringLiteral("Type"));
         EXPECT_TRUE(index.startsWith(QLatin1String("QEL"))) << index.toStdString();
         EXPECT_TRUE(folders.contains(folder)) << index.toStdString();
-        EXPECT_TRUE(kind == QLatin1String("1") || kind == QLatin1String("2")) << index.toStdString();
+        EXPECT_TRUE(kind == QLatin1String("1") || kind == QLatin1String("2") || kind == QLatin1String("4"))
+            << index.toStdString();
         EXPECT_EQ(formKinds.value(form), kind) << index.toStdString();
         const QString type = formTypes.value(form);
         const bool document = QStringList{QStringLiteral("SD"), QStringLiteral("PD"), QStringLiteral("DD"),

@@ -212,24 +212,33 @@ void QELObjCache::rebuildInMemory()
     }
     if (!m_orderText.isEmpty()) {
         const std::vector<SortOrderItem> items = parseSortOrder(m_orderText);
+        // A field of the rows, or a path through reference links
+        // ("Partner.Name"), read through the link's rows as the user sees them.
         std::vector<int> fields;
+        QStringList paths;
         for (const SortOrderItem& o : items) {
             QString name = o.name;
             const int dot = name.indexOf(QLatin1Char('.'));
             if (fieldIndex(name) < 0 && dot > 0 && name.left(dot).compare(TypeName(), Qt::CaseInsensitive) == 0)
                 name = name.mid(dot + 1);
             const int fi = fieldIndex(name);
+            if (fi < 0 && isReferencePath(name.split(QLatin1Char('.')))) {
+                fields.push_back(-1);
+                paths << name;
+                continue;
+            }
             if (fi < 0 || m_fields[std::size_t(fi)].kind == FieldKind::Link)
                 fail(err::NoSuchColumn, TypeName() + QLatin1Char('.') + o.name);
             fields.push_back(fi);
+            paths << QString();
         }
         // The sort keys are read once per row.
         std::vector<std::vector<Variant>> keys(m_rows.rows().size());
         for (int32_t st : rows) {
             auto& k = keys[std::size_t(st)];
             k.reserve(fields.size());
-            for (int fi : fields)
-                k.push_back(valueAt(st, fi));
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                k.push_back(fields[i] >= 0 ? valueAt(st, fields[i]) : fieldValue(st, paths[int(i)], true));
         }
         std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) {
             const auto& ka = keys[std::size_t(a)];
@@ -394,17 +403,47 @@ Variant QELObjCache::methodParseFields(IQELParamsImpl* p)
     return out;
 }
 
+bool QELObjCache::isReferencePath(const QStringList& parts) const
+{
+    const int fi = parts.size() > 1 ? fieldIndex(parts[0]) : -1;
+    if (fi < 0)
+        return false;
+    const FieldDef& f = m_fields[std::size_t(fi)];
+    return f.kind == FieldKind::Link && f.link == LinkKind::Reference;
+}
+
+QString QELObjCache::orderOverLinks(const QString& order, const QString& table, const QString& key)
+{
+    if (!order.contains(QLatin1Char('.')) || key.isEmpty() || m_fields.empty())
+        return order;
+    // Each path becomes the value its linked row gives the own row: a
+    // sub-query over the row the own row's link column names, with the
+    // tables of the further links joined. The SQL gate limits every table it
+    // reads to the rows the user sees, so a linked row hidden from him orders
+    // as one without the link (Null).
+    constexpr int kAlias = 901;
+    const QString first = QStringLiteral("A%1").arg(kAlias);
+    return rewriteOwnNames(order, [&](const QStringList& parts) -> std::optional<QString> {
+        if (!isReferencePath(parts))
+            return std::nullopt;
+        const FieldDef& link = m_fields[std::size_t(fieldIndex(parts[0]))];
+        const QString linked = m_session->objectType(link.linkedType).table;
+        const LiveTable* lt = m_session->liveTable(linked);
+        const CachePtr linkedFields = typeFields(link.linkedType);
+        PathJoins joins(*m_session, linked, kAlias, true, [this](const QString& type) { return typeFields(type); });
+        QString column;
+        const QString an = joins.aliasOf(*linkedFields, parts.mid(1), &column);
+        return QStringLiteral("(SELECT ") + an + QLatin1Char('.') + column + QStringLiteral(" FROM ") + joins.from()
+               + QStringLiteral(" WHERE ") + first + QLatin1Char('.') + (lt ? lt->key : QStringLiteral("ID"))
+               + QStringLiteral(" = ") + table + QLatin1Char('.') + link.linkColumn + QLatin1Char(')');
+    });
+}
+
 QString QELObjCache::filterOverLinks(const QString& filter, const QString& key)
 {
     if (!filter.contains(QLatin1Char('.')) || key.isEmpty() || m_fields.empty())
         return filter;
-    const auto isPath = [&](const QStringList& parts) {
-        const int fi = parts.size() > 1 ? fieldIndex(parts[0]) : -1;
-        if (fi < 0)
-            return false;
-        const FieldDef& f = m_fields[std::size_t(fi)];
-        return f.kind == FieldKind::Link && f.link == LinkKind::Reference;
-    };
+    const auto isPath = [&](const QStringList& parts) { return isReferencePath(parts); };
     bool paths = false;
     rewriteOwnNames(filter, [&](const QStringList& parts) -> std::optional<QString> {
         paths = paths || isPath(parts);

@@ -444,7 +444,7 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
     // Linked rows keep the order they are numbered in.
     if (text.isEmpty() && m_linked && a.column(QStringLiteral("SortNo")))
         text = QStringLiteral("SortNo");
-    const Translated order = gate::order(s, a.table().name, text);
+    const Translated order = gate::order(s, a.table().name, orderOverLinks(text, a.table().name, a.table().key));
     binds.insert(binds.end(), order.binds.begin(), order.binds.end());
     QString sql = order.sql;
     if (a.hasKey())
