@@ -10,6 +10,7 @@
 #include "components/layout/sheetinfo.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "client/windows/windowdata.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabBar>
@@ -61,7 +62,7 @@ Variant MultiSheetProps::ReadProp(int32_t group, const QString& name)
     if (isPageProp(name, "Type"))
         return Variant(kPageTypeCode);
     if (isPageProp(name, "LinkQELIndex"))
-        return Variant(m_window.formNameOfIndex(info->formIndex()));
+        return Variant(window::formNameOfIndex(m_window.sheetDataOB, info->formIndex()));
     if (isPageProp(name, "LinkInfo"))
         return Variant(ObjectPtr(info->link()));
     return Variant();

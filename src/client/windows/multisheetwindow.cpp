@@ -128,6 +128,45 @@ void MultiSheetWindow::postToHost(int msgId)
         current->PostMsg(msgId);
 }
 
+namespace {
+
+// The layout of a sheet: the one its info keeps, else its form's layout
+// script run as a document sheet's (kept with the info); nullptr when its
+// form cannot be found. source names the step in the call stack.
+ObjectPtr sheetLayoutOf(layout::SheetInfo& info, const ObjectPtr& sheetDoc, const SDObjectPtr& sheetDataOB,
+                        int16_t serverId, const QString& source)
+{
+    const Variant& kept = info.slot(layout::SheetInfo::SheetLayoutOB);
+    if (kept.isObject())
+        return kept.toObject();
+    const std::shared_ptr<layout::LinkInfo> link = info.link();
+    if (!link || !sheetDataOB)
+        return nullptr;
+    UIGlobalForms::ResolveFormLink(*link, serverId);
+    const QString filter = link->formId() != 0 ? QStringLiteral("ID=") + QString::number(link->formId())
+                                               : QStringLiteral("QELIndex=") + text::SQLQuote(link->formIndex());
+    const ds::CachePtr forms =
+        SDObject::openRecords(sheetDataOB->Server(), QStringLiteral("QELForms"), QString(), filter, QString(), QString());
+    if (!forms || forms->RecordCount() == 0)
+        return nullptr;
+    forms->MoveFirst();
+    LayoutScript script;
+    script.load(forms->Field(QStringLiteral("Layout")).toText());
+    std::shared_ptr<layout::LayoutObject> made;
+    if (!script.empty())
+        made = script.run(windowKind(WindowClass::Sheet), sheetDoc, source);
+    if (!std::dynamic_pointer_cast<layout::DSInfo>(made)) {
+        made = layout::DSInfo::make();
+        made->setSlot(layout::DSInfo::LOID, Variant::fromLong(window::kDefaultLayoutId));
+    }
+    made->setSlot(layout::DSInfo::ServerID, Variant::fromInteger(serverId));
+    const ObjectPtr layout = made;
+    info.setSlot(layout::SheetInfo::SheetLayoutOB, Variant(layout));
+    return layout;
+}
+
+}  // namespace
+
 bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
 {
     DocSheetApi* made = newDocSheet(&window);
@@ -155,7 +194,8 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
     }
     // The sheet's own form lays it out.
     if (const auto info = window.sheetInfo(index); info && made->DocOB())
-        if (const ObjectPtr layout = window.sheetLayout(*info, made->DocOB()))
+        if (const ObjectPtr layout = sheetLayoutOf(*info, made->DocOB(), window.sheetDataOB, window.GetServerID(),
+                                                   window.procName("LoadSheet")))
             made->DocOB()->setLayoutOB(layout);
     // A sheet with a layout of its own takes the features before it is laid out.
     window.SetRTFeatures(index);
@@ -172,37 +212,6 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
         wincmd::noteViewForms(*sheetDoc);
     }
     return true;
-}
-
-ObjectPtr MultiSheetWindow::sheetLayout(layout::SheetInfo& info, const ObjectPtr& sheetDoc)
-{
-    const Variant& kept = info.slot(layout::SheetInfo::SheetLayoutOB);
-    if (kept.isObject())
-        return kept.toObject();
-    const std::shared_ptr<layout::LinkInfo> link = info.link();
-    if (!link || !sheetDataOB)
-        return nullptr;
-    UIGlobalForms::ResolveFormLink(*link, GetServerID());
-    const QString filter = link->formId() != 0 ? QStringLiteral("ID=") + QString::number(link->formId())
-                                               : QStringLiteral("QELIndex=") + text::SQLQuote(link->formIndex());
-    const ds::CachePtr forms =
-        SDObject::openRecords(sheetDataOB->Server(), QStringLiteral("QELForms"), QString(), filter, QString(), QString());
-    if (!forms || forms->RecordCount() == 0)
-        return nullptr;
-    forms->MoveFirst();
-    LayoutScript script;
-    script.load(forms->Field(QStringLiteral("Layout")).toText());
-    std::shared_ptr<layout::LayoutObject> made;
-    if (!script.empty())
-        made = script.run(windowKind(WindowClass::Sheet), sheetDoc, procName("LoadSheet"));
-    if (!std::dynamic_pointer_cast<layout::DSInfo>(made)) {
-        made = layout::DSInfo::make();
-        made->setSlot(layout::DSInfo::LOID, Variant::fromLong(window::kDefaultLayoutId));
-    }
-    made->setSlot(layout::DSInfo::ServerID, Variant::fromInteger(GetServerID()));
-    const ObjectPtr layout = made;
-    info.setSlot(layout::SheetInfo::SheetLayoutOB, Variant(layout));
-    return layout;
 }
 
 bool MultiSheetWindow::selectSheet(int index)
@@ -570,11 +579,6 @@ int MultiSheetWindow::sheetOfTab(int position) const
 {
     const QVariant data = m_tabs->tabData(position);
     return data.isValid() ? data.toInt() : position + 1;
-}
-
-QString MultiSheetWindow::formNameOfIndex(const QString& index) const
-{
-    return window::formNameOfIndex(sheetDataOB, index);
 }
 
 int16_t MultiSheetWindow::GetServerID()

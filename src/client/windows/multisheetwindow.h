@@ -62,8 +62,6 @@ public:
     int tabOf(int index) const;
     // The sheet a tab shows: its data, else (a tab made without) its position + 1.
     int sheetOfTab(int position) const;
-    // The form's name of a form index on the window's server ("" for none).
-    QString formNameOfIndex(const QString& index) const;
     // The designer's work on the tabs: a sheet cleaned up and unloaded (its
     // tab stays), a sheet info added at the end (its number), a tab removed,
     // a tab moved to another place (it keeps its sheet).
@@ -112,10 +110,6 @@ protected:
 
 private:
     void sheetEvent(int index, int msgId);
-    // The layout of a sheet: the one its info keeps, else its form's layout
-    // script run as a document sheet's (kept with the info); nullptr when its
-    // form cannot be found.
-    ObjectPtr sheetLayout(layout::SheetInfo& info, const ObjectPtr& sheetDoc);
 
     QTabBar* m_tabs = nullptr;
     std::vector<QPointer<DocSheetApi>> m_sheets;   // index 0 unused

@@ -5,6 +5,7 @@
 
 #include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/cache/condition_names.h"
+#include "components/dataserver/cache/link_order.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/rights.h"
@@ -222,7 +223,7 @@ void QELObjCache::rebuildInMemory()
             if (fieldIndex(name) < 0 && dot > 0 && name.left(dot).compare(TypeName(), Qt::CaseInsensitive) == 0)
                 name = name.mid(dot + 1);
             const int fi = fieldIndex(name);
-            if (fi < 0 && isReferencePath(name.split(QLatin1Char('.')))) {
+            if (fi < 0 && isReferencePath(*this, name.split(QLatin1Char('.')))) {
                 fields.push_back(-1);
                 paths << name;
                 continue;
@@ -403,18 +404,20 @@ Variant QELObjCache::methodParseFields(IQELParamsImpl* p)
     return out;
 }
 
-bool QELObjCache::isReferencePath(const QStringList& parts) const
+bool isReferencePath(const QELObjCache& rows, const QStringList& parts)
 {
-    const int fi = parts.size() > 1 ? fieldIndex(parts[0]) : -1;
+    const int fi = parts.size() > 1 ? rows.fieldIndex(parts[0]) : -1;
     if (fi < 0)
         return false;
-    const FieldDef& f = m_fields[std::size_t(fi)];
+    const FieldDef& f = rows.fieldDefs()[std::size_t(fi)];
     return f.kind == FieldKind::Link && f.link == LinkKind::Reference;
 }
 
-QString QELObjCache::orderOverLinks(const QString& order, const QString& table, const QString& key)
+QString orderOverLinks(Session& session, const QELObjCache& rows,
+                       const std::function<CachePtr(const QString&)>& typeFields, const QString& order,
+                       const QString& table, const QString& key)
 {
-    if (!order.contains(QLatin1Char('.')) || key.isEmpty() || m_fields.empty())
+    if (!order.contains(QLatin1Char('.')) || key.isEmpty() || rows.fieldDefs().empty())
         return order;
     // Each path becomes the value its linked row gives the own row: a
     // sub-query over the row the own row's link column names, with the
@@ -424,13 +427,13 @@ QString QELObjCache::orderOverLinks(const QString& order, const QString& table, 
     constexpr int kAlias = 901;
     const QString first = QStringLiteral("A%1").arg(kAlias);
     return rewriteOwnNames(order, [&](const QStringList& parts) -> std::optional<QString> {
-        if (!isReferencePath(parts))
+        if (!isReferencePath(rows, parts))
             return std::nullopt;
-        const FieldDef& link = m_fields[std::size_t(fieldIndex(parts[0]))];
-        const QString linked = m_session->objectType(link.linkedType).table;
-        const LiveTable* lt = m_session->liveTable(linked);
+        const FieldDef& link = rows.fieldDefs()[std::size_t(rows.fieldIndex(parts[0]))];
+        const QString linked = session.objectType(link.linkedType).table;
+        const LiveTable* lt = session.liveTable(linked);
         const CachePtr linkedFields = typeFields(link.linkedType);
-        PathJoins joins(*m_session, linked, kAlias, true, [this](const QString& type) { return typeFields(type); });
+        PathJoins joins(session, linked, kAlias, true, typeFields);
         QString column;
         const QString an = joins.aliasOf(*linkedFields, parts.mid(1), &column);
         return QStringLiteral("(SELECT ") + an + QLatin1Char('.') + column + QStringLiteral(" FROM ") + joins.from()
@@ -443,7 +446,7 @@ QString QELObjCache::filterOverLinks(const QString& filter, const QString& key)
 {
     if (!filter.contains(QLatin1Char('.')) || key.isEmpty() || m_fields.empty())
         return filter;
-    const auto isPath = [&](const QStringList& parts) { return isReferencePath(parts); };
+    const auto isPath = [&](const QStringList& parts) { return isReferencePath(*this, parts); };
     bool paths = false;
     rewriteOwnNames(filter, [&](const QStringList& parts) -> std::optional<QString> {
         paths = paths || isPath(parts);

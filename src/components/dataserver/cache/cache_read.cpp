@@ -12,6 +12,8 @@
 // whole at Open.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/link_order.h"
+
 #include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/user_columns.h"
@@ -444,7 +446,9 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
     // Linked rows keep the order they are numbered in.
     if (text.isEmpty() && m_linked && a.column(QStringLiteral("SortNo")))
         text = QStringLiteral("SortNo");
-    const Translated order = gate::order(s, a.table().name, orderOverLinks(text, a.table().name, a.table().key));
+    const auto fieldsOf = [this](const QString& type) { return typeFields(type); };
+    const Translated order =
+        gate::order(s, a.table().name, orderOverLinks(s, *this, fieldsOf, text, a.table().name, a.table().key));
     binds.insert(binds.end(), order.binds.begin(), order.binds.end());
     QString sql = order.sql;
     if (a.hasKey())

@@ -437,12 +437,6 @@ private:
     // joined (a row without the link reads their fields as Null); any other
     // filter as it is.
     QString filterOverLinks(const QString& filter, const QString& key);
-    // The order as the database reads it: a field through reference links
-    // ("Partner.Name DESC") orders by the linked row's value, read by a
-    // sub-query (Null for a row without the link); other names as they are.
-    QString orderOverLinks(const QString& order, const QString& table, const QString& key);
-    // Whether the parts name a path through a reference link of the rows ("Partner", "Name").
-    bool isReferencePath(const QStringList& parts) const;
     Variant methodCloneRow();
     Variant methodGetLinkedTable(IQELParamsImpl* p);
     Variant methodAggregateRecords(IQELParamsImpl* p);   // cache_aggregate.cpp
