@@ -16,8 +16,8 @@ constexpr int32_t Exclamation = 48;     // OK with the exclamation icon
 
 namespace textid {
 constexpr int SaveChanges = 387;      // "Save changes?"
-constexpr int ScriptError = 616;      // "Error on executing script!"
-constexpr int SystemChange = 623;     // "Changing system components not allowed."
+constexpr int ScriptError = 616;      // "Error while running the script."
+constexpr int SystemChange = 623;     // "System components may not be changed."
 constexpr int MacroError = 814;       // "Macro execution error."
 constexpr int MacroStep = 815;        // "Step:"
 constexpr int NoSaveRight = 1209;     // "You have no right to save scripts."

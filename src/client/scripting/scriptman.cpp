@@ -406,7 +406,7 @@ bool mayChangeRow(QELDataGlobals& session, const ds::CachePtr& row)
     const ds::ServerPtr server = session.Server();
     if (server && server->GetProp(ds::serverprop::EditSystemObjects).isTrue())
         return true;
-    docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("Changing system components not allowed.")),
+    docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("System components may not be changed.")),
               boxstyle::Exclamation);
     return false;
 }

@@ -138,7 +138,7 @@ TEST(CurrencyRules, TheInformationLineSaysWhereTheRateComesFrom)
     daily.directRate = 0.93;
     const header::RateInfo d = header::rateInfo(daily, false);
     EXPECT_EQ(d.line, QStringLiteral("Dayly 0.931200"));
-    EXPECT_EQ(d.dailyButton, QStringLiteral("Use &Dayly"));
+    EXPECT_EQ(d.dailyButton, QStringLiteral("Use &Daily"));
 
     CurrencyRates tri = documentIn(2, true);
     tri.isTriangulation = true;

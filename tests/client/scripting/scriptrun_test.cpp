@@ -117,7 +117,7 @@ TEST_F(DocumentScriptsTest, FailuresAreReportedAsTheFlagsSay)
         EXPECT_EQ(beeps, c.beeps);
         const QString shown = boxes.isEmpty() ? (status.isEmpty() ? QString() : status.first()) : boxes.first();
         if (!shown.isEmpty()) {
-            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error on executing script!\r\n(5:"))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error while running the script.\r\n(5:"))) << shown.toStdString();
         }
         if (c.flags.noLog) {
             EXPECT_TRUE(logged().isEmpty());

@@ -23,8 +23,8 @@ namespace qel::wincmd {
 
 namespace {
 
-constexpr int16_t kAskRefilter = 721;      // "Are you sure to re-filter data?"
-constexpr int16_t kAskClearFilter = 722;   // "Are you sure to clear data filter?"
+constexpr int16_t kAskRefilter = 721;      // "Are you sure you want to filter the data again?"
+constexpr int16_t kAskClearFilter = 722;   // "Are you sure you want to clear the data filter?"
 constexpr int32_t kYesNoQuestion = 36;
 constexpr int32_t kYes = 6;
 constexpr int32_t kExclamation = 48;
