@@ -171,6 +171,8 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
     };
     m_mainWindow = new QELMDIMain(shellValues().currentUserName, session->DispName(), conditions, mainHost);
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    // A stored font setting reaches every window from the start.
+    m_mainWindow->applyStoredFont();
     // The data windows are children of the main window's document tree,
     // relabel their layouts as it decides, and write a changed layout
     // under the rules of saving a form.

@@ -156,6 +156,9 @@ void ScriptMan::install()
     const qlonglong megabytes = machine.Value(QStringLiteral("ScriptMemoryMB")).toLongLong(&ok);
     if (ok && megabytes >= 0)
         basic::Engine::setDefaultMemoryLimit(int64_t(megabytes) << 20);
+    // An array beyond the engine's size is told in the user's language.
+    basic::setArrayTooLargeText(
+        [](const QString& most) { return UIStrings::GetUIString(textid::ArrayTooLarge, QStringList{most}); });
     dataHooks().newScriptManager = []() -> std::shared_ptr<ScriptManager> { return std::make_shared<ScriptMan>(); };
     installDocumentScripts();
 }

@@ -679,10 +679,20 @@ void QELMDIMain::changePassword()
 void QELMDIMain::setUIFont(const QFont& font)
 {
     m_state.font = font;
+    // The whole program takes it: the menu bar, every dialog (Find, the
+    // partner balance, the report choice, Properties) and every window's
+    // labels, grid rows and headers, as the data windows below.
+    QApplication::setFont(font);
     for (QMdiSubWindow* w : m_area->subWindowList()) {
         w->setFont(font);
         w->update();
     }
+}
+
+void QELMDIMain::applyStoredFont()
+{
+    if (m_state.fontStored)
+        setUIFont(m_state.font);
 }
 
 void QELMDIMain::chooseFont()

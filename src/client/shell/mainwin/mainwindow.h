@@ -135,6 +135,9 @@ public:
     // every open one.
     const QFont& uiFont() const { return m_state.font; }
     void setUIFont(const QFont& font);
+    // Gives a stored font setting to the whole program (at start); without
+    // one the program keeps the system's font.
+    void applyStoredFont();
     // The bounds the window has in its normal state, kept while it is maximised.
     QRect normalBounds() const;
 
