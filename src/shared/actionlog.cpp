@@ -1,5 +1,7 @@
 #include "shared/actionlog.h"
 
+#include "shared/regional.h"
+
 #include <QtCore/QDateTime>
 
 #include <deque>
@@ -17,7 +19,7 @@ std::deque<QString>& log()
 void ActionLog::LogAction(const QString& text)
 {
     auto& l = log();
-    l.push_back(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy HH:mm:ss ")) + text);
+    l.push_back(regional::dateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + text);
     while (l.size() > std::size_t(MaxLines))
         l.pop_front();
 }

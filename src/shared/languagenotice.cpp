@@ -15,6 +15,12 @@ QMetaObject::Connection LanguageNotice::follow(QObject* owner, std::function<voi
                    [show = std::move(show)](int) { show(); });
 }
 
+QMetaObject::Connection LanguageNotice::showAndFollow(QObject* owner, std::function<void()> show)
+{
+    show();
+    return follow(owner, std::move(show));
+}
+
 void LanguageNotice::announce(int language)
 {
     Q_EMIT changed(language);

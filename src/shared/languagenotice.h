@@ -20,6 +20,9 @@ public:
     // Calls `show` after every change of the language for as long as
     // `owner` lives (no owner: for the rest of the program).
     static QMetaObject::Connection follow(QObject* owner, std::function<void()> show);
+    // Calls `show` now and after every change, as a window that puts up its
+    // texts does: one piece of code for the first texts and the switch.
+    static QMetaObject::Connection showAndFollow(QObject* owner, std::function<void()> show);
 
     // Tells every follower that the language is now `language`.
     void announce(int language);

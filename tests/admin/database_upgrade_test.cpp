@@ -137,11 +137,14 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
     };
     const QString q67 = adminText(admintext::NoBackupNoUpgrade), q68 = adminText(admintext::NoBackupCannotUpgrade),
                   q69 = adminText(admintext::NoBackupUpgradeAnyway), t65 = adminText(admintext::OpenedLimited);
+    // A finished upgrade is told.
+    const QString done = adminText(admintext::UpgradeDone, {qel::text::VersionText()});
     const Case cases[] = {
-        {"backup today", Backup::Today, false, false, {answer::Yes}, {question}, true, false, true},
-        {"backup today, older form", Backup::TodayOldForm, false, false, {answer::Yes}, {question}, true, false, true},
-        {"backup today in the backup log", Backup::TodayInTheLog, false, false, {answer::Yes}, {question}, true, false,
-         true},
+        {"backup today", Backup::Today, false, false, {answer::Yes, answer::OK}, {question, done}, true, false, true},
+        {"backup today, older form", Backup::TodayOldForm, false, false, {answer::Yes, answer::OK}, {question, done},
+         true, false, true},
+        {"backup today in the backup log", Backup::TodayInTheLog, false, false, {answer::Yes, answer::OK},
+         {question, done}, true, false, true},
         {"backup yesterday in the backup log, refused", Backup::YesterdayInTheLog, false, false,
          {answer::Yes, answer::No, answer::OK}, {question, q67, q68}, false, false, false},
         {"no backup, opened limited", Backup::None, false, false, {answer::Yes, answer::Yes, answer::OK},
@@ -150,11 +153,12 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
          false, false, false},
         {"backup yesterday, refused", Backup::Yesterday, false, false, {answer::Yes, answer::No, answer::OK},
          {question, q67, q68}, false, false, false},
-        {"override, upgraded anyway", Backup::None, true, false, {answer::Yes, answer::Yes}, {question, q69}, true,
-         false, true},
+        {"override, upgraded anyway", Backup::None, true, false, {answer::Yes, answer::Yes, answer::OK},
+         {question, q69, done}, true, false, true},
         {"override, refused", Backup::Yesterday, true, false, {answer::Yes, answer::No, answer::OK},
          {question, q69, q68}, false, false, false},
-        {"override with a backup today", Backup::Today, true, false, {answer::Yes}, {question}, true, false, true},
+        {"override with a backup today", Backup::Today, true, false, {answer::Yes, answer::OK}, {question, done}, true,
+         false, true},
         {"without updates", Backup::None, true, true, {answer::OK}, {adminText(admintext::OpenedWithoutUpdates)}, true, true,
          false},
     };
@@ -209,14 +213,14 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
         }
         ScriptedAnswers answers;
         if (asFile)
-            answers.answer({answer::Yes});
+            answers.answer({answer::Yes, answer::OK});
         else
             for (int32_t a : given)
                 answers.answer({a});
         steps = 0;
         fileSeen = QStringLiteral("?");
         const OpenOutcome o = openAsAdmin(c.withoutUpdates, c.override_);
-        EXPECT_EQ(answers.asked(), asFile ? QStringList{question} : told);
+        EXPECT_EQ(answers.asked(), asFile ? (QStringList{question, done}) : told);
         EXPECT_EQ(answers.left(), 0u);
         EXPECT_EQ(o.opened, asFile || c.opened);
         AdminDatabase& d = AdminDatabase::instance();
@@ -246,10 +250,11 @@ TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
     if (onServer())
         recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
     ScriptedAnswers answers;
-    answers.answer({answer::Yes});
+    answers.answer({answer::Yes, answer::OK});
     const OpenOutcome o = openAsAdmin();
     EXPECT_TRUE(o.opened) << o.told.toStdString();
     EXPECT_EQ(answers.left(), 0u);
+    EXPECT_EQ(answers.asked().last(), adminText(admintext::UpgradeDone, {qel::text::VersionText()}));
     EXPECT_FALSE(AdminDatabase::instance().limitedAccess());
     EXPECT_EQ(storedVersion(db), now);
     EXPECT_TRUE(hasTable(db, QStringLiteral("WPStatement")));
@@ -293,7 +298,7 @@ TEST_P(DatabaseUpgrade, TheUpgradeRewritesStoredCodesToIds)
     rawExec(db, QStringLiteral("UPDATE QELOption SET OptValue = '38000' WHERE Category = 'Database' "
                                "AND Name = 'LastStrucChange'"));
     ScriptedAnswers answers;
-    answers.answer({answer::Yes});
+    answers.answer({answer::Yes, answer::OK});
     ASSERT_TRUE(openAsAdmin().opened);
     AdminDatabase::instance().close();
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Argument FROM BQListRow")).toString(),
@@ -333,7 +338,7 @@ TEST_P(DatabaseUpgrade, AFailingStepLeavesTheDatabaseAtItsVersion)
     }
 
     refuseStructureStamp(db, onServer(), false);
-    answers.answer({answer::Yes});
+    answers.answer({answer::Yes, answer::OK});
     EXPECT_TRUE(openAsAdmin().opened);
     EXPECT_EQ(storedVersion(db), now);
     EXPECT_TRUE(hasTable(db, QStringLiteral("WPStatement")));
@@ -357,17 +362,16 @@ TEST_P(DatabaseUpgrade, ALoginThatMayNotMakeRolesIsHelpedByATypedServerLogin)
         makeOlderOnce(now);
         if (onServer())
             recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
-        QStringList askedFor;
-        const serverlogin::Asker before = serverlogin::setAsker([&](const QString& database) {
+        QStringList askedFor, reasons;
+        const serverlogin::Asker before = serverlogin::setAsker([&](const QString& database, const QString& reason) {
             askedFor << database;
+            reasons << reason;
             return c.typed ? std::optional<serverlogin::Login>({QStringLiteral("Admin"), QStringLiteral("secret")})
                            : std::nullopt;
         });
         const bool upgrades = !onServer() || c.typed;
         ScriptedAnswers answers;
-        answers.answer({answer::Yes});
-        if (!upgrades)
-            answers.answer({answer::OK});
+        answers.answer({answer::Yes, answer::OK});
         OpenRequest r;
         r.source = db;
         r.user = QStringLiteral("boss");
@@ -377,6 +381,9 @@ TEST_P(DatabaseUpgrade, ALoginThatMayNotMakeRolesIsHelpedByATypedServerLogin)
         serverlogin::setAsker(before);
         EXPECT_EQ(o.opened, upgrades) << o.told.toStdString();
         EXPECT_EQ(askedFor.size(), onServer() ? 1 : 0);
+        // The upgrade's login is asked for as the one that changes the structure.
+        for (int i = 0; i < askedFor.size(); ++i)
+            EXPECT_EQ(reasons[i], adminText(admintext::ServerLoginReason, {askedFor[i]}));
         EXPECT_EQ(answers.left(), 0u);
         if (!upgrades) {
             ASSERT_EQ(answers.asked().size(), 2);

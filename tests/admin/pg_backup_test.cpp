@@ -339,8 +339,10 @@ TEST_P(PgBackupTest, FailedOrDeclinedRestoreLeavesTheDatabaseAsItWas)
 TEST_P(PgBackupTest, DialogsBackUpAndRestoreWithATypedServerLogin)
 {
     int asked = 0;
-    const serverlogin::Asker before = serverlogin::setAsker([&](const QString&) {
+    QStringList reasons;
+    const serverlogin::Asker before = serverlogin::setAsker([&](const QString&, const QString& reason) {
         ++asked;
+        reasons << reason;
         return std::optional<serverlogin::Login>(serverlogin::Login{login.name, login.password});
     });
     {
@@ -372,6 +374,14 @@ TEST_P(PgBackupTest, DialogsBackUpAndRestoreWithATypedServerLogin)
     EXPECT_EQ(answers.asked()[2], adminText(421));
     EXPECT_EQ(reopened, 1);
     EXPECT_EQ(asked, 2);
+    // Each login is asked for the work it does, naming the database: a backup,
+    // then a restore; neither is said to change the structure.
+    const QString database = dbName();
+    ASSERT_EQ(reasons.size(), 2);
+    EXPECT_EQ(reasons[0], adminText(admintext::BackupLoginReason, {database}));
+    EXPECT_EQ(reasons[1], adminText(admintext::RestoreLoginReason, {database}));
+    for (const QString& reason : reasons)
+        EXPECT_NE(reason, adminText(admintext::ServerLoginReason, {database}));
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Code = 'LATE'")).toInt(), 0);
     // The repair gave the clerk his rights on the restored database again.
     ds::ServerPtr clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
@@ -439,7 +449,7 @@ TEST_P(PgBackupTest, OnlyADumpOfTheSuitesDatabaseThatTheProgramOpensIsRestored)
 
 TEST_P(PgBackupTest, ARestoredDatabaseThatDoesNotComeIntoUseIsPutBack)
 {
-    const serverlogin::Asker before = serverlogin::setAsker([&](const QString&) {
+    const serverlogin::Asker before = serverlogin::setAsker([&](const QString&, const QString&) {
         return std::optional<serverlogin::Login>(serverlogin::Login{login.name, login.password});
     });
     ASSERT_EQ(pgbackup::backup(AdminDatabase::instance().server(), db, login, file), QString());

@@ -15,6 +15,7 @@
 #include "pg_cluster.h"
 #include "pg_server.h"
 
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
@@ -177,6 +178,10 @@ TEST_P(RightsWriteTest, ClicksAreStoredAtOnceInEveryCategory)
         {"", "GRCompany", Column::Audit, 8,
          "SELECT Auditing FROM QELUrights WHERE IDQELUser IS NULL AND ObjectName = 'GRCompany'", "133", "QELUrights",
          true},
+        // Under a chosen user the logging is still that of all users, as its frame says.
+        {"clerk", "GRCompany", Column::Audit, 8,
+         "SELECT Auditing FROM QELUrights WHERE IDQELUser IS NULL AND ObjectName = 'GRCompany'", "5", "QELUrights",
+         false},
         // Privileges: the user's own, then those of all users.
         {"clerk", "PRIVILEGES", Column::Grant, 2, "SELECT Granted FROM QELUser WHERE ID = #C", "7", "QELUser", true},
         {"", "PRIVILEGES", Column::Grant, 3,
@@ -198,6 +203,9 @@ TEST_P(RightsWriteTest, ClicksAreStoredAtOnceInEveryCategory)
         EXPECT_EQ(logEntries(QString::fromUtf8(c.logType)), logged + 1);
         PermissionList* list = c.column == Column::Audit ? page->auditing() : page->rights();
         EXPECT_EQ(list->row(c.position)->active(), c.inForce);
+        if (c.column == Column::Audit) {
+            EXPECT_EQ(page->auditFrame()->title(), adminText(admintext::TableLoggingAllUsers));
+        }
     }
     // The audit entry names the user whose rights changed and the object.
     EXPECT_EQ(rawRows(db, QStringLiteral("SELECT UserName, Description, Detail FROM QELLog WHERE QELType = 'QELUrights' "

@@ -189,10 +189,10 @@ TEST_F(ErrorDialogTest, CancelledIsNeverShownNorLogged)
 
 TEST_F(ErrorDialogTest, DeletedRecordShowsItsOwnNotice)
 {
-    useTexts({{602, "Record deleted. Cannot save"}});
+    useTexts({{602, "The record was deleted and cannot be saved"}});
     EXPECT_EQ(show(int32_t(0x800402CC), QStringLiteral("gone")), 2);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].prompt, QStringLiteral("Record deleted. Cannot save"));
+    EXPECT_EQ(shown[0].prompt, QStringLiteral("The record was deleted and cannot be saved"));
     EXPECT_EQ(shown[0].style, 48);
     EXPECT_TRUE(log().contains(QStringLiteral("Error #0x800402CC. gone in Raiser Form.proc:7")));
 }

@@ -90,7 +90,7 @@ protected:
             {1061, "&Execute"}, {1062, "&Continue"}, {1063, "&Search"},  {636, "Close &QEL"},
             {637, "&Abort"},    {638, "&Cancel"},    {640, "&Ignore"},   {641, "&No"},
             {642, "&OK"},       {643, "&Retry"},     {644, "&Yes"},      {645, "Re&port..."},
-            {646, "&Don't display this dialog"}, {639, "&Help"},
+            {646, "&Don't show this message again"}, {639, "&Help"},
         };
         for (const auto& [id, text] : rows)
             t.add(id, QString::fromUtf8(text), QString(), QString(), QString());
@@ -518,7 +518,7 @@ TEST_F(MsgBoxTest, DontDisplayCheckBoxPushesTheRowDown)
     auto with = prepared(QStringLiteral("Hi"), 3, 0, true);
     EXPECT_TRUE(without->dontDisplayBox()->isHidden());
     EXPECT_FALSE(with->dontDisplayBox()->isHidden());
-    EXPECT_EQ(with->dontDisplayBox()->text(), QStringLiteral("&Don't display this dialog"));
+    EXPECT_EQ(with->dontDisplayBox()->text(), QStringLiteral("&Don't show this message again"));
     EXPECT_EQ(with->layout().formHeight, without->layout().formHeight + 28);
     const QRect yesWithout = without->buttonRect(QStringLiteral("cmdYes"));
     EXPECT_EQ(with->buttonRect(QStringLiteral("cmdYes")), yesWithout.translated(0, 28));

@@ -128,9 +128,9 @@ TEST_F(UIStringsTest, BuiltInRowsByLanguage)
         {lang::Finnish, 470, ""},   // empty in every language
         {lang::Estonian, 572, "Import lõpetatud\r\nImporditud: %1\r\nVigased: %2"},
         {lang::English, 381,
-         "Deleting form deletes all related shortcuts in navigator and user options for this form "
-         "(location, fields visibility, etc.). Delete anyway?"},
-        {lang::English, 167, "Filter \"%1\" already exists, overwrite?"},
+         "Deleting the form deletes its shortcuts in the navigator and the users' options for this form "
+         "(location, field visibility, etc.). Delete anyway?"},
+        {lang::English, 167, "The filter \"%1\" already exists. Overwrite it?"},
         {lang::English, 826, " (deleted)"},
         {lang::English, 253, "'Credit register' payment defaults"},
         {lang::Estonian, 843, "(pikk tekst...)"},

@@ -165,7 +165,9 @@ bool BackupDialog::runAction()
         return false;
     QString why;
     if (m_onServer) {
-        const std::optional<serverlogin::Login> login = serverlogin::ask(placeholderValues().databaseName);
+        const QString database = placeholderValues().databaseName;
+        const std::optional<serverlogin::Login> login =
+            serverlogin::ask(database, adminText(admintext::BackupLoginReason, {database}));
         if (!login)
             return false;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -21,6 +21,7 @@
 #include "shared/commands.h"
 #include "shared/msgbox.h"
 #include "shared/progress.h"
+#include "shared/textutil.h"
 #include "shared/uiglobal.h"
 
 #include <QtCore/QFileInfo>
@@ -31,6 +32,7 @@ namespace qel::admin {
 namespace {
 
 constexpr int32_t kTold = msgstyle::OKOnly | msgstyle::Exclamation;
+constexpr int32_t kDone = msgstyle::OKOnly | msgstyle::Information;
 
 UpgradeStep& upgradeStep()
 {
@@ -220,7 +222,12 @@ bool Logon::run()
         const logon::Outcome& o = logon::outcomeOf(connect(false));
         switch (o.step) {
         case logon::Step::LoggedOn:
-            return loggedOn(o);
+            if (!loggedOn(o))
+                return false;
+            // An upgrade is told when it is done, and for which program.
+            if (upgraded)
+                ask(adminText(admintext::UpgradeDone, {text::VersionText()}), kDone);
+            return true;
         case logon::Step::Refused:
             return refuse(o);
         case logon::Step::Guard:
@@ -324,6 +331,8 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
         }
         if (update.outcome == updates::Outcome::Failed)
             ask(adminText(admintext::ErrorImportingData) + QStringLiteral("\r\n") + update.message, kTold);
+        else if (update.outcome == updates::Outcome::Applied)
+            ask(adminText(admintext::UpdateApplied, {QFileInfo(update.file).fileName()}), kDone);
     }
     db.setOpened(logon.server(), out.entry, logon.limited());
     db.setLockedHere(logon.locked());

@@ -290,8 +290,28 @@ QString refusalText(Refusal refusal, const QString& detail)
 
 QString refusalMessage(const OpenResult& result)
 {
-    return adminText(admintext::CorruptedImportFile) + QStringLiteral("\r\n")
-           + refusalText(result.refusal, result.detail);
+    // The heading says what kind of refusal it is: a package whose signer or
+    // files cannot be trusted, one refused for the safety of this computer,
+    // or a damaged one.
+    int heading = admintext::CorruptedImportFile;
+    switch (result.refusal) {
+    case Refusal::NotSigned:
+    case Refusal::UnknownKey:
+    case Refusal::BadSignature:
+    case Refusal::FileChanged:
+    case Refusal::FileMissing:
+    case Refusal::FileUnlisted:
+        heading = admintext::PackageNotTrusted;
+        break;
+    case Refusal::UnsafeName:
+    case Refusal::Link:
+    case Refusal::TooLarge:
+        heading = admintext::PackageUnsafe;
+        break;
+    default:
+        break;
+    }
+    return adminText(heading) + QStringLiteral("\r\n") + refusalText(result.refusal, result.detail);
 }
 
 }  // namespace qel::admin::package

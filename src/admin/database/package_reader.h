@@ -89,7 +89,8 @@ Refusal unpackArchive(const QString& path, const QString& folder, const Limits& 
 
 // The reason in the user's language (admin texts), with the detail.
 QString refusalText(Refusal refusal, const QString& detail);
-// The whole message of a refused package: text 217 and the reason.
+// The whole message of a refused package: a heading by the kind of refusal
+// (not trusted, refused for safety, damaged) and the reason.
 QString refusalMessage(const OpenResult& result);
 
 }  // namespace qel::admin::package

@@ -217,7 +217,9 @@ void RestoreDialog::tellPutBack(const QString& failure, const QString& aside, co
 
 bool RestoreDialog::restoreOnServer(const QString& dump, const QString& named)
 {
-    const std::optional<serverlogin::Login> login = serverlogin::ask(placeholderValues().databaseName);
+    const QString database = placeholderValues().databaseName;
+    const std::optional<serverlogin::Login> login =
+        serverlogin::ask(database, adminText(admintext::RestoreLoginReason, {database}));
     if (!login)
         return false;
     const Before before = readBefore();

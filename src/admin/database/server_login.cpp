@@ -71,7 +71,8 @@ Asker setAsker(Asker asker)
 
 std::optional<Login> ask(const QString& database, const QString& reason)
 {
-    return currentAsker() ? currentAsker()(database) : askInWindow(database, nullptr, reason);
+    const QString why = reason.isEmpty() ? adminText(admintext::ServerLoginReason, {database}) : reason;
+    return currentAsker() ? currentAsker()(database, why) : askInWindow(database, nullptr, why);
 }
 
 ServerLoginDialog::ServerLoginDialog(const QString& database, QWidget* parent, const QString& reason) : QDialog(parent)

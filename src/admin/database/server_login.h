@@ -22,9 +22,9 @@ struct Login {
     QString password;
 };
 
-// Asks for a login for the work on the database named; nothing when the
-// administrator cancels.
-using Asker = std::function<std::optional<Login>(const QString& database)>;
+// Asks for a login for the work on the database named, with the reason
+// shown above the boxes; nothing when the administrator cancels.
+using Asker = std::function<std::optional<Login>(const QString& database, const QString& reason)>;
 Asker setAsker(Asker asker);
 // Asks through the asker set, else in the window below; reason: the text
 // above the boxes when the work is not the structure's ("" for that).

@@ -30,7 +30,6 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kAllUsersText = 331;
 constexpr int kUserRightsText = 324;
-constexpr int kTableLoggingText = 325;
 constexpr int kAllowText = 342;
 constexpr int kDenyText = 343;
 constexpr int kActiveText = 344;
@@ -117,7 +116,8 @@ RightsPage::RightsPage(AdminDatabase& db, QWidget* parent)
 void RightsPage::setLanguage()
 {
     m_rightsFrame->setTitle(adminText(kUserRightsText));
-    m_auditFrame->setTitle(adminText(kTableLoggingText));
+    // The logging of a table is kept for all users, whichever user is chosen.
+    m_auditFrame->setTitle(adminText(admintext::TableLoggingAllUsers));
     m_filterFrame->setTitle(adminText(kUserFilterText));
     m_filterActive->setText(adminText(kFilterActiveText));
     m_check->setText(adminText(filterControls(m_filter->text(), m_savedFilter, m_savedFilterActive).buttonText));

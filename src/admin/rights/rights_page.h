@@ -42,6 +42,7 @@ public:
     QTreeWidget* objects() const { return m_tree; }
     PermissionList* rights() const { return m_rights; }
     PermissionList* auditing() const { return m_audit; }
+    QGroupBox* auditFrame() const { return m_auditFrame; }
     QLineEdit* filterBox() const { return m_filter; }
     QCheckBox* filterActiveBox() const { return m_filterActive; }
     QPushButton* filterButton() const { return m_check; }

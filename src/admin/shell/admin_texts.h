@@ -270,6 +270,13 @@ constexpr int RestoreOversized = 1762;       // the backup holds more than it st
 constexpr int RestorePutBack = 1763;         // the restored database did not come into use; the old one is back (%s why)
 constexpr int RestoreNotPutBack = 1764;      // ... and the old one could not be put back (%s where it lies, %s why)
 constexpr int AdminRightsNotByDefault = 1765;  // users page: why a new user starts at the least choices
+constexpr int PackageNotTrusted = 1980;      // heading of a package refused for its signature or signed files
+constexpr int PackageUnsafe = 1981;          // heading of a package refused for the safety of this computer
+constexpr int BackupLoginReason = 1982;      // server login of a backup on the server (%s the database)
+constexpr int RestoreLoginReason = 1983;     // server login of a restore on the server (%s the database)
+constexpr int TableLoggingAllUsers = 1984;   // rights page: the table-logging frame, which is kept for all users
+constexpr int UpgradeDone = 1985;            // the database was upgraded (%s the program's version)
+constexpr int UpdateApplied = 1986;          // a template update was applied (%s the update's file)
 }  // namespace admintext
 
 // The text of an id in the program's language, "%s" filled in order.

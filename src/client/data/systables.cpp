@@ -398,11 +398,11 @@ bool QELDataGlobals::Verify(int32_t what, const ObjectPtr& record)
         } else if (what & 2) {
             allowed = (sysFlags & 1) == 0;
             textId = 623;
-            english = QStringLiteral("Changing system components not allowed.");
+            english = QStringLiteral("System components may not be changed.");
         } else if (what & 4) {
             allowed = (sysFlags & 2) == 0;
             textId = 624;
-            english = QStringLiteral("Deleting system components not allowed.");
+            english = QStringLiteral("System components may not be deleted.");
         }
         if (!allowed && textId != 0 && (what & 0x1000))
             QELMsgBox(UIStrings::textOr(textId, english), msgstyle::Information, QStringLiteral("QEL 6.6"));

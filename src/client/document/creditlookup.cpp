@@ -89,7 +89,7 @@ QString CreditLookup::askRegNo()
     ds::ParamsPtr params = ds::IQELParamsImpl::create();
     params->setItem(QStringLiteral("RegNo"), Variant(QString()));
     params->setItem(QStringLiteral("RegNo"), QStringLiteral("NumericFormat"), Variant(true));
-    if (!input || !input(params, 0, UIStrings::textOr(491, QStringLiteral("Please enter regno:"))))
+    if (!input || !input(params, 0, UIStrings::textOr(491, QStringLiteral("Please enter the registration number:"))))
         return QString();
     return params->text(QStringLiteral("RegNo")).trimmed();
 }

@@ -3,19 +3,23 @@
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
 #include "components/dataserver/server/server.h"
+#include "shared/regional.h"
 #include "shared/uistrings.h"
 
 #include <cmath>
 
 namespace qel {
 
+namespace {
+constexpr int kFixedRateText = 653;   // "Fixed", as the currency rate dialog says
+}
+
 QString formatCurrencyRate(double rate)
 {
+    // No rate of its own: the document follows the fixed rate.
     if (rate == 0)
-        return QStringLiteral("Fixed");
-    const int magnitude = int(std::nearbyint(std::log10(std::fabs(rate))));
-    const int decimals = std::max(1, 6 - magnitude);
-    return QString::number(rate, 'f', decimals);
+        return UIStrings::textOr(kFixedRateText, QStringLiteral("Fixed"));
+    return regional::rateText(rate);
 }
 
 CurrencyView::CurrencyView(QELDocObject& doc) : m_doc(doc)

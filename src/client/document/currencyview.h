@@ -14,8 +14,8 @@ namespace qel {
 
 class QELDocObject;
 
-// A currency rate as the window caption shows it: "Fixed" for 0, else with
-// 6 - (its order of magnitude) decimals, at least 1 (15.6466 -> 15.64660).
+// A currency rate as the window caption shows it: "Fixed" (in the user's
+// language) for 0, else as every window shows a rate (regional::rateText).
 QString formatCurrencyRate(double rate);
 
 class CurrencyView {

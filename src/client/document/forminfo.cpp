@@ -124,7 +124,7 @@ QString FormInfo::CaptionEx() const
     } suffixes[] = {
         {doc::formkind::List, 154, " (list)"},
         {doc::formkind::Document, 155, " (document)"},
-        {doc::formkind::MultiSheet, 156, " (multipage)"},
+        {doc::formkind::MultiSheet, 156, " (multi-page)"},
         {doc::formkind::Report, 157, " (report)"},
         {doc::formkind::Information, 158, " (information)"},
     };

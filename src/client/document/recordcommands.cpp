@@ -227,10 +227,10 @@ bool RecordCommands::deleteQuestions(const QString& objectType)
     };
     if (sameName(objectType, "GRReport")) {
         if (isAdministrator() && isSystemRecord(false)
-            && !yes(384, "Are you sure you want to delete system report?"))
+            && !yes(384, "Are you sure you want to delete a system report?"))
             return false;
-        return yes(382, "Deleting report deletes all user options for this report (number of copies, default "
-                        "printer, etc.). Delete anyway?");
+        return yes(382, "Deleting the report deletes the users' options for this report (number of copies, "
+                        "default printer, etc.). Delete anyway?");
     }
     return yes(379, "Delete document?");
 }
@@ -407,7 +407,7 @@ bool RecordCommands::isSystemRecord(bool ask)
     }
     if (system && ask) {
         try {
-            docMsgBox(UIStrings::textOr(383, QStringLiteral("Deletion aborted. Cannot delete system records.")),
+            docMsgBox(UIStrings::textOr(383, QStringLiteral("Deletion aborted. System records cannot be deleted.")),
                       Exclamation);
         } catch (...) {
             qel::reportIgnoredError();

@@ -24,7 +24,7 @@ namespace qel::grid {
 
 namespace {
 
-constexpr int CannotOpenText = 589;   // Can not open document "%1"
+constexpr int CannotOpenText = 589;   // Cannot open the document "%1"
 
 // Kinds of files that start programs: never opened from a cell.
 bool isProgram(const QFileInfo& info)

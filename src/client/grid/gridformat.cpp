@@ -6,6 +6,7 @@
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
 #include "shared/datetyping.h"
+#include "shared/regional.h"
 
 #include <QtCore/QDateTime>
 
@@ -33,6 +34,9 @@ QString dateText(double days)
 
 QString formattedValue(const layout::CellInfo& cell, const Variant& value, bool withFormat)
 {
+    // A Format's "." and "," are the decimal sign and group separator of the
+    // machine's regional settings, as every window shows numbers.
+    const basic::NumberSigns signs{regional::decimalSign(), regional::groupSign()};
     const QString format = withFormat ? cell.format() : QString();
     if (layout::isMaskFormat(format))
         return value.toText();
@@ -43,17 +47,17 @@ QString formattedValue(const layout::CellInfo& cell, const Variant& value, bool 
             const double days = value.toDate();
             if (days == 0)
                 return QString();
-            return ownFormat ? basic::formatValue(Variant::fromDate(days), format) : dateText(days);
+            return ownFormat ? basic::formatValue(Variant::fromDate(days), format, 1, 1, signs) : dateText(days);
         }
         if (ownFormat) {
-            QString text = basic::formatValue(value, format);
+            QString text = basic::formatValue(value, format, 1, 1, signs);
             // Optional decimals ("0.##") of a whole number leave no lone point.
-            if (text.endsWith(QLatin1Char('.')) && format.contains(QLatin1String(".#")))
+            if (text.endsWith(signs.point) && format.contains(QLatin1String(".#")))
                 text.chop(1);
             return text;
         }
         if (cell.dataType() == datatype::Currency || value.kind() == Variant::Kind::Currency)
-            return basic::formatValue(Variant(value.toDouble()), MoneyFormat);
+            return basic::formatValue(Variant(value.toDouble()), MoneyFormat, 1, 1, signs);
     } catch (const Error&) {
         reportIgnoredError();   // a value that does not fit its cell shows as it is
     }

@@ -17,7 +17,9 @@ namespace qel::grid {
 // Format when it has one (the scripts' Format function, a whole number under
 // optional decimals "0.##" without a lone point; ignored when withFormat is
 // false, as link cells do); a Format in braces (an edit mask)
-// shows the value as it is. Without a Format: money (a Currency field or
+// shows the value as it is. A Format's "." and "," are the decimal sign and
+// group separator of the machine's regional settings (shared/regional.h).
+// Without a Format: money (a Currency field or
 // value) with two decimals and thousands separators, dates in the program's
 // date pattern with the time when they have one (the zero date empty),
 // other values as they are.

@@ -4,6 +4,7 @@
 #include "components/dataserver/server/connection.h"
 #include "shared/closekey.h"
 #include "shared/datetyping.h"
+#include "shared/regional.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
@@ -124,16 +125,6 @@ void takeRateRows(CurrencyRates& s, const std::vector<CurrencyRateRow>& rows, do
     }
 }
 
-QString formatRate(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    if (value == 0)
-        return locale.toString(0.0, 'f', 2);
-    const int n = std::max(1, 6 - int(std::lround(std::log10(std::fabs(value)))));
-    return locale.toString(value, 'f', n);
-}
-
 double parseRate(const QString& text)
 {
     QString t = text.trimmed();
@@ -157,31 +148,31 @@ RateInfo rateInfo(const CurrencyRates& s, bool locked)
         // The threshold is a percentage, shown as short as it is.
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return ciText(ciInitialText) + QLatin1Char(' ') + formatRate(fixed) + QChar(0x00B1)
+        return ciText(ciInitialText) + QLatin1Char(' ') + regional::rateText(fixed) + QChar(0x00B1)
                + locale.toString(threshold, 'g', 6) + QLatin1Char('%');
     };
     if (s.isTriangulation) {
         if (s.refNoDivThreshold)
-            info.line = ciText(ciFixedText) + QLatin1Char(' ') + formatRate(s.triRate);
+            info.line = ciText(ciFixedText) + QLatin1Char(' ') + regional::rateText(s.triRate);
         else if (s.triRate != 0)
-            info.line = ciText(ciDailyText) + QLatin1Char(' ') + formatRate(s.triRate);
+            info.line = ciText(ciDailyText) + QLatin1Char(' ') + regional::rateText(s.triRate);
         else
             info.line = initial(s.refFixedRate, s.refDivThreshold);
         info.other = ciText(ciTriangulatedText);
         return info;
     }
     if (s.noDivThreshold) {
-        info.line = ciText(ciFixedText) + QLatin1Char(' ') + formatRate(s.directRate);
+        info.line = ciText(ciFixedText) + QLatin1Char(' ') + regional::rateText(s.directRate);
     } else if (s.noDailyRate || s.directRate == 0) {
         info.line = initial(s.fixedRate, s.divThreshold);
         if (s.initialRate != 0 && s.initialRate != s.directRate && !locked)
             info.dailyButton = ciText(ciUseInitialText);
     } else if (s.initialRate != 0) {
-        info.line = ciText(ciDailyText) + QLatin1Char(' ') + formatRate(s.initialRate);
+        info.line = ciText(ciDailyText) + QLatin1Char(' ') + regional::rateText(s.initialRate);
         if (s.initialRate != s.directRate && !locked)
             info.dailyButton = ciText(ciUseDailyText);
     } else {
-        info.line = ciText(ciDailyText) + QLatin1Char(' ') + formatRate(s.directRate);
+        info.line = ciText(ciDailyText) + QLatin1Char(' ') + regional::rateText(s.directRate);
     }
     return info;
 }
@@ -512,14 +503,14 @@ void CurrencyDialog::fill()
     }
     m_txtRateRefBase->setReadOnly(m_locked);
     m_txtRateRefBase->setEnabled(!m_s.refNoDivThreshold);
-    m_txtRateRefBase->setText(formatRate(m_s.refBaseRate));
+    m_txtRateRefBase->setText(regional::rateText(m_s.refBaseRate));
     if (m_s.isTriangulation) {
-        m_txtRateRef->setText(formatRate(m_s.triRate));
-        m_txtRate->setText(m_s.refBaseRate != 0 && m_s.triRate != 0 ? formatRate(m_s.refBaseRate / m_s.triRate)
+        m_txtRateRef->setText(regional::rateText(m_s.triRate));
+        m_txtRate->setText(m_s.refBaseRate != 0 && m_s.triRate != 0 ? regional::rateText(m_s.refBaseRate / m_s.triRate)
                                                                     : QString());
     } else {
         m_txtRateRef->clear();
-        m_txtRate->setText(formatRate(m_s.directRate));
+        m_txtRate->setText(regional::rateText(m_s.directRate));
     }
     m_inChange = false;
     if (m_s.isTriangulation)
@@ -559,7 +550,7 @@ void CurrencyDialog::refRateEdited()
     } else {
         m_ok->setEnabled(rateAllowed(r, m_s.refFixedRate, m_s.refDivThreshold, m_s.refFixedRate == 0));
     }
-    m_txtRate->setText(m_s.refBaseRate != 0 && r != 0 ? formatRate(m_s.refBaseRate / r) : QString());
+    m_txtRate->setText(m_s.refBaseRate != 0 && r != 0 ? regional::rateText(m_s.refBaseRate / r) : QString());
     m_inChange = false;
 }
 
@@ -577,7 +568,7 @@ void CurrencyDialog::useDaily()
 {
     if (!m_txtRate->isEnabled() || m_txtRate->isReadOnly())
         return;
-    m_txtRate->setText(formatRate(m_s.initialRate));
+    m_txtRate->setText(regional::rateText(m_s.initialRate));
     m_txtRate->setFocus();
 }
 

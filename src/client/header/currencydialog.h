@@ -81,8 +81,6 @@ QString currencyRatesSql(int32_t docCurrency, int32_t baseCurrency, int32_t refC
 void takeRateRows(CurrencyRates& s, const std::vector<CurrencyRateRow>& rows, double& rate, double& refRate,
                   bool check);
 
-// A rate with about six significant digits ("Fixed" format for 0).
-QString formatRate(double value);
 // A typed rate with "." or "," as decimal separator; 0 when it is no number.
 double parseRate(const QString& text);
 // May a typed rate be taken: within the deviation threshold of the fixed

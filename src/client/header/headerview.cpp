@@ -15,7 +15,6 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QHeaderView>
@@ -83,7 +82,8 @@ QVariant HeaderModel::data(const QModelIndex& index, int role) const
     case Qt::FontRole: {
         const CellPtr cell = m_header.aCells(row, col);
         if (cell && cell->editKind() == celltype::Label) {
-            QFont f = QApplication::font();
+            // The header's font (the program's font setting), never bold.
+            QFont f = m_header.font();
             f.setBold(false);
             return f;
         }

@@ -31,7 +31,7 @@ namespace textid {
 constexpr int Form = 442;               // "Form"
 constexpr int ExportTo = 358;           // "Export to"
 constexpr int ErrorSaving = 630;        // "Error saving file"
-constexpr int Overwrite = 558;          // "File %1 already exists. Overwrite?"
+constexpr int Overwrite = 558;          // "The file %1 already exists. Overwrite it?"
 constexpr int ExportFinished = 573;     // "Export finished"
 constexpr int NoDXCode = 1702;          // "%1: the form has neither a form index nor a DXCode ..."
 }  // namespace textid

@@ -13,7 +13,7 @@ namespace qel::output {
 
 namespace mailmessages {
 constexpr int Caption = 665;    // "Sending errors"
-constexpr int LogIntro = 670;   // "This info also written also in logfile "
+constexpr int LogIntro = 670;   // "This information is also written to the log file "
 }  // namespace mailmessages
 
 class ImpMessages : public QDialog {

@@ -18,9 +18,9 @@
 namespace qel::output {
 
 namespace massmailtext {
-constexpr int Blank = 662;           // "blank e-mail."
+constexpr int Blank = 662;           // "no e-mail address."
 constexpr int SendFailed = 663;      // "Failed to send."
-constexpr int Invalid = 664;         // "invalid e-mail - "
+constexpr int Invalid = 664;         // "invalid e-mail address: "
 constexpr int Forbidden = 666;       // "Sending document via e-mail is forbidden"
 constexpr int Sending = 668;         // "Sending e-mails..."
 constexpr int Testing = 669;         // "Testing receivers data..."

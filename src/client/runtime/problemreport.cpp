@@ -8,6 +8,7 @@
 #include "shared/actionlog.h"
 #include "shared/collections.h"
 #include "shared/msgbox.h"
+#include "shared/regional.h"
 #include "shared/qelbug.h"
 #include "shared/settings.h"
 #include "shared/textutil.h"
@@ -324,6 +325,8 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
             putText(QStringLiteral("ErrText"), [&] { return text; });
             putText(QStringLiteral("CrashLog"), [&] { return crashLog; });
         }
+        // Its dates as every window and the action log write them.
+        put(QStringLiteral("DateFormat"), [] { return regional::dateTimePattern(); });
         put(QStringLiteral("Caption"), [] { return RuntimeText(RuntimeTextId::ReportCaption); });
         put(QStringLiteral("IntroText"), [] { return RuntimeText(RuntimeTextId::ReportIntro); });
         put(QStringLiteral("DescriptionLabel"), [] { return RuntimeText(RuntimeTextId::ReportDescriptionLabel); });

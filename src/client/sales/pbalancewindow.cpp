@@ -4,6 +4,8 @@
 #include "client/sales/salesamounts.h"
 #include "client/sales/salestexts.h"
 #include "components/dataserver/server/connection.h"
+#include "shared/languagenotice.h"
+#include "shared/regional.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
@@ -16,6 +18,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <vector>
 
 namespace qel::sales {
 
@@ -44,7 +48,6 @@ PartnerBalanceWindow::PartnerBalanceWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPBalance"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(uiText(salestext::BalanceCaption));
     auto* outer = new QVBoxLayout(this);
     auto* sides = new QHBoxLayout;
     const auto box = [this](QWidget* parent, int index) {
@@ -55,12 +58,20 @@ PartnerBalanceWindow::PartnerBalanceWindow(QWidget* parent) : QDialog(parent)
         m_boxes[std::size_t(index)] = b;
         return b;
     };
+    // Every text with its id, shown now and again after a switch of the language.
+    std::vector<std::pair<QWidget*, int>> texts;
+    const auto label = [&](int text, QWidget* parent) {
+        auto* l = new QLabel(parent);
+        texts.emplace_back(l, text);
+        return l;
+    };
     const auto frame = [&](int caption, int first) {
-        auto* f = new QGroupBox(uiText(caption), this);
+        auto* f = new QGroupBox(this);
+        texts.emplace_back(f, caption);
         auto* grid = new QGridLayout(f);
         const int labels[] = {salestext::Invoices, salestext::Payments, salestext::Debt};
         for (int i = 0; i < 3; ++i) {
-            grid->addWidget(new QLabel(uiText(labels[i]), f), i, 0);
+            grid->addWidget(label(labels[i], f), i, 0);
             grid->addWidget(box(f, first + i), i, 1);
         }
         return f;
@@ -68,23 +79,38 @@ PartnerBalanceWindow::PartnerBalanceWindow(QWidget* parent) : QDialog(parent)
     sides->addWidget(frame(salestext::Sales, 0));
     sides->addWidget(frame(salestext::Purchase, 3));
     outer->addLayout(sides);
-    auto* limits = new QGroupBox(uiText(salestext::Limits), this);
+    auto* limits = new QGroupBox(this);
+    texts.emplace_back(limits, salestext::Limits);
     auto* grid = new QGridLayout(limits);
-    grid->addWidget(new QLabel(uiText(salestext::CreditLimit), limits), 0, 0);
+    grid->addWidget(label(salestext::CreditLimit, limits), 0, 0);
     grid->addWidget(box(limits, 7), 0, 1);
-    grid->addWidget(new QLabel(uiText(salestext::Unused), limits), 1, 0);
+    grid->addWidget(label(salestext::Unused, limits), 1, 0);
     grid->addWidget(box(limits, 8), 1, 1);
-    grid->addWidget(new QLabel(uiText(salestext::Balance), limits), 0, 2);
+    grid->addWidget(label(salestext::Balance, limits), 0, 2);
     grid->addWidget(box(limits, 6), 0, 3);
     outer->addWidget(limits);
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(uiText(salestext::Ok), this);
+    auto* ok = new QPushButton(this);
+    texts.emplace_back(ok, salestext::Ok);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     buttons->addStretch();
     buttons->addWidget(ok);
     outer->addLayout(buttons);
+    LanguageNotice::showAndFollow(this, [this, texts] {
+        // The title names the partner once the figures are shown.
+        if (!m_shownPartner)
+            setWindowTitle(uiText(salestext::BalanceCaption));
+        for (const auto& [widget, text] : texts) {
+            if (auto* l = qobject_cast<QLabel*>(widget))
+                l->setText(uiText(text));
+            else if (auto* g = qobject_cast<QGroupBox*>(widget))
+                g->setTitle(uiText(text));
+            else if (auto* b = qobject_cast<QPushButton*>(widget))
+                b->setText(uiText(text));
+        }
+    });
 }
 
 void PartnerBalanceWindow::Create(const ds::CachePtr& record)
@@ -104,7 +130,7 @@ void PartnerBalanceWindow::show(const BalanceFigures& f)
     const Currency values[BoxCount] = {f.invoicesIn, f.paidIn,  f.debtIn,     f.invoicesOut, f.paidOut,
                                        f.debtOut,    f.balance, f.creditLimit, f.unused};
     for (int i = 0; i < BoxCount; ++i)
-        m_boxes[std::size_t(i)]->setText(fixedText(values[i]));
+        m_boxes[std::size_t(i)]->setText(regional::amountText(values[i]));
 }
 
 void PartnerBalanceWindow::recompute()
@@ -118,9 +144,11 @@ void PartnerBalanceWindow::recompute()
         Waiting wait;
         show(partnerBalance(*c, *m_partner));
         setWindowTitle(m_partner->name);
+        m_shownPartner = true;
     } catch (...) {
         // A failing query leaves the zeros and the window's own caption.
         reportIgnoredError();
+        m_shownPartner = false;
         setWindowTitle(uiText(salestext::BalanceCaption));
     }
 }

@@ -37,6 +37,7 @@ private:
     void show(const BalanceFigures& f);
 
     ds::CachePtr m_record;
+    bool m_shownPartner = false;   // the title names the partner of the figures shown
     std::optional<Partner> m_partner;
     bool m_placed = false;
     std::array<QLineEdit*, BoxCount> m_boxes{};

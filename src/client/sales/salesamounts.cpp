@@ -1,6 +1,7 @@
 #include "client/sales/salesamounts.h"
 
 #include "shared/localenumber.h"
+#include "shared/regional.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,16 +10,7 @@ namespace qel::sales {
 
 QString fixedText(Currency value, const QLocale& locale)
 {
-    // Cents from the four decimals, half away from zero.
-    const int64_t raw = value.raw;
-    const int64_t cents = raw >= 0 ? (raw + 50) / 100 : -((-raw + 50) / 100);
-    const int64_t whole = std::llabs(cents) / 100;
-    const int64_t part = std::llabs(cents) % 100;
-    QString text = QString::number(whole) + locale.decimalPoint() +
-                   QStringLiteral("%1").arg(part, 2, 10, QLatin1Char('0'));
-    if (cents < 0)
-        text.prepend(locale.negativeSign());
-    return text;
+    return regional::amountText(value, locale, false);
 }
 
 std::optional<Currency> readAmount(const QString& text, const QLocale& locale)

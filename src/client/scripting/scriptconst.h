@@ -18,11 +18,12 @@ constexpr int32_t Exclamation = msgstyle::Exclamation;   // OK with the exclamat
 
 namespace textid {
 constexpr int SaveChanges = 387;      // "Save changes?"
-constexpr int ScriptError = 616;      // "Error on executing script!"
-constexpr int SystemChange = 623;     // "Changing system components not allowed."
+constexpr int ScriptError = 616;      // "Error while running the script."
+constexpr int SystemChange = 623;     // "System components may not be changed."
 constexpr int MacroError = 814;       // "Macro execution error."
 constexpr int MacroStep = 815;        // "Step:"
 constexpr int NoSaveRight = 1209;     // "You have no right to save scripts."
+constexpr int ArrayTooLarge = 2830;   // an array larger than scripts may make (%1 the most elements)
 }  // namespace textid
 
 // Whether a row's QELIndex marks a system row ("QEL..." in any letter case).

@@ -156,6 +156,9 @@ void ScriptMan::install()
     const qlonglong megabytes = machine.Value(QStringLiteral("ScriptMemoryMB")).toLongLong(&ok);
     if (ok && megabytes >= 0)
         basic::Engine::setDefaultMemoryLimit(int64_t(megabytes) << 20);
+    // An array beyond the engine's size is told in the user's language.
+    basic::setArrayTooLargeText(
+        [](const QString& most) { return UIStrings::GetUIString(textid::ArrayTooLarge, QStringList{most}); });
     dataHooks().newScriptManager = []() -> std::shared_ptr<ScriptManager> { return std::make_shared<ScriptMan>(); };
     installDocumentScripts();
 }
@@ -406,7 +409,7 @@ bool mayChangeRow(QELDataGlobals& session, const ds::CachePtr& row)
     const ds::ServerPtr server = session.Server();
     if (server && server->GetProp(ds::serverprop::EditSystemObjects).isTrue())
         return true;
-    docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("Changing system components not allowed.")),
+    docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("System components may not be changed.")),
               boxstyle::Exclamation);
     return false;
 }

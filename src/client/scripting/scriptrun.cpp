@@ -17,7 +17,7 @@ constexpr int32_t kNoSuchProcedure = 35;
 
 QString scriptErrorText()
 {
-    return UIStrings::textOr(textid::ScriptError, QStringLiteral("Error on executing script!"));
+    return UIStrings::textOr(textid::ScriptError, QStringLiteral("Error while running the script."));
 }
 
 void log(const RunFlags& flags, const QString& text)

@@ -38,7 +38,7 @@ constexpr int kCaptionText = 767;       // "Aggregate records"
 constexpr int kSelectedText = 768;      // "Selected records"
 constexpr int kTargetText = 769;        // "Aggregate with"
 constexpr int kAggregateText = 770;     // "Aggregate"
-constexpr int kQuestionText = 771;      // "Are You sure to aggregate selected records?"
+constexpr int kQuestionText = 771;      // "Are you sure you want to aggregate the selected records?"
 
 // The design size of the window, in twips.
 constexpr int kDesignWidth = 5625;

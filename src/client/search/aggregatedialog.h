@@ -2,7 +2,7 @@
 // upper list shows the records chosen for merging (each one's own value of
 // the field, read by its ID), the lower part searches the record they are
 // merged into among the rows of a record cache. The dialog only collects the
-// choice: Aggregate asks "Are You sure to aggregate selected records?" and
+// choice: Aggregate asks "Are you sure you want to aggregate the selected records?" and
 // closes with Canceled False; Cancel, Ctrl+F4 and the close box close with
 // Canceled True. The caller reads ID (the target) afterwards. The window's
 // place is kept in the user's settings ("RAGLeft", "RAGTop", in twips).

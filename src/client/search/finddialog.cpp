@@ -9,6 +9,7 @@
 #include "client/search/findtexts.h"
 #include "shared/closekey.h"
 #include "shared/datetyping.h"
+#include "shared/languagenotice.h"
 #include "shared/localenumber.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -76,7 +77,7 @@ DateTyping::Options findDateTyping()
 
 FindDialog::FindDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_dateTyping(findDateTyping())
+      m_dateTyping(findDateTyping()), m_titleText(findtext::Find)
 {
     m_bug.Register("QELFind");
     setObjectName(QStringLiteral("QELFind"));
@@ -85,11 +86,57 @@ FindDialog::FindDialog(QWidget* parent)
 
 FindDialog::~FindDialog() = default;
 
+namespace {
+
+// The texts of the choices by their codes, for filling and for a switch of
+// the language.
+const std::pair<int, int> kDirections[] = {{findtext::All, finddir::All}, {findtext::Down, finddir::Down},
+                                           {findtext::Up, finddir::Up}, {findtext::Last, finddir::Last}};
+const std::pair<int, int> kMatches[] = {{findtext::WholeField, findmatch::Whole}, {findtext::AnyPart, findmatch::AnyPart},
+                                        {findtext::StartOfField, findmatch::Start}};
+const std::pair<int, int> kFilters[] = {{findtext::NoFilter, findfilter::None}, {findtext::Documents, findfilter::Documents},
+                                        {findtext::Rows, findfilter::Rows},
+                                        {findtext::DocumentsAndRows, findfilter::DocumentsAndRows}};
+
+// The entries of a choice shown again in the current language.
+template <std::size_t N>
+void retext(QComboBox* combo, const std::pair<int, int> (&texts)[N])
+{
+    for (int i = 0; i < combo->count(); ++i)
+        for (const auto& [text, code] : texts)
+            if (combo->itemData(i).toInt() == code)
+                combo->setItemText(i, uiText(text));
+}
+
+}  // namespace
+
+void FindDialog::setTitleText(int text)
+{
+    m_titleText = text;
+    setWindowTitle(uiText(text));
+}
+
+void FindDialog::applyTexts()
+{
+    setWindowTitle(uiText(m_titleText));
+    const std::pair<QLabel*, int> labels[] = {{m_labels[FieldLabel], findtext::FieldLabel},
+                                              {m_labels[ConditionLabel], findtext::ConditionLabel},
+                                              {m_labels[DirectionLabel], findtext::DirectionLabel},
+                                              {m_labels[MatchLabel], findtext::MatchLabel},
+                                              {m_labels[FilterLabel], findtext::FilterLabel}};
+    for (const auto& [label, text] : labels)
+        label->setText(uiText(text) + QLatin1Char(':'));
+    retext(m_cDirection, kDirections);
+    retext(m_cMatch, kMatches);
+    retext(m_cFilter, kFilters);
+    m_cmdOK->setText(uiText(findtext::OK));
+    m_cmdCancel->setText(uiText(findtext::Cancel));
+}
+
 void FindDialog::buildFace()
 {
-    setWindowTitle(uiText(findtext::Find));
-    auto label = [this](int id, const char* name) {
-        auto* l = new QLabel(uiText(id) + QLatin1Char(':'), this);
+    auto label = [this](const char* name) {
+        auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
@@ -102,11 +149,11 @@ void FindDialog::buildFace()
         c->setMinimumWidth(fontMetrics().averageCharWidth() * 32);
         return c;
     };
-    m_lblField = label(findtext::FieldLabel, "Label1");
-    m_lblCondition = label(findtext::ConditionLabel, "Label2");
-    m_lblDirection = label(findtext::DirectionLabel, "Label3");
-    m_lblMatch = label(findtext::MatchLabel, "Label4");
-    m_lblFilter = label(findtext::FilterLabel, "lblFilter");
+    m_labels[FieldLabel] = label("Label1");
+    m_labels[ConditionLabel] = label("Label2");
+    m_labels[DirectionLabel] = label("Label3");
+    m_labels[MatchLabel] = label("Label4");
+    m_labels[FilterLabel] = label("lblFilter");
     m_cField = combo(true, "cField");
     m_cField->setInsertPolicy(QComboBox::NoInsert);
     m_txtFind = new QLineEdit(this);
@@ -114,30 +161,28 @@ void FindDialog::buildFace()
     m_cDirection = combo(false, "cDirection");
     m_cMatch = combo(false, "cMatch");
     m_cFilter = combo(false, "cFilter");
-    m_lblField->setBuddy(m_cField);
-    m_lblCondition->setBuddy(m_txtFind);
-    m_lblDirection->setBuddy(m_cDirection);
-    m_lblMatch->setBuddy(m_cMatch);
-    m_lblFilter->setBuddy(m_cFilter);
+    m_labels[FieldLabel]->setBuddy(m_cField);
+    m_labels[ConditionLabel]->setBuddy(m_txtFind);
+    m_labels[DirectionLabel]->setBuddy(m_cDirection);
+    m_labels[MatchLabel]->setBuddy(m_cMatch);
+    m_labels[FilterLabel]->setBuddy(m_cFilter);
 
-    for (const auto& [text, code] : {std::pair{findtext::All, finddir::All}, {findtext::Down, finddir::Down},
-                                     {findtext::Up, finddir::Up}, {findtext::Last, finddir::Last}})
-        m_cDirection->addItem(uiText(text), code);
-    for (const auto& [text, code] : {std::pair{findtext::WholeField, findmatch::Whole},
-                                     {findtext::AnyPart, findmatch::AnyPart}, {findtext::StartOfField, findmatch::Start}})
-        m_cMatch->addItem(uiText(text), code);
+    for (const auto& [text, code] : kDirections)
+        m_cDirection->addItem(QString(), code);
+    for (const auto& [text, code] : kMatches)
+        m_cMatch->addItem(QString(), code);
 
-    m_cmdOK = new QPushButton(uiText(findtext::OK), this);
+    m_cmdOK = new QPushButton(this);
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdOK->setDefault(true);
     m_cmdOK->setEnabled(false);
-    m_cmdCancel = new QPushButton(uiText(findtext::Cancel), this);
+    m_cmdCancel = new QPushButton(this);
     m_cmdCancel->setObjectName(QStringLiteral("CmdCancel"));
 
     auto* grid = new QGridLayout;
-    const std::pair<QLabel*, QWidget*> rows[] = {{m_lblField, m_cField}, {m_lblCondition, m_txtFind},
-                                                 {m_lblDirection, m_cDirection}, {m_lblMatch, m_cMatch},
-                                                 {m_lblFilter, m_cFilter}};
+    const std::pair<QLabel*, QWidget*> rows[] = {{m_labels[FieldLabel], m_cField}, {m_labels[ConditionLabel], m_txtFind},
+                                                 {m_labels[DirectionLabel], m_cDirection}, {m_labels[MatchLabel], m_cMatch},
+                                                 {m_labels[FilterLabel], m_cFilter}};
     int r = 0;
     for (const auto& [l, w] : rows) {
         grid->addWidget(l, r, 0);
@@ -153,6 +198,9 @@ void FindDialog::buildFace()
     all->addSpacing(fontMetrics().height() / 2);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The texts now and again after every switch of the language.
+    LanguageNotice::showAndFollow(this, [this] { applyTexts(); });
 
     m_txtFind->installEventFilter(this);
     connect(m_txtFind, &QLineEdit::textChanged, this, [this] { textChanged(); });
@@ -176,26 +224,22 @@ void FindDialog::buildFace()
 void FindDialog::InitFilter()
 {
     m_cFilter->clear();
-    std::vector<std::pair<int, int>> entries;   // text, code
+    std::vector<int> entries;   // codes
     switch (m_mode) {
     case findmode::Browser:
-        entries = {{findtext::NoFilter, findfilter::None}, {findtext::Documents, findfilter::Documents},
-                   {findtext::Rows, findfilter::Rows}, {findtext::DocumentsAndRows, findfilter::DocumentsAndRows}};
+        entries = {findfilter::None, findfilter::Documents, findfilter::Rows, findfilter::DocumentsAndRows};
         break;
     case findmode::Header:
-    case findmode::List:
-        entries = {{findtext::NoFilter, findfilter::None}, {findtext::Documents, findfilter::Documents}};
-        break;
-    case findmode::FirstRows:
-        entries = {{findtext::NoFilter, findfilter::None}, {findtext::Rows, findfilter::Rows}};
-        break;
+    case findmode::List: entries = {findfilter::None, findfilter::Documents}; break;
+    case findmode::FirstRows: entries = {findfilter::None, findfilter::Rows}; break;
     default: break;
     }
-    for (const auto& [text, code] : entries)
-        m_cFilter->addItem(uiText(text), code);
+    for (int code : entries)
+        m_cFilter->addItem(QString(), code);
+    retext(m_cFilter, kFilters);
     m_cFilter->setCurrentIndex(-1);
     m_cFilter->setEnabled(!entries.empty());
-    m_lblFilter->setEnabled(!entries.empty());
+    m_labels[FilterLabel]->setEnabled(!entries.empty());
 }
 
 void FindDialog::setServerID(int16_t serverID)

@@ -35,6 +35,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -106,6 +107,8 @@ public:
     // Today's date and the pattern of the date typing (tests).
     DateTyping& dateTyping() { return m_dateTyping; }
     FindTypeAhead& typeAhead() { return m_typeAhead; }
+    // The title's text (Find, Find in rows), kept in the user's language.
+    void setTitleText(int text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +117,7 @@ protected:
 
 private:
     void buildFace();
+    void applyTexts();
     // Shown or activated: the completion setting read, the focus in the condition.
     void activated();
     // The list index of the chosen field (-1: a typed name).
@@ -142,13 +146,12 @@ private:
     std::map<int, ObjectPtr> m_cellOfIndex;
     QHash<QString, int> m_indexOfText;   // case-folded display text -> first index
     DateTyping m_dateTyping;
+    int m_titleText;   // the title's text id
     FindTypeAhead m_typeAhead;
 
-    QLabel* m_lblField = nullptr;
-    QLabel* m_lblCondition = nullptr;
-    QLabel* m_lblDirection = nullptr;
-    QLabel* m_lblMatch = nullptr;
-    QLabel* m_lblFilter = nullptr;
+    // The labels of the field, condition, direction, match and filter boxes, in that order.
+    enum Label { FieldLabel, ConditionLabel, DirectionLabel, MatchLabel, FilterLabel, LabelCount };
+    std::array<QLabel*, LabelCount> m_labels{};
     QComboBox* m_cField = nullptr;
     QLineEdit* m_txtFind = nullptr;
     QComboBox* m_cDirection = nullptr;

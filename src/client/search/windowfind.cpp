@@ -72,7 +72,7 @@ void FindOptions::write(const QString& key, int code) const
 
 void WindowFind::fill(FindDialog& dialog, QELDocObject& doc, const FindPart& part, FindMemory& memory)
 {
-    dialog.setWindowTitle(UIStrings::GetUIString(part.localFind ? findtext::FindInRows : findtext::Find));
+    dialog.setTitleText(part.localFind ? findtext::FindInRows : findtext::Find);
     dialog.setMode(part.mode);
     dialog.InitFilter();
     dialog.setServerID(part.serverID);

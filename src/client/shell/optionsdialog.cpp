@@ -193,7 +193,7 @@ void QELOptions::buildUi()
     m_hotKeySheet->setChangeCheck([this](const PropItem& item, const QString& value) {
         if (!m_hotKeys || !m_hotKeys->accepts(item, value))
             return false;
-        m_info->setText(optionText(kApplying, "Applying settings may need to close forms or restart QEL!"));
+        m_info->setText(optionText(kApplying, "Applying the settings may need forms to be closed or QEL to be restarted."));
         return true;
     });
     m_tabs->addTab(m_hotKeySheet, optionText(kHotKeysTab, "Hotkeys"));
@@ -205,7 +205,7 @@ void QELOptions::buildUi()
     m_favouritesSheet->setChangeCheck([this](const PropItem& item, const QString& value) {
         if (!m_favourites || !m_favourites->accepts(item, value))
             return false;
-        m_info->setText(optionText(kApplying, "Applying settings may need to close forms or restart QEL!"));
+        m_info->setText(optionText(kApplying, "Applying the settings may need forms to be closed or QEL to be restarted."));
         return true;
     });
     favouritesLayout->addWidget(m_favouritesSheet);
@@ -412,7 +412,7 @@ bool QELOptions::accepts(Page page, const PropItem& item, const QString& value)
     }
     if (page == Page::Environment && item.kind == propkind::Colour)
         m_coloursChanged = true;
-    m_info->setText(optionText(kApplying, "Applying settings may need to close forms or restart QEL!"));
+    m_info->setText(optionText(kApplying, "Applying the settings may need forms to be closed or QEL to be restarted."));
     return true;
 }
 

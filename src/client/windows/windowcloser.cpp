@@ -12,7 +12,7 @@ namespace qel::window {
 
 namespace {
 
-constexpr int kLayoutChanged = 505;   // "Form '%1' layout has changed. Save new layout?"
+constexpr int kLayoutChanged = 505;   // "The layout of the form '%1' has changed. Save the new layout?"
 
 }  // namespace
 

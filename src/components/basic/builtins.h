@@ -33,9 +33,18 @@ const Variant* findBuiltinConstant(const QString& name);
 // minus sign) and a trailing blank, Null as "Null", objects by their value.
 QString printForm(const Variant& value);
 
-// Format(value, format) as the built-in does it ("." decimal separator,
-// English month and day names).
-QString formatValue(const Variant& value, const QString& format, int firstDayOfWeek = 1, int firstWeekOfYear = 1);
+// The signs a number format's "." and "," stand for: the decimal sign and
+// the group separator. Scripts get "." and ","; a window showing a value to
+// a person gives those of the machine's regional settings.
+struct NumberSigns {
+    QChar point = u'.';
+    QChar group = u',';
+};
+
+// Format(value, format) as the built-in does it (the signs above, English
+// month and day names).
+QString formatValue(const Variant& value, const QString& format, int firstDayOfWeek = 1, int firstWeekOfYear = 1,
+                    NumberSigns signs = {});
 
 // The day of the week 1..7 counted from firstDay (1 = Sunday), and the week of
 // the year, week 1 being the one with January 1 (firstWeek 1), the first with

@@ -13,11 +13,17 @@
 #include <QtCore/QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace qel::basic {
+
+// The message of an array larger than scripts may make (error 7; `most` the
+// number of elements allowed): the program gives it in the user's language;
+// English without one. Not "Out of memory": the memory may be plenty.
+void setArrayTooLargeText(std::function<QString(const QString& most)> text);
 
 class Runtime;
 class Engine;

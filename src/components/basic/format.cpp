@@ -184,7 +184,7 @@ bool isDigitTok(const NumToken& t)
     return t.kind == NumToken::Zero || t.kind == NumToken::Hash;
 }
 
-QString formatNumberSection(double x, const QString& f, bool minus)
+QString formatNumberSection(double x, const QString& f, bool minus, NumberSigns signs = {})
 {
     const std::vector<NumToken> toks = numTokens(f);
     // Layout of the section.
@@ -270,7 +270,7 @@ QString formatNumberSection(double x, const QString& f, bool minus)
         while (g.size() < zeroInt)
             g.prepend(u'0');
         for (qsizetype k = g.size() - 3; k > 0; k -= 3)
-            g.insert(k, u',');
+            g.insert(k, signs.group);
         if (!perPh.empty())
             perPh[0] = g;
     } else {
@@ -316,7 +316,7 @@ QString formatNumberSection(double x, const QString& f, bool minus)
             if (!intDone && intPh.empty() && !intStr.isEmpty())
                 out += intStr;
             intDone = true;
-            out += u'.';
+            out += signs.point;
             break;
         case NumToken::Comma: break;
         case NumToken::Percent: out += u'%'; break;
@@ -327,14 +327,14 @@ QString formatNumberSection(double x, const QString& f, bool minus)
     return out;
 }
 
-QString formatNumber(double x, const QString& format)
+QString formatNumber(double x, const QString& format, NumberSigns signs = {})
 {
     const QStringList secs = sections(format);
     if (x < 0 && secs.size() >= 2 && !secs[1].isEmpty())
-        return formatNumberSection(-x, secs[1], false);
+        return formatNumberSection(-x, secs[1], false, signs);
     if (x == 0 && secs.size() >= 3 && !secs[2].isEmpty())
-        return formatNumberSection(0, secs[2], false);
-    return formatNumberSection(x, secs[0], false);
+        return formatNumberSection(0, secs[2], false, signs);
+    return formatNumberSection(x, secs[0], false, signs);
 }
 
 QString two(int v)
@@ -549,7 +549,8 @@ int weekOfYear(const QDate& d, int firstDay, int firstWeek)
 
 using namespace format_impl;
 
-QString formatValue(const Variant& value, const QString& format, int firstDayOfWeek, int firstWeekOfYear)
+QString formatValue(const Variant& value, const QString& format, int firstDayOfWeek, int firstWeekOfYear,
+                    NumberSigns signs)
 {
     const Variant v = value;
     const QString named = format.trimmed().toLower();
@@ -557,20 +558,20 @@ QString formatValue(const Variant& value, const QString& format, int firstDayOfW
         return v.isNull() ? QString() : v.toText();
     if (v.isNull()) {
         const QStringList secs = sections(format);
-        return secs.size() >= 4 ? formatNumberSection(0, secs[3], false) : QString();
+        return secs.size() >= 4 ? formatNumberSection(0, secs[3], false, signs) : QString();
     }
 
     // Named formats.
     if (named == QLatin1String("general number"))
         return Variant(v.toDouble()).toString();
     if (named == QLatin1String("currency") || named == QLatin1String("standard"))
-        return formatNumber(v.toDouble(), QStringLiteral("#,##0.00"));
+        return formatNumber(v.toDouble(), QStringLiteral("#,##0.00"), signs);
     if (named == QLatin1String("fixed"))
-        return formatNumber(v.toDouble(), QStringLiteral("0.00"));
+        return formatNumber(v.toDouble(), QStringLiteral("0.00"), signs);
     if (named == QLatin1String("percent"))
-        return formatNumber(v.toDouble(), QStringLiteral("0.00%"));
+        return formatNumber(v.toDouble(), QStringLiteral("0.00%"), signs);
     if (named == QLatin1String("scientific"))
-        return formatNumber(v.toDouble(), QStringLiteral("0.00E+00"));
+        return formatNumber(v.toDouble(), QStringLiteral("0.00E+00"), signs);
     if (named == QLatin1String("yes/no"))
         return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
     if (named == QLatin1String("true/false"))
@@ -596,14 +597,14 @@ QString formatValue(const Variant& value, const QString& format, int firstDayOfW
     switch (v.kind()) {
     case K::Date:
         if (k.digits && !k.date)
-            return formatNumber(v.toDouble(), format);
+            return formatNumber(v.toDouble(), format, signs);
         if (k.text && !k.date)
             return formatText(v.toText(), format);
         return formatDate(v.toDate(), format, firstDayOfWeek, firstWeekOfYear);
     case K::String: {
         const QString& s = v.stringRef();
         if (k.digits && v.isNumeric())
-            return formatNumber(v.toDouble(), format);
+            return formatNumber(v.toDouble(), format, signs);
         if (k.date && !k.digits && v.isDate())
             return formatDate(v.toDate(), format, firstDayOfWeek, firstWeekOfYear);
         return formatText(s, format);
@@ -620,7 +621,7 @@ QString formatValue(const Variant& value, const QString& format, int firstDayOfW
             return formatText(v.toText(), format);
         if (k.date && !k.digits)
             return formatDate(v.toDate(), format, firstDayOfWeek, firstWeekOfYear);
-        return formatNumber(v.toDouble(), format);
+        return formatNumber(v.toDouble(), format, signs);
     default: return v.toText();
     }
 }

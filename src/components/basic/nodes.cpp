@@ -189,13 +189,34 @@ void coerceValue(VT t, Variant& v)
     v = converted(t, v);
 }
 
+namespace {
+std::function<QString(const QString&)>& arrayTooLargeHook()
+{
+    static std::function<QString(const QString&)> text;
+    return text;
+}
+}  // namespace
+
+QString arrayTooLargeText()
+{
+    const QString most = QString::number(kMaxArrayElements);
+    const auto& hook = arrayTooLargeHook();
+    return hook ? hook(most)
+                : QStringLiteral("The array is larger than scripts may make (at most %1 elements).").arg(most);
+}
+
+void setArrayTooLargeText(std::function<QString(const QString& most)> text)
+{
+    arrayTooLargeHook() = std::move(text);
+}
+
 void checkArraySize(const std::vector<VariantArray::Bound>& bounds, int64_t elementBytes)
 {
     int64_t n = 1;
     for (const VariantArray::Bound& b : bounds) {
         n *= std::max<int64_t>(b.count, 0);
         if (n > kMaxArrayElements)
-            raise(err::OutOfMemory);
+            raise(err::OutOfMemory, QString(), arrayTooLargeText());
     }
     chargeMemory(n * (int64_t(sizeof(Variant)) + elementBytes));
 }

@@ -93,8 +93,11 @@ void coerceValue(VT t, Variant& v);
 bool kindMatchesType(VT t, Variant::Kind k);
 // Arrays of scripts stay below this many elements (error 7 beyond).
 constexpr int64_t kMaxArrayElements = 10'000'000;
-// 7 beyond kMaxArrayElements, and when the elements (each `elementBytes`
-// besides its slot) would pass the running engine's memory budget.
+// The message of an array beyond kMaxArrayElements (setArrayTooLargeText).
+QString arrayTooLargeText();
+// 7 beyond kMaxArrayElements (with the message above), and when the
+// elements (each `elementBytes` besides its slot) would pass the running
+// engine's memory budget.
 void checkArraySize(const std::vector<VariantArray::Bound>& bounds, int64_t elementBytes = 0);
 // The VarType of values of a declared type, and the declared type of array elements of a VarType.
 VarType varTypeOf(VT t);

@@ -166,6 +166,7 @@ const MemberTable* QELBugReport::memberTable() const
         {QStringLiteral("LogFilePath"), &getText<&D::LogFilePath>, &setText<&D::LogFilePath>},
         {QStringLiteral("CrashLog"), &getText<&D::CrashLog>, &setText<&D::CrashLog>},
         {QStringLiteral("Description"), &getText<&D::Description>, &setText<&D::Description>},
+        {QStringLiteral("DateFormat"), &getText<&D::DateFormat>, &setText<&D::DateFormat>},
         {QStringLiteral("Caption"), &getText<&D::Caption>, &setText<&D::Caption>},
         {QStringLiteral("IntroText"), &getText<&D::IntroText>, &setText<&D::IntroText>},
         {QStringLiteral("DescriptionLabel"), &getText<&D::DescriptionLabel>, &setText<&D::DescriptionLabel>},
@@ -211,7 +212,7 @@ QString QELBugReport::ReportText() const
     };
 
     out += label(Label::Title) + QLatin1Char('\n');
-    line(Label::Created, d.Created.toString(QLatin1String(DateFormat) + QStringLiteral(" HH:mm:ss")));
+    line(Label::Created, d.Created.toString(d.DateFormat));
     static const Label kinds[] = {Label::KindError, Label::KindUser, Label::KindCritical};
     line(Label::Kind, d.pType >= 0 && d.pType <= 2 ? label(kinds[d.pType]) : QString::number(d.pType));
     line(Label::User, d.User);

@@ -66,8 +66,6 @@ public:
     // The member name of a label ("Title", "Created", ...) and its English text.
     static QString labelName(Label label);
     static QString englishLabel(Label label);
-    // Dates in the report text: one style, the day first.
-    static constexpr const char* DateFormat = "dd.MM.yyyy";
 
     // What the report holds; every member is optional.
     struct Data {
@@ -88,6 +86,9 @@ public:
         QString CrashLog;    // the record of a crash of the previous run
         QString Description; // what the user says he was doing
         QDateTime Created = QDateTime::currentDateTime();   // when the report was made
+        // How the report writes dates (a Qt pattern): the program gives its
+        // own, the one its action log writes too.
+        QString DateFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
         // Texts of the dialog.
         QString Caption;
         QString IntroText;

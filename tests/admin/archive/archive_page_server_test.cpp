@@ -46,7 +46,7 @@ protected:
         // Every server login the program asks for is counted and answered
         // with the one the test names (the cluster's superuser at first).
         typed = {pgtest::cluster().user, QString()};
-        before = serverlogin::setAsker([this](const QString&) {
+        before = serverlogin::setAsker([this](const QString&, const QString&) {
             ++asked;
             return std::optional<serverlogin::Login>(typed);
         });
@@ -151,7 +151,7 @@ TEST_P(ArchivePageOnServer, UpdateRefusedByTheLoginQuestionTellsSoAndLeavesThePa
     storeLocation(archiveLocation);
     showPage();
     ASSERT_TRUE(page->updateButton()->isEnabled());
-    serverlogin::setAsker([this](const QString&) {
+    serverlogin::setAsker([this](const QString&, const QString&) {
         ++asked;
         return std::optional<serverlogin::Login>();   // cancelled
     });

@@ -88,13 +88,15 @@ TEST_P(ImportButtonTest, ImportsTheChosenPackageOrTellsItsRefusal)
     b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({}));
     chosen = b.pack(QStringLiteral("tools.qelpack"));
 
-    // Not trusted yet: refused, nothing written.
+    // Not trusted yet: refused as a package that cannot be trusted (not as a
+    // damaged one), nothing written.
     {
         admintest::ScriptedAnswers answers;
         answers.answer({answer::OK});
         QTest::mouseClick(page->importButton(), Qt::LeftButton, Qt::NoModifier, page->importButton()->rect().center());
         ASSERT_EQ(answers.asked().size(), 1);
-        EXPECT_TRUE(answers.asked()[0].startsWith(QStringLiteral("Corrupted import file"))) << answers.asked()[0].toStdString();
+        EXPECT_TRUE(answers.asked()[0].startsWith(QStringLiteral("The package cannot be trusted, so nothing of it was imported.")))
+            << answers.asked()[0].toStdString();
         EXPECT_TRUE(answers.asked()[0].contains(QStringLiteral("Tests"))) << answers.asked()[0].toStdString();
     }
     EXPECT_EQ(clientReadsArticles(), QStringList());

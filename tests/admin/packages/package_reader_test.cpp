@@ -6,6 +6,7 @@
 
 #include "admin/database/package_import.h"
 #include "admin/database/package_reader.h"
+#include "admin/shell/admin_texts.h"
 #include "components/dataserver/server/connection.h"
 
 #include <QtCore/QDir>
@@ -21,6 +22,8 @@
 #include <functional>
 
 using namespace qel::admin::package;
+using qel::admin::adminText;
+namespace admintext = qel::admin::admintext;
 using pkgtest::PackageBuilder;
 
 namespace {
@@ -321,7 +324,23 @@ TEST_P(PackageRefusalTest, EveryRefusalLeavesTheDatabaseUnchanged)
         const QString message = importOpened(*admin, r, {}, [&] {
             admin->Connection()->WriteOption(0, QStringLiteral("Database"), QStringLiteral("LastUpdate"), qel::Variant(1));
         });
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Corrupted import file"))) << message.toStdString();
+        // It is headed by what kind of refusal it is: a package whose signer or
+        // signed files cannot be trusted is not called damaged.
+        int heading = admintext::CorruptedImportFile;
+        switch (c.expected) {
+        case Refusal::NotSigned:
+        case Refusal::UnknownKey:
+        case Refusal::BadSignature:
+        case Refusal::FileChanged:
+        case Refusal::FileMissing:
+        case Refusal::FileUnlisted: heading = admintext::PackageNotTrusted; break;
+        case Refusal::UnsafeName:
+        case Refusal::Link:
+        case Refusal::TooLarge: heading = admintext::PackageUnsafe; break;
+        default: break;
+        }
+        EXPECT_TRUE(message.startsWith(adminText(heading) + QStringLiteral("\r\n"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(refusalText(r.refusal, r.detail))) << message.toStdString();
         EXPECT_EQ(dstest::rawValue(db, countSql).toInt(), 0);
         EXPECT_EQ(admin->Connection()->ReadOption(0, QStringLiteral("Database"), QStringLiteral("LastUpdate"),
                                                   qel::Variant(0)).toLongOr(-1),

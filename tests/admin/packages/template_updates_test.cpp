@@ -6,6 +6,8 @@
 #include "../admin_fixture.h"
 
 #include "admin/database/template_updates.h"
+#include "admin/shell/admin_texts.h"
+#include "shared/msgbox.h"
 #include "components/dataserver/server/connection.h"
 
 #include <QtCore/QDir>
@@ -135,9 +137,15 @@ TEST_P(TemplateUpdateTest, OpeningTheDatabaseAppliesTheDueUpdate)
 {
     update(QStringLiteral("Update_20200531.qelupdate"), QStringLiteral("OPENED"));
     updates::setUpdateFolders({folder.path()});
+    admintest::ScriptedAnswers answers;
+    answers.answer({qel::answer::OK, qel::answer::OK, qel::answer::OK});
     ASSERT_EQ(open(), QString());
     EXPECT_EQ(articles(), QStringLiteral("OPENED"));
     EXPECT_EQ(lastUpdate(), updates::dayNumber(QDate(2020, 5, 31)));
+    // The administrator is told which update was applied.
+    EXPECT_TRUE(answers.asked().contains(
+        adminText(admintext::UpdateApplied, {QStringLiteral("Update_20200531.qelupdate")})))
+        << answers.asked().join(QStringLiteral(" | ")).toStdString();
 }
 
 DS_ON_BOTH_BACKENDS(TemplateUpdateTest);

@@ -139,8 +139,8 @@ protected:
         EXPECT_EQ(boxes[0].text, question);
         EXPECT_EQ(boxes[0].pressed, QStringLiteral("Yes"));
     }
-    static QString refilter() { return QStringLiteral("Are you sure to re-filter data?"); }
-    static QString clearFilter() { return QStringLiteral("Are you sure to clear data filter?"); }
+    static QString refilter() { return QStringLiteral("Are you sure you want to filter the data again?"); }
+    static QString clearFilter() { return QStringLiteral("Are you sure you want to clear the data filter?"); }
 
     // The cell of the invoice in the column clicked, then the filter asked the user's way.
     void filterBy(Way way, const QString& number, const QString& caption)

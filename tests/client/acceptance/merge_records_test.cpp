@@ -101,7 +101,7 @@ TEST_P(MergeRecords, AnAdministratorMergesTwoArticlesIntoOne)
     const std::vector<Box> boxes = screen.takeBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("Aggregate records"));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("Are You sure to aggregate selected records?"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Are you sure you want to aggregate the selected records?"));
     EXPECT_EQ(boxes[1].pressed, QStringLiteral("Yes"));
     EXPECT_EQ(listed, QStringList({first, second}));
 

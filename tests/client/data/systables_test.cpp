@@ -193,8 +193,8 @@ TEST_P(SysTablesTest, VerifyRefusesChangesOfProtectedRows)
     // The refusals are shown through the message box: silent mode writes them to its log.
     const QString log = path(QStringLiteral("silent.log"));
     UIGlobal::setSilentMode(true, log);
-    const QString changing = UIStrings::textOr(623, QStringLiteral("Changing system components not allowed."));
-    const QString deleting = UIStrings::textOr(624, QStringLiteral("Deleting system components not allowed."));
+    const QString changing = UIStrings::textOr(623, QStringLiteral("System components may not be changed."));
+    const QString deleting = UIStrings::textOr(624, QStringLiteral("System components may not be deleted."));
     auto shownCount = [&] { return rawText(log).count(changing) + rawText(log).count(deleting); };
     struct Case {
         int32_t what;

@@ -518,7 +518,7 @@ TEST_P(FormPropsTest, ANewShortcutTakesItsFormsTypesAndTheSavedEntriesOfTheForms
     d.forms()->setCurrentIndex(d.forms()->findText(QStringLiteral("Invoices")));
     d.forms()->setCurrentIndex(d.forms()->findText(QStringLiteral("Invoices")));
     Q_EMIT d.forms()->activated(d.forms()->currentIndex());
-    EXPECT_EQ(itemTexts(d.types()), (QStringList{QStringLiteral("Document"), QStringLiteral("Multipage Document")}));
+    EXPECT_EQ(itemTexts(d.types()), (QStringList{QStringLiteral("Document"), QStringLiteral("Multi-page Document")}));
     EXPECT_EQ(d.types()->currentText(), QStringLiteral("Document"));
     EXPECT_TRUE(d.defaultData()->isEnabled());
     EXPECT_EQ(itemTexts(d.filters()), QStringList{QString()});

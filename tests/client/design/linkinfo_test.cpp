@@ -103,7 +103,7 @@ TEST(LinkInfoDialog, WithoutATargetOnlyTheKindIsChosen)
     EXPECT_EQ(d.forms()->count(), 0);
     EXPECT_EQ(d.shortcuts()->count(), 0);
     ASSERT_EQ(d.kinds()->count(), 3);
-    EXPECT_EQ(d.kinds()->currentText(), QStringLiteral("Multipage Document"));
+    EXPECT_EQ(d.kinds()->currentText(), QStringLiteral("Multi-page Document"));
     EXPECT_TRUE(d.canceled());
     d.kinds()->setCurrentIndex(1);
     QTest::mouseClick(d.okButton(), Qt::LeftButton);

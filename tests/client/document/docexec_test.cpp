@@ -322,7 +322,7 @@ TEST_P(DocServicesTest, CreditLookUpOfThePartner)
     companies->Data()->MoveNext();
     typed = QStringLiteral("777");
     EXPECT_TRUE(window.doc->ViewCreditDefaults());
-    EXPECT_EQ(asked, QStringList{UIStrings::textOr(491, QStringLiteral("Please enter regno:"))});
+    EXPECT_EQ(asked, QStringList{UIStrings::textOr(491, QStringLiteral("Please enter the registration number:"))});
     EXPECT_EQ(opened.size(), 1);
     confirm = true;
     window.doc->ViewCreditDefaults();

@@ -116,7 +116,7 @@ TEST_F(FormInfoTest, TheWindowKindGivesTheSuffix)
         {doc::formkind::None, "Orders"},
         {doc::formkind::List, "Orders (list)"},
         {doc::formkind::Document, "Orders (document)"},
-        {doc::formkind::MultiSheet, "Orders (multipage)"},
+        {doc::formkind::MultiSheet, "Orders (multi-page)"},
         {doc::formkind::Report, "Orders (report)"},
         {doc::formkind::Information, "Orders (information)"},
     };

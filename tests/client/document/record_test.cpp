@@ -299,7 +299,7 @@ TEST_P(RecordTest, SystemRecordsAreRefusedAlsoWithoutAQuestion)
     EXPECT_FALSE(window.doc->Delete(false));
     ASSERT_EQ(fakes.msgBox.shown.size(), 1u);
     EXPECT_EQ(fakes.msgBox.shown[0].prompt,
-              UIStrings::textOr(383, QStringLiteral("Deletion aborted. Cannot delete system records.")));
+              UIStrings::textOr(383, QStringLiteral("Deletion aborted. System records cannot be deleted.")));
     EXPECT_EQ(fakes.msgBox.shown[0].style, 48);
     EXPECT_TRUE(main.log.isEmpty());
     cache->MoveNext();
@@ -323,8 +323,8 @@ TEST_P(RecordTest, SystemReportsAskTheAdministratorTwice)
     EXPECT_FALSE(window.doc->Delete(true));
     ASSERT_EQ(fakes.msgBox.shown.size(), 2u);
     EXPECT_EQ(fakes.msgBox.shown[0].prompt,
-              UIStrings::textOr(384, QStringLiteral("Are you sure you want to delete system report?")));
-    EXPECT_TRUE(fakes.msgBox.shown[1].prompt.startsWith(QStringLiteral("Deleting report deletes all user options")));
+              UIStrings::textOr(384, QStringLiteral("Are you sure you want to delete a system report?")));
+    EXPECT_TRUE(fakes.msgBox.shown[1].prompt.startsWith(QStringLiteral("Deleting the report deletes the users' options")));
     // Without asking, an administrator deletes it.
     EXPECT_TRUE(window.doc->Delete(false));
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM GRReport WHERE ID=%1").arg(report)), QStringLiteral("0"));

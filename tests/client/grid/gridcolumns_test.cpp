@@ -9,7 +9,9 @@
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
+#include "client/grid/gridformat.h"
 #include "components/layout/sheetinfo.h"
+#include "shared/regional.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
 #include "support/qstring_print.h"
@@ -596,6 +598,32 @@ TEST_P(GridColumnsDbTest, AHiddenRepeatOfAGroupTakesNoEdit)
         grid->CancelUpdate(false);
     }
     EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE ID = %1").arg(ids[1])), QString());
+}
+
+// Numbers in cells follow the machine's regional settings, as every other
+// window shows them: the decimal sign and the group separator of the
+// locale stand for a Format's "." and ",", and money without a Format of its
+// own reads as the partner balance writes an amount.
+TEST(GridFormatTest, NumbersFollowTheRegionalSettings)
+{
+    const QLocale estonian(QLocale::Estonian, QLocale::Estonia);
+    const QLocale before = regional::setLocale(estonian);
+    const QString g = estonian.groupSeparator(), d = estonian.decimalPoint();
+    auto money = makeCell(12, QStringLiteral("Cost"));
+    auto rate = makeCell(1, QStringLiteral("@Rate"));
+    rate->setSlot(CellInfo::Format, Variant(QStringLiteral("0.000000")));
+    auto whole = makeCell(1, QStringLiteral("@Count"));
+    whole->setSlot(CellInfo::Format, Variant(QStringLiteral("#,##0.##")));
+    const Currency amount{89994100};   // 8999.41
+    EXPECT_EQ(grid::formattedValue(*money, Variant(amount)), QStringLiteral("8") + g + QStringLiteral("999") + d
+                                                                 + QStringLiteral("41"));
+    EXPECT_EQ(grid::formattedValue(*money, Variant(amount)), regional::amountText(amount));
+    EXPECT_EQ(grid::formattedValue(*rate, Variant(0.08773)), QStringLiteral("0") + d + QStringLiteral("087730"));
+    // Optional decimals of a whole number leave no lone decimal sign.
+    EXPECT_EQ(grid::formattedValue(*whole, Variant(1500.0)), QStringLiteral("1") + g + QStringLiteral("500"));
+    regional::setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(grid::formattedValue(*money, Variant(amount)), QStringLiteral("8,999.41"));
+    regional::setLocale(before);
 }
 
 }  // namespace

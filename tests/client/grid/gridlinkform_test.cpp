@@ -228,7 +228,7 @@ TEST_F(GridLinkFormTest, ALinkCellWithoutAFormSaysSo)
     EXPECT_FALSE(g->OpenLinkForm(1));
     EXPECT_TRUE(requests.empty());
     ASSERT_FALSE(prompts.isEmpty());
-    EXPECT_EQ(prompts.last(), QStringLiteral("Link form not determined!"));
+    EXPECT_EQ(prompts.last(), QStringLiteral("The link form is not set."));
     // Its button (F4) still opens the list.
     QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
     EXPECT_TRUE(g->DropOpen());

@@ -245,7 +245,7 @@ TEST_F(GridListPickerTest, ALockedGridOrShiftF4OnlyViewsAndACellWithoutFormSaysS
     EXPECT_FALSE(h->ButtonClick(1));
     EXPECT_EQ(requests.size(), 2u);
     ASSERT_FALSE(prompts.isEmpty());
-    EXPECT_EQ(prompts.last(), QStringLiteral("Link form not determined!"));
+    EXPECT_EQ(prompts.last(), QStringLiteral("The link form is not set."));
     // A list cell without a list table has no picker.
     auto plain = makeCell(celltype::CsvList, QStringLiteral("Name"));
     auto k = gridWith(plain);

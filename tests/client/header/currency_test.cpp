@@ -10,6 +10,7 @@
 #include "client/header/currencydialog.h"
 #include "client/header/headerconst.h"
 #include "client/header/qelheader.h"
+#include "shared/regional.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
 
@@ -36,7 +37,7 @@ TEST(CurrencyRules, RatesKeepAboutSixSignificantDigits)
     } cases[] = {{15.6466, "15.64660"}, {0.92, "0.920000"}, {0.08741, "0.0874100"}, {1234.5, "1234.500"},
                  {2500000, "2500000.0"}, {0, "0.00"}};
     for (const auto& c : cases)
-        EXPECT_EQ(header::formatRate(c.value), QLatin1String(c.shown)) << c.value;
+        EXPECT_EQ(regional::rateText(c.value), QLatin1String(c.shown)) << c.value;
 }
 
 TEST(CurrencyRules, TypedRatesAndTheDeviationThreshold)
@@ -137,13 +138,13 @@ TEST(CurrencyRules, TheInformationLineSaysWhereTheRateComesFrom)
     daily.initialRate = 0.9312;
     daily.directRate = 0.93;
     const header::RateInfo d = header::rateInfo(daily, false);
-    EXPECT_EQ(d.line, QStringLiteral("Dayly 0.931200"));
-    EXPECT_EQ(d.dailyButton, QStringLiteral("Use &Dayly"));
+    EXPECT_EQ(d.line, QStringLiteral("Daily 0.931200"));
+    EXPECT_EQ(d.dailyButton, QStringLiteral("Use &Daily"));
 
     CurrencyRates tri = documentIn(2, true);
     tri.isTriangulation = true;
     tri.triRate = 11.5;
-    EXPECT_EQ(header::rateInfo(tri, false).line, QStringLiteral("Dayly 11.50000"));
+    EXPECT_EQ(header::rateInfo(tri, false).line, QStringLiteral("Daily 11.50000"));
     EXPECT_EQ(header::rateInfo(tri, false).other, QStringLiteral("Triangulated"));
 }
 

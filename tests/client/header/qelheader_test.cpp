@@ -141,6 +141,25 @@ TEST_F(HeaderTest, ShowsTheLayoutWithLabelsValuesAndWidths)
     EXPECT_FALSE(h->aCells(7, 0));
 }
 
+// The labels take the header's font as its values do: a larger font chosen
+// for the windows reaches them (never bold), not only the values.
+TEST_F(HeaderTest, LabelsTakeTheHeadersFontAsItsValuesDo)
+{
+    const int32_t id = newPriceList(QStringLiteral("F1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    QFont twelve = h->font();
+    twelve.setPointSizeF(12);
+    twelve.setBold(true);
+    h->setFont(twelve);
+    QAbstractItemModel* model = h->view()->model();
+    const QFont label = model->data(model->index(0, 0), Qt::FontRole).value<QFont>();
+    EXPECT_DOUBLE_EQ(label.pointSizeF(), 12);
+    EXPECT_FALSE(label.bold());
+    // A value cell has no font of its own: it shows in the view's.
+    EXPECT_FALSE(model->data(model->index(0, 1), Qt::FontRole).isValid());
+    EXPECT_DOUBLE_EQ(h->view()->font().pointSizeF(), 12);
+}
+
 TEST_F(HeaderTest, AFormWithoutLayoutGetsTheFirstFieldAsADefaultPair)
 {
     const int32_t id = newPriceList(QStringLiteral("D1"));

@@ -305,7 +305,7 @@ QEL_LOOK_TEST_SUITE(MailOptionsLook);
 
 TEST_F(MailOptionsTest, TheSendingErrorsWindowShowsTheLogAndTheLines)
 {
-    const QString entries = QStringLiteral("P001(Õunapuu OÜ): blank e-mail.\r\nP002(SIA Bērziņš): Failed to send.\r\n");
+    const QString entries = QStringLiteral("P001(Õunapuu OÜ): no e-mail address.\r\nP002(SIA Bērziņš): Failed to send.\r\n");
     const QString text = sendingErrorsText(QStringLiteral("/home/u/.local/share/QEL60DB/DemoMailErrors_15.12.2026_101500.txt"),
                                            entries);
     EXPECT_EQ(text, UIStrings::GetUIString(mailmessages::LogIntro)
@@ -321,7 +321,7 @@ TEST_F(MailOptionsTest, TheSendingErrorsWindowShowsTheLogAndTheLines)
                                EXPECT_TRUE(lines->isReadOnly());
                                EXPECT_EQ(lines->document()->blockCount(), 5);
                                EXPECT_EQ(lines->document()->findBlockByNumber(2).text(),
-                                         QStringLiteral("P001(Õunapuu OÜ): blank e-mail."));
+                                         QStringLiteral("P001(Õunapuu OÜ): no e-mail address."));
                                QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")),
                                                  Qt::LeftButton);
                                EXPECT_FALSE(window->isVisible());
@@ -335,7 +335,7 @@ TEST_P(SendingErrorsLook, TheWindow)
     ImpMessages window;
     window.setWindowTitle(UIStrings::GetUIString(mailmessages::Caption));
     window.setMessages(sendingErrorsText(QStringLiteral("/home/u/.local/share/QEL60DB/DemoMailErrors.txt"),
-                                         QStringLiteral("P001(Õunapuu OÜ): blank e-mail.\r\n")));
+                                         QStringLiteral("P001(Õunapuu OÜ): no e-mail address.\r\n")));
     look(&window, "sending-errors");
 }
 

@@ -7,6 +7,7 @@
 #include "shared/actionlog.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
+#include "shared/regional.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -307,6 +308,12 @@ TEST_F(ProblemReportTest, ErrorReportFillsTheReporter)
     EXPECT_FALSE(member("Version").contains(QStringLiteral("2010")));
     EXPECT_EQ(member("pType"), QStringLiteral("0"));
     EXPECT_TRUE(member("Actions").endsWith(QStringLiteral(" cmdExec: cmdDataSave\r\n")));
+    // One date form in the whole report: the report writes its date as the
+    // action log writes its lines, in the program's date pattern.
+    const QString format = member("DateFormat");
+    EXPECT_EQ(format, regional::dateTimePattern());
+    const QString lastAction = member("Actions").split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
+    EXPECT_TRUE(QDateTime::fromString(lastAction.left(format.size()), format).isValid()) << lastAction.toStdString();
     // The call stack, "History:" and the history; the report's own frame is on the stack.
     const QString stack = member("CallStack");
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(_Enter Invoice \[\d+\] Save\r\n\d\d:\d\d:\d\d _Enter UIGlobal ShowProblemReport\r\n\r\nHistory:\r\n)"))

@@ -7,6 +7,13 @@
 #include "client/sales/partnerbalance.h"
 #include "client/sales/pbalancewindow.h"
 #include "components/dataserver/server/connection.h"
+#include "client/sales/salestexts.h"
+#include "shared/regional.h"
+#include "shared/uistrings.h"
+
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 using namespace qel;
 using namespace qel::sales;
@@ -104,24 +111,57 @@ TEST_P(PartnerBalance, TheWindowShowsTheFiguresAndKeepsThemWithoutAPartner)
         return;
     const int32_t company = addCompany(QStringLiteral("Buyer"), 500);
     pay(company, addDocument(QStringLiteral("SDInvoice"), company, 1000), false, 400);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Amounts as every window writes them: the machine's regional settings,
+    // here Estonian (decimal comma, grouped thousands).
+    const QLocale estonian(QLocale::Estonian, QLocale::Estonia);
+    const QLocale before = regional::setLocale(estonian);
     PartnerBalanceWindow w;
     w.Create(open(QStringLiteral("SDOrder"), addDocument(QStringLiteral("SDOrder"), company, 1)));
     w.recompute();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Buyer"));
-    const QString want[PartnerBalanceWindow::BoxCount] = {QStringLiteral("1000.00"), QStringLiteral("400.00"),
-                                                          QStringLiteral("600.00"),  QStringLiteral("0.00"),
-                                                          QStringLiteral("0.00"),    QStringLiteral("0.00"),
-                                                          QStringLiteral("600.00"),  QStringLiteral("500.00"),
-                                                          QStringLiteral("0.00")};
+    const QString thousand = QStringLiteral("1") + estonian.groupSeparator() + QStringLiteral("000,00");
+    const QString want[PartnerBalanceWindow::BoxCount] = {thousand,                  QStringLiteral("400,00"),
+                                                          QStringLiteral("600,00"),  QStringLiteral("0,00"),
+                                                          QStringLiteral("0,00"),    QStringLiteral("0,00"),
+                                                          QStringLiteral("600,00"),  QStringLiteral("500,00"),
+                                                          QStringLiteral("0,00")};
     for (int i = 0; i < PartnerBalanceWindow::BoxCount; ++i)
         EXPECT_EQ(w.shown(i), want[i]) << "box " << i;
     // A record without partner leaves the figures shown before.
     w.Create(open(QStringLiteral("SDInvoice"), addDocument(QStringLiteral("SDInvoice"), 0, 3)));
     w.recompute();
     EXPECT_EQ(w.shown(0), want[0]);
-    QLocale::setDefault(before);
+    regional::setLocale(before);
+}
+
+// The window made before a switch of the language shows its caption, frames,
+// labels and button in the new language.
+TEST(PartnerBalanceTexts, AnOpenWindowFollowsASwitchOfTheLanguage)
+{
+    UIStrings::InitUIStrings();
+    const int before = UIStrings::UILanguage();
+    PartnerBalanceWindow w;
+    w.QDialog::show();
+    QStringList titles;
+    for (int language : {lang::Finnish, lang::Latvian, lang::English}) {
+        SCOPED_TRACE(language);
+        UIStrings::setUILanguage(language);
+        const auto text = [](int id) { return UIStrings::GetUIString(id); };
+        EXPECT_EQ(w.windowTitle(), text(salestext::BalanceCaption));
+        titles << w.windowTitle();
+        QStringList frames, labels;
+        for (const QGroupBox* g : w.findChildren<QGroupBox*>())
+            frames << g->title();
+        for (const QLabel* l : w.findChildren<QLabel*>())
+            labels << l->text();
+        EXPECT_EQ(frames, (QStringList{text(salestext::Sales), text(salestext::Purchase), text(salestext::Limits)}));
+        EXPECT_TRUE(labels.contains(text(salestext::Invoices)));
+        EXPECT_TRUE(labels.contains(text(salestext::CreditLimit)));
+        EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("cmdOK"))->text(), text(salestext::Ok));
+    }
+    titles.removeDuplicates();
+    EXPECT_EQ(titles.size(), 3) << titles.join(QStringLiteral(" | ")).toStdString();
+    UIStrings::setUILanguage(before);
 }
 
 QEL_DATA_BACKENDS(PartnerBalance);

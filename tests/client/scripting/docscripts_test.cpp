@@ -301,7 +301,7 @@ TEST_P(DocScriptsTest, ExpressionsSeeThePublishedObjectsAndFailQuietlyOrAsAsked)
         EXPECT_EQ(status.size(), c.status) << c.expression;
         const QString shown = m_boxes.isEmpty() ? (status.isEmpty() ? QString() : status.first()) : m_boxes.first();
         if (!shown.isEmpty()) {
-            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error on executing script!"))) << c.expression;
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error while running the script."))) << c.expression;
             EXPECT_TRUE(shown.endsWith(QString::fromLatin1(c.expression))) << c.expression;
         }
     }

@@ -5,6 +5,7 @@
 #include "client/document/dochooks.h"
 #include "client/scripting/scriptrun.h"
 #include "shared/actionlog.h"
+#include "shared/uistrings.h"
 
 namespace qel::scripting {
 namespace {
@@ -52,6 +53,7 @@ protected:
         form->source = QStringLiteral(
             "Function Answer()\n  Answer = 42\nEnd Function\n"
             "Function Bad()\n  Bad = 1 / 0\nEnd Function\n"
+            "Function Huge()\n  Dim a()\n  ReDim a(10000000)\nEnd Function\n"
             "Function Doc_QueryUnload()\n  Doc_QueryUnload = keepOpen\nEnd Function\n"
             "Function Doc_Terminate()\n  Doc_Terminate = \"form\"\nEnd Function\n"
             "Public keepOpen\n");
@@ -117,7 +119,7 @@ TEST_F(DocumentScriptsTest, FailuresAreReportedAsTheFlagsSay)
         EXPECT_EQ(beeps, c.beeps);
         const QString shown = boxes.isEmpty() ? (status.isEmpty() ? QString() : status.first()) : boxes.first();
         if (!shown.isEmpty()) {
-            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error on executing script!\r\n(5:"))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error while running the script.\r\n(5:"))) << shown.toStdString();
         }
         if (c.flags.noLog) {
             EXPECT_TRUE(logged().isEmpty());
@@ -125,6 +127,25 @@ TEST_F(DocumentScriptsTest, FailuresAreReportedAsTheFlagsSay)
             EXPECT_EQ(logged().constLast(), QStringLiteral("scriptExec:Bad [sax error]"));
         }
     }
+}
+
+// An array larger than scripts may make is told in the user's language, not
+// as "Out of memory".
+TEST_F(DocumentScriptsTest, AnArrayBeyondTheEnginesSizeIsToldInTheUsersLanguage)
+{
+    UIStrings::InitUIStrings();
+    ScriptMan::install();
+    const int before = UIStrings::UILanguage();
+    for (int language : {lang::Finnish, lang::English}) {
+        UIStrings::setUILanguage(language);
+        boxes.clear();
+        EXPECT_TRUE(evaluateScript(*doc, QStringLiteral("Huge"), QString(), {true, false, false}).isEmpty());
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first().endsWith(UIStrings::GetUIString(2830, QStringList{QStringLiteral("10000000")})))
+            << boxes.first().toStdString();
+        EXPECT_FALSE(boxes.first().contains(QStringLiteral("Out of memory")));
+    }
+    UIStrings::setUILanguage(before);
 }
 
 TEST_F(DocumentScriptsTest, QueryUnloadAndTheClosingHandlers)

@@ -61,7 +61,7 @@ TEST_P(WriteBackTest, RightsSystemRowsAndTheAnswerDecide)
         {"saved", 1, "", 6, true, "Save changes?"},
         {"answered no", 1, "", 7, false, "Save changes?"},
         {"no tool right", 2, "", 0, false, "You have no right to save scripts."},
-        {"system row", 1, "qelCalc", 0, false, "Changing system components not allowed."},
+        {"system row", 1, "qelCalc", 0, false, "System components may not be changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -183,7 +183,7 @@ TEST_F(AggregateDialogTest, SearchesByKeysAndAggregatesWithTheChosenRecordAfterY
     clickHit(*d->hits(), 2);
     answerBox("cmdNo");
     click(d->aggregateButton());
-    EXPECT_EQ(boxPrompts, QStringList{QStringLiteral("Are You sure to aggregate selected records?")});
+    EXPECT_EQ(boxPrompts, QStringList{QStringLiteral("Are you sure you want to aggregate the selected records?")});
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->Canceled());
 

@@ -13,6 +13,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -105,6 +106,35 @@ TEST_F(FindDialogTest, DirectionAndMatchEntriesAndCodes)
         d.setMatchMode(let);
         EXPECT_EQ(d.MatchMode(), get) << let;
     }
+}
+
+// A dialog made before a switch of the language shows every text in the new
+// language: its title (Find in rows here), labels, choices and buttons.
+TEST_F(FindDialogTest, AnOpenDialogFollowsASwitchOfTheLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    FindDialog d;
+    d.setTitleText(425);   // "Find in rows"
+    d.setMode(findmode::Browser);
+    d.InitFilter();
+    d.show();
+    for (int language : {lang::Finnish, lang::Estonian, lang::English}) {
+        SCOPED_TRACE(language);
+        UIStrings::setUILanguage(language);
+        const auto text = [](int id) { return UIStrings::GetUIString(id); };
+        EXPECT_EQ(d.windowTitle(), text(425));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Label1"))->text(), text(426) + QLatin1Char(':'));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lblFilter"))->text(), text(430) + QLatin1Char(':'));
+        EXPECT_EQ(d.directionBox()->itemText(0), text(435));
+        EXPECT_EQ(d.matchBox()->itemText(0), text(439));
+        EXPECT_EQ(d.filterBox()->itemText(3), text(434));
+        EXPECT_EQ(d.okButton()->text(), text(4));
+        EXPECT_EQ(d.cancelButton()->text(), text(5));
+    }
+    // The codes behind the choices stay.
+    d.setDirection(finddir::Up);
+    EXPECT_EQ(d.Direction(), finddir::Up);
+    UIStrings::setUILanguage(before);
 }
 
 TEST_F(FindDialogTest, ListsTheFieldsOfTheCellsAndTellsTheChosenOne)

@@ -112,7 +112,7 @@ TEST_F(FindRunnerTest, FindsByEachDirectionFromWhereTheDataStand)
     while (find(QStringLiteral("Name"), QStringLiteral("b"), any, finddir::Last, FindRunner::FindNext))
         walked << currentCode(doc);
     EXPECT_EQ(walked.join(QLatin1Char(',')), QStringLiteral("FX05,FX04,FX03,FX01"));
-    EXPECT_EQ(prompts.size(), 2);   // "Record not found!" at each end
+    EXPECT_EQ(prompts.size(), 2);   // "Record not found." at each end
 }
 
 TEST_F(FindRunnerTest, TypedWildcardsAndQuotesAreFoundLiterally)

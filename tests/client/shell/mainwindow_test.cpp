@@ -31,6 +31,7 @@
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolBar>
@@ -789,6 +790,7 @@ TEST_F(MainWindowTest, ARestoredPlaceKeepsTheTitleBarOnTheScreen)
 // every open window within the sizes the program allows, and keeps it.
 TEST_F(MainWindowTest, FontCommandAppliesToOpenWindowsAndIsKept)
 {
+    const QFont programFont = QApplication::font();
     QMdiSubWindow* a = open(QStringLiteral("Articles"));
     const QFont before = main->uiFont();
     ASSERT_TRUE(run("cmdToolsFont"));   // cancelled
@@ -806,6 +808,34 @@ TEST_F(MainWindowTest, FontCommandAppliesToOpenWindowsAndIsKept)
     ASSERT_TRUE(main->close());
     EXPECT_EQ(settings->Value(QStringLiteral("FontSize")), QStringLiteral("24"));
     EXPECT_EQ(settings->Value(QStringLiteral("FontItalic")), QStringLiteral("1"));
+    QApplication::setFont(programFont);
+}
+
+// The font setting reaches every window of the program, not only the data
+// windows: the menu bar, a dialog opened after it, a label of a window,
+// and it is given again at the next start.
+TEST_F(MainWindowTest, TheFontSettingReachesEveryWindowAndTheNextStart)
+{
+    const QFont programFont = QApplication::font();
+    QFont twelve = programFont;
+    twelve.setPointSizeF(12);
+    chosenFont = twelve;
+    ASSERT_TRUE(run("cmdToolsFont"));
+    QCoreApplication::processEvents();   // the windows shown take the change as it is posted
+    EXPECT_DOUBLE_EQ(main->menuBar()->font().pointSizeF(), 12);
+    QDialog dialog;
+    QLabel label(QStringLiteral("Partner balance"), &dialog);
+    EXPECT_DOUBLE_EQ(dialog.font().pointSizeF(), 12);
+    EXPECT_DOUBLE_EQ(label.font().pointSizeF(), 12);
+    ASSERT_TRUE(main->close());
+    main.reset();
+    QApplication::setFont(programFont);
+
+    // The next start gives the stored setting to the program again.
+    QELCommands::instance().Clear();
+    main = makeWindow();
+    EXPECT_DOUBLE_EQ(QApplication::font().pointSizeF(), 12);
+    QApplication::setFont(programFont);
 }
 
 // Cut, paste and undo reach the text box with the focus.

@@ -9,6 +9,7 @@
 
 using namespace basictest;
 using qel::basic::MemoryBudget;
+using qel::basic::setArrayTooLargeText;
 
 namespace {
 
@@ -56,6 +57,33 @@ TEST_P(MemoryRunaway, EndsWithOutOfMemoryAndTheEngineGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MemoryRunaway, ::testing::ValuesIn(kRunaways),
                          [](const ::testing::TestParamInfo<Runaway>& info) { return std::string(info.param.name); });
+
+// An array larger than scripts may make fails with error 7, saying so rather
+// than "Out of memory", whatever the memory (64 MB here, or no limit); the
+// program's text replaces the English one. The engine goes on.
+TEST(MemoryBudget, AnArrayBeyondTheEnginesSizeSaysSo)
+{
+    const struct {
+        const char* what;
+        const char* statement;
+    } cases[] = {{"one dimension", "ReDim a(10000000)"}, {"two dimensions", "ReDim a(9999, 1000)"},
+                 {"grown", "ReDim a(10): ReDim Preserve a(10000000)"}};
+    for (const int64_t limit : {int64_t(64) << 20, int64_t(0)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " limit " + std::to_string(limit));
+            std::shared_ptr<Engine> engine = Engine::create();
+            engine->setMemoryLimit(limit);
+            const QString source = QStringLiteral("Sub Main\r\n Dim a()\r\n ") + QLatin1String(c.statement)
+                                   + QStringLiteral("\r\nEnd Sub\r\n");
+            const Outcome o = runMain(source, nullptr, engine.get());
+            EXPECT_EQ(o.error, 7) << o;
+            EXPECT_EQ(o.text, QStringLiteral("The array is larger than scripts may make (at most 10000000 elements)."));
+            setArrayTooLargeText([](const QString& most) { return QStringLiteral("Massiiv > ") + most; });
+            EXPECT_EQ(runMain(source, nullptr, engine.get()).text, QStringLiteral("Massiiv > 10000000"));
+            setArrayTooLargeText({});
+        }
+    }
+}
 
 TEST(MemoryBudget, OrdinaryWorkFitsAndNoLimitMeansNone)
 {

@@ -41,9 +41,9 @@ constexpr int NewFormName = 545;         // "New form name"
 constexpr int CreateShortcut = 562;      // "Create new shortcut"
 constexpr int FormName = 510;            // "Form name"
 constexpr int BadFormName = 1112;        // "must not be empty nor end with "~"."
-constexpr int FormExists = 511;          // "Form already exists. Overwrite?"
+constexpr int FormExists = 511;          // "The form already exists. Overwrite it?"
 constexpr int SystemFormsReadOnly = 583; // "System forms are read-only"
-constexpr int SaveFieldVisibility = 723; // "Save fields visibility information?"
+constexpr int SaveFieldVisibility = 723; // "Save the field visibility information?"
 constexpr int NoSaveFormRight = 1111;    // "You have no right to save form definitions."
 }  // namespace textid
 

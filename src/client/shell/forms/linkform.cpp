@@ -16,7 +16,7 @@ namespace {
 
 using layout::LinkInfo;
 
-constexpr int kMissingLinkForm = 615;   // "Missing link form!"
+constexpr int kMissingLinkForm = 615;   // "The link form is missing."
 const QString kForms = QStringLiteral("QELForms");
 const QString kAllDocuments = QStringLiteral("GDocument");
 

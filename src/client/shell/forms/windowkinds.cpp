@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kListLabel = 154;       // " (list)"
 constexpr int kDocumentLabel = 155;   // " (document)"
-constexpr int kMultiLabel = 156;      // " (multipage)"
+constexpr int kMultiLabel = 156;      // " (multi-page)"
 
 std::vector<WindowKindInfo> makeKinds()
 {

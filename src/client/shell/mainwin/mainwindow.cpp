@@ -298,6 +298,10 @@ void QELMDIMain::restoreState()
     m_state.normal = geometry();
     if (m_state.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+    // A stored font setting reaches every window from the start; without one
+    // the program keeps the system's font.
+    if (m_state.fontStored)
+        setUIFont(m_state.font);
 }
 
 QRect QELMDIMain::normalBounds() const
@@ -677,6 +681,10 @@ void QELMDIMain::changePassword()
 void QELMDIMain::setUIFont(const QFont& font)
 {
     m_state.font = font;
+    // The whole program takes it: the menu bar, every dialog (Find, the
+    // partner balance, the report choice, Properties) and every window's
+    // labels, grid rows and headers, as the data windows below.
+    QApplication::setFont(font);
     for (QMdiSubWindow* w : m_area->subWindowList()) {
         w->setFont(font);
         w->update();

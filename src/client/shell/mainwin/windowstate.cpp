@@ -118,6 +118,7 @@ MainWindowState load(const QELSettings& settings, const QRect& screen, const QFo
     state.font.setPointSizeF(fontSize(settings.Value(kFontSize), sizeFallback));
     state.font.setBold(readFlag(settings, kFontBold));
     state.font.setItalic(readFlag(settings, kFontItalic));
+    state.fontStored = !settings.Value(kFontSize).trimmed().isEmpty();
     return state;
 }
 

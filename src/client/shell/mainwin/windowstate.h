@@ -29,6 +29,7 @@ struct MainWindowState {
     QRect normal;            // the bounds in the normal (not maximised) state
     bool maximized = false;
     QFont font;              // the font of the list and document windows
+    bool fontStored = false; // a font setting was stored (the user's or a last run's)
 };
 
 namespace windowstate {

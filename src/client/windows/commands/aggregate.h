@@ -18,9 +18,9 @@
 namespace qel::wincmd {
 
 namespace text {
-constexpr int16_t AggregateFailed = 772;        // "Errors occured while aggregating records."
-constexpr int16_t AggregateMixedTypes = 773;    // "Records to aggregate must be the same type!"
-constexpr int16_t AggregateSystemTypes = 774;   // "Cannot aggregate QEL system document types!"
+constexpr int16_t AggregateFailed = 772;        // "Errors occurred while aggregating records."
+constexpr int16_t AggregateMixedTypes = 773;    // "Records to aggregate must be of the same type."
+constexpr int16_t AggregateSystemTypes = 774;   // "QEL system document types cannot be aggregated."
 }  // namespace text
 
 // What the checks read of one chosen record (only the fields its table has

@@ -19,7 +19,7 @@ namespace {
 constexpr int16_t kTextDefaultData = 410;        // "Default Data", the choosers' title
 constexpr int16_t kTextDeleteDefaultData = 411;  // "Delete Default Data"
 constexpr int16_t kTextSaveDefaultData = 412;    // "Save Default Data...", the name prompt's title
-constexpr int16_t kTextOverwrite = 552;          // "Default data set already exists. Overwrite?"
+constexpr int16_t kTextOverwrite = 552;          // "The default data set already exists. Overwrite it?"
 constexpr int kTemplateFilterType = 1;           // GRFilter rows of default-data sets
 constexpr int16_t kTextOk = 4;                   // "&OK"
 

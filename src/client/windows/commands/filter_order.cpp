@@ -24,8 +24,8 @@ namespace qel::wincmd {
 
 namespace {
 
-constexpr int16_t kAskRefilter = 721;      // "Are you sure to re-filter data?"
-constexpr int16_t kAskClearFilter = 722;   // "Are you sure to clear data filter?"
+constexpr int16_t kAskRefilter = 721;      // "Are you sure you want to filter the data again?"
+constexpr int16_t kAskClearFilter = 722;   // "Are you sure you want to clear the data filter?"
 constexpr int16_t kFilteringData = 698;    // "Filtering data..."
 constexpr int16_t kReorderingData = 697;   // "Reordering data..."
 
