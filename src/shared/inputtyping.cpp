@@ -117,15 +117,25 @@ bool ComboCompletion::key(const QKeyEvent& event)
     const QString text = edit->text();
     const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     const QString prefix = backspace ? text.left(std::max(0, caret - 1)) : text.left(caret) + typed;
-    for (int i = 0; i < m_combo.count(); ++i) {
-        const QString entry = m_combo.itemText(i);
-        if (entry.startsWith(prefix, Qt::CaseInsensitive)) {
-            m_combo.setCurrentIndex(i);
-            edit->setText(entry);
-            edit->setSelection(int(prefix.size()), int(entry.size() - prefix.size()));
-            return true;
+    auto choose = [&](const QString& begin) {
+        for (int i = 0; i < m_combo.count(); ++i) {
+            const QString entry = m_combo.itemText(i);
+            if (entry.startsWith(begin, Qt::CaseInsensitive)) {
+                m_combo.setCurrentIndex(i);
+                edit->setText(entry);
+                edit->setSelection(int(begin.size()), int(entry.size() - begin.size()));
+                return true;
+            }
         }
-    }
+        return false;
+    };
+    if (choose(prefix))
+        return true;
+    // A list that takes no text of its own starts again at the letter typed
+    // (its text was not selected: the caret after a click, or an entry
+    // chosen before), as a list of choices does.
+    if (m_selectOnly && !backspace && prefix != typed && choose(typed))
+        return true;
     if (!m_selectOnly) {
         edit->setText(prefix);
         edit->setCursorPosition(int(prefix.size()));

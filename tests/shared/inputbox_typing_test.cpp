@@ -123,6 +123,10 @@ TEST(InputBoxTyping, CombosCompleteTypedTextFromTheirEntries)
         {"Backspace steps back to the first entry", true, {typed("b"), {Qt::Key_Backspace, QString()}}, "Alpha", "Alpha"},
         {"Backspace in a typed prefix", false, {typed("alp"), {Qt::Key_Backspace, QString()}}, "Alpha", "pha"},
         {"select-only refuses Delete", true, {typed("b"), {Qt::Key_Delete, QString()}}, "Beta", "eta"},
+        // Clicked into (the caret after the text): a select-only list starts
+        // again at the letter typed, and goes on from there.
+        {"select-only, the caret at the end", true, {{Qt::Key_End, QString()}, typed("be")}, "Beta", "ta"},
+        {"free, the caret at the end", false, {{Qt::Key_End, QString()}, typed("b")}, "Alphab", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -56,14 +56,16 @@ void cleanCluster()
                        "JOIN pg_catalog.pg_database d ON d.oid = s.dbid "
                        "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid AND s.refclassid = 'pg_authid'::regclass "
                        "WHERE r.rolcanlogin AND NOT r.rolsuper "
-                       "AND COALESCE(shobj_description(r.oid, 'pg_authid'), '') IN ('QEL login', 'QEL test login')"),
+                       "AND (COALESCE(shobj_description(r.oid, 'pg_authid'), '') IN ('QEL login', 'QEL test login') "
+                       "OR shobj_description(r.oid, 'pg_authid') LIKE 'QEL login of %')"),
         {});
     for (const auto& row : held.rows) {
         try {
             auto there = superuser(row[0].toString());
             const ResultSet logins = there->query(
                 QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE rolcanlogin AND NOT rolsuper "
-                               "AND COALESCE(shobj_description(oid, 'pg_authid'), '') IN ('QEL login', 'QEL test login')"),
+                               "AND (COALESCE(shobj_description(oid, 'pg_authid'), '') IN ('QEL login', 'QEL test login') "
+                               "OR shobj_description(oid, 'pg_authid') LIKE 'QEL login of %')"),
                 {});
             for (const auto& login : logins.rows)
                 there->exec(QStringLiteral("DROP OWNED BY ") + there->escapeIdentifier(login[0].toString()), {});

@@ -1,5 +1,7 @@
 // The demo data: registers and a year of documents of a small trading and
-// production company, made from a fixed seed. Amounts follow the rules of
+// production company, made from a fixed seed, and a few orders of the year
+// before in a final state (old enough for the archive's deletion: the fiscal
+// years 2023 to 2025 are registered). Amounts follow the rules of
 // the form script (data/templates/setup/scripts/document.bas): a row's net
 // amount is quantity x price less the discount, its VAT the net amount times
 // the rate, both rounded to cents (half away from zero); a document's total
@@ -220,6 +222,7 @@ struct Doc {
     std::vector<Row> rows;
     int64_t vat = 0, total = 0, totalBase = 0;
     std::vector<int> next;   // documents made from this one (indexes)
+    QString state;           // DocState: "F" final, empty while open
 };
 
 bool isStock(const QString& table)
@@ -289,6 +292,7 @@ public:
         makeRates();
         makeCompanies();
         makeDocuments();
+        makeOldOrders();
     }
 
     void write(const QString& dir) const;
@@ -788,6 +792,59 @@ private:
         number();
     }
 
+    // Orders of the year before, done with (final): what the archive's
+    // deletion of old sales and purchase orders acts on; the last sales order
+    // is still open, so the page shows that only final ones go. Made after the
+    // year's documents, whose numbers and amounts stay as they were; numbered
+    // in a series of their own ("SO-2023-001").
+    void makeOldOrders()
+    {
+        const QDate from(2023, 2, 1), to(2023, 11, 30);
+        std::vector<const Company*> suppliers, customers;
+        for (const Company& c : m_companies)
+            if (c.currency == QLatin1String("EUR"))
+                (c.supplier ? suppliers : customers).push_back(&c);
+        std::vector<int> sales, purchases;
+        for (int i = 0; i < 6; ++i) {
+            const Company& c = *customers[std::size_t(m_rng.between(0, int(customers.size()) - 1))];
+            Doc o = head(QStringLiteral("SDOrder"), QStringLiteral("SORD"), someDay(from, to), c);
+            o.priceList = c.priceList;
+            o.store = QStringLiteral("MAIN");
+            o.dealDate = o.date.addDays(m_rng.between(1, 7));
+            o.state = QStringLiteral("F");
+            for (int a : stockArticles(m_rng.between(2, 4)))
+                o.rows.push_back(saleRow(m_articles[std::size_t(a)], o));
+            sales.push_back(addDoc(o));
+        }
+        for (int i = 0; i < 4; ++i) {
+            const Company& s = *suppliers[std::size_t(m_rng.between(0, int(suppliers.size()) - 1))];
+            Doc o = head(QStringLiteral("PDOrder"), QStringLiteral("PORD"), someDay(from, to), s);
+            o.store = QStringLiteral("MAIN");
+            o.dealDate = o.date.addDays(m_rng.between(3, 10));
+            o.state = QStringLiteral("F");
+            for (int a : stockArticles(m_rng.between(2, 4))) {
+                const Article& art = m_articles[std::size_t(a)];
+                Row r;
+                r.article = art.code;
+                r.qty = m_rng.between(2, 10) * 5;
+                r.price = art.cost;
+                r.tax = art.tax;
+                r.taxRate = art.taxRate;
+                o.rows.push_back(r);
+            }
+            purchases.push_back(addDoc(o));
+        }
+        for (std::vector<int>* kind : {&sales, &purchases}) {
+            std::stable_sort(kind->begin(), kind->end(),
+                             [&](int a, int b) { return m_docs[std::size_t(a)].date < m_docs[std::size_t(b)].date; });
+            int n = 0;
+            for (int d : *kind)
+                m_docs[std::size_t(d)].no = (kind == &sales ? QStringLiteral("SO-2023-") : QStringLiteral("PO-2023-"))
+                                            + QStringLiteral("%1").arg(++n, 3, 10, QLatin1Char('0'));
+        }
+        m_docs[std::size_t(sales.back())].state.clear();   // the last sales order is still open
+    }
+
     Row saleRow(const Article& a, const Doc& d)
     {
         Row r;
@@ -1141,6 +1198,9 @@ void Demo::write(const QString& dir) const
             cols << QStringLiteral("VatAmount");
         cols << QStringLiteral("TotalAmount") << QStringLiteral("TotalAmountBase") << QStringLiteral("Comments")
              << inLanguages(QStringLiteral("Comments"));
+        const bool states = k == QLatin1String("SDOrder") || k == QLatin1String("PDOrder");
+        if (states)
+            cols << QStringLiteral("DocState");
         TableData heads = table(k, {QStringLiteral("DocNo")}, cols);
         const std::vector<const Doc*> docs = docsWhere([&](const Doc& d) { return d.table == k; });
         for (const Doc* d : docs) {
@@ -1168,6 +1228,8 @@ void Demo::write(const QString& dir) const
             if (trade)
                 cells << money(d->vat);
             cells << money(d->total) << money(d->totalBase) << d->comments << translated(d->comments, false);
+            if (states)
+                cells << d->state;
             add(heads, cells);
         }
         save(dir, k + QStringLiteral(".qeldata"), QString::fromLatin1(comment), heads);
@@ -1297,6 +1359,14 @@ void Demo::write(const QString& dir) const
         add(trees, {QStringLiteral("Clerk"), QString::fromLatin1(folder), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"),
                     QStringLiteral("1"), QStringLiteral("0"), QString::number(++place)});
     save(dir, QStringLiteral("QELUTrees.qeldata"), QStringLiteral("The folders of the demo user Clerk."), trees);
+
+    // The fiscal years 2023, 2024 and 2025, each by its last day (the first
+    // boundary is the day before 2023 begins): the archive may delete
+    // records up to the end of 2023.
+    TableData years = table(QStringLiteral("BRAccountingYear"), {QStringLiteral("AccYearBegin")}, {QStringLiteral("AccYearBegin")});
+    for (int year = 2022; year <= 2025; ++year)
+        add(years, {dayText(QDate(year, 12, 31))});
+    save(dir, QStringLiteral("BRAccountingYear.qeldata"), QStringLiteral("The fiscal years' boundaries (their last days)."), years);
 
     TableData series = table(QStringLiteral("GRDocSeries"), {QStringLiteral("Code")}, {QStringLiteral("Code"), QStringLiteral("NextNo")});
     for (const DocTypeDef& t : docTypes()) {

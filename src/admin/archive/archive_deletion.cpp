@@ -6,6 +6,7 @@
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/server/archive_link.h"
+#include "components/dataserver/server/connection.h"
 #include "platform/error.h"
 
 #include <QtCore/QRegularExpression>
@@ -272,6 +273,88 @@ QStringList deletionCategories()
     QStringList out;
     for (const Rule& r : rules())
         out << QLatin1String(r.key);
+    return out;
+}
+
+namespace {
+
+// The suite's literal of a day (the data server binds it).
+QString dayLiteral(const QDate& d)
+{
+    return QStringLiteral("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year());
+}
+
+int64_t countOf(ds::QELConnect& c, const QString& from, const QString& condition)
+{
+    const ds::RowSet rows = c.readSql(QStringLiteral("SELECT COUNT(*) AS N FROM ") + from + QStringLiteral(" WHERE ") + condition);
+    return rows.rows.empty() || rows.rows[0].empty() ? 0 : int64_t(rows.rows[0][0].toDouble());
+}
+
+}  // namespace
+
+Candidates candidates(ds::QELConnect& c, const ds::Schema& schema, const QString& key, const QDate& upTo)
+{
+    Candidates out;
+    if (key.compare(QLatin1String("CA"), Qt::CaseInsensitive) == 0) {
+        out.kept = true;
+        return out;
+    }
+    const Rule* rule = ruleOf(key);
+    if (!rule || !upTo.isValid())
+        return out;
+    // Up to the end of the day: before the next one begins.
+    const QString next = dayLiteral(upTo.addDays(1));
+    const QString G = QStringLiteral("GDocument D");
+    const QString isFinal = QStringLiteral(" AND D.DocState = 'F'");
+    auto documents = [&](const QString& types, const QString& taken) {
+        const QString dated = QStringLiteral("D.RefType IN (%1) AND D.DocDate < %2").arg(types, next);
+        out.dated = countOf(c, G, dated);
+        out.qualifying = out.dated == 0 ? 0 : countOf(c, G, dated + taken);
+    };
+    const QString log = QStringLiteral("QELLog L");
+    const QString laterEntry = QStringLiteral(" AND NOT EXISTS (SELECT * FROM QELLog L2 WHERE L2.RecID = L.RecID "
+                                              "AND L2.QELType = L.QELType AND L2.TS >= %1)")
+                                   .arg(next);
+    const QString docTypes = documentTypeList(schema);
+    const QString k = QLatin1String(rule->key);
+    if (k == QLatin1String("Acc"))
+        documents(QStringLiteral("'BDBookingO'"), isFinal);
+    else if (k == QLatin1String("PurchaseO"))
+        documents(QStringLiteral("'PDOrder'"), isFinal);
+    else if (k == QLatin1String("SalesO"))
+        documents(QStringLiteral("'SDOrder'"), isFinal);
+    else if (k == QLatin1String("Wages"))
+        documents(QStringLiteral("'WDocument'"),
+                  QStringLiteral(" AND EXISTS (SELECT * FROM WDocument W WHERE W.ID = D.ID AND W.PayoutDate < %1)").arg(next));
+    else if (k == QLatin1String("Bank"))
+        documents(QStringLiteral("'VDVoucher'"),
+                  isFinal + QStringLiteral(" AND NOT EXISTS (SELECT * FROM VDVoucherRow R, GDocument S WHERE S.ID = R.IDSourceDoc "
+                                         "AND R.IDVDVoucher = D.ID AND (S.DocDate >= %1 OR S.DocState IS NULL "
+                                         "OR S.DocState <> 'F'))")
+                              .arg(next));
+    else if (k == QLatin1String("Store")) {
+        documents(QStringLiteral("'SDConsignmD', 'PDReceiptD', 'DDMovement', 'DDCostInvD'"), isFinal);
+        const double fixed = c.ReadOption(0, QStringLiteral("DateFixed"), QStringLiteral("Store"), Variant(0)).toDouble();
+        if (fixed >= 1)
+            out.closedUpTo = QDate(1899, 12, 30).addDays(qint64(fixed));
+        if (dayNumber(upTo) >= int32_t(fixed)) {
+            out.unclosed = true;
+            out.qualifying = 0;
+        }
+    } else if (k == QLatin1String("ELog")) {
+        out.dated = out.qualifying = countOf(c, log, QStringLiteral("(L.QELType IS NULL OR L.QELType = '') AND "
+                                                                   "(L.RecID IS NULL OR L.RecID = 0) AND L.TS < %1")
+                                                          .arg(next));
+    } else {
+        const QString kind = k == QLatin1String("Log") ? QStringLiteral("L.QELType IN (%1)").arg(docTypes)
+                                                          : QStringLiteral("L.QELType <> '' AND L.QELType NOT IN (%1)").arg(docTypes);
+        const QString dated = kind + QStringLiteral(" AND L.TS < ") + next;
+        out.dated = countOf(c, log, dated);
+        const QString live = k == QLatin1String("Log")
+                                 ? QStringLiteral(" AND NOT EXISTS (SELECT * FROM GDocument G WHERE G.ID = L.RecID)")
+                                 : QString();
+        out.qualifying = out.dated == 0 ? 0 : countOf(c, log, dated + live + laterEntry);
+    }
     return out;
 }
 

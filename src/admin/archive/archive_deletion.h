@@ -20,6 +20,7 @@
 #include <functional>
 
 namespace qel::ds {
+class QELConnect;
 class Schema;
 namespace archive {
 class Link;
@@ -49,6 +50,24 @@ struct DeletionOutcome {
 
 // The category keys whose rule is available here.
 QStringList deletionCategories();
+
+// What a category's deletion up to a day would act on, read from the live
+// database alone (no archive, no server login): the records of the category
+// dated up to the day, and those of them its rule takes (documents in a final
+// state; wage documents paid out by then; bank and cash vouchers that pay
+// nothing later or still open, before the run keeps those that share a paid
+// document with a voucher that stays; log entries whose record has no later
+// one). Stock documents go only before the store's closing date: `unclosed`
+// says the day is not before it (closedUpTo: the date, invalid when never
+// closed). Kept: the capital assets, never deleted.
+struct Candidates {
+    int64_t dated = 0;
+    int64_t qualifying = 0;
+    bool unclosed = false;
+    QDate closedUpTo;
+    bool kept = false;
+};
+Candidates candidates(ds::QELConnect& connection, const ds::Schema& schema, const QString& key, const QDate& upTo);
 
 // Told before each step; false cancels.
 using DeletionProgress = std::function<bool()>;

@@ -71,6 +71,12 @@ QString shown(const QDate& d)
     return d.isValid() ? DatePattern::current().format(d) : QString();
 }
 
+// The limit of a category: wages a year further back.
+QDate limitOf(const QString& key, const QDate& limit)
+{
+    return key == QLatin1String("Wages") && limit.isValid() ? QDate(limit.year() - 1, 1, 1) : limit;
+}
+
 }  // namespace
 
 ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, parent), m_db(db)
@@ -126,12 +132,20 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
         c.date->setObjectName(QStringLiteral("tx") + QLatin1String(c.key));
         c.button->setObjectName(QStringLiteral("cmd") + QLatin1String(c.key));
         c.button->setEnabled(false);
-        connect(c.date, &QLineEdit::textChanged, this, [this] { showDeleteButtons(); });
+        connect(c.date, &QLineEdit::textChanged, this, [this] {
+            showDeleteButtons();
+            showDeleteNote();
+        });
         connect(c.button, &QPushButton::clicked, this, [this, key = QString::fromLatin1(c.key)] { deleteOldRecords(key); });
         del->addWidget(c.caption, row, column);
         del->addWidget(c.date, row, column + 1);
         del->addWidget(c.button, row, column + 2);
     }
+    m_deleteNote = new QLabel(m_deleteFrame);
+    m_deleteNote->setObjectName(QStringLiteral("lblDeleteNote"));
+    m_deleteNote->setWordWrap(true);
+    m_deleteNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    del->addWidget(m_deleteNote, 6, 0, 1, 7);
     del->setColumnMinimumWidth(3, 24);
     page->addWidget(m_archiveFrame);
     page->addWidget(m_deleteFrame);
@@ -196,6 +210,7 @@ void ArchivePage::load()
     m_deleteLimit = limit;
     m_limit->setText(shown(limit));
     m_lastDeleted.assign(m_categories.size(), QDate());
+    m_counted.assign(m_categories.size(), Counted());
     static const QHash<QString, QStringList> options = {
         {QStringLiteral("Acc"), {QStringLiteral("BookingOrder")}},
         {QStringLiteral("Bank"), {QStringLiteral("Bank"), QStringLiteral("Purchase"), QStringLiteral("Sales")}},
@@ -235,6 +250,7 @@ void ArchivePage::load()
         m_location->setText(proposal());
     }
     showArchiveState();
+    showDeleteNote();
 }
 
 void ArchivePage::showArchiveState()
@@ -267,12 +283,86 @@ void ArchivePage::showDeleteButtons()
         const std::optional<QDateTime> typed = DatePattern::current().parse(c.date->text());
         const QDate d = typed ? typed->date() : QDate();
         const QDate last = i < m_lastDeleted.size() ? m_lastDeleted[i] : QDate();
-        const QDate limit = key == QLatin1String("Wages") && m_deleteLimit.isValid()
-                                ? QDate(m_deleteLimit.year() - 1, 1, 1)
-                                : m_deleteLimit;
+        const QDate limit = limitOf(key, m_deleteLimit);
         c.button->setEnabled(!m_busy && m_found && available.contains(key) && d.isValid() && limit.isValid()
                              && (!last.isValid() || d >= last) && d < limit);
     }
+}
+
+// One line per category: how many of its records up to its date qualify,
+// or why none do; before them what stops every deletion.
+void ArchivePage::showDeleteNote()
+{
+    if (!m_db.connection() || m_counted.size() != m_categories.size()) {
+        m_deleteNote->clear();
+        return;
+    }
+    QStringList lines;
+    if (!m_deleteLimit.isValid()) {
+        m_deleteNote->setText(adminText(NeedsYears));
+        return;
+    }
+    if (!m_found)
+        lines << adminText(NeedsArchive);
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        const QString line = categoryNote(i);
+        if (!line.isEmpty())
+            lines << line;
+    }
+    m_deleteNote->setText(lines.join(QLatin1Char('\n')));
+}
+
+QString ArchivePage::categoryNote(std::size_t i)
+{
+    const Category& c = m_categories[i];
+    const QString key = QLatin1String(c.key);
+    QString name = adminText(c.label).trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (key == QLatin1String("CA"))
+        return adminText(CategoryKept, {name, adminText(AssetsKept)});
+    const QDate limit = limitOf(key, m_deleteLimit);
+    const QString typed = c.date->text().trimmed();
+    const std::optional<QDateTime> parsed = DatePattern::current().parse(typed);
+    // Nothing typed: up to the last day allowed.
+    const QDate day = typed.isEmpty() ? limit.addDays(-1) : parsed ? parsed->date() : QDate();
+    if (!day.isValid() || day >= limit)
+        return adminText(TypeDateBefore, {name, shown(limit)});
+    if (m_lastDeleted[i].isValid() && day < m_lastDeleted[i])
+        return adminText(BeforeLastDeletion, {name, shown(m_lastDeleted[i])});
+    Counted& counted = m_counted[i];
+    if (counted.day == day && !counted.note.isEmpty())
+        return counted.note;
+    auto conn = m_db.connection();
+    const auto session = conn->session();
+    if (!session || !session->schema)
+        return QString();
+    archive::Candidates found;
+    try {
+        found = archive::candidates(*conn, *session->schema, key, day);
+    } catch (const Error&) {
+        qel::reportIgnoredError();   // the line is left out; counted again with the next day typed
+        return QString();
+    }
+    QString note;
+    const QString upTo = shown(day), dated = QString::number(found.dated);
+    if (found.qualifying > 0)
+        note = adminText(Qualifying, {name, QString::number(found.qualifying), dated, upTo});
+    else if (key == QLatin1String("Store") && found.unclosed)
+        note = found.closedUpTo.isValid() ? adminText(StoreOpenFrom, {name, shown(found.closedUpTo)})
+                                          : adminText(StoreNeverClosed, {name});
+    else if (found.dated == 0)
+        note = adminText(NoneDated, {name, upTo});
+    else if (key == QLatin1String("Wages"))
+        note = adminText(NonePaidOut, {name, dated, upTo});
+    else if (key == QLatin1String("Bank"))
+        note = adminText(NoneVouchers, {name, dated, upTo});
+    else if (key.endsWith(QLatin1String("Log")))
+        note = adminText(NoneLogEntries, {name, dated, upTo});
+    else
+        note = adminText(NoneFinal, {name, dated, upTo});
+    counted = {day, note};
+    return note;
 }
 
 bool ArchivePage::changeLocation()

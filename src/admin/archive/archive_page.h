@@ -57,6 +57,9 @@ public:
     QLineEdit* locationField() const { return m_location; }
     QLineEdit* lastSyncField() const { return m_lastSync; }
     QLineEdit* limitField() const { return m_limit; }
+    // Below the categories: what each would delete up to its date (the
+    // typed one, else the last day allowed), or why nothing.
+    QLabel* deleteNote() const { return m_deleteNote; }
     QPushButton* createButton() const { return m_create; }
     QPushButton* updateButton() const { return m_update; }
     bool archiveFound() const { return m_found; }
@@ -77,6 +80,8 @@ protected:
 private:
     void showArchiveState();
     void showDeleteButtons();
+    void showDeleteNote();
+    QString categoryNote(std::size_t index);
     QString liveFile() const;
     std::unique_ptr<ds::archive::Link> openLink(ds::archive::Refusal* why, QString* failure);
     QString proposal() const;
@@ -93,10 +98,18 @@ private:
     QPushButton* m_update = nullptr;
     QPushButton* m_create = nullptr;
     QLabel* m_routeNote = nullptr;
+    QLabel* m_deleteNote = nullptr;
     QString m_missingRoute;   // the statement a superuser runs first ("" when none is missing)
     bool m_routeRefused = false;   // the login typed at Create may not make the route
     std::vector<Category> m_categories;
     std::vector<QDate> m_lastDeleted;   // per category
+    // Per category: the day last counted and what it found (counted again
+    // only when the day changes, and after each load).
+    struct Counted {
+        QDate day;
+        QString note;
+    };
+    std::vector<Counted> m_counted;
     QDate m_deleteLimit;
     bool m_locationSet = false;
     bool m_found = false;

@@ -50,4 +50,18 @@ constexpr int LoginForArchive = 1851;
 constexpr int LoginToCreateArchive = 1852;
 constexpr int StockNotClosed = 1820;
 constexpr int StockNeverClosed = 1821;
+// What each deletion category would delete, and why nothing.
+constexpr int NeedsYears = 1870;
+constexpr int NeedsArchive = 1871;
+constexpr int Qualifying = 1872;
+constexpr int NoneDated = 1873;
+constexpr int NoneFinal = 1874;
+constexpr int NonePaidOut = 1875;
+constexpr int StoreOpenFrom = 1876;
+constexpr int StoreNeverClosed = 1877;
+constexpr int NoneLogEntries = 1878;
+constexpr int NoneVouchers = 1879;
+constexpr int TypeDateBefore = 1880;
+constexpr int BeforeLastDeletion = 1881;
+constexpr int CategoryKept = 1882;
 }  // namespace qel::admin::archivetext

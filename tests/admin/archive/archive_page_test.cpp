@@ -17,6 +17,7 @@
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "shared/datetyping.h"
+#include "shared/templatebuild.h"
 #include "shared/uistrings.h"
 #include "support/made_once.h"
 #include "support/test_support.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -40,6 +42,14 @@ class ArchivePageBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        openCopy(QStringLiteral("archive-page-"), QStringLiteral("firm.sqlite"), QStringLiteral("secret"),
+                 [this] { return makeDatabase(); });
+    }
+    // A copy of the database the maker made once (per build and schema),
+    // open as its administrator "Admin" on the archive page.
+    void openCopy(const QString& prefix, const QString& file, const QString& password,
+                  const std::function<QString()>& maker)
+    {
         ds::setPasswordCost(ds::PasswordCost::cheapest());
         ds::registerComponents();
         AdminUIStrings::InitUIStrings();
@@ -47,11 +57,10 @@ protected:
         QString why;
         const QString made = qeltest::madeOnce(
             QStringLiteral(QEL_ARCHIVE_MADE_ONCE_DIR),
-            QStringLiteral("archive-page-")
-                + qeltest::buildKey(qeltest::readAll(qeltest::dataDir() + QStringLiteral("/schema/qel-schema.txt")))
+            prefix + qeltest::buildKey(qeltest::readAll(qeltest::dataDir() + QStringLiteral("/schema/qel-schema.txt")))
                 + QStringLiteral(".sqlite"),
-            QStringLiteral("archive-page-*"), QString(), [this] { return makeDatabase(); }, &why);
-        db = dir.filePath(QStringLiteral("firm.sqlite"));
+            prefix + QLatin1Char('*'), QString(), maker, &why);
+        db = dir.filePath(file);
         if (!made.isEmpty())
             why = qeltest::copyMadeOnce(made, db);
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
@@ -61,7 +70,7 @@ protected:
         OpenRequest r;
         r.source = db;
         r.user = QStringLiteral("Admin");
-        r.password = QStringLiteral("secret");
+        r.password = password;
         ASSERT_EQ(openDatabase(AdminDatabase::instance(), r), QString());
     }
     void TearDown() override
@@ -84,6 +93,19 @@ protected:
         server->Connection()->RunFunction(QStringLiteral("RecordBackup"), backup);
         server->Disconnect();
         return fresh;
+    }
+
+    // A category's name as its line on the page begins.
+    QString categoryName(const char* key) const
+    {
+        for (const auto& cat : page->categories())
+            if (QLatin1String(cat.key) == QLatin1String(key)) {
+                QString name = adminText(cat.label).trimmed();
+                if (name.endsWith(QLatin1Char(':')))
+                    name.chop(1);
+                return name;
+            }
+        return QString();
     }
 
     QTemporaryDir dir;
@@ -258,6 +280,115 @@ TEST_F(ArchivePageWork, DeletionByTypedDateOnlyWithinTheLimits)
     EXPECT_EQ(answers.asked().at(1), adminText(297, {QStringLiteral("1")}));
     EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT count(*) FROM SDOrder WHERE ID = %1").arg(old)).toInt(), 0);
     EXPECT_EQ(sales->date->text(), DatePattern::current().format(QDate(2023, 12, 31)));
+}
+
+// The page's note: per category what its date would take, or why nothing.
+TEST_F(ArchivePageWork, NoteSaysWhyNothingQualifies)
+{
+    auto c = AdminDatabase::instance().connection();
+    auto line = [&](const char* key) {
+        for (const QString& l : page->deleteNote()->text().split(QLatin1Char('\n')))
+            if (l.startsWith(categoryName(key) + QLatin1Char(':')))
+                return l;
+        return QString();
+    };
+    window->chooseTab(admintab::Archive);
+    EXPECT_EQ(page->deleteNote()->text(), adminText(archivetext::NeedsYears)) << "fewer than three fiscal years";
+
+    for (int year : {2023, 2024, 2025})
+        c->insertRow(QStringLiteral("BRAccountingYear"), {QStringLiteral("AccYearBegin")},
+                     {Variant::fromDate(double(admin::archive::dayNumber(QDate(year, 12, 31))))});
+    c->insertRow(QStringLiteral("SDOrder"), {QStringLiteral("DocDate")},
+                 {Variant::fromDate(double(admin::archive::dayNumber(QDate(2023, 6, 1))))});
+    QELCommands::instance().Execute(adminevent::OpenDatabase);
+    page->LoadContents();
+    const QString upTo = DatePattern::current().format(QDate(2023, 12, 31));
+    EXPECT_TRUE(page->deleteNote()->text().startsWith(adminText(archivetext::NeedsArchive)))
+        << page->deleteNote()->text().toStdString();
+    struct Case {
+        const char* key;
+        QString line;
+    } cases[] = {
+        {"SalesO", adminText(archivetext::NoneFinal, {categoryName("SalesO"), QStringLiteral("1"), upTo})},
+        {"PurchaseO", adminText(archivetext::NoneDated, {categoryName("PurchaseO"), upTo})},
+        {"Store", adminText(archivetext::StoreNeverClosed, {categoryName("Store")})},
+        {"CA", adminText(archivetext::CategoryKept, {categoryName("CA"), adminText(archivetext::AssetsKept)})},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(line(k.key), k.line) << k.key;
+    // A typed date past the limit, or no date: said so.
+    for (const auto& cat : page->categories())
+        if (QLatin1String(cat.key) == QLatin1String("SalesO")) {
+            QTest::mouseClick(cat.date, Qt::LeftButton);
+            QTest::keyClick(cat.date, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(cat.date, QStringLiteral("no date"));
+        }
+    EXPECT_EQ(line("SalesO"), adminText(archivetext::TypeDateBefore, {categoryName("SalesO"),
+                                                                      DatePattern::current().format(QDate(2024, 1, 1))}));
+}
+
+// A fresh demo database (made once per build) open in the program.
+class ArchiveOnDemo : public ArchivePageBase {
+protected:
+    void SetUp() override
+    {
+        openCopy(QStringLiteral("archive-demo-"), QStringLiteral("Demo.sqlite"), QStringLiteral("demo"), [this] {
+            const QString fresh = dir.filePath(QStringLiteral("demo-made.sqlite"));
+            qel::createDemoDatabase(fresh, ds::dbkind::SQLite);
+            return fresh;
+        });
+    }
+};
+
+// The guide's walk-through on a fresh demo: the page says which orders
+// qualify; the archive made by Create; the sales orders' date typed and
+// Delete clicked: the final orders of 2023 are gone, the open one and the
+// later ones stay, and the note says why the one left stays.
+TEST_F(ArchiveOnDemo, DeletionWalkThroughOfTheGuideDeletesTheFinalOldOrders)
+{
+    window->show();
+    window->chooseTab(admintab::Archive);
+    const QString upTo = DatePattern::current().format(QDate(2023, 12, 31));
+    EXPECT_EQ(page->limitField()->text(), DatePattern::current().format(QDate(2024, 1, 1)));
+    const QString note = page->deleteNote()->text();
+    EXPECT_TRUE(note.contains(adminText(archivetext::Qualifying, {categoryName("SalesO"), QStringLiteral("5"), QStringLiteral("6"), upTo})))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(adminText(archivetext::Qualifying, {categoryName("PurchaseO"), QStringLiteral("4"), QStringLiteral("4"), upTo})))
+        << note.toStdString();
+    const QString later = QStringLiteral("SELECT count(*) FROM SDOrder WHERE DocNo NOT LIKE 'SO-2023-%'");
+    const QString before2024 = dstest::rawValue(db, later).toString();
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(page->createButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.left(), 0u);
+    }
+    ASSERT_TRUE(page->archiveFound());
+    const ArchivePage::Category* sales = nullptr;
+    for (const auto& cat : page->categories())
+        if (QLatin1String(cat.key) == QLatin1String("SalesO"))
+            sales = &cat;
+    ASSERT_TRUE(sales);
+    QTest::mouseClick(sales->date, Qt::LeftButton);
+    QTest::keyClick(sales->date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sales->date, upTo);
+    ASSERT_TRUE(sales->button->isEnabled());
+    {
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(sales->button, Qt::LeftButton);
+        ASSERT_EQ(answers.asked().size(), 2);
+        EXPECT_EQ(answers.asked().at(1), adminText(297, {QStringLiteral("5")}));
+    }
+    EXPECT_EQ(dstest::rawRows(db, QStringLiteral("SELECT DocNo, coalesce(DocState, '') FROM SDOrder WHERE DocNo LIKE 'SO-2023-%'")),
+              QStringLiteral("SO-2023-006:"));
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT count(*) FROM SDOrderRow WHERE IDSDOrder NOT IN (SELECT ID FROM SDOrder)")).toInt(), 0);
+    EXPECT_EQ(dstest::rawValue(db, later).toString(), before2024);
+    EXPECT_EQ(dstest::rawValue(page->locationField()->text(), QStringLiteral("SELECT count(*) FROM SDOrder WHERE DocNo LIKE 'SO-2023-%'")).toInt(), 6)
+        << "the archive keeps them";
+    EXPECT_TRUE(page->deleteNote()->text().contains(
+        adminText(archivetext::NoneFinal, {categoryName("SalesO"), QStringLiteral("1"), upTo})))
+        << page->deleteNote()->text().toStdString();
 }
 
 TEST(ArchiveDates, DeletionLimitIsTheDayAfterTheThirdNewestFiscalYear)

@@ -188,6 +188,12 @@ void Screen::watchModal()
         return;
     // Answer once the window is up and its buttons can take a click.
     m_handling = modal;
+    // A window a handler took, on top again once a window it opened closed,
+    // is no new window: the handler is still at work on it, and a planned
+    // answer (a button of it) is all it takes.
+    m_planned.removeAll(nullptr);
+    if (m_planned.contains(modal) && (m_answers.empty() || m_answers.front().handler))
+        return;
     Box box;
     box.title = modal->windowTitle();
     box.text = textsOf(modal);
@@ -200,6 +206,7 @@ void Screen::watchModal()
             box.planned = true;
             m_boxes.push_back(box);
             if (plan.handler) {
+                m_planned.append(modal);
                 plan.handler(modal);
                 return;
             }

@@ -164,6 +164,7 @@ private:
     std::deque<Plan> m_answers;
     std::vector<Box> m_boxes;
     QPointer<QWidget> m_handling;
+    QList<QPointer<QWidget>> m_planned;   // the windows handed to a plan's handler
     QList<QPointer<QWidget>> m_shown;   // top-level windows in the order they showed
 };
 

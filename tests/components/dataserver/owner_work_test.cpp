@@ -11,6 +11,7 @@
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/registry_names.h"
+#include "components/dataserver/server/user_object.h"
 
 using namespace qel;
 using namespace qel::ds;
@@ -256,6 +257,125 @@ TEST_P(DsOwnerWork, EachOwnerFunctionRefusesOthersAndWhatIsNotTheSuites)
                                           "'QELU_later', 'qelr_later', 'qela_later')"))
                   .toInt(),
               0);
+}
+
+// An administrator of one database (no CREATEROLE), from psql and through
+// the Users page's way in, reaches no login that is not his database's: a
+// disabled user's login of another database, one left there after its user
+// was removed, one made past the suite. Nothing of them changes.
+TEST_P(DsOwnerWork, AnAdministratorManagesNoLoginOfAnotherDatabase)
+{
+    const QString other = createDatabase(QStringLiteral("other.qeldb"));
+    const QString otherUsers = info(QStringLiteral("UsersRole"), other);
+    {
+        auto otherAdmin = connect(other, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(otherAdmin, QStringLiteral("victim"), QStringLiteral("theirs"));
+        auto p = otherAdmin->NewParams();
+        p->setItem(QStringLiteral("UserName"), Variant(QStringLiteral("victim")));
+        std::dynamic_pointer_cast<QELUserAdmin>(otherAdmin->Connection()->Functions())->Execute(QStringLiteral("Disable"), p);
+    }
+    // Left by a user the other database removed, as its role keeper makes it.
+    rawExec(db, QStringLiteral("CREATE ROLE leftover LOGIN PASSWORD 'theirs'"));
+    rawExec(db, QStringLiteral("COMMENT ON ROLE leftover IS 'QEL login of %1'").arg(otherUsers));
+    rawExec(db, QStringLiteral("CREATE ROLE outsider LOGIN PASSWORD 'theirs'"));
+    const QString logins = QStringLiteral("'victim', 'leftover', 'outsider'");
+    auto state = [&] {
+        return rawRows(db, QStringLiteral("SELECT r.rolname, a.rolpassword, r.rolcreaterole, "
+                                          "COALESCE(shobj_description(r.oid, 'pg_authid'), ''), "
+                                          "(SELECT COUNT(*) FROM pg_auth_members m WHERE m.member = r.oid) "
+                                          "FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid WHERE r.rolname IN (%1) "
+                                          "ORDER BY 1")
+                                   .arg(logins));
+    };
+    const QString before = state();
+    ASSERT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname IN (%1)").arg(logins)).toInt(), 3);
+    auto b = direct(QStringLiteral("boss"));
+    for (const char* login : {"victim", "leftover", "outsider"}) {
+        const QString L = b->escapeLiteral(QLatin1String(login));
+        const QString attempts[] = {
+            QStringLiteral("SELECT qel_manage_login('password', %1, 'known')").arg(L),
+            QStringLiteral("SELECT qel_manage_login('grant', %1, %2)").arg(L, b->escapeLiteral(users)),
+            QStringLiteral("SELECT qel_manage_login('nocreaterole', %1, NULL)").arg(L),
+            QStringLiteral("SELECT qel_manage_login('drop', %1, NULL)").arg(L),
+            QStringLiteral("SELECT qel_manage_login('create', %1, 'known')").arg(L),
+        };
+        for (const QString& sql : attempts)
+            EXPECT_EQ(errorOf([&] { b->exec(sql); }), dserr::PermissionDenied) << sql.toStdString();
+        // The Users page: a user of that name is refused, with a password or without.
+        for (const QString& password : {QStringLiteral("known"), QString()})
+            EXPECT_EQ(errorOf([&] { addUser(boss, QLatin1String(login), password); }), dserr::RuleRefused) << login;
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(errorOf([&] { direct(QStringLiteral("victim"), QStringLiteral("known")); }), dserr::BadDatabaseUserOrPassword);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE Name IN (%1)").arg(logins)).toInt(), 0);
+}
+
+// The logins of this database stay its administrators' to manage: one the
+// suite made while its user is disabled, and one made before logins were
+// recorded (known by its membership of this database's users' role), which
+// is recorded when first touched and so stays this database's once its
+// user is disabled; another database's administrator reaches neither.
+TEST_P(DsOwnerWork, ThisDatabasesLoginsStayItsOwnAlsoThoseMadeBefore)
+{
+    auto page = std::dynamic_pointer_cast<QELUserAdmin>(boss->Connection()->Functions());
+    auto able = [&](const QString& name, bool enabled) {
+        auto p = boss->NewParams();
+        p->setItem(QStringLiteral("UserName"), Variant(name));
+        page->Execute(enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"), p);
+    };
+    auto b = direct(QStringLiteral("boss"));
+    auto call = [&](PgBackend& as, const QString& op, const QString& login, const QString& arg) {
+        return errorOf([&] {
+            as.exec(QStringLiteral("SELECT qel_manage_login(%1, %2, %3)")
+                        .arg(as.escapeLiteral(op), as.escapeLiteral(login),
+                             arg.isNull() ? QStringLiteral("NULL") : as.escapeLiteral(arg)));
+        });
+    };
+    auto logsOn = [&](const QString& login, const QString& password) {
+        return errorOf([&] { direct(login, password); }) == 0;
+    };
+    // Made by the suite, disabled, given a new password and enabled again.
+    addUser(boss, QStringLiteral("mate"), QStringLiteral("one"));
+    able(QStringLiteral("mate"), false);
+    EXPECT_EQ(call(*b, QStringLiteral("password"), QStringLiteral("mate"), b->passwordVerifier(QStringLiteral("mate"), QStringLiteral("two"))), 0);
+    able(QStringLiteral("mate"), true);
+    EXPECT_TRUE(logsOn(QStringLiteral("mate"), QStringLiteral("two")));
+
+    // Made before the record: a suite login in this database's users' role,
+    // with the comment the suite gave every login then.
+    addUser(boss, QStringLiteral("elder"), QStringLiteral("old"));
+    rawExec(db, QStringLiteral("COMMENT ON ROLE elder IS 'QEL login'"));
+    EXPECT_EQ(call(*b, QStringLiteral("password"), QStringLiteral("elder"), b->passwordVerifier(QStringLiteral("elder"), QStringLiteral("new"))), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT shobj_description(oid, 'pg_authid') FROM pg_roles WHERE rolname = 'elder'")).toString(),
+              QStringLiteral("QEL login of ") + users);
+    able(QStringLiteral("elder"), false);
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT pg_has_role('elder', '%1', 'MEMBER')").arg(users)).toBool());
+    EXPECT_EQ(call(*b, QStringLiteral("password"), QStringLiteral("elder"), b->passwordVerifier(QStringLiteral("elder"), QStringLiteral("newer"))), 0);
+    able(QStringLiteral("elder"), true);
+    EXPECT_TRUE(logsOn(QStringLiteral("elder"), QStringLiteral("newer")));
+    able(QStringLiteral("elder"), false);
+    able(QStringLiteral("mate"), false);
+
+    // Another database's administrator without CREATEROLE reaches neither.
+    const QString other = createDatabase(QStringLiteral("other.qeldb"));
+    {
+        auto otherAdmin = connect(other, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(otherAdmin, QStringLiteral("rival"), QStringLiteral("pw"), true);
+    }
+    std::unique_ptr<PgBackend> rival = makePostgresBackend();
+    rival->setLogin(QStringLiteral("rival"), QStringLiteral("pw"));
+    rival->open(other, false);
+    const QString otherUsers = info(QStringLiteral("UsersRole"), other);
+    for (const QString& login : {QStringLiteral("mate"), QStringLiteral("elder")}) {
+        EXPECT_EQ(call(*rival, QStringLiteral("password"), login, rival->passwordVerifier(login, QStringLiteral("x"))),
+                  dserr::PermissionDenied)
+            << login.toStdString();
+        EXPECT_EQ(call(*rival, QStringLiteral("grant"), login, otherUsers), dserr::PermissionDenied) << login.toStdString();
+        EXPECT_EQ(call(*rival, QStringLiteral("drop"), login, QString()), dserr::PermissionDenied) << login.toStdString();
+    }
+    // A user of this database removed: its login goes with it.
+    page->DeleteUser(QStringLiteral("mate"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'mate'")).toInt(), 0);
 }
 
 // An administrator of one database (no CREATEROLE) makes a login named as
@@ -519,11 +639,40 @@ TEST_P(DsOwnerWork, TheUpgradeOfTheArrangementBeforeRunsUnderATypedServerLogin)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT obj_description('qel_role_admin(text, text, text)'::regprocedure, "
                                           "'pg_proc')"))
                   .toString(),
-              QStringLiteral("QEL role keeper 3"));
+              QStringLiteral("QEL role keeper 4"));
     // His session goes on as his own login, with every row.
     EXPECT_EQ(server->Connection()->readSql(QStringLiteral("SELECT Name FROM QELUser")).rows.size(), 3u);
     server->Disconnect();
     EXPECT_EQ(errorOf([&] { direct(QStringLiteral("boss"))->exec(QStringLiteral("SET ROLE \"%1\"").arg(owner)); }),
               dserr::PermissionDenied);
     EXPECT_NO_THROW(connect(db, QStringLiteral("boss"), QStringLiteral("pw")));
+}
+// A disabled user's login holds no privilege and is named by no policy
+// (the owner's functions take only logins of the users' role there): other
+// users are added and removed while he is disabled, and enabled again he
+// reads as before.
+TEST_P(DsOwnerWork, UsersComeAndGoWhileAnotherIsDisabled)
+{
+    auto page = std::dynamic_pointer_cast<QELUserAdmin>(boss->Connection()->Functions());
+    auto able = [&](bool enabled) {
+        auto p = boss->NewParams();
+        p->setItem(QStringLiteral("UserName"), Variant(QStringLiteral("clerk")));
+        page->Execute(enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"), p);
+    };
+    auto holds = [&] {
+        return rawValue(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.role_table_grants "
+                                           "WHERE grantee = 'clerk') + (SELECT COUNT(*) FROM pg_policy p "
+                                           "JOIN pg_roles r ON r.oid = ANY (p.polroles) WHERE r.rolname = 'clerk')"))
+            .toInt();
+    };
+    ASSERT_GT(holds(), 0);
+    clerk->Disconnect();
+    able(false);
+    EXPECT_EQ(holds(), 0);
+    EXPECT_NO_THROW(addUser(boss, QStringLiteral("temp"), QStringLiteral("pw")));
+    EXPECT_NO_THROW(page->DeleteUser(QStringLiteral("temp")));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'temp'")).toInt(), 0);
+    able(true);
+    EXPECT_GT(holds(), 0);
+    EXPECT_EQ(errorOf([&] { direct(QStringLiteral("clerk")); }), 0);
 }

@@ -94,15 +94,16 @@ void addLogin(Session& s, const QString& name, const QString& password, bool)
     const QHash<QString, LoginState> found = loginStates(s, {role});
     if (!found.contains(role)) {
         keeperDo(s, QStringLiteral("create"), role, pgsVerifier(s, role, password));
-    } else if (found[role].free() && found[role].madeBySuite) {
-        // A login the suite made that no other database uses: this user's now.
+    } else if (found[role].ownHere && found[role].free()) {
+        // This database's own login that no other database uses (one left
+        // by a user removed before): this user's now.
         keeperDo(s, QStringLiteral("password"), role, pgsVerifier(s, role, password));
-    } else if (found[role].otherDatabases > 0 && !pgsManagesLogins(s)) {
-        // Another database's login is its administrators' to manage; a
-        // server login with CREATEROLE may share it.
-        fail(err::RuleRefused, QStringLiteral("the server has a login %1 that belongs to another database's users: "
-                                              "choose another user name, or have the server's administrator give "
-                                              "it access")
+    } else if (!pgsManagesLogins(s)) {
+        // Any other login (another database's, a disabled user's there, or
+        // one made past the suite) is not this database's administrators'
+        // to manage; a server login with CREATEROLE may share it.
+        fail(err::RuleRefused, QStringLiteral("the server has a login %1 that is not this database's: choose another "
+                                              "user name, or have the server's administrator give it access")
                                    .arg(role));
     } else if (!password.isEmpty()) {
         // A login in use elsewhere, or one the suite did not make, keeps its
@@ -136,9 +137,9 @@ void removeLogin(Session& s, const QString& name)
     // Whatever this database gave the login goes first (the user's row is gone).
     syncRights(s, {role});
     const QHash<QString, LoginState> found = loginStates(s, {role});
-    // A login the suite made and nothing else uses goes with the user;
-    // one that still owns or may use something elsewhere stays.
-    if (found.contains(role) && found[role].madeBySuite && found[role].free()) {
+    // This database's login that nothing else uses goes with the user; one
+    // that still owns or may use something elsewhere stays.
+    if (found.contains(role) && found[role].ownHere && found[role].free()) {
         TxLevel drop(s);
         try {
             keeperDo(s, QStringLiteral("drop"), role);

@@ -46,8 +46,9 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // through the owner's functions (pg_owner_functions.h), row tests of the
 // row tests' role; 6: folders imported into a folder adopted (qel_folder_adopt);
 // 7: the audit log's time, user and user name filled by the server
-// (qel_log_author), the role keeper's third version.
-constexpr int kRightsVersion = 7;
+// (qel_log_author), the role keeper's third version; 8: the role keeper's
+// fourth version (logins recorded by database).
+constexpr int kRightsVersion = 8;
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
@@ -335,7 +336,7 @@ private:
             keep(u.role, m_owner, l->owner, std::nullopt);
             // (Not the login doing the structure's work just now: it needs
             // it until the work is done.)
-            if (l->createRole && l->madeBySuite && l->free() && u.role != me)
+            if (l->createRole && l->ownHere && l->free() && u.role != me)
                 keeperDo(m_s, QStringLiteral("nocreaterole"), u.role);
         }
         for (const QString& role : m_gone) {
@@ -388,7 +389,10 @@ private:
             m_scopeTables << name.toLower();
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
-            if (!login(u.role) || done.contains(u.role))
+            // A disabled user's login holds nothing here: it is no member of
+            // the users' role, which the owner's functions ask of every
+            // login a privilege or a policy names.
+            if (!u.enabled || !login(u.role) || done.contains(u.role))
                 continue;
             done.insert(u.role);
             const Actor who{u.id, u.admin, kSessionUid};
@@ -872,6 +876,11 @@ QString suiteLoginComment()
     return kLoginComment;
 }
 
+QString loginRecord(const QString& usersRole)
+{
+    return kLoginComment + QStringLiteral(" of ") + usersRole;
+}
+
 QString reservedLoginPattern()
 {
     return QStringLiteral("^(qel[a-z]?_|pg_|postgres$)");
@@ -926,27 +935,33 @@ QHash<QString, LoginState> loginStates(Session& s, const QStringList& roles)
     const QString memberOf = QStringLiteral(
         "(SELECT bool_or(m.admin_option) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
         "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname = ?)");
+    // The comment, the memberships of other suite databases' users' roles,
+    // of this database's users' and owner roles; the role keeper's rule of
+    // a login of this database (pg_role_keeper.h) follows from them.
     ResultSet rs = s.query(
-        QStringLiteral("SELECT r.rolname, r.rolsuper, r.rolcreaterole, "
-                       "COALESCE(shobj_description(r.oid, 'pg_authid'), '') = ?, "
+        QStringLiteral("SELECT r.rolname, r.rolsuper, r.rolcreaterole, COALESCE(shobj_description(r.oid, 'pg_authid'), ''), "
                        "(SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
                        "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname NOT IN (?, ?) "
                        "AND COALESCE(shobj_description(g.oid, 'pg_authid'), '') LIKE ?), ")
             + memberOf + QStringLiteral(", ") + memberOf
             + QStringLiteral(" FROM pg_catalog.pg_roles r WHERE r.rolname = ANY (CAST(? AS text[]))"),
-        {QVariant(kLoginComment), QVariant(users), QVariant(owner), QVariant(kUsersComment + QLatin1Char('%')),
-         QVariant(users), QVariant(owner), QVariant(textArray(roles))});
+        {QVariant(users), QVariant(owner), QVariant(QStringLiteral("QEL %")), QVariant(users), QVariant(owner),
+         QVariant(textArray(roles))});
+    const QString record = loginRecord(users);
     QHash<QString, LoginState> out;
     for (const auto& r : rs.rows) {
         LoginState l;
+        const QString comment = r[3].toString();
         l.super = r[1].toBool();
         l.createRole = r[2].toBool();
-        l.madeBySuite = r[3].toBool();
+        l.madeBySuite = comment == kLoginComment || comment.startsWith(kLoginComment + QStringLiteral(" of "));
         l.otherDatabases = r[4].toInt();
         if (!r[5].isNull())
             l.users = r[5].toBool();
         if (!r[6].isNull())
             l.owner = r[6].toBool();
+        l.ownHere = comment == record
+                    || (comment == kLoginComment && (l.users || l.owner) && l.otherDatabases == 0);
         out.insert(r[0].toString(), l);
     }
     return out;

@@ -67,8 +67,12 @@ bool roleExists(Session& s, const QString& role);
 // A PostgreSQL array literal of texts (a null QString an element NULL),
 // bound as one value.
 QString textArray(const QStringList& items);
-// The comment of the logins AddUser made (kept cluster-wide with the role).
+// The comment of the logins AddUser made (kept cluster-wide with the role)
+// before they were recorded by database; the record of a login made for the
+// database whose users' role is named: only a login with CREATEROLE can
+// write a role's comment, so an administrator cannot forge it.
 QString suiteLoginComment();
+QString loginRecord(const QString& usersRole);
 // Login names no user gets: those of the suite's roles ("qel_", "qelu_",
 // "qelf_", "qelr_", "qela_": a user so named could be taken for a later
 // database's role) and the server's own ("pg_", "postgres"). The pattern
@@ -86,8 +90,12 @@ void asLogin(Session& s, const std::function<void()>& f);
 struct LoginState {
     bool super = false;
     bool createRole = false;
-    bool madeBySuite = false;      // made by AddUser (comment "QEL login")
-    int otherDatabases = 0;        // users' roles of other databases it belongs to
+    bool madeBySuite = false;      // made by AddUser (comment "QEL login", or its record of a database)
+    int otherDatabases = 0;        // roles of other suite databases it belongs to
+    // Recorded as this database's, or made before the record and a member
+    // of this database's roles and no other's: the logins its
+    // administrators manage.
+    bool ownHere = false;
     std::optional<bool> users;     // member of this database's users' role (the value: with the admin option)
     std::optional<bool> owner;     // member of its owner role
     bool free() const { return !super && otherDatabases == 0; }

@@ -15,7 +15,12 @@ namespace {
 // administrator); no login is given the owner role. 3: no login of the
 // suite's role names or the server's own; another suite database's login is
 // given access, or loses CREATEROLE, only by a login with CREATEROLE.
-constexpr int kKeeperVersion = 3;
+// 4: a login it makes is recorded as this database's (its comment names
+// the users' role), and only such a login is given a password, access,
+// loses CREATEROLE or is dropped here (a login with CREATEROLE may share
+// another); one made before the record is this database's while it belongs
+// to this database's roles alone, and is recorded when next touched.
+constexpr int kKeeperVersion = 4;
 const QString kKeeperComment = QStringLiteral("QEL role keeper of database ");
 const QString kFunction = QStringLiteral("qel_role_admin(text, text, text)");
 
@@ -27,13 +32,13 @@ QString functionComment()
 // The keeper's one function; owner and users are literals of the roles.
 // Only the owner role may execute it: the owner's function qel_manage_login
 // lets an administrator of this database through.
-QString keeperFunction(const QString& owner, const QString& users, const QString& reserved)
+QString keeperFunction(const QString& owner, const QString& users, const QString& reserved, const QString& record)
 {
     return QStringLiteral(
                "CREATE FUNCTION qel_role_admin(op text, r text, arg text) RETURNS void LANGUAGE plpgsql "
                "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $k$ "
-               "DECLARE t pg_catalog.pg_roles%ROWTYPE; ours boolean; other boolean; suite boolean; plain boolean; "
-               "mayroles boolean; "
+               "DECLARE t pg_catalog.pg_roles%ROWTYPE; note text; ours boolean; other boolean; suite boolean; "
+               "mine boolean; plain boolean; mayroles boolean; "
                "BEGIN "
                "SELECT * INTO t FROM pg_catalog.pg_roles WHERE rolname = r; "
                "IF op = 'create' THEN "
@@ -41,43 +46,53 @@ QString keeperFunction(const QString& owner, const QString& users, const QString
                "IF r IS NULL OR r ~* %3 THEN "
                "RAISE EXCEPTION 'the name % is kept for the server''s own roles', r USING ERRCODE = '42501'; END IF; "
                "EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', r, arg); "
-               "EXECUTE format('COMMENT ON ROLE %I IS %L', r, 'QEL login'); RETURN; END IF; "
+               "EXECUTE format('COMMENT ON ROLE %I IS %L', r, %4); RETURN; END IF; "
                "IF NOT FOUND OR t.rolsuper THEN "
                "RAISE EXCEPTION 'no login % of this database', r USING ERRCODE = '42501'; END IF; "
+               "note := COALESCE(shobj_description(t.oid, 'pg_authid'), ''); "
                "ours := EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
                "WHERE m.member = t.oid AND g.rolname IN (%1, %2)); "
                "other := EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
                "WHERE m.member = t.oid AND g.rolname NOT IN (%1, %2) "
                "AND COALESCE(shobj_description(g.oid, 'pg_authid'), '') LIKE 'QEL %'); "
-               "suite := COALESCE(shobj_description(t.oid, 'pg_authid'), '') = 'QEL login'; "
+               "suite := note = 'QEL login' OR note LIKE 'QEL login of %'; "
+               // A login made before logins were recorded is this database's
+               // while it belongs to this database's roles and no other's: it
+               // is recorded now, so that it stays this database's once it
+               // leaves them (a disabled user).
+               "IF note = 'QEL login' AND ours AND NOT other THEN "
+               "EXECUTE format('COMMENT ON ROLE %I IS %L', r, %4); note := %4; END IF; "
+               "mine := note = %4; "
                "plain := NOT (t.rolcreaterole OR t.rolcreatedb OR t.rolreplication OR t.rolbypassrls); "
                // Whoever may manage the server's logins anyway (a login with
                // CREATEROLE) may share one between databases.
                "mayroles := EXISTS (SELECT 1 FROM pg_catalog.pg_roles s WHERE s.rolname = session_user "
                "AND (s.rolcreaterole OR s.rolsuper)); "
                "IF op = 'password' THEN "
-               "IF other OR NOT plain OR NOT (ours OR suite) THEN "
+               "IF NOT mine OR other OR NOT plain THEN "
                "RAISE EXCEPTION 'the login % is not this database''s alone', r USING ERRCODE = '42501'; END IF; "
                "EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', r, arg); "
                "ELSIF op IN ('grant', 'revoke', 'revokeadmin') THEN "
                "IF arg IS NULL OR arg NOT IN (%1, %2) OR NOT t.rolcanlogin OR (op = 'grant' AND arg <> %2) THEN "
                "RAISE EXCEPTION 'no role % of this database for %', arg, r USING ERRCODE = '42501'; END IF; "
-               "IF op = 'grant' AND other AND NOT mayroles THEN "
-               "RAISE EXCEPTION 'the login % belongs to another database''s users', r USING ERRCODE = '42501'; END IF; "
+               // Taking this database's roles away touches no other database;
+               // giving them takes in only this database's own logins.
+               "IF op = 'grant' AND (NOT mine OR other) AND NOT mayroles THEN "
+               "RAISE EXCEPTION 'the login % is not this database''s', r USING ERRCODE = '42501'; END IF; "
                "IF op = 'grant' THEN EXECUTE format('GRANT %I TO %I', arg, r); "
                "ELSIF op = 'revoke' THEN EXECUTE format('REVOKE %I FROM %I', arg, r); "
                "ELSE EXECUTE format('REVOKE ADMIN OPTION FOR %I FROM %I', arg, r); END IF; "
                "ELSIF op = 'nocreaterole' THEN "
-               "IF NOT suite OR (other AND NOT mayroles) THEN "
+               "IF NOT suite OR ((NOT mine OR other) AND NOT mayroles) THEN "
                "RAISE EXCEPTION 'the login % is not this database''s to change', r USING ERRCODE = '42501'; END IF; "
                "EXECUTE format('ALTER ROLE %I NOCREATEROLE', r); "
                "ELSIF op = 'drop' THEN "
-               "IF NOT suite OR ours OR other THEN "
+               "IF NOT mine OR ours OR other THEN "
                "RAISE EXCEPTION 'the login % stays', r USING ERRCODE = '42501'; END IF; "
                "EXECUTE format('DROP ROLE %I', r); "
                "ELSE RAISE EXCEPTION 'no operation %', op USING ERRCODE = '42501'; END IF; "
                "END $k$")
-        .arg(owner, users, reserved);
+        .arg(owner, users, reserved, record);
 }
 
 }  // namespace
@@ -121,7 +136,8 @@ void keepKeeper(Session& s)
     s.exec(QStringLiteral("DROP FUNCTION IF EXISTS ") + kFunction);
     s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + schema + QStringLiteral(" TO ") + K);
     s.exec(QStringLiteral("SET ROLE ") + K);
-    s.exec(keeperFunction(b.escapeLiteral(owner), b.escapeLiteral(users), b.escapeLiteral(reservedLoginPattern())));
+    s.exec(keeperFunction(b.escapeLiteral(owner), b.escapeLiteral(users), b.escapeLiteral(reservedLoginPattern()),
+                          b.escapeLiteral(loginRecord(users))));
     s.exec(QStringLiteral("COMMENT ON FUNCTION ") + kFunction + QStringLiteral(" IS ") + b.escapeLiteral(functionComment()));
     s.exec(QStringLiteral("REVOKE ALL ON FUNCTION ") + kFunction + QStringLiteral(" FROM PUBLIC"));
     s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION ") + kFunction + QStringLiteral(" TO ") + b.escapeIdentifier(owner));
