@@ -2,6 +2,7 @@
 
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
 
 #include "shared/filedialogcontrol.h"
 #include "shared/progress.h"

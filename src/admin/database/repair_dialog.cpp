@@ -27,17 +27,26 @@ struct OptionRow {
     const char* name;
     bool onFile;
     bool onServer;
+    int text;   // its caption (admin-extra-texts.tsv)
 };
 
 // The repair steps in the order shown; which kinds offer them.
 constexpr OptionRow kRows[] = {
-    {"UpdateOnRepair", true, true},      {"FixID", true, true},
-    {"Backup", true, false},             {"Compact", true, false},
-    {"EnableTableAccess", true, false},  {"UpdateStoreBalance", false, true},
-    {"UpdateStatistics", false, true},   {"DeleteReportContents", true, true},
+    {"UpdateOnRepair", true, true, 1930},      {"FixID", true, true, 1931},
+    {"Backup", true, false, 1932},             {"Compact", true, false, 1933},
+    {"EnableTableAccess", true, false, 1934},  {"UpdateStoreBalance", false, true, 1935},
+    {"UpdateStatistics", false, true, 1936},   {"DeleteReportContents", true, true, 1937},
 };
 
 }  // namespace
+
+QString stepCaption(const QString& name)
+{
+    for (const OptionRow& r : kRows)
+        if (name == QLatin1String(r.name))
+            return adminText(r.text);
+    return name;
+}
 
 QStringList optionsFor(int kind, bool hideUpdateOnRepair)
 {
@@ -117,16 +126,12 @@ RepairDialog::RepairDialog(const ds::ServerPtr& server, bool hideUpdateOnRepair,
     const auto c = m_server ? m_server->Connection() : nullptr;
     const int kind = c ? c->DBKind() : ds::dbkind::SQLite;
     for (const QString& name : repair::optionsFor(kind, hideUpdateOnRepair)) {
-        QString shown = name;
+        const QString shown = repair::stepCaption(name);
         bool checked = false;
         try {
-            shown = m_server->TranslateText(name, 2, 1);
-            if (shown.isEmpty())
-                shown = name;
             checked = c->ReadOption(0, QStringLiteral("Repair_Database"), name, Variant(false)).isTrue();
         } catch (const Error&) {
-            qel::reportIgnoredError();   // a row whose text or choice cannot be read shows its name unticked
-            shown = name;
+            qel::reportIgnoredError();   // a row whose choice cannot be read shows unticked
             checked = false;
         }
         auto* item = new QListWidgetItem(shown, m_list);

@@ -1,5 +1,7 @@
 #include "admin/tables/options_page.h"
 
+#include "shared/namecaptions.h"
+
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
@@ -131,15 +133,14 @@ void OptionsPage::showEvent(QShowEvent* event)
         m_dates->askFirstYear();
 }
 
-QString OptionsPage::caption(const QString& text) const
+QString OptionsPage::caption(const QString& text, bool category) const
 {
     // A category of two document types ("PDOrder.PDInvoice") shows both names.
-    const ds::ServerPtr server = m_db.server();
+    const captions::Dictionary dictionary = captions::dictionaryOf(m_db.server());
     QStringList parts = text.split(QLatin1Char('.'));
-    if (server)
-        for (QString& part : parts)
-            part = tables::shownName(*server, part);
-    return parts.join(QLatin1Char('.'));
+    for (QString& part : parts)
+        part = category ? captions::tableCaption(part, dictionary) : captions::fieldCaption(part, dictionary);
+    return parts.join(QStringLiteral(" > "));
 }
 
 const sysoptions::Definition* OptionsPage::definitionOf(const QString& key) const
@@ -164,7 +165,7 @@ void OptionsPage::fillSheet()
         const sysoptions::Definition& def = m_defs[i];
         if (i == 0 || def.category.compare(category, Qt::CaseInsensitive) != 0) {
             category = def.category;
-            m_system->addCategory(category, caption(category));
+            m_system->addCategory(category, caption(category, true));
         }
         int kind = sysoptions::sheetKind(def);
         QString value = connection->ReadOption(0, def.category, def.name, Variant(QString())).toText();
@@ -174,7 +175,7 @@ void OptionsPage::fillSheet()
                 kind = propkind::Text;   // a stored text that is no date is shown as it is
         }
         const QString key = keyOf(i);
-        m_system->add(key, caption(def.name), kind);
+        m_system->add(key, caption(def.name, false), kind);
         m_system->setValue(key, value);
         if (def.readOnly)
             m_system->setRowReadOnly(key, true);

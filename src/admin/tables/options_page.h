@@ -62,7 +62,8 @@ protected:
 
 private:
     const sysoptions::Definition* definitionOf(const QString& key) const;
-    QString caption(const QString& text) const;
+    // A category (its parts tables or words) or an option name in the user's language.
+    QString caption(const QString& text, bool category) const;
     void loadUsers();
     void saveClicked();
     void restoreClicked();

@@ -12,6 +12,7 @@
 #include "client/design/propertiespanel.h"
 #include "client/design/reportdesignerwindow.h"
 #include "components/report/definition_json.h"
+#include "shared/namecaptions.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
@@ -307,7 +308,7 @@ TEST(ReportFieldTreeCaptions, NamesWithoutATranslationShowAsWords)
         {"IDBRAccountType", "IDBR account type"},  {"Price2Eur", "Price2 eur"},  {"x", "X"}, {"", ""},
     };
     for (const auto& [name, words] : cases)
-        EXPECT_EQ(readableName(QString::fromUtf8(name)), QString::fromUtf8(words)) << name;
+        EXPECT_EQ(captions::readableName(QString::fromUtf8(name)), QString::fromUtf8(words)) << name;
 }
 
 TEST(ReportFieldTreeCaptions, AReferenceColumnShowsItsLinksCaptionInTheUsersLanguage)

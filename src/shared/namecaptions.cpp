@@ -1,0 +1,174 @@
+#include "shared/namecaptions.h"
+
+#include "components/dataserver/server/server.h"
+#include "shared/uistrings.h"
+
+#include "platform/error.h"
+
+#include <QtCore/QStringList>
+
+namespace qel::captions {
+
+namespace {
+
+// The dictionary's caption of a name; none where it answers the name itself.
+QString known(const Dictionary& dictionary, const QString& name)
+{
+    if (!dictionary || name.isEmpty())
+        return QString();
+    const QString t = dictionary(name).trimmed();
+    return t.isEmpty() || t.compare(name, Qt::CaseInsensitive) == 0 ? QString() : t;
+}
+
+// The program's own captions of the columns every table has.
+QString systemColumn(const QString& name)
+{
+    static const struct {
+        const char* name;
+        int text;
+    } columns[] = {
+        {"record_state", text::RecordState},
+        {"BookState", text::BookState},
+        {"ID", text::Identifier},
+    };
+    for (const auto& c : columns)
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return UIStrings::GetUIString(c.text);
+    return QString();
+}
+
+// The kind prefix of a table name: the capitals before its first word
+// ("GR" of "GRCompanyCat", "VD" of "VDBalanceDoc", "QEL" of "QELUser").
+qsizetype prefixLength(const QString& table)
+{
+    qsizetype capitals = 0;
+    while (capitals < table.size() && table.at(capitals).isUpper())
+        ++capitals;
+    // The last capital starts the first word; a name of capitals only has none.
+    if (capitals < 2 || capitals >= table.size() || !table.at(capitals).isLower())
+        return 0;
+    return capitals - 1;
+}
+
+}  // namespace
+
+Dictionary dictionaryOf(const std::shared_ptr<ds::QELServ>& server)
+{
+    if (!server)
+        return {};
+    return [server](const QString& name) -> QString {
+        if (!server->session())
+            return QString();
+        try {
+            return server->TranslateText(name, lang::Identifiers, UIStrings::UILanguage());
+        } catch (const Error&) {
+            reportIgnoredError();   // shown as words
+            return QString();
+        }
+    };
+}
+
+QString readableName(const QString& name)
+{
+    QStringList words;
+    QString word;
+    const auto flush = [&] {
+        if (!word.isEmpty())
+            words << word;
+        word.clear();
+    };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('_') || c.isSpace()) {
+            flush();
+            continue;
+        }
+        if (c.isUpper() && !word.isEmpty()) {
+            const QChar before = word.back();
+            const bool afterSmall = before.isLower() || before.isDigit();
+            // The last capital of an abbreviation starts the next word ("QELUser").
+            const bool endsCapitals = before.isUpper() && i + 1 < name.size() && name.at(i + 1).isLower();
+            if (afterSmall || endsCapitals)
+                flush();
+        }
+        word += c;
+    }
+    flush();
+    if (words.isEmpty())
+        return name;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString& w = words[i];
+        const bool abbreviation = w.size() > 1 && w == w.toUpper() && w.front().isLetter();
+        if (i == 0)
+            w.front() = w.front().toUpper();
+        else if (!abbreviation)
+            w = w.toLower();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QString tableCaption(const QString& table, const Dictionary& dictionary)
+{
+    const QString name = table.trimmed();
+    if (QString t = known(dictionary, name); !t.isEmpty())
+        return t;
+    return readableName(name.mid(prefixLength(name)));
+}
+
+QString fieldCaption(const QString& name, const Dictionary& dictionary)
+{
+    const QString field = name.trimmed();
+    if (QString t = known(dictionary, field); !t.isEmpty())
+        return t;
+    if (QString t = systemColumn(field); !t.isEmpty())
+        return t;
+    // A reference link's column: the caption of the table it leads to.
+    if (field.size() > 3 && field.startsWith(QLatin1String("ID")) && field.at(2).isUpper()
+        && prefixLength(field.mid(2)) > 0)
+        return tableCaption(field.mid(2), dictionary);
+    return readableName(field);
+}
+
+QString fieldPathCaption(const QString& path, const Dictionary& dictionary)
+{
+    QString rest = path.trimmed();
+    if (rest.isEmpty())
+        return QString();
+    static const QLatin1String filterMark(" (filter)");
+    const bool filter = rest.endsWith(filterMark, Qt::CaseInsensitive);
+    if (filter)
+        rest = rest.left(rest.size() - filterMark.size()).trimmed();
+    QStringList shown;
+    for (const QString& level : rest.split(QLatin1Char('.'))) {
+        if (level.trimmed() == QLatin1String("*"))
+            shown << UIStrings::GetUIString(text::AllFields);
+        else
+            shown << fieldCaption(level, dictionary);
+    }
+    QString out = shown.join(QStringLiteral(" > "));
+    if (filter)
+        out += QStringLiteral(" (") + UIStrings::GetUIString(text::Filter) + QLatin1Char(')');
+    return out;
+}
+
+QString formCaption(int language, const std::function<QString(const QString& column)>& column)
+{
+    QString name;
+    if (language != lang::Estonian) {
+        const QString code = UIStrings::languageCode(language);
+        if (!code.isEmpty())
+            name = column(QStringLiteral("Name_") + code);
+        if (name.isEmpty() && language != lang::English)
+            name = column(QStringLiteral("Name_ENG"));
+    }
+    return name.isEmpty() ? column(QStringLiteral("Name")) : name;
+}
+
+QString withInternalName(const QString& caption, const QString& name)
+{
+    if (name.isEmpty() || caption.compare(name, Qt::CaseInsensitive) == 0)
+        return caption;
+    return caption + QStringLiteral(" [") + name + QLatin1Char(']');
+}
+
+}  // namespace qel::captions
