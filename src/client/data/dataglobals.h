@@ -137,6 +137,9 @@ public:
 
     // --- translation and column texts -----------------------------------------------------------------------
     QString Translate(const QString& text, int fromLanguage, int toLanguage);
+    // A field path as a person reads it, in the user's language ("Partner.Name":
+    // "Partner > Name"), through this session's dictionary.
+    QString pathCaption(const QString& path) const;
     // The comma-separated values of srcField replaced by the matching values
     // of tgtField in the type's rows (",," is a comma inside a text value).
     QString TranslateList(const QString& csvList, const QString& objectType, const QString& srcField,
@@ -223,5 +226,9 @@ private:
 };
 
 using DataGlobalsPtr = std::shared_ptr<QELDataGlobals>;
+
+// A field path as a person reads it through the session's dictionary; in
+// words without a session.
+QString pathCaption(const DataGlobalsPtr& session, const QString& path);
 
 }  // namespace qel

@@ -257,7 +257,7 @@ void FindDialog::AddItem(const ObjectPtr& cell)
     const QString path = QELDataMap::instance().fieldPathCaption(info->expr(), m_serverID);
     QString shown = info->caption().simplified();
     shown.remove(QLatin1Char('&'));
-    if (shown.isEmpty())
+    if (shown.isEmpty() || shown.compare(info->expr(), Qt::CaseInsensitive) == 0)
         shown = path;
     else if (m_indexOfText.contains(shown.toCaseFolded()) && shown.compare(path, Qt::CaseInsensitive) != 0)
         shown += QStringLiteral(" (") + path + QLatin1Char(')');

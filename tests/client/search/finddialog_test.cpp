@@ -124,7 +124,7 @@ TEST_F(FindDialogTest, ListsTheFieldsOfTheCellsAndTellsTheChosenOne)
     a.at({1, 2}) = Variant(ObjectPtr(twin));
     d.CellArray(Variant(std::move(a)));
     ASSERT_EQ(d.fieldBox()->count(), 3);
-    EXPECT_EQ(d.fieldBox()->itemText(1), QStringLiteral("DocDate"));
+    EXPECT_EQ(d.fieldBox()->itemText(1), QStringLiteral("Doc date"));
 
     d.FindField(QStringLiteral("CODE"));
     EXPECT_EQ(d.fieldBox()->currentIndex(), 0);   // the first of the two
@@ -144,6 +144,47 @@ TEST_F(FindDialogTest, ListsTheFieldsOfTheCellsAndTellsTheChosenOne)
     EXPECT_EQ(d.DataType(), 0);
     EXPECT_EQ(d.FieldExpr(), QStringLiteral("Typed.Path"));
     EXPECT_FALSE(d.dateMode());
+}
+
+// The fields are listed as a person reads them, never as their paths: a
+// cell's own caption, else the path's caption in the user's language; a
+// caption two cells share names its path beside it. A path typed as shown
+// is the path.
+TEST_F(FindDialogTest, ListsTheFieldsByTheirCaptionsInTheUsersLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    struct Case {
+        int language;
+        QStringList shown;
+    } cases[] = {
+        {lang::English, {QStringLiteral("Partner > Name"), QStringLiteral("Record state"), QStringLiteral("Code"),
+                         QStringLiteral("Code (Article > Code)"), QStringLiteral("Approx difference")}},
+        {lang::Estonian, {QStringLiteral("Partner > Name"), QStringLiteral("Kirje olek"), QStringLiteral("Code"),
+                          QStringLiteral("Code (Article > Code)"), QStringLiteral("Approx difference")}},
+        {lang::Finnish, {QStringLiteral("Partner > Name"), QStringLiteral("Tietueen tila"), QStringLiteral("Code"),
+                         QStringLiteral("Code (Article > Code)"), QStringLiteral("Approx difference")}},
+    };
+    for (const Case& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        FindDialog d;
+        auto article = fieldCell(QStringLiteral("Article.Code"), 10);
+        article->setCaption(QStringLiteral("Code"));
+        d.setCells({fieldCell(QStringLiteral("Partner.Name"), 10), fieldCell(QStringLiteral("record_state"), 4),
+                    fieldCell(QStringLiteral("Code"), 10), article, fieldCell(QStringLiteral("ApproxDifference"), 6)});
+        QStringList shown;
+        for (int i = 0; i < d.fieldBox()->count(); ++i)
+            shown << d.fieldBox()->itemText(i);
+        EXPECT_EQ(shown, c.shown) << c.language;
+        d.FindField(QStringLiteral("Article.Code"));
+        EXPECT_EQ(d.Cell(), ObjectPtr(article));
+        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Article.Code"));
+        d.fieldBox()->setEditText(QStringLiteral("Partner > Name"));
+        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Partner.Name"));
+        d.fieldBox()->setEditText(QStringLiteral("Typed > Path"));
+        EXPECT_FALSE(d.Cell());
+        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Typed.Path"));
+    }
+    UIStrings::setUILanguage(before);
 }
 
 TEST_F(FindDialogTest, OKWaitsForATextAndTheDialogIsKeptStartingCancelled)
