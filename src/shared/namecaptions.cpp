@@ -4,6 +4,10 @@
 #include "shared/uistrings.h"
 
 #include "platform/error.h"
+#include "shared/tabledata.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QHash>
 
 #include <QtCore/QStringList>
 
@@ -11,12 +15,52 @@ namespace qel::captions {
 
 namespace {
 
-// The dictionary's caption of a name; none where it answers the name itself.
+// The names of the dictionary every new database starts with (the
+// template's QELLanguage rows, carried by the program): name (case-folded)
+// -> the captions by language.
+const QHash<QString, QHash<int, QString>>& templateNames()
+{
+    static const QHash<QString, QHash<int, QString>> names = [] {
+        QHash<QString, QHash<int, QString>> out;
+        QFile file(QStringLiteral(":/templates/setup/QELLanguage.qeldata"));
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        try {
+            const TableData data =
+                TableData::parse(QString::fromUtf8(file.readAll()), QStringLiteral("QELLanguage.qeldata"));
+            const int name = data.columnIndex(QStringLiteral("Name"));
+            const std::pair<int, int> languages[] = {
+                {lang::English, data.columnIndex(QStringLiteral("ENG"))},
+                {lang::Estonian, data.columnIndex(QStringLiteral("EST"))},
+                {lang::Latvian, data.columnIndex(QStringLiteral("LAT"))},
+                {lang::Finnish, data.columnIndex(QStringLiteral("FIN"))},
+            };
+            for (const TableRow& row : data.rows) {
+                if (name < 0 || name >= row.cells.size())
+                    continue;
+                QHash<int, QString>& captions = out[row.cells[name].trimmed().toCaseFolded()];
+                for (const auto& [language, column] : languages)
+                    if (column >= 0 && column < row.cells.size() && !captions.contains(language))
+                        captions.insert(language, row.cells[column]);
+            }
+        } catch (const Error&) {
+            reportIgnoredError();   // names are shown as words
+        }
+        return out;
+    }();
+    return names;
+}
+
+// The caption of a name: the database's dictionary, else the template's
+// (a database made without it, or older than a name); none where either
+// answers the name itself.
 QString known(const Dictionary& dictionary, const QString& name)
 {
-    if (!dictionary || name.isEmpty())
+    if (name.isEmpty())
         return QString();
-    const QString t = dictionary(name).trimmed();
+    QString t = dictionary ? dictionary(name).trimmed() : QString();
+    if (t.isEmpty() || t.compare(name, Qt::CaseInsensitive) == 0)
+        t = templateNames().value(name.toCaseFolded()).value(UIStrings::UILanguage()).trimmed();
     return t.isEmpty() || t.compare(name, Qt::CaseInsensitive) == 0 ? QString() : t;
 }
 

@@ -1,5 +1,7 @@
 #include "admin/database/repair_dialog.h"
 
+#include "admin/shell/option_captions.h"
+
 #include "admin/database/database_upgrade.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
@@ -27,25 +29,22 @@ struct OptionRow {
     const char* name;
     bool onFile;
     bool onServer;
-    int text;   // its caption (admin-extra-texts.tsv)
 };
 
 // The repair steps in the order shown; which kinds offer them.
 constexpr OptionRow kRows[] = {
-    {"UpdateOnRepair", true, true, 1930},      {"FixID", true, true, 1931},
-    {"Backup", true, false, 1932},             {"Compact", true, false, 1933},
-    {"EnableTableAccess", true, false, 1934},  {"UpdateStoreBalance", false, true, 1935},
-    {"UpdateStatistics", false, true, 1936},   {"DeleteReportContents", true, true, 1937},
+    {"UpdateOnRepair", true, true},      {"FixID", true, true},
+    {"Backup", true, false},             {"Compact", true, false},
+    {"EnableTableAccess", true, false},  {"UpdateStoreBalance", false, true},
+    {"UpdateStatistics", false, true},   {"DeleteReportContents", true, true},
 };
 
 }  // namespace
 
 QString stepCaption(const QString& name)
 {
-    for (const OptionRow& r : kRows)
-        if (name == QLatin1String(r.name))
-            return adminText(r.text);
-    return name;
+    const QString caption = optionCaption(QStringLiteral("Repair_Database"), name);
+    return caption.isEmpty() ? name : caption;
 }
 
 QStringList optionsFor(int kind, bool hideUpdateOnRepair)

@@ -1,8 +1,8 @@
 #include "admin/tables/options_page.h"
 
-#include "shared/namecaptions.h"
-
 #include "admin/shell/admin_database.h"
+#include "admin/shell/option_captions.h"
+#include "shared/namecaptions.h"
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/tables/dates_frame.h"
@@ -133,13 +133,20 @@ void OptionsPage::showEvent(QShowEvent* event)
         m_dates->askFirstYear();
 }
 
-QString OptionsPage::caption(const QString& text, bool category) const
+QString OptionsPage::caption(const QString& category, const QString& name) const
 {
-    // A category of two document types ("PDOrder.PDInvoice") shows both names.
+    // The program's own caption first, then the database's names; a group of
+    // two document types ("PDOrder.PDInvoice") shows both.
     const captions::Dictionary dictionary = captions::dictionaryOf(m_db.server());
-    QStringList parts = text.split(QLatin1Char('.'));
-    for (QString& part : parts)
-        part = category ? captions::tableCaption(part, dictionary) : captions::fieldCaption(part, dictionary);
+    if (!name.isEmpty()) {
+        const QString own = optionCaption(category, name);
+        return own.isEmpty() ? captions::fieldCaption(name, dictionary) : own;
+    }
+    QStringList parts = category.split(QLatin1Char('.'));
+    for (QString& part : parts) {
+        const QString own = optionCaption(part);
+        part = own.isEmpty() ? captions::tableCaption(part, dictionary) : own;
+    }
     return parts.join(QStringLiteral(" > "));
 }
 
@@ -165,7 +172,7 @@ void OptionsPage::fillSheet()
         const sysoptions::Definition& def = m_defs[i];
         if (i == 0 || def.category.compare(category, Qt::CaseInsensitive) != 0) {
             category = def.category;
-            m_system->addCategory(category, caption(category, true));
+            m_system->addCategory(category, caption(category));
         }
         int kind = sysoptions::sheetKind(def);
         QString value = connection->ReadOption(0, def.category, def.name, Variant(QString())).toText();
@@ -175,7 +182,7 @@ void OptionsPage::fillSheet()
                 kind = propkind::Text;   // a stored text that is no date is shown as it is
         }
         const QString key = keyOf(i);
-        m_system->add(key, caption(def.name, false), kind);
+        m_system->add(key, caption(def.category, def.name), kind);
         m_system->setValue(key, value);
         if (def.readOnly)
             m_system->setRowReadOnly(key, true);
