@@ -74,6 +74,7 @@ QString systemColumn(const QString& name)
         {"record_state", text::RecordState},
         {"BookState", text::BookState},
         {"ID", text::Identifier},
+        {"Head", text::HeaderPart},
     };
     for (const auto& c : columns)
         if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
@@ -206,6 +207,16 @@ QString formCaption(int language, const std::function<QString(const QString& col
             name = column(QStringLiteral("Name_ENG"));
     }
     return name.isEmpty() ? column(QStringLiteral("Name")) : name;
+}
+
+QString partCaption(const QString& part, const Dictionary& dictionary)
+{
+    static const std::pair<const char*, int> parts[] = {
+        {"Loend", text::ListPart}, {"Päis", text::HeaderPart}, {"Read", text::RowsPart}};
+    for (const auto& [name, id] : parts)
+        if (part.trimmed().compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
+            return UIStrings::GetUIString(id);
+    return tableCaption(part, dictionary);
 }
 
 QString withInternalName(const QString& caption, const QString& name)

@@ -26,6 +26,9 @@ constexpr int RecordState = 2772;   // the system column record_state
 constexpr int BookState = 2773;     // the system column BookState
 constexpr int Empty = 2774;         // a design tool's empty value
 constexpr int Identifier = 2775;    // the system column ID
+constexpr int ListPart = 2776;      // a form's list part ("Loend")
+constexpr int HeaderPart = 2777;    // a form's header part ("Päis", the section "Head")
+constexpr int RowsPart = 2778;      // a form's rows part ("Read")
 }  // namespace text
 
 // A database name in the user's language as the dictionary gives it; an
@@ -62,6 +65,10 @@ QString fieldPathCaption(const QString& path, const Dictionary& dictionary);
 // (Name_ENG, Name_LAT, Name_FIN), else the English one (not for Estonian),
 // else Name, the stored Estonian name.
 QString formCaption(int language, const std::function<QString(const QString& column)>& column);
+
+// A part of a form by its stored name ("Loend", "Päis", "Read") in the user's
+// language; any other name as a table.
+QString partCaption(const QString& part, const Dictionary& dictionary);
 
 // For the design tools, whose users write scripts against the internal
 // names: the caption with the name beside it ("Partner > Name

@@ -16,6 +16,7 @@
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -138,6 +139,9 @@ RepairDialog::RepairDialog(const ds::ServerPtr& server, bool hideUpdateOnRepair,
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
+    // Every step shown whole, the list as wide as its widest caption.
+    m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth()
+                            + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     connect(m_ok, &QPushButton::clicked, this, [this] { store(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

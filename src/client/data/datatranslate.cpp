@@ -72,6 +72,11 @@ QString pathCaption(const DataGlobalsPtr& session, const QString& path)
     return session ? session->pathCaption(path) : captions::fieldPathCaption(path, {});
 }
 
+QString tableCaption(const DataGlobalsPtr& session, const QString& table)
+{
+    return captions::tableCaption(table, captions::dictionaryOf(session ? session->Server() : nullptr));
+}
+
 QString QELDataGlobals::TranslateList(const QString& csvList, const QString& objectType, const QString& srcField,
                                       const QString& tgtField, const QString& linkFilter)
 {

@@ -156,7 +156,8 @@ void FeaturesPage::setItems(const SectionTreePtr& items, const QString& cellFeat
         if (own.isEmpty())
             own = m_isDocument && ds::usercolumns::isUserColumn(name) ? QStringLiteral("H")
                                                                                          : QStringLiteral("V");
-        addRow(group, name + QStringLiteral(".*"), s.caption + QStringLiteral(".*"), visibility, own);
+        // The section's own row: every field of it.
+        addRow(group, name + QStringLiteral(".*"), shown(QStringLiteral("*")), visibility, own);
         if (s.node->hasChildren()) {
             for (const SectionNodePtr& e : s.node->Children()->nodes()) {
                 if (!e->Used())
