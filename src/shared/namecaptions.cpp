@@ -179,10 +179,16 @@ QString fieldPathCaption(const QString& path, const Dictionary& dictionary)
     QString rest = path.trimmed();
     if (rest.isEmpty())
         return QString();
-    static const QLatin1String filterMark(" (filter)");
-    const bool filter = rest.endsWith(filterMark, Qt::CaseInsensitive);
-    if (filter)
-        rest = rest.left(rest.size() - filterMark.size()).trimmed();
+    // The marks of a feature key's kind.
+    static const std::pair<QLatin1String, int> marks[] = {{QLatin1String(" (filter)"), text::Filter},
+                                                          {QLatin1String(" (memo)"), text::Memo}};
+    int mark = 0;
+    for (const auto& [ending, id] : marks)
+        if (rest.endsWith(ending, Qt::CaseInsensitive)) {
+            rest = rest.left(rest.size() - ending.size()).trimmed();
+            mark = id;
+            break;
+        }
     QStringList shown;
     for (const QString& level : rest.split(QLatin1Char('.'))) {
         if (level.trimmed() == QLatin1String("*"))
@@ -191,8 +197,8 @@ QString fieldPathCaption(const QString& path, const Dictionary& dictionary)
             shown << fieldCaption(level, dictionary);
     }
     QString out = shown.join(QStringLiteral(" > "));
-    if (filter)
-        out += QStringLiteral(" (") + UIStrings::GetUIString(text::Filter) + QLatin1Char(')');
+    if (mark != 0)
+        out += QStringLiteral(" (") + UIStrings::GetUIString(mark) + QLatin1Char(')');
     return out;
 }
 

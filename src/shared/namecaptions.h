@@ -29,6 +29,7 @@ constexpr int Identifier = 2775;    // the system column ID
 constexpr int ListPart = 2776;      // a form's list part ("Loend")
 constexpr int HeaderPart = 2777;    // a form's header part ("Päis", the section "Head")
 constexpr int RowsPart = 2778;      // a form's rows part ("Read")
+constexpr int Memo = 2779;          // the mark of a "(memo)" key
 }  // namespace text
 
 // A database name in the user's language as the dictionary gives it; an
@@ -56,8 +57,8 @@ QString fieldCaption(const QString& name, const Dictionary& dictionary);
 QString tableCaption(const QString& table, const Dictionary& dictionary);
 
 // A field path, its levels joined by " > " ("Partner.Name": "Partner >
-// Name"); "*" stands for every field of its level, a " (filter)" ending keeps
-// its mark in the user's language. Empty for an empty path.
+// Name"); "*" stands for every field of its level, a " (filter)" or " (memo)"
+// ending keeps its mark in the user's language. Empty for an empty path.
 QString fieldPathCaption(const QString& path, const Dictionary& dictionary);
 
 // A form's name in a language from its stored row (`column` answers a

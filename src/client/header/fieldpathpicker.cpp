@@ -9,7 +9,6 @@
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uistrings.h"
-#include "shared/namecaptions.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -50,7 +49,7 @@ FieldPathPicker::FieldPathPicker(QWidget* parent, Face face) : QDialog(parent), 
     m_tree->setTranslate([this](const QString& name) -> QString {
         if (m_translate)
             return m_translate(name);
-        return captions::fieldCaption(name, captions::dictionaryOf(m_globals ? m_globals->Server() : nullptr));
+        return m_globals ? m_globals->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
     });
     m_tree->setLevelSource([this](const QString& type) { return levelOf(type); });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {

@@ -10,7 +10,6 @@
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
-#include "shared/namecaptions.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -109,13 +108,8 @@ DataGlobalsPtr OrderDialog::session() const
 
 QString OrderDialog::toUser(const QString& name) const
 {
-    // Each level by its caption, joined by points as the field picker shows a path.
     const DataGlobalsPtr g = session();
-    const captions::Dictionary dictionary = captions::dictionaryOf(g ? g->Server() : nullptr);
-    QStringList levels = name.split(QLatin1Char('.'));
-    for (QString& level : levels)
-        level = captions::fieldCaption(level, dictionary);
-    return levels.join(QLatin1Char('.'));
+    return g ? g->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
 }
 
 QString OrderDialog::toSystem(const QString& text) const
