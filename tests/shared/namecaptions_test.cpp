@@ -57,8 +57,8 @@ TEST_F(NameCaptionsTest, FieldPathsShowEachLevelsCaption)
         {"record_state", "Record state"},
         {"IDGRCountry.Code", "Countries > Code"},
         {"IDGRCountry.Code (filter)", "Countries > Code (filter)"},
-        {"IDDRStore", "Store"},
-        {"Head.*", "Head > all fields"},
+        {"IDDRStore", "Stores"},
+        {"Head.*", "Header > all fields"},
         {"*", "all fields"},
         {"ReferenceNo", "Reference no."},
         {"BookState", "Booking state"},
@@ -78,11 +78,11 @@ TEST_F(NameCaptionsTest, TheProgramsOwnCaptionsFollowTheLanguage)
         const char* path;
         const char* caption;
     } cases[] = {
-        {lang::English, "Head.record_state (filter)", "Head > Record state (filter)"},
-        {lang::Estonian, "Head.record_state (filter)", "Head > Kirje olek (filter)"},
-        {lang::Latvian, "Head.record_state (filter)", "Head > Ieraksta stāvoklis (filtrs)"},
-        {lang::Finnish, "Head.record_state (filter)", "Head > Tietueen tila (suodatin)"},
-        {lang::Finnish, "Head.*", "Head > kaikki kentät"},
+        {lang::English, "Head.record_state (filter)", "Header > Record state (filter)"},
+        {lang::Estonian, "Head.record_state (filter)", "Päis > Kirje olek (filter)"},
+        {lang::Latvian, "Head.record_state (filter)", "Galvene > Ieraksta stāvoklis (filtrs)"},
+        {lang::Finnish, "Head.record_state (filter)", "Otsikko > Tietueen tila (suodatin)"},
+        {lang::Finnish, "Head.*", "Otsikko > kaikki kentät"},
         {lang::Latvian, "BookState", "Grāmatošanas stāvoklis"},
     };
     for (const Case& c : cases) {
@@ -115,6 +115,45 @@ TEST_F(NameCaptionsTest, DesignToolsShowTheInternalNameBesideADifferentCaption)
     EXPECT_EQ(captions::withInternalName(QStringLiteral("Partner > Name"), QStringLiteral("Partner.Name")),
               QStringLiteral("Partner > Name [Partner.Name]"));
     EXPECT_EQ(captions::withInternalName(QStringLiteral("Code"), QStringLiteral("Code")), QStringLiteral("Code"));
+}
+
+}  // namespace
+
+#include "shared/actionlog.h"
+#include "shared/commands.h"
+
+namespace {
+
+// The problem report's list of the last actions reads as words in the
+// user's language: no "cmdExec:cmdFilePrintSetup", no "QELMDIMain".
+TEST_F(NameCaptionsTest, TheActionLogReadsInTheUsersLanguage)
+{
+    QELCommands::instance().Add(9901, QStringLiteral("cmdTestPrintSetup"), buttontext::OK, 0, 0, 0);
+    struct Case {
+        int language;
+        const char* command;   // %1 the command's caption
+        const char* left;
+    } cases[] = {
+        {lang::English, "16.12.26 15:15:27 Command: %1", "16.12.26 15:15:28 Window left: main window"},
+        {lang::Estonian, "16.12.26 15:15:27 Käsk: %1", "16.12.26 15:15:28 Aknast lahkuti: peaaken"},
+        {lang::Latvian, "16.12.26 15:15:27 Komanda: %1", "16.12.26 15:15:28 Logs pamests: galvenais logs"},
+        {lang::Finnish, "16.12.26 15:15:27 Komento: %1", "16.12.26 15:15:28 Ikkunasta poistuttiin: pääikkuna"},
+    };
+    for (const Case& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        QString caption = UIStrings::GetUIString(buttontext::OK);
+        caption.remove(QLatin1Char('&'));
+        EXPECT_EQ(ActionLog::readable(QStringLiteral("16.12.26 15:15:27 cmdExec:cmdTestPrintSetup")),
+                  QString::fromUtf8(c.command).arg(caption))
+            << c.language;
+        EXPECT_EQ(ActionLog::readable(QStringLiteral("16.12.26 15:15:28 frmDeactivate:QELMDIMain")),
+                  QString::fromUtf8(c.left))
+            << c.language;
+    }
+    // What it does not know stays as it is.
+    EXPECT_EQ(ActionLog::readable(QStringLiteral("16.12.26 15:15:29 a line of a script")),
+              QStringLiteral("16.12.26 15:15:29 a line of a script"));
+    QELCommands::instance().Remove(QStringLiteral("cmdTestPrintSetup"));
 }
 
 }  // namespace

@@ -306,7 +306,10 @@ TEST_F(ProblemReportTest, ErrorReportFillsTheReporter)
     EXPECT_EQ(member("Version"), text::VersionText());
     EXPECT_FALSE(member("Version").contains(QStringLiteral("2010")));
     EXPECT_EQ(member("pType"), QStringLiteral("0"));
-    EXPECT_TRUE(member("Actions").endsWith(QStringLiteral(" cmdExec: cmdDataSave\r\n")));
+    // The last action as a person reads it: its kind in words, not "cmdExec:".
+    EXPECT_TRUE(member("Actions").endsWith(QLatin1Char(' ') + UIStrings::GetUIString(2790) + QStringLiteral(": cmdDataSave\r\n")))
+        << member("Actions").toStdString();
+    EXPECT_FALSE(member("Actions").contains(QStringLiteral("cmdExec")));
     // The call stack, "History:" and the history; the report's own frame is on the stack.
     const QString stack = member("CallStack");
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(_Enter Invoice \[\d+\] Save\r\n\d\d:\d\d:\d\d _Enter UIGlobal ShowProblemReport\r\n\r\nHistory:\r\n)"))
