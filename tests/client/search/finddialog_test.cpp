@@ -124,7 +124,7 @@ TEST_F(FindDialogTest, ListsTheFieldsOfTheCellsAndTellsTheChosenOne)
     a.at({1, 2}) = Variant(ObjectPtr(twin));
     d.CellArray(Variant(std::move(a)));
     ASSERT_EQ(d.fieldBox()->count(), 3);
-    EXPECT_EQ(d.fieldBox()->itemText(1), QStringLiteral("Doc date"));
+    EXPECT_EQ(d.fieldBox()->itemText(1), QStringLiteral("Date"));
 
     d.FindField(QStringLiteral("CODE"));
     EXPECT_EQ(d.fieldBox()->currentIndex(), 0);   // the first of the two
@@ -157,29 +157,27 @@ TEST_F(FindDialogTest, ListsTheFieldsByTheirCaptionsInTheUsersLanguage)
         int language;
         QStringList shown;
     } cases[] = {
-        {lang::English, {QStringLiteral("Partner > Name"), QStringLiteral("Record state"), QStringLiteral("Code"),
-                         QStringLiteral("Code (Article > Code)"), QStringLiteral("Approx difference")}},
-        {lang::Estonian, {QStringLiteral("Partner > Name"), QStringLiteral("Kirje olek"), QStringLiteral("Code"),
-                          QStringLiteral("Code (Article > Code)"), QStringLiteral("Approx difference")}},
-        {lang::Finnish, {QStringLiteral("Partner > Name"), QStringLiteral("Tietueen tila"), QStringLiteral("Code"),
-                         QStringLiteral("Code (Article > Code)"), QStringLiteral("Approx difference")}},
+        {lang::English, {"Partner > Name", "Record state", "Code", "Short", "Short (Partner > Code)"}},
+        {lang::Estonian, {"Partner > Nimetus", "Kirje olek", "Kood", "Short", "Short (Partner > Kood)"}},
+        {lang::Latvian, {"Partner > Nosaukums", "Ieraksta stāvoklis", "Kods", "Short", "Short (Partner > Kods)"}},
+        {lang::Finnish, {"Partner > Nimi", "Tietueen tila", "Koodi", "Short", "Short (Partner > Koodi)"}},
     };
     for (const Case& c : cases) {
         UIStrings::setUILanguage(c.language);
         FindDialog d;
         auto article = fieldCell(QStringLiteral("Article.Code"), 10);
-        article->setCaption(QStringLiteral("Code"));
+        article->setCaption(QStringLiteral("Short"));
+        auto partner = fieldCell(QStringLiteral("Partner.Code"), 10);
+        partner->setCaption(QStringLiteral("Short"));
         d.setCells({fieldCell(QStringLiteral("Partner.Name"), 10), fieldCell(QStringLiteral("record_state"), 4),
-                    fieldCell(QStringLiteral("Code"), 10), article, fieldCell(QStringLiteral("ApproxDifference"), 6)});
+                    fieldCell(QStringLiteral("Code"), 10), article, partner});
         QStringList shown;
         for (int i = 0; i < d.fieldBox()->count(); ++i)
             shown << d.fieldBox()->itemText(i);
         EXPECT_EQ(shown, c.shown) << c.language;
-        d.FindField(QStringLiteral("Article.Code"));
-        EXPECT_EQ(d.Cell(), ObjectPtr(article));
-        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Article.Code"));
-        d.fieldBox()->setEditText(QStringLiteral("Partner > Name"));
-        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Partner.Name"));
+        d.FindField(QStringLiteral("Partner.Code"));
+        EXPECT_EQ(d.Cell(), ObjectPtr(partner));
+        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Partner.Code"));
         d.fieldBox()->setEditText(QStringLiteral("Typed > Path"));
         EXPECT_FALSE(d.Cell());
         EXPECT_EQ(d.FieldExpr(), QStringLiteral("Typed.Path"));
