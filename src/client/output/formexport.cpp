@@ -12,7 +12,6 @@
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
-#include "shared/namecaptions.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -122,9 +121,7 @@ void Run::one()
     if (!row || row->RecordCount() < 1)
         return;
     row->MoveFirst();
-    // The form's name in the user's language (the stored name is Estonian).
-    const QString caption =
-        captions::formCaption(UIStrings::UILanguage(), [&row](const QString& column) { return textOf(row, column); });
+    const QString caption = textOf(row, QStringLiteral("Name"));
     const QString dxCode = textOf(row, QStringLiteral("DXCode"));
     const QString formIndex = textOf(row, QStringLiteral("QELIndex"));
     // An import finds the form by its form index, else by its DXCode.

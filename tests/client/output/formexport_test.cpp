@@ -279,29 +279,6 @@ TEST_P(FormExportTest, FormsWithoutIndexAndDXCodeAreSkippedWithAMessage)
     EXPECT_EQ(m_messages, (QStringList{UIStrings::GetUIString(fx::textid::NoDXCode, {Variant("Bare~Form")}), finished()}));
 }
 
-// The proposed file is named after the form in the user's language, not
-// after its stored Estonian name.
-TEST_P(FormExportTest, TheFileIsNamedAfterTheFormInTheUsersLanguage)
-{
-    exec(m_admin, QStringLiteral("UPDATE QELForms SET Name = 'Artiklid', Name_ENG = 'Articles', Name_FIN = 'Nimikkeet' "
-                                 "WHERE ID = %1").arg(m_plainId));
-    const int before = UIStrings::UILanguage();
-    const std::pair<int, const char*> cases[] = {{lang::English, "Articles~DXPLAIN~GRArticle.qfm"},
-                                                 {lang::Estonian, "Artiklid~DXPLAIN~GRArticle.qfm"},
-                                                 {lang::Latvian, "Articles~DXPLAIN~GRArticle.qfm"},
-                                                 {lang::Finnish, "Nimikkeet~DXPLAIN~GRArticle.qfm"}};
-    for (const auto& [language, file] : cases) {
-        UIStrings::setUILanguage(language);
-        m_offers.clear();
-        choose({m_plainId});
-        m_replies = {{Pressed::Cancel, QString()}};
-        m_doc->CommonExport();
-        ASSERT_EQ(m_offers.size(), 1u) << language;
-        EXPECT_TRUE(m_offers[0].path.endsWith(QLatin1Char('/') + QString::fromUtf8(file))) << m_offers[0].path.toStdString();
-    }
-    UIStrings::setUILanguage(before);
-}
-
 TEST_P(FormExportTest, OnlyListsOfFormsExportAndOnlyWithARecord)
 {
     // No selection and no record: nothing at all.
