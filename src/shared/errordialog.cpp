@@ -1,5 +1,6 @@
 #include "shared/errordialog.h"
 
+#include "shared/failuretext.h"
 #include "shared/msgbox.h"
 #include "shared/qelbug.h"
 #include "shared/settings.h"
@@ -124,7 +125,10 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     QString sourceText = e.source();
     if (!errorSource.isEmpty())
         sourceText += QLatin1Char(' ') + errorSource;
-    const QString body = formatBody(e.description());
+    // A failure the database or the system described in its own words is
+    // shown by its sentence in the user's language; the log and the problem
+    // report keep the text as raised.
+    const QString body = formatBody(failure::explained(e.description()));
     s.lastNumber = number;
     s.lastSource = sourceText;
     s.lastText = e.description();   // the report gets the text as raised
@@ -190,7 +194,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
 {
     DepthGuard depth;
     const Error& e = Err::current();
-    const QString message = formatMessage(e.number(), e.description(), source);
+    const QString message = formatMessage(e.number(), failure::explained(e.description()), source);
     int32_t answer;
     if (UIGlobal::silentMode()) {
         answer = 3;

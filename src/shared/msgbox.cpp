@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/secrets.h"
+#include "shared/failuretext.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
@@ -232,9 +233,12 @@ void setMsgCaptionSource(MsgCaptionSource source)
     mbox::captionSource() = std::move(source);
 }
 
-int32_t QELMsgBox(const QString& prompt, int32_t buttons, const QString& title, const QString& helpfile,
+int32_t QELMsgBox(const QString& rawPrompt, int32_t buttons, const QString& title, const QString& helpfile,
                   int32_t context)
 {
+    // Failures in the words of the database or the system are told in the
+    // user's language (the error log and the problem report keep them raw).
+    const QString prompt = failure::explained(rawPrompt);
     if (mbox::answerer())
         return mbox::answerer()(prompt, buttons, title);
     Proc p(Proc::Module, QStringLiteral("UIGlobal.QELMsgBox"));
@@ -245,7 +249,7 @@ int32_t QELMsgBox(const QString& prompt, int32_t buttons, const QString& title, 
     p.run([&] {
         if (UIGlobal::silentMode()) {
             p.step([&] { result = frmMsgBox::silentAnswer(buttons); });
-            p.step([&] { mbox::writeSilentLog(prompt, result); });
+            p.step([&] { mbox::writeSilentLog(rawPrompt, result); });
             return;
         }
 

@@ -20,6 +20,7 @@
 #include "shared/msgbox.h"
 #include "shared/propsheet.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -239,7 +240,7 @@ TEST_P(OptionsPageTest, TheSheetShowsTheKindsRowsAndTheStoredValues)
     // Captions of two types joined by "." come from the server's names.
     const PropItem* twoTypes = sheet->find(QStringLiteral("PDOrder.PDInvoice"));
     ASSERT_TRUE(twoTypes);
-    EXPECT_EQ(twoTypes->caption.count(QLatin1Char('.')), 1);
+    EXPECT_EQ(twoTypes->caption.count(QStringLiteral(" > ")), 1);
     // The users; the user sheet stays empty whoever is chosen.
     QStringList users;
     for (int i = 0; i < page->users()->topLevelItemCount(); ++i)
@@ -357,6 +358,53 @@ TEST_P(OptionsPageTest, ADatabaseOpenedAgainRebuildsThePage)
     EXPECT_TRUE(page->stale());
     page->LoadContents();
     EXPECT_EQ(item("UserSupport", "Phone")->value, QStringLiteral("9"));
+}
+
+// The tree names every group and option as a person reads it, in the
+// program's language: never by its internal name ("Repair_Database",
+// "GRCurrency", "BaseCurrency", "PDOrder.PDReceiptD").
+TEST_P(OptionsPageTest, GroupsAndOptionsShowCaptionsInTheProgramsLanguage)
+{
+    const int before = AdminUIStrings::UILanguage();
+    // A plain word may read the same in English ("General", "Backup").
+    static const QRegularExpression plainWord(QStringLiteral("^[A-Z][a-z]+$"));
+    static const QRegularExpression internal(QStringLiteral("_|\\.\\S|[a-z][A-Z]|^[A-Z]{2,}[a-z]"));
+    struct Case {
+        int language;
+        const char* repair;
+        const char* fixId;
+        const char* twoTypes;
+    } cases[] = {
+        {lang::English, "Repair", "Mend record numbers", "Purchase orders > Receipts"},
+        {lang::Estonian, "Parandamine", "Paranda kirjete numbrid", "Ostutellimused > Vastuvõtud"},
+        {lang::Latvian, "Labošana", "Labot ierakstu numurus", "Pirkuma pasūtījumi > Preču pieņemšanas"},
+        {lang::Finnish, "Korjaus", "Korjaa tietueiden numerot", "Ostotilaukset > Vastaanotot"},
+    };
+    for (const Case& c : cases) {
+        AdminUIStrings::setUILanguage(c.language);
+        UIStrings::setUILanguage(c.language);
+        QELCommands::instance().Execute(adminevent::OpenDatabase);
+        page->LoadContents();
+        PropSheet* sheet = page->systemSheet();
+        ASSERT_TRUE(sheet->find(QStringLiteral("Repair_Database")));
+        EXPECT_EQ(sheet->find(QStringLiteral("Repair_Database"))->caption, QString::fromUtf8(c.repair));
+        EXPECT_EQ(item("Repair_Database", "FixID")->caption, QString::fromUtf8(c.fixId));
+        ASSERT_TRUE(sheet->find(QStringLiteral("PDOrder.PDReceiptD")));
+        EXPECT_EQ(sheet->find(QStringLiteral("PDOrder.PDReceiptD"))->caption, QString::fromUtf8(c.twoTypes));
+        for (const auto& def : page->definitions()) {
+            for (const auto& [key, shown] :
+                 {std::pair{def.category, sheet->find(def.category)->caption},
+                  std::pair{def.name, item(def.category.toLatin1().constData(), def.name.toLatin1().constData())->caption}}) {
+                EXPECT_FALSE(internal.match(shown).hasMatch())
+                    << c.language << " " << key.toStdString() << ": " << shown.toStdString();
+                if (c.language != lang::English || !plainWord.match(key).hasMatch()) {
+                    EXPECT_NE(shown, key) << c.language << " " << key.toStdString();
+                }
+            }
+        }
+    }
+    AdminUIStrings::setUILanguage(before);
+    UIStrings::setUILanguage(before);
 }
 
 TEST_P(OptionsPageTest, TheDatesFrameShowsTheYearsAndTheClosingDates)

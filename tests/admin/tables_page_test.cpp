@@ -17,6 +17,7 @@
 #include "shared/commands.h"
 #include "shared/filedialogcontrol.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -193,6 +194,33 @@ private:
 }  // namespace admintest
 
 using namespace admintest;
+
+// Every table is named as a person reads it, in the program's language;
+// its internal name stays in the second column.
+TEST_P(TablesPageTest, TablesShowTheirCaptionsInTheProgramsLanguage)
+{
+    const int before = AdminUIStrings::UILanguage();
+    static const QRegularExpression internal(QStringLiteral("_|\\.\\S|[a-z][A-Z]|^[A-Z]{2,}[a-z]"));
+    const std::pair<int, const char*> cases[] = {
+        {lang::English, "Articles"}, {lang::Estonian, "Artiklid"}, {lang::Latvian, "Artikuli"}, {lang::Finnish, "Nimikkeet"}};
+    for (const auto& [language, articles] : cases) {
+        AdminUIStrings::setUILanguage(language);
+        UIStrings::setUILanguage(language);
+        QELCommands::instance().Execute(adminevent::OpenDatabase);
+        page->LoadContents();
+        ASSERT_TRUE(rowOf(QStringLiteral("GRArticle")));
+        EXPECT_EQ(rowOf(QStringLiteral("GRArticle"))->text(0), QString::fromUtf8(articles));
+        QTreeWidget* list = page->list();
+        ASSERT_GT(list->topLevelItemCount(), 10);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            EXPECT_NE(row->text(0), row->text(1)) << language;
+            EXPECT_FALSE(internal.match(row->text(0)).hasMatch()) << language << " " << row->text(0).toStdString();
+        }
+    }
+    AdminUIStrings::setUILanguage(before);
+    UIStrings::setUILanguage(before);
+}
 
 TEST_P(TablesPageTest, ListsTablesSummariesOnTheThirdColumnAndReloadsAfterAnOpen)
 {

@@ -1,5 +1,7 @@
 #include "admin/database/repair_dialog.h"
 
+#include "admin/shell/option_captions.h"
+
 #include "admin/database/database_upgrade.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_page.h"
@@ -14,6 +16,7 @@
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -38,6 +41,12 @@ constexpr OptionRow kRows[] = {
 };
 
 }  // namespace
+
+QString stepCaption(const QString& name)
+{
+    const QString caption = optionCaption(QStringLiteral("Repair_Database"), name);
+    return caption.isEmpty() ? name : caption;
+}
 
 QStringList optionsFor(int kind, bool hideUpdateOnRepair)
 {
@@ -117,16 +126,12 @@ RepairDialog::RepairDialog(const ds::ServerPtr& server, bool hideUpdateOnRepair,
     const auto c = m_server ? m_server->Connection() : nullptr;
     const int kind = c ? c->DBKind() : ds::dbkind::SQLite;
     for (const QString& name : repair::optionsFor(kind, hideUpdateOnRepair)) {
-        QString shown = name;
+        const QString shown = repair::stepCaption(name);
         bool checked = false;
         try {
-            shown = m_server->TranslateText(name, 2, 1);
-            if (shown.isEmpty())
-                shown = name;
             checked = c->ReadOption(0, QStringLiteral("Repair_Database"), name, Variant(false)).isTrue();
         } catch (const Error&) {
-            qel::reportIgnoredError();   // a row whose text or choice cannot be read shows its name unticked
-            shown = name;
+            qel::reportIgnoredError();   // a row whose choice cannot be read shows unticked
             checked = false;
         }
         auto* item = new QListWidgetItem(shown, m_list);
@@ -134,6 +139,9 @@ RepairDialog::RepairDialog(const ds::ServerPtr& server, bool hideUpdateOnRepair,
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
+    // Every step shown whole, the list as wide as its widest caption.
+    m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth()
+                            + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     connect(m_ok, &QPushButton::clicked, this, [this] { store(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

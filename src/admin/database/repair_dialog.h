@@ -20,6 +20,8 @@ class AdminDatabase;
 namespace repair {
 // The rows a kind offers (ds::dbkind::), in the dialog's order.
 QStringList optionsFor(int kind, bool hideUpdateOnRepair);
+// A step's caption in the program's language (the name itself for no step).
+QString stepCaption(const QString& name);
 
 // The Repair button: the dialog, then (when UpdateOnRepair is chosen and
 // the database is not opened without updates) the upgrade, then the

@@ -1,5 +1,7 @@
 #include "admin/rights/rights_page.h"
 
+#include "shared/namecaptions.h"
+
 #include "admin/rights/categories.h"
 #include "admin/rights/filter_state.h"
 #include "admin/rights/permission_list.h"
@@ -196,6 +198,7 @@ void RightsPage::loadTree()
         if (!m_db.server())
             return;
         const ds::ParamsPtr types = m_db.server()->ObjectTypes();
+        const captions::Dictionary dictionary = captions::dictionaryOf(m_db.server());
         for (const ds::ParamsPtr& t : types->items()) {
             TypeFlags f;
             auto flag = [&](const char* name) { return t->flag(QLatin1String(name), false); };
@@ -209,10 +212,8 @@ void RightsPage::loadTree()
             if (key.empty())
                 continue;
             for (QTreeWidgetItem* root : roots)
-                if (root->data(0, kKeyRole).toString() == keyOf(key)) {
-                    QString text = m_db.server()->TranslateText(t->Name(), 2, 1);
-                    addNode(root, t->Name(), text.isEmpty() ? t->Name() : text);
-                }
+                if (root->data(0, kKeyRole).toString() == keyOf(key))
+                    addNode(root, t->Name(), captions::tableCaption(t->Name(), dictionary));
         }
     } catch (const Error& e) {
         if (!unread)

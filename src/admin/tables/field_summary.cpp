@@ -1,5 +1,7 @@
 #include "admin/tables/field_summary.h"
 
+#include "shared/namecaptions.h"
+
 #include "components/dataserver/core/user_columns.h"
 #include "components/dataserver/server/server.h"
 
@@ -7,8 +9,9 @@ namespace qel::admin::tables {
 
 QString shownName(ds::QELServ& server, const QString& table)
 {
-    const QString shown = server.TranslateText(table, 2, 1);
-    return shown.trimmed().isEmpty() ? table : shown;
+    // The caption is made at once: the server is only borrowed, never kept.
+    const std::shared_ptr<ds::QELServ> borrowed(std::shared_ptr<ds::QELServ>(), &server);
+    return captions::tableCaption(table, captions::dictionaryOf(borrowed));
 }
 
 bool listable(const ufd::FieldDescriptor& f)

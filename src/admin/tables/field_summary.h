@@ -32,7 +32,7 @@ class QELServ;
 
 namespace qel::admin::tables {
 
-// The display name of a table (the server's translation), its internal name where it has none.
+// The display name of a table in the user's language (the program's one caption of a table).
 QString shownName(ds::QELServ& server, const QString& table);
 
 // The caption of a user field; the internal name of a link's target (trimmed, empty for none).

@@ -1,6 +1,8 @@
 #include "admin/tables/options_page.h"
 
 #include "admin/shell/admin_database.h"
+#include "admin/shell/option_captions.h"
+#include "shared/namecaptions.h"
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/tables/dates_frame.h"
@@ -131,15 +133,21 @@ void OptionsPage::showEvent(QShowEvent* event)
         m_dates->askFirstYear();
 }
 
-QString OptionsPage::caption(const QString& text) const
+QString OptionsPage::caption(const QString& category, const QString& name) const
 {
-    // A category of two document types ("PDOrder.PDInvoice") shows both names.
-    const ds::ServerPtr server = m_db.server();
-    QStringList parts = text.split(QLatin1Char('.'));
-    if (server)
-        for (QString& part : parts)
-            part = tables::shownName(*server, part);
-    return parts.join(QLatin1Char('.'));
+    // The program's own caption first, then the database's names; a group of
+    // two document types ("PDOrder.PDInvoice") shows both.
+    const captions::Dictionary dictionary = captions::dictionaryOf(m_db.server());
+    if (!name.isEmpty()) {
+        const QString own = optionCaption(category, name);
+        return own.isEmpty() ? captions::fieldCaption(name, dictionary) : own;
+    }
+    QStringList parts = category.split(QLatin1Char('.'));
+    for (QString& part : parts) {
+        const QString own = optionCaption(part);
+        part = own.isEmpty() ? captions::tableCaption(part, dictionary) : own;
+    }
+    return parts.join(QStringLiteral(" > "));
 }
 
 const sysoptions::Definition* OptionsPage::definitionOf(const QString& key) const
@@ -174,7 +182,7 @@ void OptionsPage::fillSheet()
                 kind = propkind::Text;   // a stored text that is no date is shown as it is
         }
         const QString key = keyOf(i);
-        m_system->add(key, caption(def.name), kind);
+        m_system->add(key, caption(def.category, def.name), kind);
         m_system->setValue(key, value);
         if (def.readOnly)
             m_system->setRowReadOnly(key, true);

@@ -62,7 +62,8 @@ protected:
 
 private:
     const sysoptions::Definition* definitionOf(const QString& key) const;
-    QString caption(const QString& text) const;
+    // A group (name empty) or an option of a group in the user's language.
+    QString caption(const QString& category, const QString& name = QString()) const;
     void loadUsers();
     void saveClicked();
     void restoreClicked();

@@ -234,7 +234,10 @@ void UserFieldsDialog::fillList(const QString& orderGiven)
                      QStringLiteral("-> ") + (server && !target.isEmpty() ? tables::shownName(*server, target) : target)};
         }
         cells << (f.indexKind == 1 ? adminText(kYesText) : QString());
-        new QTreeWidgetItem(m_list, cells);
+        auto* item = new QTreeWidgetItem(m_list, cells);
+        // The whole text of every cell where its column cuts it.
+        for (int c = 0; c < cells.size(); ++c)
+            item->setToolTip(c, cells[c]);
     };
     const QStringList named = order.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QStringList shown;

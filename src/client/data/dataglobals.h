@@ -224,4 +224,10 @@ private:
 
 using DataGlobalsPtr = std::shared_ptr<QELDataGlobals>;
 
+// A field path as a person reads it through the session's dictionary; in
+// words without a session.
+QString pathCaption(const DataGlobalsPtr& session, const QString& path);
+// A table or object type as a person reads it, the same way.
+QString tableCaption(const DataGlobalsPtr& session, const QString& table);
+
 }  // namespace qel

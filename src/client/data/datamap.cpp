@@ -45,6 +45,11 @@ Variant QELDataMap::Translate(const QString& text, int fromLanguage, int toLangu
     });
 }
 
+QString QELDataMap::fieldPathCaption(const QString& path, int16_t serverID) const
+{
+    return captions::fieldPathCaption(path, captions::dictionaryOf(Server(serverID)));
+}
+
 void QELDataMap::setServers(const std::vector<ds::ServerPtr>& servers)
 {
     Proc p(m_bug, QStringLiteral("QELDataMap.Servers"));

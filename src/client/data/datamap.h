@@ -7,6 +7,7 @@
 #include "client/data/sdobject.h"
 #include "components/dataserver/server/server.h"
 #include "shared/identifiertext.h"
+#include "shared/namecaptions.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QStringList>
@@ -31,6 +32,9 @@ public:
     // The identifier translated through the server of that number (the text
     // itself when there is no such server).
     Variant Translate(const QString& text, int fromLanguage, int toLanguage, int16_t serverID);
+    // The caption of a field path in the user's language through the
+    // dictionary of that server ("Partner.Name": "Partner > Name").
+    QString fieldPathCaption(const QString& path, int16_t serverID) const;
 
     // Cleanup, then keeps the servers (position = server number).
     void setServers(const std::vector<ds::ServerPtr>& servers);

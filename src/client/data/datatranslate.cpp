@@ -3,6 +3,7 @@
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
 
+#include "shared/namecaptions.h"
 #include "shared/textutil.h"
 
 #include <QtCore/QSet>
@@ -59,6 +60,16 @@ QString QELDataGlobals::Translate(const QString& text, int fromLanguage, int toL
             return text;
         return translateIdentifier(*m_server, text, fromLanguage, toLanguage);
     });
+}
+
+QString pathCaption(const DataGlobalsPtr& session, const QString& path)
+{
+    return captions::fieldPathCaption(path, captions::dictionaryOf(session ? session->Server() : nullptr));
+}
+
+QString tableCaption(const DataGlobalsPtr& session, const QString& table)
+{
+    return captions::tableCaption(table, captions::dictionaryOf(session ? session->Server() : nullptr));
 }
 
 QString QELDataGlobals::TranslateList(const QString& csvList, const QString& objectType, const QString& srcField,

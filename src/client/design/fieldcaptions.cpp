@@ -1,5 +1,7 @@
 #include "client/design/fieldcaptions.h"
 
+#include "shared/namecaptions.h"
+
 #include <QtCore/QHash>
 
 namespace qel::design {
@@ -20,49 +22,13 @@ QString linkCaption(const ds::FieldDef& link, const Translate& translate)
     for (const QString& name : {link.name, link.linkedType})
         if (QString t = known(translate, name); !t.isEmpty())
             return t;
-    return readableName(link.name);
+    // A link named as its table ("GDTax") shows the table's caption.
+    if (link.name.compare(link.linkedType, Qt::CaseInsensitive) == 0)
+        return captions::tableCaption(link.name, translate);
+    return captions::fieldCaption(link.name, translate);
 }
 
 }  // namespace
-
-QString readableName(const QString& name)
-{
-    QStringList words;
-    QString word;
-    const auto flush = [&] {
-        if (!word.isEmpty())
-            words << word;
-        word.clear();
-    };
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c == QLatin1Char('_') || c.isSpace()) {
-            flush();
-            continue;
-        }
-        if (c.isUpper() && !word.isEmpty()) {
-            const QChar before = word.back();
-            const bool afterSmall = before.isLower() || before.isDigit();
-            // The last capital of an abbreviation starts the next word ("QELUser").
-            const bool endsCapitals = before.isUpper() && i + 1 < name.size() && name.at(i + 1).isLower();
-            if (afterSmall || endsCapitals)
-                flush();
-        }
-        word += c;
-    }
-    flush();
-    if (words.isEmpty())
-        return name;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        QString& w = words[i];
-        const bool abbreviation = w.size() > 1 && w == w.toUpper() && w.front().isLetter();
-        if (i == 0)
-            w.front() = w.front().toUpper();
-        else if (!abbreviation)
-            w = w.toLower();
-    }
-    return words.join(QLatin1Char(' '));
-}
 
 Translate levelCaptions(const std::vector<ds::FieldDef>& fields, const Translate& translate)
 {
@@ -79,7 +45,9 @@ Translate levelCaptions(const std::vector<ds::FieldDef>& fields, const Translate
     return [links, translate](const QString& name) -> QString {
         if (QString t = known(translate, name); !t.isEmpty())
             return t;
-        return links.value(name.toLower(), readableName(name));
+        if (const auto it = links.constFind(name.toLower()); it != links.constEnd())
+            return *it;
+        return captions::fieldCaption(name, translate);
     };
 }
 

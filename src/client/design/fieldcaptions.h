@@ -18,12 +18,6 @@ using Translate = std::function<QString(const QString&)>;
 
 // The caption rule of one level of fields (the translation may be empty:
 // names stay as they are).
-// A name as words: split at "_" and where a small letter or digit meets a
-// capital ("DocDate": "Doc date"; "QELUser": "QEL user"; "record_state":
-// "Record state"), the first word capitalised, the others in small letters
-// but for abbreviations.
-QString readableName(const QString& name);
-
 Translate levelCaptions(const std::vector<ds::FieldDef>& fields, const Translate& translate);
 
 }  // namespace qel::design

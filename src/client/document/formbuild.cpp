@@ -14,6 +14,7 @@
 #include "components/dataserver/server/server.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "shared/namecaptions.h"
 
 namespace qel {
 
@@ -232,19 +233,6 @@ void FormInfo::setFormFlags(int32_t flags)
     stored().NoDelete = (flags & doc::formflag::NoDelete) != 0;
 }
 
-QString formRowName(int language, const std::function<QString(const QString& column)>& column)
-{
-    QString name;
-    if (language != lang::Estonian) {
-        const QString code = UIStrings::languageCode(language);
-        if (!code.isEmpty())
-            name = column(QStringLiteral("Name_") + code);
-        if (name.isEmpty() && language != lang::English)
-            name = column(QStringLiteral("Name_ENG"));
-    }
-    return name.isEmpty() ? column(QStringLiteral("Name")) : name;
-}
-
 // The caption in the current language; the names of the other languages are
 // kept as the language captions, so the caption follows a switch.
 void FormInfo::captionFromFormRow(const ds::CachePtr& row)
@@ -252,10 +240,10 @@ void FormInfo::captionFromFormRow(const ds::CachePtr& row)
     const auto column = [&row](const QString& name) {
         return row->fieldIndex(name) >= 0 ? row->Field(name).toText() : QString();
     };
-    m_caption = formRowName(UIStrings::UILanguage(), column);
+    m_caption = captions::formCaption(UIStrings::UILanguage(), column);
     m_languageCaptions.clear();
     for (const int language : {lang::English, lang::Estonian, lang::Latvian, lang::Finnish})
-        m_languageCaptions.emplace_back(QLatin1Char('_') + QString::number(language), formRowName(language, column));
+        m_languageCaptions.emplace_back(QLatin1Char('_') + QString::number(language), captions::formCaption(language, column));
 }
 
 void FormInfo::Create(const ds::CachePtr& row, const ds::CachePtr& userDefaults, const QString& context)

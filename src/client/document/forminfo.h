@@ -35,12 +35,6 @@ namespace qel {
 class FormInfo;
 using FormInfoPtr = std::shared_ptr<FormInfo>;
 
-// A form's name in a language from its QELForms row (`column` answers a
-// column's text, "" where the row has none): the language's own column
-// (Name_ENG, Name_LAT, Name_FIN), else the English one (not for Estonian),
-// else Name, the Estonian base text.
-QString formRowName(int language, const std::function<QString(const QString& column)>& column);
-
 class FormInfo : public Object {
 public:
     // Places of the filter history: place 0 holds the filter before the

@@ -90,10 +90,8 @@ std::optional<bool> advancedLookup(GridContext& ctx, int col, const QString& sea
     const QString expr = cell->expr();
     AdvancedSearchRequest request;
     request.fieldName = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
-    QString caption = expr;
-    if (const DataGlobalsPtr g = ctx.doc->GData())
-        caption = g->Translate(expr, 2, UIStrings::UILanguage());
-    request.caption = caption + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
+    const DataGlobalsPtr g = ctx.doc->GData();
+    request.caption = pathCaption(g, expr) + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
     if (request.fieldName.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0
         || request.fieldName.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
         request.fieldsList = QStringLiteral("Code,Name");

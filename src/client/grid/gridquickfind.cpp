@@ -112,11 +112,9 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         grid::QuickFindRequest request;
         request.fromRegister = fromRegister;
         request.searchText = searchText.trimmed();
-        QString caption = expr;
-        if (const DataGlobalsPtr g = m_ctx.doc->GData())
-            caption = g->Translate(expr, 2, UIStrings::UILanguage());
-        request.caption = caption + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
-        request.fieldCaption = caption.mid(caption.lastIndexOf(QLatin1Char('.')) + 1);
+        const DataGlobalsPtr g = m_ctx.doc->GData();
+        request.caption = pathCaption(g, expr) + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
+        request.fieldCaption = pathCaption(g, expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1));
         struct Open {
             bool& flag;
             ~Open() { flag = false; }

@@ -1,6 +1,8 @@
 #include "client/header/fieldpathtree.h"
 
 #include "platform/error.h"
+#include "shared/namecaptions.h"
+#include "shared/uistrings.h"
 
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeWidgetItemIterator>
@@ -21,9 +23,10 @@ constexpr int LinkAttrRole = Qt::UserRole + 4;
 const QString RootKey = QStringLiteral(".root");
 const QString EmptyKey = QStringLiteral(".empty");
 
+// The stand-in child of a folder not opened yet, in the user's language.
 QString placeholderText()
 {
-    return QStringLiteral("(empty)");
+    return UIStrings::GetUIString(captions::text::Empty);
 }
 }  // namespace
 

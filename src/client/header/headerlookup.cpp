@@ -262,11 +262,9 @@ bool HeaderLookup::invokeQFind(bool fromRegister)
         const QString expr = cell->expr();
         grid::QuickFindRequest request;
         request.field = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
-        QString caption = expr;
-        if (const DataGlobalsPtr g = m_c.doc->GData())
-            caption = g->Translate(expr, 2, UIStrings::UILanguage());
-        request.caption = UIStrings::GetUIString(textid::Find) + QStringLiteral(": ") + caption;
-        request.fieldCaption = caption.mid(caption.lastIndexOf(QLatin1Char('.')) + 1);
+        const DataGlobalsPtr g = m_c.doc->GData();
+        request.caption = UIStrings::GetUIString(textid::Find) + QStringLiteral(": ") + pathCaption(g, expr);
+        request.fieldCaption = pathCaption(g, request.field);
         request.fromRegister = fromRegister;
         const ds::CachePtr documents = source_->Data();
         // A chosen document other than the shown one becomes the shown one.

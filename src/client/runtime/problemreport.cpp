@@ -100,7 +100,7 @@ QString ProblemReport::ActionsText(int n)
     const qsizetype count = countOr(n, DefaultActions);
     QString out;
     for (qsizetype i = qMax<qsizetype>(0, lines.size() - count); i < lines.size(); ++i)
-        out += lines[i] + kLineBreak;
+        out += ActionLog::readable(lines[i]) + kLineBreak;
     return out;
 }
 

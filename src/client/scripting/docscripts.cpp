@@ -16,6 +16,7 @@
 #include "components/layout/linkinfo.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
+#include "shared/namecaptions.h"
 
 namespace qel::scripting {
 
@@ -768,7 +769,7 @@ std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const Ob
         const FormInfoPtr info = doc.FInfo();
         script->caption = info ? info->Caption().trimmed() : QString();
         if (script->caption.isEmpty())
-            script->caption = formRowName(UIStrings::UILanguage(), [&](const QString& column) {
+            script->caption = captions::formCaption(UIStrings::UILanguage(), [&](const QString& column) {
                 return form->fieldIndex(column) >= 0 ? form->Field(column).toText() : QString();
             });
         script->useVBScript = true;

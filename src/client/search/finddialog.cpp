@@ -296,8 +296,15 @@ void FindDialog::AddItem(const ObjectPtr& cell)
     const auto* info = dynamic_cast<const layout::CellInfo*>(cell.get());
     if (!info || info->type() == 0 || info->type() == 3)
         return;
-    const QString shown =
-        QELDataMap::instance().Translate(info->expr(), lang::Identifiers, UIStrings::UILanguage(), m_serverID).toText();
+    // The field as the window shows it: its cell's caption, else its path in
+    // words; a caption two cells share names the path beside it.
+    const QString path = QELDataMap::instance().fieldPathCaption(info->expr(), m_serverID);
+    QString shown = info->caption().simplified();
+    shown.remove(QLatin1Char('&'));
+    if (shown.isEmpty() || shown.compare(info->expr(), Qt::CaseInsensitive) == 0)
+        shown = path;
+    else if (m_indexOfText.contains(shown.toCaseFolded()) && shown.compare(path, Qt::CaseInsensitive) != 0)
+        shown += QStringLiteral(" (") + path + QLatin1Char(')');
     const int index = m_cField->count();
     const QSignalBlocker quiet(m_cField);
     m_cField->addItem(shown, info->dataType());
@@ -309,8 +316,15 @@ void FindDialog::AddItem(const ObjectPtr& cell)
 
 void FindDialog::FindField(const QString& name)
 {
-    const QString shown =
-        QELDataMap::instance().Translate(name, lang::Identifiers, UIStrings::UILanguage(), m_serverID).toText();
+    // A listed cell of that field by its place, else the name's path in words.
+    for (const auto& [index, cell] : m_cellOfIndex)
+        if (const auto* info = dynamic_cast<const layout::CellInfo*>(cell.get());
+            info && info->expr().compare(name.trimmed(), Qt::CaseInsensitive) == 0 && index < m_cField->count()) {
+            m_cField->setCurrentIndex(index);
+            fieldChosen();
+            return;
+        }
+    const QString shown = QELDataMap::instance().fieldPathCaption(name, m_serverID);
     const QString key = shown.toCaseFolded();
     if (!m_indexOfText.contains(key))
         m_indexOfText.insert(key, 0);
@@ -407,9 +421,10 @@ QString FindDialog::FieldExpr() const
 {
     if (const auto* info = dynamic_cast<const layout::CellInfo*>(Cell().get()))
         return info->expr();
-    return QELDataMap::instance()
-        .Translate(m_cField->currentText().trimmed(), UIStrings::UILanguage(), lang::Identifiers, m_serverID)
-        .toText();
+    // A typed path may name its levels as shown ("Partner > Name").
+    QString typed = m_cField->currentText().trimmed();
+    typed.replace(QStringLiteral(" > "), QStringLiteral("."));
+    return QELDataMap::instance().Translate(typed, UIStrings::UILanguage(), lang::Identifiers, m_serverID).toText();
 }
 
 int FindDialog::fieldType() const

@@ -54,7 +54,7 @@ bool findFrom(const ds::CachePtr& cache, const QString& condition, int direction
 
 QString fieldShown(const QString& field, int16_t serverID)
 {
-    return QELDataMap::instance().Translate(field, lang::Identifiers, UIStrings::UILanguage(), serverID).toText();
+    return QELDataMap::instance().fieldPathCaption(field, serverID);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
+#include "shared/namecaptions.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -116,14 +117,28 @@ QuickFindDialog::~QuickFindDialog()
 void QuickFindDialog::setFieldName(const QString& field, const QString& caption)
 {
     m_field = field.trimmed();
-    m_hits->setColumns({{m_field, caption.isEmpty() ? m_field : caption}});
+    m_fieldCaption = caption;
+    setHitsColumns();
     if (m_rows)
         showHits(m_hits->currentBookmark());
+}
+
+void QuickFindDialog::setHitsColumns()
+{
+    const captions::Dictionary dictionary = captions::dictionaryOf(m_rows ? m_rows->Server() : nullptr);
+    std::vector<HitsColumn> columns{
+        {m_field, m_fieldCaption.isEmpty() ? captions::fieldPathCaption(m_field, dictionary) : m_fieldCaption}};
+    // A hit found by its code shows the record's name beside it.
+    const QString name = QStringLiteral("Name");
+    if (m_rows && m_field.compare(name, Qt::CaseInsensitive) != 0 && m_rows->fieldIndex(name) >= 0)
+        columns.push_back({name, captions::fieldCaption(name, dictionary)});
+    m_hits->setColumns(columns);
 }
 
 void QuickFindDialog::setDataOB(const ds::CachePtr& rows, const Variant& startId)
 {
     m_rows = rows;
+    setHitsColumns();
     if (!rows) {
         m_hits->close();
         m_select->setEnabled(false);

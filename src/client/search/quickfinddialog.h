@@ -88,6 +88,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The hits' columns: the searched field, and beside a code the record's name.
+    void setHitsColumns();
     void typed();
     void choose();
     void askNew();
@@ -107,6 +109,7 @@ private:
 
     ds::CachePtr m_rows;
     QString m_field;
+    QString m_fieldCaption;
     QString m_filter;
     QString m_condition;
     bool m_fromRegister = false;

@@ -2,6 +2,7 @@
 
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
+#include "shared/namecaptions.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kLastLanguageColumn = 9;
 constexpr int kRowColumn = 10;
+// The stored text of a cell shown by its caption (part, form, field).
+constexpr int kStoredRole = Qt::UserRole + 1;
 
 // The language of a table column in the order the hints keep them
 // (English, Estonian, Latvian, Finnish); -1 for Russian and the rest.
@@ -266,9 +269,21 @@ void TranslatorWindow::setForm(const QString& name, const CaptionTable& table)
     for (int r = 0; r < int(table.size()); ++r)
         for (int c = 0; c < layout::CaptionColumns; ++c) {
             const QStringList& row = table[std::size_t(r)];
-            auto* item = new QTableWidgetItem(c < row.size() ? row[c] : QString());
+            const QString text = c < row.size() ? row[c] : QString();
+            auto* item = new QTableWidgetItem(text);
             if (c < 4 || c == kRowColumn)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            // The part, the form and the field as a person reads them, the
+            // stored names beside for whoever writes scripts; the table keeps them.
+            if (c < 4 && c != 2 && !text.isEmpty()) {
+                item->setData(kStoredRole, text);
+                const QString caption = c == 0   ? captions::partCaption(text, {})
+                                        : c == 1 ? (row.value(0).compare(QStringLiteral("Read"), Qt::CaseInsensitive) == 0
+                                                        ? text
+                                                        : captions::withInternalName(captions::partCaption(text, {}), text))
+                                                 : captions::withInternalName(captions::fieldPathCaption(text, {}), text);
+                item->setText(caption);
+            }
             m_grid->setItem(r, c, item);
         }
     m_grid->resizeColumnsToContents();
@@ -290,7 +305,8 @@ CaptionTable TranslatorWindow::table() const
         QStringList row;
         for (int c = 0; c < layout::CaptionColumns; ++c) {
             const QTableWidgetItem* item = m_grid->item(r, c);
-            row << (item ? item->text() : QString());
+            const QVariant stored = item ? item->data(kStoredRole) : QVariant();
+            row << (stored.isValid() ? stored.toString() : item ? item->text() : QString());
         }
         t.push_back(row);
     }

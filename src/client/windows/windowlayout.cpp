@@ -3,6 +3,7 @@
 #include "client/document/forminfo.h"
 #include "client/windows/datawindow.h"
 #include "shared/uistrings.h"
+#include "shared/namecaptions.h"
 
 namespace qel::window {
 
@@ -12,7 +13,7 @@ namespace {
 QString formRowNameOf(SDObject& record, int language)
 {
     const ds::CachePtr row = record.Data();
-    return formRowName(language, [&](const QString& column) {
+    return captions::formCaption(language, [&](const QString& column) {
         return row && row->fieldIndex(column) >= 0 ? record.Field(column).toText() : QString();
     });
 }

@@ -12,6 +12,7 @@
 #include "client/design/propertiespanel.h"
 #include "client/design/reportdesignerwindow.h"
 #include "components/report/definition_json.h"
+#include "shared/namecaptions.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
@@ -109,6 +110,7 @@ protected:
     {
         setMsgBoxAnswerer(nullptr);
         QApplication::clipboard()->clear();
+        UIStrings::setUILanguage(m_language);
     }
 
     void writeFile(const QByteArray& bytes)
@@ -158,6 +160,7 @@ protected:
         QApplication::sendEvent(target, &drop);
     }
 
+    int m_language = UIStrings::UILanguage();
     QTemporaryDir m_dir;
     QString m_file;
     QStringList m_prompts;
@@ -166,6 +169,7 @@ protected:
 
 TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPageNumbers)
 {
+    UIStrings::setUILanguage(lang::English);   // the language of the fixture's translations of names
     auto w = open();
     ReportFieldTree* tree = w->fieldTree();
     EXPECT_EQ(w->windowTitle(), UIStrings::GetUIString(text::Title).arg(QStringLiteral("Invoice")) + QString());
@@ -174,9 +178,11 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
     QStringList shown;
     for (int i = 0; i < fields->childCount(); ++i)
         shown << fields->child(i)->text(0);
-    // Plain fields by caption, then the links; no "ID".
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Doc date"), QStringLiteral("Invoice No."), QStringLiteral("Customer"),
-                                  QStringLiteral("SD invoice row")}));
+    // Plain fields by caption, then the links; no "ID"; a name the
+    // session's translations lack by the names every database starts with,
+    // a link to rows by its table's caption.
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Date"), QStringLiteral("Invoice No."), QStringLiteral("Customer"),
+                                  QStringLiteral("Invoice row")}));
     QTreeWidgetItem* customer = fields->child(2);
     EXPECT_EQ(customer->childCount(), 0);   // read when opened
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customer).center());
@@ -307,7 +313,7 @@ TEST(ReportFieldTreeCaptions, NamesWithoutATranslationShowAsWords)
         {"IDBRAccountType", "IDBR account type"},  {"Price2Eur", "Price2 eur"},  {"x", "X"}, {"", ""},
     };
     for (const auto& [name, words] : cases)
-        EXPECT_EQ(readableName(QString::fromUtf8(name)), QString::fromUtf8(words)) << name;
+        EXPECT_EQ(captions::readableName(QString::fromUtf8(name)), QString::fromUtf8(words)) << name;
 }
 
 TEST(ReportFieldTreeCaptions, AReferenceColumnShowsItsLinksCaptionInTheUsersLanguage)
@@ -348,6 +354,7 @@ TEST(ReportFieldTreeCaptions, AReferenceColumnShowsItsLinksCaptionInTheUsersLang
 
 TEST_F(DesignerWindowTest, AFieldDroppedOnTheDetailBandMakesTheFieldAndItsCaption)
 {
+    UIStrings::setUILanguage(lang::English);   // the language of the fixture's translations of names
     auto w = open();
     QTreeWidgetItem* name = w->fieldTree()->findPath(QStringLiteral("Partner.Name"));
     ASSERT_TRUE(name);

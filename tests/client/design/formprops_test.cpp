@@ -467,6 +467,47 @@ TEST(FeaturesPage, RowsDefaultsTextAndApply)
     }
 }
 
+// The sections and their keys are shown as a person reads them, in the
+// user's language: never "Head", "Head.*" or "IDGRCountry.Code (filter)".
+TEST(FeaturesPage, RowsShowCaptionsInTheUsersLanguage)
+{
+    UIStrings::InitUIStrings();
+    const int before = UIStrings::UILanguage();
+    struct Case {
+        int language;
+        QStringList head;   // the section, then its rows in order; the filter row's mark
+        const char* filter;
+    } cases[] = {
+        {lang::English, {"Header", "all fields", "Code", "", "Comments (memo)", "Name"}, "(filter)"},
+        {lang::Estonian, {"Päis", "kõik väljad", "Kood", "", "Märkused (memo)", "Nimetus"}, "(filter)"},
+        {lang::Latvian, {"Galvene", "visi lauki", "Kods", "", "Piezīmes (memo)", "Nosaukums"}, "(filtrs)"},
+        {lang::Finnish, {"Otsikko", "kaikki kentät", "Koodi", "", "Huomautukset (muistio)", "Nimi"}, "(suodatin)"},
+    };
+    for (const Case& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        design::FeaturesPage page;
+        page.setItems(features(), QStringLiteral("Head"));
+        QTreeWidgetItem* head = nullptr;
+        for (int i = 0; i < page.tree()->topLevelItemCount(); ++i)
+            if (page.tree()->topLevelItem(i)->text(0) == c.head.first())
+                head = page.tree()->topLevelItem(i);
+        ASSERT_TRUE(head) << c.language;
+        QStringList shown{head->text(0)};
+        for (int i = 0; i < head->childCount(); ++i)
+            shown << head->child(i)->text(0);
+        ASSERT_EQ(shown.size(), c.head.size()) << c.language;
+        // The filter's row: its link's caption and its mark, no path.
+        const QString filter = shown[3];
+        EXPECT_TRUE(filter.endsWith(QString::fromUtf8(c.filter))) << filter.toStdString();
+        EXPECT_TRUE(filter.contains(QStringLiteral(" > ")) && !filter.contains(QLatin1Char('.'))
+                    && !filter.contains(QStringLiteral("IDGR")))
+            << filter.toStdString();
+        shown[3].clear();
+        EXPECT_EQ(shown, c.head) << c.language;
+    }
+    UIStrings::setUILanguage(before);
+}
+
 // --- the shortcut properties dialog ----------------------------------------------------------------
 
 design::ShortcutPropsDialog::Request shortcutRequest(const DataGlobalsPtr& session, int32_t shortcut, bool isNew,

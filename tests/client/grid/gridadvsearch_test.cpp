@@ -102,7 +102,7 @@ TEST_F(GridAdvSearchTest, TheOptionTurnsF4OnAnArticleIntoTheAdvancedSearch)
     EXPECT_EQ(r.fieldName, QStringLiteral("Code"));
     EXPECT_EQ(r.fieldsList, QStringLiteral("Code,Name"));
     EXPECT_TRUE(r.filter.isEmpty());
-    EXPECT_TRUE(r.caption.startsWith(QStringLiteral("GRArticle.Code: ")));
+    EXPECT_TRUE(r.caption.startsWith(QStringLiteral("Articles > Code: "))) << r.caption.toStdString();
     EXPECT_TRUE(r.caption.endsWith(QStringLiteral("Find")));
     ASSERT_TRUE(r.rows);
     EXPECT_EQ(r.rows->TypeName().toLower(), QStringLiteral("grarticle"));

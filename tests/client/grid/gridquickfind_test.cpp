@@ -110,7 +110,8 @@ TEST_F(GridQuickFindTest, F4OnALinkCellChoosesTheRecordThroughTheDialog)
     EXPECT_FALSE(r.fromRegister);
     EXPECT_EQ(r.field, QStringLiteral("Code"));
     EXPECT_EQ(r.searchText, code.left(1).toLower());
-    EXPECT_TRUE(r.caption.startsWith(QStringLiteral("GRCurrency.Code")));
+    // The field as a person reads it, not its path.
+    EXPECT_TRUE(r.caption.startsWith(QStringLiteral("Currencies > Code: "))) << r.caption.toStdString();
     ASSERT_TRUE(r.rows);
     EXPECT_EQ(r.rows->TypeName().toLower(), QStringLiteral("grcurrency"));
     EXPECT_TRUE(stub.completed.startsWith(code.left(1), Qt::CaseInsensitive));

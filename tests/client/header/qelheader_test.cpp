@@ -653,7 +653,10 @@ TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
     EXPECT_FALSE(stub.requests[0].fromRegister);
     EXPECT_FALSE(stub.requests[0].allowAddNew);
     EXPECT_EQ(stub.requests[0].field, QStringLiteral("Code"));
-    EXPECT_TRUE(stub.requests[0].caption.endsWith(QStringLiteral("GRCurrency.Code")));
+    // The field as a person reads it, not its path.
+    EXPECT_TRUE(stub.requests[0].caption.endsWith(QStringLiteral("Currencies > Code")))
+        << stub.requests[0].caption.toStdString();
+    EXPECT_EQ(stub.requests[0].fieldCaption, QStringLiteral("Code"));
     ASSERT_TRUE(stub.requests[0].rows);
     EXPECT_EQ(stub.requests[0].rows->TypeName().toLower(), QStringLiteral("grcurrency"));
     EXPECT_FALSE(h->DocOB()->isChanged);

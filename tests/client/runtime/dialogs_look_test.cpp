@@ -10,6 +10,7 @@
 #include "client/runtime/tracewindow.h"
 #include "components/problem/bugreport.h"
 #include "platform/error.h"
+#include "shared/failuretext.h"
 #include "shared/errordialog.h"
 #include "shared/msgbox.h"
 #include "shared/qelbug.h"
@@ -229,7 +230,9 @@ TEST_P(DialogLook, ErrorDialogAndItsProblemReport)
         const QString shown = box->promptText()->toPlainText();
         EXPECT_TRUE(shown.startsWith(UIStrings::textOr(1002, QStringLiteral("Error #")) + QStringLiteral("0x80040E14. ")))
             << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QStringLiteral("'ART-01007' AND StoreID IN")));
+        // The database's own words are told in the user's language; the report keeps them.
+        EXPECT_TRUE(shown.contains(failure::sentence(failure::Kind::SyntaxError))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("'ART-01007' AND StoreID IN")));
 
         // The report button opens the report of this error.
         QTimer::singleShot(0, [&] {

@@ -307,7 +307,10 @@ TEST_F(ProblemReportTest, ErrorReportFillsTheReporter)
     EXPECT_EQ(member("Version"), text::VersionText());
     EXPECT_FALSE(member("Version").contains(QStringLiteral("2010")));
     EXPECT_EQ(member("pType"), QStringLiteral("0"));
-    EXPECT_TRUE(member("Actions").endsWith(QStringLiteral(" cmdExec: cmdDataSave\r\n")));
+    // The last action as a person reads it: its kind in words, not "cmdExec:".
+    EXPECT_TRUE(member("Actions").endsWith(QLatin1Char(' ') + UIStrings::GetUIString(2790) + QStringLiteral(": cmdDataSave\r\n")))
+        << member("Actions").toStdString();
+    EXPECT_FALSE(member("Actions").contains(QStringLiteral("cmdExec")));
     // One date form in the whole report: the report writes its date as the
     // action log writes its lines, in the program's date pattern.
     const QString format = member("DateFormat");

@@ -154,7 +154,7 @@ TEST_F(FindDialogTest, ListsTheFieldsOfTheCellsAndTellsTheChosenOne)
     a.at({1, 2}) = Variant(ObjectPtr(twin));
     d.CellArray(Variant(std::move(a)));
     ASSERT_EQ(d.fieldBox()->count(), 3);
-    EXPECT_EQ(d.fieldBox()->itemText(1), QStringLiteral("DocDate"));
+    EXPECT_EQ(d.fieldBox()->itemText(1), QStringLiteral("Date"));
 
     d.FindField(QStringLiteral("CODE"));
     EXPECT_EQ(d.fieldBox()->currentIndex(), 0);   // the first of the two
@@ -174,6 +174,45 @@ TEST_F(FindDialogTest, ListsTheFieldsOfTheCellsAndTellsTheChosenOne)
     EXPECT_EQ(d.DataType(), 0);
     EXPECT_EQ(d.FieldExpr(), QStringLiteral("Typed.Path"));
     EXPECT_FALSE(d.dateMode());
+}
+
+// The fields are listed as a person reads them, never as their paths: a
+// cell's own caption, else the path's caption in the user's language; a
+// caption two cells share names its path beside it. A path typed as shown
+// is the path.
+TEST_F(FindDialogTest, ListsTheFieldsByTheirCaptionsInTheUsersLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    struct Case {
+        int language;
+        QStringList shown;
+    } cases[] = {
+        {lang::English, {"Partner > Name", "Record state", "Code", "Short", "Short (Partner > Code)"}},
+        {lang::Estonian, {"Partner > Nimetus", "Kirje olek", "Kood", "Short", "Short (Partner > Kood)"}},
+        {lang::Latvian, {"Partner > Nosaukums", "Ieraksta stāvoklis", "Kods", "Short", "Short (Partner > Kods)"}},
+        {lang::Finnish, {"Partner > Nimi", "Tietueen tila", "Koodi", "Short", "Short (Partner > Koodi)"}},
+    };
+    for (const Case& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        FindDialog d;
+        auto article = fieldCell(QStringLiteral("Article.Code"), 10);
+        article->setCaption(QStringLiteral("Short"));
+        auto partner = fieldCell(QStringLiteral("Partner.Code"), 10);
+        partner->setCaption(QStringLiteral("Short"));
+        d.setCells({fieldCell(QStringLiteral("Partner.Name"), 10), fieldCell(QStringLiteral("record_state"), 4),
+                    fieldCell(QStringLiteral("Code"), 10), article, partner});
+        QStringList shown;
+        for (int i = 0; i < d.fieldBox()->count(); ++i)
+            shown << d.fieldBox()->itemText(i);
+        EXPECT_EQ(shown, c.shown) << c.language;
+        d.FindField(QStringLiteral("Partner.Code"));
+        EXPECT_EQ(d.Cell(), ObjectPtr(partner));
+        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Partner.Code"));
+        d.fieldBox()->setEditText(QStringLiteral("Typed > Path"));
+        EXPECT_FALSE(d.Cell());
+        EXPECT_EQ(d.FieldExpr(), QStringLiteral("Typed.Path"));
+    }
+    UIStrings::setUILanguage(before);
 }
 
 TEST_F(FindDialogTest, OKWaitsForATextAndTheDialogIsKeptStartingCancelled)

@@ -272,6 +272,41 @@ TEST_F(QuickFindDialogTest, TypeReturnDownReturnChoosesAHit)
     EXPECT_EQ(answer.id.toLongOr(0), m_ids.at(4));
 }
 
+// A hit found by its code shows the record's name beside it, under the
+// name's caption in the user's language.
+TEST_F(QuickFindDialogTest, HitsFoundByTheirCodeShowTheNameBeside)
+{
+    const QList<int> ids = addPriceLists({QStringLiteral("QF-1"), QStringLiteral("QF-2")},
+                                         {QStringLiteral("Wholesale"), QStringLiteral("Retail")});
+    const int before = UIStrings::UILanguage();
+    const std::pair<int, const char*> languages[] = {{lang::English, "Name"}, {lang::Estonian, "Nimetus"},
+                                                     {lang::Latvian, "Nosaukums"}, {lang::Finnish, "Nimi"}};
+    for (const auto& [language, nameCaption] : languages) {
+        UIStrings::setUILanguage(language);
+        SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QString(), QStringLiteral("Code"));
+        grid::QuickFindRequest r = request(data->Data());
+        r.filter = QStringLiteral("ID >= %1").arg(ids.first());
+        grid::QuickFindAnswer answer;
+        whileShown([&] { answer = search::runQuickFind(r); },
+                   [&](QuickFindDialog& d) {
+                       typeKeys(QStringLiteral("QF"));
+                       pressKey(Qt::Key_Return);
+                       const QAbstractItemModel* m = d.hits()->model();
+                       ASSERT_EQ(m->columnCount(), 2);
+                       EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                                 QString::fromUtf8(nameCaption));
+                       ASSERT_EQ(m->rowCount(), 2);
+                       EXPECT_EQ(m->data(m->index(0, 0)).toString(), QStringLiteral("QF-1"));
+                       EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("Wholesale"));
+                       pressKey(Qt::Key_Down);
+                       pressKey(Qt::Key_Return);
+                   });
+        ASSERT_TRUE(answer.isChosen());
+        EXPECT_EQ(answer.id.toLongOr(0), ids.at(1));
+    }
+    UIStrings::setUILanguage(before);
+}
+
 TEST_F(QuickFindDialogTest, DownFromTheTextGoesToTheHitsAndSelectTakesTheCurrentOne)
 {
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QString(), QStringLiteral("Code"));

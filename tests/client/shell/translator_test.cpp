@@ -147,6 +147,32 @@ TEST_F(TranslatorWindowTest, ACellIsEditedWithItsSuggestionsAndApplyHandsOverThe
     EXPECT_EQ(applied[0], expected);
 }
 
+// The part, the form's type and the field read as a person reads them, in
+// the user's language, the stored names beside; the table keeps the stored names.
+TEST_F(TranslatorWindowTest, PartFormAndFieldShowTheirCaptionsWithTheStoredNamesBeside)
+{
+    struct Case {
+        int language;
+        const char* part;
+        const char* form;
+        const char* field;
+    } cases[] = {
+        {lang::English, "List", "Articles [GRArticle]", "Name"},
+        {lang::Estonian, "Loend", "Artiklid [GRArticle]", "Nimetus [Name]"},
+        {lang::Latvian, "Saraksts", "Artikuli [GRArticle]", "Nosaukums [Name]"},
+        {lang::Finnish, "Luettelo", "Nimikkeet [GRArticle]", "Nimi [Name]"},
+    };
+    for (const Case& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        window->setForm(QStringLiteral("Articles"), sampleTable());
+        EXPECT_EQ(shown(1, 0), QString::fromUtf8(c.part)) << c.language;
+        EXPECT_EQ(shown(1, 1), QString::fromUtf8(c.form)) << c.language;
+        EXPECT_EQ(shown(1, 3), QString::fromUtf8(c.field)) << c.language;
+        EXPECT_EQ(window->table(), sampleTable()) << c.language;
+    }
+    UIStrings::setUILanguage(lang::English);
+}
+
 TEST_F(TranslatorWindowTest, AnExportedFileEditedOutsideComesBackInTheLanguageColumnsOnly)
 {
     file = dir.filePath(QStringLiteral("articles.txt"));

@@ -2,6 +2,7 @@
 
 #include "components/dataserver/core/user_columns.h"
 #include "shared/uistrings.h"
+#include "shared/namecaptions.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -99,15 +100,16 @@ void FeaturesPage::setLabel(const QString& key, const QString& text)
 
 QString FeaturesPage::shown(const QString& name)
 {
-    QString target = name;
+    QString target;
     Q_EMIT translate2QEL(name, target);
-    return target.isEmpty() ? name : target;
+    return target.isEmpty() ? captions::fieldPathCaption(name, {}) : target;
 }
 
 QComboBox* FeaturesPage::addRow(QTreeWidgetItem* section, const QString& key, const QString& caption,
                                 const std::vector<Choice>& choices, const QVariant& value)
 {
     auto* item = new QTreeWidgetItem(section, {caption});
+    item->setToolTip(0, caption);   // the whole caption where the column cuts it
     item->setData(0, kKeyRole, key);
     auto* box = new QComboBox;
     box->setObjectName(key);
@@ -156,7 +158,8 @@ void FeaturesPage::setItems(const SectionTreePtr& items, const QString& cellFeat
         if (own.isEmpty())
             own = m_isDocument && ds::usercolumns::isUserColumn(name) ? QStringLiteral("H")
                                                                                          : QStringLiteral("V");
-        addRow(group, name + QStringLiteral(".*"), s.caption + QStringLiteral(".*"), visibility, own);
+        // The section's own row: every field of it.
+        addRow(group, name + QStringLiteral(".*"), shown(QStringLiteral("*")), visibility, own);
         if (s.node->hasChildren()) {
             for (const SectionNodePtr& e : s.node->Children()->nodes()) {
                 if (!e->Used())

@@ -79,8 +79,7 @@ FormPropsDialog::FormPropsDialog(std::shared_ptr<FormPropsStore> store, ObjectPt
     connectFilterPage(m_order, FormPropsStore::Kind::Order);
 
     connect(m_features, &FeaturesPage::translate2QEL, this, [this](const QString& source, QString& target) {
-        const DataGlobalsPtr session = m_store->session();
-        target = session ? session->Translate(source, 2, UIStrings::UILanguage()) : source;
+        target = pathCaption(m_store->session(), source);
     });
     connect(m_features, &FeaturesPage::getFilterList, this,
             [this](const QString& expr, std::vector<std::pair<QString, int32_t>>& filters) {
@@ -348,8 +347,7 @@ void FormPropsDialog::fillReportPage()
     m_report->setLabel(QStringLiteral("DefPrn"), tx(188));
     m_report->setLabel(QStringLiteral("btnUseDefault"), tx(9));
     m_report->setLabel(QStringLiteral("btnSetDefault"), tx(8));
-    m_report->setDataObject(m_store->session() ? m_store->session()->Translate(info->QelID(), 2, UIStrings::UILanguage())
-                                               : info->QelID());
+    m_report->setDataObject(tableCaption(m_store->session(), info->QelID()));
     m_report->setPrinters(tx(190), QPrinterInfo::availablePrinterNames());
     m_report->add2Saved(QString(), 0);
     const bool ok = run([&] {
@@ -415,9 +413,7 @@ void installFormProps()
         request.shortcutId = shortcutId;
         request.isNew = isNew;
         request.locked = locked;
-        request.translate = [session](const QString& type) {
-            return session ? session->Translate(type, 2, UIStrings::UILanguage()) : type;
-        };
+        request.translate = [session](const QString& type) { return tableCaption(session, type); };
         ShortcutPropsDialog dialog(request, QApplication::activeWindow());
         dialog.loadObjects();
         return dialog.exec() == QDialog::Accepted && dialog.saveShortcut();

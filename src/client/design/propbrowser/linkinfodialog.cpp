@@ -7,6 +7,7 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 #include "shared/buttontexts.h"
+#include "shared/namecaptions.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
@@ -159,7 +160,8 @@ void LinkInfoDialog::readForms()
     m_forms->setCurrentIndex(-1);
     const ds::RowSet rows = rowsOf(*m_target.connection, QStringLiteral("QELForms"),
                                    {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("QELIndex"),
-                                    QStringLiteral("DXCode")},
+                                    QStringLiteral("DXCode"), QStringLiteral("Name_ENG"), QStringLiteral("Name_LAT"),
+                                    QStringLiteral("Name_FIN")},
                                    QStringLiteral("QelID = ") + sqlQuoted(m_target.type), QStringLiteral("Name"));
     const QString formIndex = m_info->text(L::FormIndex);
     const QString formCode = m_info->text(L::FormDXCode);
@@ -168,7 +170,14 @@ void LinkInfoDialog::readForms()
     QString last;
     for (const auto& r : rows.rows) {
         const FormRow row{r[0].toLongOr(0), r[2].toText(), r[3].toText()};
-        const QString name = composedFormName(row.qelIndex, r[1].toText());
+        // The form's name in the user's language, not its stored Estonian one.
+        const QString name = composedFormName(row.qelIndex, captions::formCaption(UIStrings::UILanguage(), [&r](const QString& c) {
+            const int at = c == QLatin1String("Name_ENG") ? 4 : c == QLatin1String("Name_LAT") ? 5
+                           : c == QLatin1String("Name_FIN")                                   ? 6
+                           : c == QLatin1String("Name")                                       ? 1
+                                                                                              : -1;
+            return at < 0 || std::size_t(at) >= r.size() ? QString() : r[std::size_t(at)].toText();
+        }));
         // The same name twice in a row is listed once.
         if (m_forms->count() > 0 && name == last)
             continue;
