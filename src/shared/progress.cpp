@@ -28,7 +28,7 @@ constexpr double kBarScale = 1000.0;
 
 QString designCaption()
 {
-    return QStringLiteral(" Processing ...");
+    return QStringLiteral("Processing ...");
 }
 
 std::function<void(frmProcess&)>& windowObserver()
@@ -46,7 +46,7 @@ Variant argAt(Args& a, std::size_t i)
 
 QString progressCaption(const QString& text)
 {
-    return QLatin1Char(' ') + text + QStringLiteral(" ...");
+    return text + QStringLiteral(" ...");
 }
 
 // ---------------------------------------------------------------- frmProcess

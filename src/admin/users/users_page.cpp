@@ -104,6 +104,7 @@ void UsersPage::build()
 
     m_lblName = named(new QLabel(this), "lblName");
     m_lblPassword = named(new QLabel(this), "lblPassword");
+    m_lblConfirm = named(new QLabel(this), "lblConfirm");
     m_lblWorker = named(new QLabel(this), "lblWorker");
     m_name = named(new QLineEdit(this), "txtName");
     m_password = named(new QLineEdit(this), "txtPassword");
@@ -118,6 +119,7 @@ void UsersPage::build()
     m_sysAdmin->setTristate(true);
     m_lblName->setBuddy(m_name);
     m_lblPassword->setBuddy(m_password);
+    m_lblConfirm->setBuddy(m_confirm);
     m_lblWorker->setBuddy(m_worker);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -125,6 +127,7 @@ void UsersPage::build()
         if (m_db.onServer() && m_mode != Mode::View) {
             m_password->setEnabled(!isWindowsLogin(text));
             m_confirm->setEnabled(!isWindowsLogin(text));
+            m_lblConfirm->setEnabled(m_confirm->isEnabled());
         }
     });
     connect(m_webUser, &QCheckBox::clicked, this, [this] {
@@ -182,6 +185,7 @@ void UsersPage::build()
     form->addWidget(m_name, 0, 1);
     form->addWidget(m_lblPassword, 1, 0);
     form->addWidget(m_password, 1, 1);
+    form->addWidget(m_lblConfirm, 2, 0);
     form->addWidget(m_confirm, 2, 1);
     form->addWidget(m_lblWorker, 3, 0);
     form->addWidget(m_worker, 3, 1);
@@ -227,6 +231,7 @@ void UsersPage::setLanguage()
     m_sysAdmin->setText(adminText(admintext::SqlAdministrator));
     m_lblName->setText(adminText(admintext::Name));
     m_lblPassword->setText(adminText(m_mode == Mode::Change ? admintext::NewPassword : admintext::Password));
+    m_lblConfirm->setText(adminText(admintext::ConfirmPassword));
     m_lblWorker->setText(adminText(admintext::Employee));
     m_webUser->setText(adminText(admintext::WebUser));
     m_groups[kGroupRights].none->setText(adminText(admintext::DefaultAllUsers));
@@ -414,8 +419,8 @@ void UsersPage::setEditMode(bool edit)
     m_lblPassword->setText(adminText(admintext::Password));
     m_admin->setEnabled(edit);
     m_sysAdmin->setEnabled(edit && m_db.adminLevel() != adminlevel::File);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_lblName, m_lblPassword, m_name, m_password, m_confirm,
-                                                     m_rights, m_ok, m_cancel})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_lblName, m_lblPassword, m_lblConfirm, m_name, m_password,
+                                                     m_confirm, m_rights, m_ok, m_cancel})
         w->setEnabled(edit);
     for (LikeGroup& g : m_groups) {
         g.frame->setEnabled(edit);
@@ -487,6 +492,7 @@ void UsersPage::startChange()
     const bool windowsLogin = m_db.onServer() && isWindowsLogin(name);
     m_password->setEnabled(!windowsLogin);
     m_confirm->setEnabled(!windowsLogin);
+    m_lblConfirm->setEnabled(!windowsLogin);
     if (!windowsLogin) {
         m_password->setText(m_placeholder);
         m_confirm->setText(m_placeholder);

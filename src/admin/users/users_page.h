@@ -113,6 +113,7 @@ private:
     QTreeWidget* m_list = nullptr;
     QLabel* m_lblName = nullptr;
     QLabel* m_lblPassword = nullptr;
+    QLabel* m_lblConfirm = nullptr;
     QLabel* m_lblWorker = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_password = nullptr;
