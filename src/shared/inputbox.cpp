@@ -39,7 +39,7 @@ constexpr int EntryRole = Qt::UserRole;  // a list entry's text as the caller ga
 
 const QString& designedCaption()
 {
-    static const QString text = QStringLiteral(" QEL");
+    static const QString text = QStringLiteral("QEL");
     return text;
 }
 

@@ -29,7 +29,7 @@ constexpr double kBarScale = 1000.0;
 
 QString designCaption()
 {
-    return QStringLiteral(" Processing ...");
+    return QStringLiteral("Processing ...");
 }
 
 std::function<void(frmProcess&)>& windowObserver()
@@ -47,7 +47,7 @@ Variant argAt(Args& a, std::size_t i)
 
 QString progressCaption(const QString& text)
 {
-    return QLatin1Char(' ') + text + QStringLiteral(" ...");
+    return text + QStringLiteral(" ...");
 }
 
 // ---------------------------------------------------------------- frmProcess

@@ -170,7 +170,7 @@ private:
     bool m_cancel = false;
 };
 
-// The window caption of a job: a blank, the text, a blank and "...".
+// The window caption of a job: the text, a blank and "...".
 QString progressCaption(const QString& text);
 
 // A progress notification (IQELCallback.Notify) applied to the window: code

@@ -780,9 +780,13 @@ void PropSheet::opened(const QModelIndex& index)
 void PropSheet::fitColumns()
 {
     // Branch marks only where there are categories to open.
+    // A category's caption takes the whole row: it has no value beside it.
     bool categories = false;
-    for (const auto& top : m_model->root().children)
-        categories = categories || top->kind == propkind::Category;
+    for (int row = 0; row < int(m_model->root().children.size()); ++row) {
+        const bool category = m_model->root().children[std::size_t(row)]->kind == propkind::Category;
+        setFirstColumnSpanned(row, QModelIndex(), category);
+        categories = categories || category;
+    }
     setRootIsDecorated(categories);
     // The captions get what they need, up to three fifths of the width.
     const int wanted = sizeHintForColumn(kCaption) + indentation();

@@ -178,7 +178,7 @@ TEST(AdminLanguage, QtsDialogsFollowTheProgramsLanguageAndTheIconIsItsOwn)
 
 TEST_P(AdminWindow, WithNoDatabaseOnlyTheDatabasePageIsShown)
 {
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("QEL 6.6 Administrator "));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QEL 6.6 Administrator"));
     for (int tab : {5, 2, 9}) {
         clickTab(tab);
         EXPECT_EQ(window->currentTab(), admintab::Database) << tab;
@@ -196,7 +196,7 @@ TEST_P(AdminWindow, APageLoadsOnceAfterEachOpeningWhenItsTabIsChosen)
 {
     ASSERT_EQ(open(), QString());
     window->setLanguage();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("QEL 6.6 Administrator  - ") + db);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QEL 6.6 Administrator - ") + db);
     clickTab(admintab::Users);
     EXPECT_EQ(window->currentTab(), admintab::Users);
     EXPECT_EQ(pages[admintab::Users]->loads, 1);

@@ -177,7 +177,7 @@ TEST_P(DatabasePageTest, AnotherDatabaseOpensClosesAndIsMadeWithoutARestart)
     options->editing = false;
     EXPECT_FALSE(d.isOpen());
     EXPECT_FALSE(page->closeButton()->isEnabled());
-    EXPECT_EQ(window->windowTitle(), adminText(admintext::Caption, {QString()}));
+    EXPECT_EQ(window->windowTitle(), adminText(admintext::Caption, {QString()}).trimmed());
     window->chooseTab(admintab::Options);
     EXPECT_EQ(window->currentTab(), admintab::Database);
 

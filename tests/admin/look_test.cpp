@@ -167,7 +167,7 @@ TEST_P(AdminLook, EveryPage)
     {
         ds::ServerPtr server = AdminDatabase::instance().server();
         ds::userfields::TableDescriptor d = server->TableDescriptor(QStringLiteral("GRArticle"));
-        d.append(QStringLiteral("U_Colour")).size = 20;
+        d.append(said("U_Colour", "U_Varv", "U_Krasa", "U_Vari")).size = 20;
         d.append(QStringLiteral("I_Unit")).typeCode = 4;
         server->ApplyTableDescriptor(
             d, {{QStringLiteral("UserLinks"), QStringLiteral("GRArticle#I_Unit"), QStringLiteral("GRUnit"), true, false}});
@@ -195,12 +195,14 @@ TEST_P(AdminLook, EveryPage)
         look(&select, "admin-field-select");
         select.close();
         const auto c = AdminDatabase::instance().connection();
-        c->insertRow(QStringLiteral("QELScript"), {QStringLiteral("Name")}, {Variant(QStringLiteral("Invoice tools"))});
+        const QString tools = said("Invoice tools", "Arvete tööriistad", "Rēķinu rīki", "Laskutyökalut");
+        c->insertRow(QStringLiteral("QELScript"), {QStringLiteral("Name")}, {Variant(tools)});
         c->insertRow(QStringLiteral("QELMOption"), {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")},
-                     {Variant(QStringLiteral("PLUGINS.ExtArticle")), Variant(QStringLiteral("Supplier prices")),
+                     {Variant(QStringLiteral("PLUGINS.ExtArticle")),
+                      Variant(said("Supplier prices", "Tarnijate hinnad", "Piegādātāju cenas", "Toimittajien hinnat")),
                       Variant(QStringLiteral("[DataSource]\r\nName=prices.csv\r\n"))});
         c->insertRow(QStringLiteral("QELMOption"), {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")},
-                     {Variant(QStringLiteral("SCRIPTS.Internal")), Variant(QStringLiteral("Invoice tools")),
+                     {Variant(QStringLiteral("SCRIPTS.Internal")), Variant(tools),
                       Variant(QStringLiteral("[General]\r\nMenu=Tools,Shift+F5\r\n"))});
     }
     window->chooseTab(admintab::Extras);

@@ -312,6 +312,28 @@ TEST_P(UsersPageTest, RefusalsKeepTheEntryAsTypedWithTheFocusOnTheFieldAtFault)
     click(page->cancelButton());
 }
 
+// The box that confirms the password is named by a label of its own, whose
+// access key takes the typing there.
+TEST_P(UsersPageTest, TheConfirmationBoxHasItsLabel)
+{
+    click(page->addButton());
+    QLabel* label = nullptr;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->buddy() == page->confirmBox())
+            label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisibleTo(page.get()));
+    EXPECT_EQ(label->text(), adminText(admintext::ConfirmPassword));
+    const qsizetype amp = label->text().indexOf(QLatin1Char('&'));
+    ASSERT_GE(amp, 0);
+    page->window()->show();
+    QApplication::setActiveWindow(page->window());
+    page->nameBox()->setFocus();
+    QTest::keyClick(page->nameBox(), label->text().at(amp + 1).toLower().toLatin1(), Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page->confirmBox());
+    click(page->cancelButton());
+}
+
 TEST_P(UsersPageTest, AFailureMidWayLeavesNoUser)
 {
     // The options of the like user cannot be copied: the table is gone.

@@ -60,7 +60,7 @@ TEST(InputBox, EachItemGetsTheInputItsKeysAskFor)
 {
     const ds::ParamsPtr bag = everyKind();
     InputBox box(bag, inputbox::OkCancel, QString());
-    EXPECT_EQ(box.windowTitle(), QStringLiteral(" QEL"));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("QEL"));
     // The option items are taken off; every item knows its row.
     for (const char* option : {"NoIco", "InputWidth", "NoCancel"})
         EXPECT_FALSE(bag->Exists(QString::fromLatin1(option))) << option;
@@ -108,9 +108,36 @@ TEST_P(InputBoxLook, EveryKindOfItem)
 {
     const ds::ParamsPtr bag = everyKind();
     bag->setItem(QStringLiteral("Name"), QStringLiteral("Label"), Variant(qel::UIStrings::GetUIString(510)));
+    // The script's prompts and choices in the language of the picture, as a
+    // script written for its users gives them.
+    const struct {
+        const char* item;
+        const char* label[4];
+    } prompts[] = {
+        {"Secret", {"&Password:", "&Parool:", "&Parole:", "&Salasana:"}},
+        {"Count", {"Cou&nt:", "&Kogus:", "&Skaits:", "&Määrä:"}},
+        {"Note", {"No&te:", "&Märkus:", "P&iezīme:", "&Huomautus:"}},
+        {"Unit", {"&Unit:", "&Ühik:", "&Mērvienība:", "&Yksikkö:"}},
+        {"Colour", {"Co&lour:", "&Värv:", "K&rāsa:", "&Väri:"}},
+        {"Days", {"&Days:", "P&äevad:", "&Dienas:", "P&äivät:"}},
+        {"Fixed", {"&Fixed:", "&Fikseeritud:", "&Fiksēts:", "&Kiinteä:"}},
+    };
+    for (const auto& p : prompts)
+        bag->setItem(QString::fromLatin1(p.item), QStringLiteral("Label"),
+                     Variant(said(p.label[0], p.label[1], p.label[2], p.label[3])));
+    const auto choices = [](const QString& joined) {
+        std::vector<Variant> items;
+        for (const QString& e : joined.split(QLatin1Char('|')))
+            items.push_back(Variant(e));
+        return Variant(VariantArray::fromList(std::move(items)));
+    };
+    bag->setItem(QStringLiteral("Unit"), choices(said("pcs|kg|box|kg", "tk|kg|kast|kg", "gab|kg|kaste|kg", "kpl|kg|laatikko|kg")));
+    bag->setItem(QStringLiteral("Colour"), choices(said("red|green", "punane|roheline", "sarkans|zaļš", "punainen|vihreä")));
+    bag->setItem(QStringLiteral("Days"), choices(said("Mon|Tue|Wed", "E|T|K", "P|O|T", "Ma|Ti|Ke")));
     // A date item shows the pattern dates are written in, in the language's letters.
     bag->setItem(QStringLiteral("When"), Variant());
     bag->setItem(QStringLiteral("When"), QStringLiteral("DateFormat"), Variant(true));
+    bag->setItem(QStringLiteral("When"), QStringLiteral("Label"), Variant(said("&When:", "M&illal:", "&Kad:", "M&illoin:")));
     const DatePattern before = DatePattern::current();
     DatePattern::setCurrent(*DatePattern::fromRegionalText(QStringLiteral("31.12.1899")));
     InputBox box(bag, inputbox::OkCancel, qel::UIStrings::GetUIString(659));

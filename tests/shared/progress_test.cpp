@@ -143,7 +143,7 @@ TEST_F(ProgressTest, NotificationsMoveTheBarAndTheMessageAndTheFunctionsValueIsT
         p->FuncExecute(target, QStringLiteral("CountRows"), params, QStringLiteral("Count") + QChar(8) + QStringLiteral("Ctrl+K"));
     EXPECT_EQ(result.toLongOr(0), 1234);
     EXPECT_FALSE(p->failed());
-    EXPECT_EQ(caption, QStringLiteral(" Count ..."));
+    EXPECT_EQ(caption, QStringLiteral("Count ..."));
     EXPECT_EQ(params->Item(QStringLiteral("CallBack")).toObject().get(), p.get());
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_TRUE(seen[0].visible);
@@ -160,10 +160,10 @@ TEST_F(ProgressTest, NotificationsMoveTheBarAndTheMessageAndTheFunctionsValueIsT
 
 TEST_F(ProgressTest, CaptionsOfJobs)
 {
-    EXPECT_EQ(QelIProcessor::captionFor(QString()), QStringLiteral(" Processing ..."));
-    EXPECT_EQ(QelIProcessor::captionFor(QStringLiteral("Clone")), QStringLiteral(" Clone ..."));
+    EXPECT_EQ(QelIProcessor::captionFor(QString()), QStringLiteral("Processing ..."));
+    EXPECT_EQ(QelIProcessor::captionFor(QStringLiteral("Clone")), QStringLiteral("Clone ..."));
     EXPECT_EQ(QelIProcessor::captionFor(QStringLiteral("Post") + QChar(8) + QStringLiteral("F5")),
-              QStringLiteral(" Post ..."));
+              QStringLiteral("Post ..."));
 }
 
 TEST_F(ProgressTest, ScriptsRunAJobByEitherName)
@@ -176,7 +176,7 @@ TEST_F(ProgressTest, ScriptsRunAJobByEitherName)
         const Variant result = p->call(QString::fromLatin1(name), {Variant(ObjectPtr(target)), Variant(QStringLiteral("Post")),
                                                                    Variant(ds::IQELParamsImpl::create()), Variant(QStringLiteral("Posting"))});
         EXPECT_EQ(result.toText(), QStringLiteral("Post done")) << name;
-        EXPECT_EQ(caption, QStringLiteral(" Posting ...")) << name;
+        EXPECT_EQ(caption, QStringLiteral("Posting ...")) << name;
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(ProgressTest, PlugInJobsAnswerWhetherThePlugInDidItsWork)
     p->PlugInExecute(nullptr, std::make_shared<FakeJob>(record), pluginkind::Export, QStringLiteral("out.csv"),
                      QString(), Variant(3));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("SetCallback/1"), QStringLiteral("Export/4")}));
-    EXPECT_EQ(caption, QStringLiteral(" Processing ..."));
+    EXPECT_EQ(caption, QStringLiteral("Processing ..."));
 }
 
 TEST_F(ProgressTest, AShutDownDuringTheJobReachesTheCallerAfterTheWindowClosed)

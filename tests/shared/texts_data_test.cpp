@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
@@ -103,26 +104,26 @@ struct GivenText {
 const GivenText kGivenTexts[] = {
     {"client-texts.tsv", 470, "et", " sisu", WaiveEmptyEnglish},
     {"client-texts.tsv", 470, "lv", " Dzēst iekš laukuma", WaiveEmptyEnglish},
-    {"admin-texts.tsv", 7, "et", "&Ava", WaiveAccessKey},
-    {"admin-texts.tsv", 8, "et", "Ava S&QL...", WaiveAccessKey},
+    {"admin-texts.tsv", 7, "et", "&Ava", 0},
+    {"admin-texts.tsv", 8, "et", "Ava S&QL...", 0},
     {"admin-texts.tsv", 9, "et", "&Uus...", WaiveAccessKey},
-    {"admin-texts.tsv", 16, "et", "&Import...", WaiveAccessKey},
-    {"admin-texts.tsv", 17, "et", "&Eksport...", WaiveAccessKey},
+    {"admin-texts.tsv", 16, "et", "&Import...", 0},
+    {"admin-texts.tsv", 17, "et", "&Eksport...", 0},
     {"admin-texts.tsv", 188, "et",
      "Pärast majandusaasta edasitõstmist saavad tulevasse perioodi jäänud dokumendid uued numbrid.\r\n"
      "Kas jätkata?",
      WaiveLineBreaks},
-    {"admin-texts.tsv", 369, "et", "K&oopia...", WaiveAccessKey},
-    {"admin-texts.tsv", 371, "et", "&Korrasta", WaiveAccessKey},
+    {"admin-texts.tsv", 369, "et", "K&oopia...", 0},
+    {"admin-texts.tsv", 371, "et", "&Korrasta", 0},
     {"admin-texts.tsv", 385, "et",
      "Puuduvad viimased igapäevased varukoopiad.\r\nPalun kontrollida SQL Agendi teenuse seisundit!", WaiveLineBreaks},
-    {"admin-texts.tsv", 392, "et", "&QEL koopia (zip)", WaiveAccessKey},
-    {"admin-texts.tsv", 393, "et", "&SQL serveri koopia", WaiveAccessKey},
-    {"admin-texts.tsv", 394, "et", "Väline &programm", WaiveAccessKey},
-    {"admin-texts.tsv", 395, "et", "&Koopia asukoht", WaiveAccessKey},
-    {"admin-texts.tsv", 396, "et", "&Koopia nimi", WaiveAccessKey},
-    {"admin-texts.tsv", 411, "et", "&Iganädalane koopia", WaiveAccessKey},
-    {"admin-texts.tsv", 412, "et", "I&gapäevane koopia", WaiveAccessKey},
+    {"admin-texts.tsv", 392, "et", "&QEL koopia (zip)", 0},
+    {"admin-texts.tsv", 393, "et", "&SQL serveri koopia", 0},
+    {"admin-texts.tsv", 394, "et", "Väline &programm", 0},
+    {"admin-texts.tsv", 395, "et", "&Koopia asukoht", 0},
+    {"admin-texts.tsv", 396, "et", "&Koopia nimi", 0},
+    {"admin-texts.tsv", 411, "et", "&Iganädalane koopia", 0},
+    {"admin-texts.tsv", 412, "et", "I&gapäevane koopia", 0},
     {"servfunc-texts.tsv", 1, "et", "Osa %s dokumente enne %s ei ole kinnitatud. Kas kinnitada?", 0},
     {"servfunc-texts.tsv", 2, "et", "Osa %s konteeringuid enne %s ei ole kinnitatud. Kas kinnitada?", 0},
     {"servfunc-texts.tsv", 3, "et", "Perioodis on reserveeringu dokumente!", 0},
@@ -334,6 +335,34 @@ TEST(MessageBoxTextsDataTest, ButtonsShownTogetherHaveAccessKeysOfTheirOwn)
                                                  << "\": the key of another button beside it";
                 keys += key;
             }
+        }
+    }
+}
+
+// The buttons every dialog has read alike in every dialog of both programs:
+// each language has one word for OK and one for Cancel (an Estonian dialog
+// reading "Tagasi" beside others reading "Katkesta" is a fault).
+TEST(ButtonTextsDataTest, OKAndCancelReadAlikeInEveryTable)
+{
+    for (const char* english : {"OK", "Cancel"}) {
+        for (const int language : {qel::lang::Estonian, qel::lang::Latvian, qel::lang::Finnish}) {
+            QMap<QString, QString> wordings;   // the word as shown -> where
+            for (const TableFile& file : kTableFiles) {
+                const RawTable raw = loadTable(file);
+                const qsizetype column = raw.columns.indexOf(qel::TextTable::columnOfLanguage(language));
+                if (column <= 0)
+                    continue;   // a table without this language
+                for (const RawRow& row : raw.rows) {
+                    if (QString(row.texts.value(0)).remove(QLatin1Char('&')) != QLatin1String(english))
+                        continue;
+                    // An empty cell shows the English text.
+                    const QString cell = row.texts.value(column).isEmpty() ? row.texts.value(0) : row.texts.value(column);
+                    const QString shown = QString(cell).remove(QLatin1Char('&'));
+                    wordings.insert(shown, QStringLiteral("%1 id %2").arg(QLatin1String(file.name)).arg(row.id));
+                }
+            }
+            EXPECT_LE(wordings.size(), 1) << english << " in language " << language << ": "
+                                          << QStringList(wordings.keys()).join(QStringLiteral(", ")).toStdString();
         }
     }
 }

@@ -132,7 +132,7 @@ TEST_F(UIStringsTest, BuiltInRowsByLanguage)
          "(location, field visibility, etc.). Delete anyway?"},
         {lang::English, 167, "The filter \"%1\" already exists. Overwrite it?"},
         {lang::English, 826, " (deleted)"},
-        {lang::English, 253, "'Credit register' payment defaults"},
+        {lang::English, 253, "'Credit register' pay&ment defaults"},
         {lang::Estonian, 843, "(pikk tekst...)"},
         {0, 2, "Yes"},   // a language outside 3..8 shows English
         {9, 2, "Yes"},

@@ -8,7 +8,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QEvent>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
 #include <QtGui/QFontMetricsF>
@@ -17,6 +20,8 @@
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
@@ -24,6 +29,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -34,6 +40,8 @@
 #include <QtWidgets/QTreeView>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace qeltest::look {
 
@@ -88,6 +96,40 @@ bool scrolledIn(const QWidget* parent)
 {
     const auto* area = parent ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
     return area && area->viewport() == parent;
+}
+
+// Every cell of a list, tree or table in view: the rows of a tree under
+// expanded parents, no hidden list row or tree column, none scrolled out of
+// view up or down; each with the viewport's rectangle.
+void forEachEntryInView(QAbstractItemView* view, const std::function<void(const QModelIndex&, const QRect&)>& take)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    const QRect shown = view->viewport()->rect();
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    const auto* list = qobject_cast<const QListView*>(view);
+    std::vector<QModelIndex> parents{view->rootIndex()};
+    while (!parents.empty()) {
+        const QModelIndex parent = parents.back();
+        parents.pop_back();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex first = model->index(row, 0, parent);
+            if (tree && tree->isExpanded(first))
+                parents.push_back(first);
+            if (list && list->isRowHidden(row))
+                continue;
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                if (tree && tree->isColumnHidden(column))
+                    continue;
+                const QModelIndex index = model->index(row, column, parent);
+                const QRect at = view->visualRect(index);
+                if (at.isEmpty() || at.bottom() < shown.top() || at.top() > shown.bottom())
+                    continue;
+                take(index, shown);
+            }
+        }
+    }
 }
 
 class Inspector {
@@ -388,35 +430,12 @@ private:
     // visible width, or with a tool tip that shows its whole text.
     void entries(QAbstractItemView* view)
     {
-        const QAbstractItemModel* model = view->model();
-        if (!model)
-            return;
-        const QRect shown = view->viewport()->rect();
-        const auto* tree = qobject_cast<const QTreeView*>(view);
-        std::vector<QModelIndex> parents{view->rootIndex()};
-        while (!parents.empty()) {
-            const QModelIndex parent = parents.back();
-            parents.pop_back();
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                const QModelIndex first = model->index(row, 0, parent);
-                if (tree && tree->isExpanded(first))
-                    parents.push_back(first);
-                if (qobject_cast<const QListView*>(view) && static_cast<const QListView*>(view)->isRowHidden(row))
-                    continue;
-                for (int column = 0; column < model->columnCount(parent); ++column) {
-                    if (tree && tree->isColumnHidden(column))
-                        continue;
-                    entry(view, model->index(row, column, parent), shown);
-                }
-            }
-        }
+        forEachEntryInView(view, [&](const QModelIndex& index, const QRect& shown) { entry(view, index, shown); });
     }
 
     void entry(QAbstractItemView* view, const QModelIndex& index, const QRect& shown)
     {
         const QRect at = view->visualRect(index);
-        if (at.isEmpty() || at.bottom() < shown.top() || at.top() > shown.bottom())
-            return;   // scrolled out of view, up or down
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.trimmed().isEmpty())
             return;
@@ -437,6 +456,361 @@ private:
     }
 
     QWidget* m_window;
+    QStringList m_faults;
+};
+
+// A text as compared with the text tables: the caption as shown, without a
+// menu item's key text, a closing colon or dots, and outer blanks.
+QString comparable(const QString& text)
+{
+    QString shown = shownCaption(text.section(QLatin1Char('\t'), 0, 0)).trimmed();
+    while (shown.endsWith(QLatin1Char(':')) || shown.endsWith(QLatin1Char('.')) || shown.endsWith(kEllipsis))
+        shown.chop(1);
+    return shown.trimmed();
+}
+
+bool hasLetters(const QString& text, int least)
+{
+    int letters = 0;
+    for (const QChar c : text)
+        if (c.isLetter() && ++letters >= least)
+            return true;
+    return false;
+}
+
+// The English texts of both programs' tables that read otherwise in the
+// language: shown in a window of that language they are left untranslated.
+// A text that some row gives in the language itself is no leak.
+const QSet<QString>& englishLeaks(int language)
+{
+    static std::map<int, QSet<QString>> leaks;
+    auto found = leaks.find(language);
+    if (found != leaks.end())
+        return found->second;
+    qel::UIStrings::InitUIStrings();
+    qel::AdminUIStrings::InitUIStrings();
+    std::vector<qel::TextTable::Row> rows = qel::UIStrings::table().rows();
+    const std::vector<qel::TextTable::Row> admin = qel::AdminUIStrings::table().rows();
+    rows.insert(rows.end(), admin.begin(), admin.end());
+    QSet<QString> translated;
+    for (const qel::TextTable::Row& row : rows)
+        translated.insert(comparable(row.texts[language - qel::lang::English]));
+    QSet<QString> english;
+    for (const qel::TextTable::Row& row : rows) {
+        const QString en = comparable(row.texts[0]);
+        if (hasLetters(en, 2) && en != comparable(row.texts[language - qel::lang::English])
+            && !translated.contains(en))
+            english.insert(en);
+    }
+    return leaks.emplace(language, english).first->second;
+}
+
+// A name of the program's inside rather than a word: one with a capital
+// after a small letter or digit ("BaseCurrency", "IDGRCountry"), a run of
+// capitals before a small letter ("GRCompany", "QELIndex") or an underscore.
+bool shapedLikeAName(const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral("[a-z0-9][A-Z]|^[A-Z]{2,}[a-z]|[A-Za-z]_[A-Za-z]"));
+    return shape.match(name).hasMatch();
+}
+
+// The first word of each line of a data file that names things, with the
+// lines' own keywords left out.
+void namesOfFile(const QString& path, const QRegularExpression& line, QSet<QString>* names)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return;
+    }
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(raw));
+        if (m.hasMatch() && shapedLikeAName(m.captured(1)))
+            names->insert(m.captured(1));
+    }
+}
+
+// The names of tables, views, types, columns and functions of the database
+// structure and the commands of the client, as far as they are shaped like
+// names (a column "Code" is also a word).
+const QSet<QString>& internalNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> all;
+        const QString data = QStringLiteral(QEL_DATA_DIR);
+        namesOfFile(data + QStringLiteral("/schema/qel-schema.txt"),
+                    QRegularExpression(QStringLiteral(
+                        "^\\s*(?:table|type|view|function|rows|related)?\\s*([A-Za-z_][A-Za-z0-9_]*)")),
+                    &all);
+        namesOfFile(data + QStringLiteral("/commands/client-commands.tsv"),
+                    QRegularExpression(QStringLiteral("^(?:item|cmd|group)\\t(?:\\d+\\t)?([A-Za-z_][A-Za-z0-9_]*)")),
+                    &all);
+        namesOfFile(data + QStringLiteral("/commands/window-commands.tsv"),
+                    QRegularExpression(QStringLiteral("^\\w+\\s+([A-Za-z_][A-Za-z0-9_]*)")), &all);
+        return all;
+    }();
+    return names;
+}
+
+// The internal names in a text: words of the structure or the command
+// tables, and words shaped as the program's own names of commands, forms
+// and events ("cmdFilePrint", "frmDeactivate:QELMDIMain", "Repair_Database") and
+// of links ("IDGRCountry").
+QStringList namesIn(const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    static const QRegularExpression ownShape(
+        QStringLiteral("^(?:cmd|frm|mnu|txt|lbl|chk|opt)[A-Z][A-Za-z0-9]*$|^[A-Z][a-z]+_[A-Z][a-z]+|^ID[A-Z]{2,}[a-z]"));
+    QStringList found;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (internalNames().contains(w) || ownShape.match(w).hasMatch())
+            found << w;
+    }
+    return found;
+}
+
+// The access key of a caption ("Sa&ve": 'v'), or a null char.
+QChar accessKey(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// What a person is meant to read where it is shown although a check takes
+// it for a fault: the picture (a name ending in "*" stands for every name it
+// begins), the check ("English text", "internal name"; ending in "*" the
+// same), the text ("*" for any) and why. An entry "being mended" goes when its window is.
+struct Allowed {
+    const char* picture;
+    const char* check;
+    const char* text;
+    const char* why;
+};
+
+const Allowed kAllowed[] = {
+    {"langdialog", "English text", "English", "each language is named in itself"},
+    // The View menu holds more items than the letters of their captions in
+    // English, Estonian and Finnish: the currency views go into a submenu.
+    {"*", "menu item without an access key", "Base Currency", "View menu, being mended"},
+    {"*", "menu item without an access key", "Reference Currency", "View menu, being mended"},
+    {"*", "menu item without an access key", "Baasvaluuta", "View menu, being mended"},
+    {"*", "menu item without an access key", "Võrdlusvaluuta", "View menu, being mended"},
+    {"*", "menu item without an access key", "Bāzes valūta", "View menu, being mended"},
+    {"*", "menu item without an access key", "Atsauces valūta", "View menu, being mended"},
+    {"*", "menu item without an access key", "Perusvaluutta", "View menu, being mended"},
+    {"*", "menu item without an access key", "Viitevaluutta", "View menu, being mended"},
+    {"qt-print-setup", "access key o also of*", "*", "Qt's own print dialog gives OK and its options the same key"},
+    {"admin-sql", "internal name", "*", "the SQL window shows the query's own column names and values"},
+    {"admin-sql", "English text", "*", "the SQL window shows the query's own column names and values"},
+    {"field-path-picker", "internal name", "*", "shown by the field path picker, being mended"},
+    {"admin-tables", "internal name", "*", "shown by the Tables page, being mended"},
+    {"admin-rights-user", "internal name", "*", "shown by the User Rights page, being mended"},
+    {"admin-options", "internal name", "*", "shown by the Options page's tree, being mended"},
+    {"admin-options", "English text", "*", "shown by the Options page's tree, being mended"},
+    {"admin-repair", "English text", "Backup", "shown by the Repair dialog's steps, being mended"},
+    {"admin-field-select", "internal name", "*", "shown by the field selection, being mended"},
+    {"options-2", "English text", "Printer", "shown by the Options dialog's Environment page, being mended"},
+    {"view-qellog", "internal name", "*", "shown by the log view's table column, being mended"},
+    {"translator", "internal name", "*", "shown by the translator's form and field columns, being mended"},
+    {"translator", "English text", "Name", "shown by the translator's field column, being mended"},
+    {"formprops-features", "internal name", "*", "shown by the form properties' Features tab, being mended"},
+    {"propbrowser-*", "internal name", "*", "shown by the property browser, being mended"},
+    {"propbrowser-*", "English text", "Name", "shown by the property browser, being mended"},
+    {"report-settings-*", "internal name", "*", "shown by the report settings' field columns, being mended"},
+    {"report-settings-*", "English text", "Name", "shown by the report settings' field columns, being mended"},
+    {"shortcut-properties", "internal name", "*", "shown by Shortcut Properties' type list, being mended"},
+    {"form_import_*", "internal name", "*", "shown by the form import's form names, being mended"},
+    {"advanced-search-*", "internal name", "*", "shown by the advanced search's table names, being mended"},
+    {"find-*", "internal name", "*", "shown by the find dialog's field list, being mended"},
+    {"sales-completion-*", "English text", "Invoice", "stored form names shown in English, being mended"},
+    {"report-designer-*", "English text", "Invoice", "the designer tests' report name, being mended"},
+    {"report-designer", "menu item without an access key", "*", "the report designer's menus, being mended"},
+    {"report-designer", "access key*", "*", "the report designer's menus, being mended"},
+    {"admin-user-fields", "internal name", "*", "shown by the user-fields dialog, being mended"},
+};
+
+bool allowed(const QString& picture, const QString& check, const QString& text)
+{
+    for (const Allowed& a : kAllowed) {
+        const QString at = QString::fromLatin1(a.picture);
+        const bool pictureMatches = at.endsWith(QLatin1Char('*')) ? picture.startsWith(at.chopped(1)) : picture == at;
+        const QString wanted = QString::fromUtf8(a.check);
+        const bool checkMatches = wanted.endsWith(QLatin1Char('*')) ? check.startsWith(wanted.chopped(1)) : check == wanted;
+        const bool textMatches = qstrcmp(a.text, "*") == 0 || text == QString::fromUtf8(a.text);
+        if (pictureMatches && checkMatches && textMatches)
+            return true;
+    }
+    return false;
+}
+
+// What a window shows wrongly: English and internal names in another
+// language, blanks around captions, missing and shared access keys.
+class Reader {
+public:
+    Reader(QWidget* window, int language, const QString& picture)
+        : m_window(window), m_picture(picture), m_translated(language != qel::lang::English),
+          m_leaks(m_translated ? &englishLeaks(language) : nullptr)
+    {
+        const QWidget* top = window->window();
+        m_dialog = !qobject_cast<const QMainWindow*>(top);
+    }
+
+    QStringList faults() const { return m_faults; }
+
+    void read()
+    {
+        if (m_window->isWindow())
+            caption(m_window, m_window->windowTitle(), QStringLiteral("window title"));
+        widget(m_window);
+        for (QWidget* w : m_window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(m_window) || w->window() != m_window->window())
+                continue;
+            widget(w);
+        }
+        if (m_dialog)
+            dialogKeys();
+    }
+
+private:
+    void fault(const QObject* o, const QString& what, const QString& text)
+    {
+        if (allowed(m_picture, what, text))
+            return;
+        m_faults << QStringLiteral("%1 \"%2\": %3 \"%4\"")
+                        .arg(QString::fromLatin1(o->metaObject()->className()), o->objectName(), what, text);
+    }
+
+    // A text a person reads: no English of the tables, no internal name.
+    void words(const QObject* o, const QString& text)
+    {
+        if (!m_translated || text.trimmed().isEmpty())
+            return;
+        const QString plain = comparable(text);
+        if (m_leaks->contains(plain))
+            fault(o, QStringLiteral("English text"), plain);
+        for (const QString& name : namesIn(text))
+            fault(o, QStringLiteral("internal name"), name);
+    }
+
+    // A title or caption: read, and without blanks at its ends or doubled.
+    void caption(const QObject* o, const QString& text, const QString& kind)
+    {
+        const QString shown = text.section(QLatin1Char('\t'), 0, 0);
+        if (shown.isEmpty())
+            return;
+        words(o, shown);
+        if (shown.trimmed().isEmpty())
+            return;
+        if (shown != shown.trimmed() || shown.contains(QStringLiteral("  ")))
+            fault(o, kind + QStringLiteral(" with a stray blank"), shown);
+    }
+
+    void widget(QWidget* w)
+    {
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const QString text = labelText(label);
+            if (text.contains(QLatin1Char('\n')) || label->wordWrap())
+                words(label, text);
+            else
+                caption(label, text, QStringLiteral("label"));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            caption(button, button->text(), QStringLiteral("caption"));
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            caption(box, box->title(), QStringLiteral("group box title"));
+        } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i))
+                    caption(bar, bar->tabText(i), QStringLiteral("tab"));
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                words(combo, combo->itemText(i));
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            if (const QAbstractItemModel* model = header->model())
+                for (int i = 0; i < header->count(); ++i)
+                    if (!header->isSectionHidden(i))
+                        words(header, model->headerData(i, header->orientation(), Qt::DisplayRole).toString());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            entries(view);
+        } else if (auto* menus = qobject_cast<QMenuBar*>(w)) {
+            menu(menus, menus->actions());
+        }
+    }
+
+    // The entries of a list, tree or table in view.
+    void entries(QAbstractItemView* view)
+    {
+        if (m_translated)
+            forEachEntryInView(view, [&](const QModelIndex& index, const QRect&) {
+                words(view, index.data(Qt::DisplayRole).toString());
+            });
+    }
+
+    // A menu's items: each read, each with an access key of its own.
+    void menu(const QObject* owner, const QList<QAction*>& actions)
+    {
+        QHash<QChar, QString> keys;
+        for (QAction* action : actions) {
+            if (!action->isVisible() || action->isSeparator() || action->text().isEmpty())
+                continue;
+            const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+            caption(owner, text, QStringLiteral("menu item"));
+            const QChar key = accessKey(text);
+            if (key.isNull())
+                fault(owner, QStringLiteral("menu item without an access key"), shownCaption(text));
+            else if (keys.contains(key))
+                fault(owner, QStringLiteral("access key %1 also of \"%2\"").arg(key, keys.value(key)),
+                      shownCaption(text));
+            else
+                keys.insert(key, shownCaption(text));
+            if (QMenu* sub = action->menu()) {
+                // A menu filled only when it opens shows its items then.
+                Q_EMIT sub->aboutToShow();
+                menu(sub, sub->actions());
+            }
+        }
+    }
+
+    // The access keys of a dialog's buttons, check boxes, radio buttons,
+    // checkable group boxes and of the labels that lead to a control are
+    // unique within it.
+    void dialogKeys()
+    {
+        QHash<QChar, QString> keys;
+        const auto take = [&](const QWidget* w, const QString& text) {
+            const QChar key = accessKey(text);
+            if (key.isNull())
+                return;
+            if (keys.contains(key))
+                fault(w, QStringLiteral("access key %1 also of \"%2\"").arg(key, keys.value(key)), shownCaption(text));
+            else
+                keys.insert(key, shownCaption(text));
+        };
+        QList<QWidget*> all{m_window};
+        all += m_window->findChildren<QWidget*>();
+        for (QWidget* w : all) {
+            if ((w != m_window && !w->isVisibleTo(m_window)) || w->window() != m_window->window())
+                continue;
+            if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+                take(w, static_cast<QAbstractButton*>(w)->text());
+            else if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy())
+                take(w, label->text());
+            else if (auto* box = qobject_cast<QGroupBox*>(w); box && box->isCheckable())
+                take(w, box->title());
+        }
+    }
+
+    QWidget* m_window;
+    QString m_picture;
+    bool m_translated;
+    const QSet<QString>* m_leaks;
+    bool m_dialog = false;
     QStringList m_faults;
 };
 
@@ -481,6 +855,25 @@ QStringList cutTexts(QWidget* window)
     return inspector.faults();
 }
 
+QString said(const Look& look, const char* en, const char* et, const char* lv, const char* fi)
+{
+    using namespace qel;
+    return QString::fromUtf8(look.language == lang::Estonian ? et
+                             : look.language == lang::Latvian ? lv
+                             : look.language == lang::Finnish ? fi
+                                                              : en);
+}
+
+QStringList readFaults(QWidget* window, int language, const QString& name)
+{
+    if (!window->isVisible())
+        window->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Reader reader(window, language, name);
+    reader.read();
+    return reader.faults();
+}
+
 QString picturePath(const QString& folder, const QString& name)
 {
     return QStringLiteral(QEL_SCREENSHOT_DIR "/") + folder + QLatin1Char('/') + name + QStringLiteral(".png");
@@ -519,7 +912,7 @@ LookScope::~LookScope()
 void lookAt(const Look& look, QWidget* window, const QString& name)
 {
     SCOPED_TRACE(name.toStdString());
-    const QStringList faults = cutTexts(window);
+    const QStringList faults = cutTexts(window) + readFaults(window, look.language, name);
     const QString folder = folderName(look);
     EXPECT_TRUE(savePicture(window, folder, name)) << picturePath(folder, name).toStdString();
     for (const QString& f : faults)

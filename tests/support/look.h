@@ -11,6 +11,15 @@
 // lies outside its parent; when a window is larger than 1280x800 or narrower
 // than its title.
 //
+// A window also fails on what it shows wrongly (`readFaults`): in Estonian,
+// Latvian and Finnish a text that is an English text of the program's text
+// tables reading otherwise in that language, or an internal name (a table,
+// field or command name of the program); in every language a title or
+// caption with a leading or trailing blank or a doubled one, a menu item
+// without an access key or with one another item of its menu has, and two
+// controls of a dialog (buttons, check boxes, radio buttons, labels of a
+// control) with the same access key.
+//
 //     class InvoiceLook : public qeltest::look::LookTest {};
 //     TEST_P(InvoiceLook, TheDialog)
 //     {
@@ -58,9 +67,17 @@ std::string lookName(const ::testing::TestParamInfo<Look>& info);
 // "en-normal", "fi-large": the folder of the look's pictures.
 QString folderName(const Look& look);
 
+// A test's own data (a name, a prompt) in the look's language, as a user of
+// that language types it: the pictures of a language show no English.
+QString said(const Look& look, const char* en, const char* et, const char* lv, const char* fi);
+
 // What the window cuts, a readable line for each fault; empty when nothing.
 // The window is laid out first (a hidden window is shown).
 QStringList cutTexts(QWidget* window);
+// What the window shows wrongly in the language (lang::Estonian, ...), a
+// readable line for each fault; empty when nothing. `name` is the picture's
+// name, which the allow-list of names a person is meant to read goes by.
+QStringList readFaults(QWidget* window, int language, const QString& name = QString());
 // <build>/screenshots/<folder>/<name>.png
 QString picturePath(const QString& folder, const QString& name);
 // The window's picture at picturePath(folder, name).
@@ -104,6 +121,10 @@ protected:
 
     void look(QWidget* window, const QString& name) { lookAt(GetParam(), window, name); }
     void look(QWidget* window, const char* name) { lookAt(GetParam(), window, QLatin1String(name)); }
+    QString said(const char* en, const char* et, const char* lv, const char* fi) const
+    {
+        return qeltest::look::said(GetParam(), en, et, lv, fi);
+    }
     // The folder name of this case's pictures.
     QString folder() const { return folderName(GetParam()); }
 

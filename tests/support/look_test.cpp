@@ -12,6 +12,7 @@
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDockWidget>
 #include <QtGui/QFontMetrics>
@@ -20,6 +21,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -242,11 +244,11 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 // "a label narrower than its text": "ALabelNarrowerThanItsText".
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
+std::string nameOf(const char* what)
 {
     std::string name;
     bool upper = true;
-    for (const char* c = info.param.what; *c; ++c) {
+    for (const char* c = what; *c; ++c) {
         if (std::isalnum(static_cast<unsigned char>(*c))) {
             name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
             upper = false;
@@ -257,7 +259,150 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LookHelper, ::testing::ValuesIn(kCases), caseName);
+template <class C>
+std::string caseName(const ::testing::TestParamInfo<C>& info)
+{
+    return nameOf(info.param.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LookHelper, ::testing::ValuesIn(kCases), caseName<Case>);
+
+// A window that shows a text wrongly in a language, and the same window
+// shown rightly.
+struct ReadCase {
+    const char* what;
+    int language;
+    std::function<void(QWidget& window, bool wrong)> make;
+    const char* fault;   // a part of the fault's line when wrong
+};
+
+QString text(int id, int language)
+{
+    qel::UIStrings::InitUIStrings();
+    return qel::UIStrings::table().cell(language, id);
+}
+
+// A window with a menu bar of one menu of the items.
+void menuOf(QWidget& w, const QStringList& items)
+{
+    auto* bar = placed<QMenuBar>(w, QRect(0, 0, 390, 30));
+    QMenu* menu = bar->addMenu(QStringLiteral("&Fail"));
+    for (const QString& item : items)
+        menu->addAction(item);
+}
+
+const ReadCase kReadCases[] = {
+    {"an English label in an Estonian window", qel::lang::Estonian,
+     [](QWidget& w, bool wrong) {
+         // "Cancel" reads "Katkesta" in Estonian.
+         placed<QLabel>(w, QRect(10, 10, 200, 30))->setText(text(13, wrong ? qel::lang::English : qel::lang::Estonian));
+     },
+     "English text \"Cancel\""},
+    {"an English button caption in a Latvian window", qel::lang::Latvian,
+     [](QWidget& w, bool wrong) {
+         placed<QPushButton>(w, QRect(10, 10, 200, 30))->setText(text(5, wrong ? qel::lang::English : qel::lang::Latvian));
+     },
+     "English text \"Cancel\""},
+    {"an English menu item in a Finnish window", qel::lang::Finnish,
+     [](QWidget& w, bool wrong) {
+         menuOf(w, {text(6, wrong ? qel::lang::English : qel::lang::Finnish), QStringLiteral("&Lopeta")});
+     },
+     "English text \"Save\""},
+    {"a table name in a tree", qel::lang::Estonian,
+     [](QWidget& w, bool wrong) {
+         auto* tree = placed<QTreeWidget>(w, QRect(10, 10, 300, 200));
+         new QTreeWidgetItem(tree, {wrong ? QStringLiteral("VDBalanceDoc") : QStringLiteral("Dokumentide saldod")});
+     },
+     "internal name \"VDBalanceDoc\""},
+    {"a field path in a label", qel::lang::Latvian,
+     [](QWidget& w, bool wrong) {
+         placed<QLabel>(w, QRect(10, 10, 300, 30))
+             ->setText(wrong ? QStringLiteral("IDGRCountry.Code (filtrs)") : QStringLiteral("Valsts kods (filtrs)"));
+     },
+     "internal name \"IDGRCountry\""},
+    {"a command name in a list", qel::lang::Finnish,
+     [](QWidget& w, bool wrong) {
+         auto* list = placed<QListWidget>(w, QRect(10, 10, 300, 200));
+         list->addItem(wrong ? QStringLiteral("cmdExec:cmdFilePrintSetup") : QStringLiteral("Tulostimen asetukset"));
+     },
+     "internal name \"cmd"},
+    {"an options key in a combo box", qel::lang::Estonian,
+     [](QWidget& w, bool wrong) {
+         auto* combo = placed<QComboBox>(w, QRect(10, 10, 300, 30));
+         combo->addItems({QStringLiteral("Andmebaas"),
+                          wrong ? QStringLiteral("Repair_Database") : QStringLiteral("Andmebaasi parandus")});
+     },
+     "internal name \"Repair_Database\""},
+    {"a window title beginning with a blank", qel::lang::English,
+     [](QWidget& w, bool wrong) { w.setWindowTitle(wrong ? QStringLiteral(" Options") : QStringLiteral("Options")); },
+     "window title with a stray blank"},
+    {"a window title with a doubled blank", qel::lang::Estonian,
+     [](QWidget& w, bool wrong) {
+         w.setWindowTitle(wrong ? QStringLiteral("QEL Administraator  - Demo.sqlite")
+                                : QStringLiteral("QEL Administraator - Demo.sqlite"));
+     },
+     "window title with a stray blank"},
+    {"a check box caption ending with a blank", qel::lang::English,
+     [](QWidget& w, bool wrong) {
+         placed<QCheckBox>(w, QRect(10, 10, 200, 30))->setText(wrong ? QStringLiteral("&Active ") : QStringLiteral("&Active"));
+     },
+     "caption with a stray blank"},
+    {"a menu item without an access key", qel::lang::English,
+     [](QWidget& w, bool wrong) {
+         menuOf(w, {QStringLiteral("&Copy"), wrong ? QStringLiteral("Select all\tCtrl+A") : QStringLiteral("Select &all\tCtrl+A")});
+     },
+     "menu item without an access key \"Select all\""},
+    {"two items of a menu with one access key", qel::lang::English,
+     [](QWidget& w, bool wrong) {
+         menuOf(w, {QStringLiteral("&New"), wrong ? QStringLiteral("&New By Old") : QStringLiteral("New &By Old")});
+     },
+     "access key n also of \"New\""},
+    {"a check box and a labelled box of a dialog with one access key", qel::lang::Finnish,
+     [](QWidget& w, bool wrong) {
+         placed<QCheckBox>(w, QRect(10, 10, 150, 30))->setText(QStringLiteral("&Aktiivinen"));
+         auto* label = placed<QLabel>(w, QRect(10, 50, 150, 30));
+         label->setText(wrong ? QStringLiteral("&Asiakas") : QStringLiteral("A&siakas"));
+         label->setBuddy(placed<QComboBox>(w, QRect(170, 50, 150, 30)));
+     },
+     "access key a also of \"Aktiivinen\""},
+};
+
+class LookReader : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(LookReader, SeesTheFaultAndNothingWhenRight)
+{
+    for (const bool wrong : {true, false}) {
+        SCOPED_TRACE(wrong ? "wrong" : "right");
+        QDialog window;
+        window.setWindowTitle(QStringLiteral("QEL"));
+        window.resize(400, 300);
+        GetParam().make(window, wrong);
+        const QStringList faults = readFaults(&window, GetParam().language, QStringLiteral("look-reader"));
+        if (wrong) {
+            ASSERT_FALSE(faults.isEmpty());
+            for (const QString& f : faults)
+                EXPECT_TRUE(f.contains(QString::fromUtf8(GetParam().fault))) << f.toStdString();
+        } else {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+// English texts and internal names are faults in a translated window only.
+TEST(LookReader, EnglishWindowsMayShowEnglishAndNames)
+{
+    QDialog window;
+    window.setWindowTitle(QStringLiteral("QEL"));
+    placed<QLabel>(window, QRect(10, 10, 200, 30))->setText(text(13, qel::lang::English));
+    placed<QLabel>(window, QRect(10, 50, 200, 30))->setText(QStringLiteral("GRCompany"));
+    EXPECT_TRUE(readFaults(&window, qel::lang::English).isEmpty());
+    EXPECT_FALSE(readFaults(&window, qel::lang::Estonian).isEmpty());
+}
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 // The fixture in every look: the language and font of the case while it
 // runs, a failure for a cut caption, the picture in the case's folder.
@@ -277,6 +422,8 @@ TEST_P(LookFixture, FailsACutCaptionAndSavesThePicture)
     b->resize(b->sizeHint());
     look(&window, QStringLiteral("look-helper-whole"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, LookReader, ::testing::ValuesIn(kReadCases), caseName<ReadCase>);
 
 QEL_LOOK_TEST_SUITE(LookFixture);
 

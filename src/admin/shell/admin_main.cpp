@@ -164,7 +164,9 @@ void AdminMainWindow::setLanguage()
     if (m_db.isOpen())
         shown = QStringLiteral(" - ") + m_db.displayName()
                 + (m_db.limitedAccess() ? adminText(admintext::LimitedSuffix) : QString());
-    setWindowTitle(adminText(admintext::Caption, {shown}));
+    // The caption's text ends in its placeholders: filled with nothing and its
+    // blanks cut, so the title neither ends with one nor doubles the one of " - ".
+    setWindowTitle(adminText(admintext::Caption, {QString()}).trimmed() + shown);
     for (int i = 0; i < admintab::Count; ++i) {
         m_tabs->setTabText(i, adminText(kTabTexts[i]));
         m_pages[std::size_t(i)]->setLanguage();

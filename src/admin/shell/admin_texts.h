@@ -53,6 +53,7 @@ constexpr int CreateUserRights = 83;
 constexpr int UserExists = 84;
 constexpr int DeleteUserQuestion = 85;
 constexpr int NewPassword = 87;
+constexpr int ConfirmPassword = 73;
 constexpr int Active = 121;
 constexpr int KindServer = 156;
 constexpr int KindFile = 157;

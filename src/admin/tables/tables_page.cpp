@@ -206,7 +206,8 @@ void TablesPage::openUserFields()
     if (!row)
         return;
     m_currentTable = row->text(0);
-    m_opener(row->text(kNameColumn), m_currentTable + QStringLiteral(" - ") + adminText(admintext::UserFieldsButton));
+    m_opener(row->text(kNameColumn), m_currentTable + QStringLiteral(" - ")
+                                         + adminText(admintext::UserFieldsButton).remove(QLatin1Char('&')));
     if (m_summariesShown)
         row->setText(kSummaryColumn, fieldSummary(row->text(kNameColumn)));
 }

@@ -81,6 +81,24 @@ QComboBox* UsersPage::likeList(int group) const
     return m_groups[group].users;
 }
 
+namespace {
+
+// Two columns of widgets, a row each; a row of one widget spans both.
+QGridLayout* gridOf(std::initializer_list<std::initializer_list<QWidget*>> rows)
+{
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (const auto& widgets : rows) {
+        int column = 0;
+        for (QWidget* w : widgets)
+            grid->addWidget(w, row, column++, 1, widgets.size() == 1 ? 2 : 1);
+        ++row;
+    }
+    return grid;
+}
+
+}  // namespace
+
 void UsersPage::build()
 {
     auto named = [](auto* w, const char* name) {
@@ -102,9 +120,10 @@ void UsersPage::build()
             display(item);
     });
 
-    m_lblName = named(new QLabel(this), "lblName");
-    m_lblPassword = named(new QLabel(this), "lblPassword");
-    m_lblWorker = named(new QLabel(this), "lblWorker");
+    m_labels[NameLabel] = named(new QLabel(this), "lblName");
+    m_labels[PasswordLabel] = named(new QLabel(this), "lblPassword");
+    m_labels[ConfirmLabel] = named(new QLabel(this), "lblConfirm");
+    m_labels[WorkerLabel] = named(new QLabel(this), "lblWorker");
     m_name = named(new QLineEdit(this), "txtName");
     m_password = named(new QLineEdit(this), "txtPassword");
     m_confirm = named(new QLineEdit(this), "txtConfirm");
@@ -116,15 +135,17 @@ void UsersPage::build()
     m_admin = named(new QCheckBox(this), "chkAdministrator");
     m_sysAdmin = named(new QCheckBox(this), "chkSysAdmin");
     m_sysAdmin->setTristate(true);
-    m_lblName->setBuddy(m_name);
-    m_lblPassword->setBuddy(m_password);
-    m_lblWorker->setBuddy(m_worker);
+    m_labels[NameLabel]->setBuddy(m_name);
+    m_labels[PasswordLabel]->setBuddy(m_password);
+    m_labels[ConfirmLabel]->setBuddy(m_confirm);
+    m_labels[WorkerLabel]->setBuddy(m_worker);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
         // A Windows login has no password of its own on a database server.
         if (m_db.onServer() && m_mode != Mode::View) {
             m_password->setEnabled(!isWindowsLogin(text));
             m_confirm->setEnabled(!isWindowsLogin(text));
+            m_labels[ConfirmLabel]->setEnabled(m_confirm->isEnabled());
         }
     });
     connect(m_webUser, &QCheckBox::clicked, this, [this] {
@@ -177,18 +198,9 @@ void UsersPage::build()
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteUser(); });
     connect(m_disable, &QPushButton::clicked, this, [this] { toggleEnabled(); });
 
-    auto* form = new QGridLayout;
-    form->addWidget(m_lblName, 0, 0);
-    form->addWidget(m_name, 0, 1);
-    form->addWidget(m_lblPassword, 1, 0);
-    form->addWidget(m_password, 1, 1);
-    form->addWidget(m_confirm, 2, 1);
-    form->addWidget(m_lblWorker, 3, 0);
-    form->addWidget(m_worker, 3, 1);
-    form->addWidget(m_webUser, 4, 0);
-    form->addWidget(m_partner, 4, 1);
-    form->addWidget(m_admin, 5, 0, 1, 2);
-    form->addWidget(m_sysAdmin, 6, 0, 1, 2);
+    auto* form = gridOf({{m_labels[NameLabel], m_name}, {m_labels[PasswordLabel], m_password},
+                         {m_labels[ConfirmLabel], m_confirm}, {m_labels[WorkerLabel], m_worker},
+                         {m_webUser, m_partner}, {m_admin}, {m_sysAdmin}});
     form->setColumnStretch(1, 1);
 
     auto* entryButtons = new QHBoxLayout;
@@ -202,11 +214,7 @@ void UsersPage::build()
     right->addLayout(entryButtons);
     right->addStretch(1);
 
-    auto* listButtons = new QGridLayout;
-    listButtons->addWidget(m_add, 0, 0);
-    listButtons->addWidget(m_delete, 0, 1);
-    listButtons->addWidget(m_change, 1, 0);
-    listButtons->addWidget(m_disable, 1, 1);
+    auto* listButtons = gridOf({{m_add, m_delete}, {m_change, m_disable}});
     auto* left = new QVBoxLayout;
     left->addWidget(m_list, 1);
     left->addLayout(listButtons);
@@ -225,9 +233,10 @@ void UsersPage::setLanguage()
     m_change->setText(adminText(admintext::Change));
     m_admin->setText(adminText(admintext::QelAdministrator));
     m_sysAdmin->setText(adminText(admintext::SqlAdministrator));
-    m_lblName->setText(adminText(admintext::Name));
-    m_lblPassword->setText(adminText(m_mode == Mode::Change ? admintext::NewPassword : admintext::Password));
-    m_lblWorker->setText(adminText(admintext::Employee));
+    m_labels[NameLabel]->setText(adminText(admintext::Name));
+    m_labels[PasswordLabel]->setText(adminText(m_mode == Mode::Change ? admintext::NewPassword : admintext::Password));
+    m_labels[ConfirmLabel]->setText(adminText(admintext::ConfirmPassword));
+    m_labels[WorkerLabel]->setText(adminText(admintext::Employee));
     m_webUser->setText(adminText(admintext::WebUser));
     m_groups[kGroupRights].none->setText(adminText(admintext::DefaultAllUsers));
     m_groups[kGroupShortcuts].none->setText(adminText(admintext::NoShortcuts));
@@ -410,12 +419,12 @@ void UsersPage::writeLink(const QString& column, const QVariant& value)
 
 void UsersPage::setEditMode(bool edit)
 {
-    m_lblName->setText(adminText(admintext::Name));
-    m_lblPassword->setText(adminText(admintext::Password));
+    m_labels[NameLabel]->setText(adminText(admintext::Name));
+    m_labels[PasswordLabel]->setText(adminText(admintext::Password));
     m_admin->setEnabled(edit);
     m_sysAdmin->setEnabled(edit && m_db.adminLevel() != adminlevel::File);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_lblName, m_lblPassword, m_name, m_password, m_confirm,
-                                                     m_rights, m_ok, m_cancel})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_labels[NameLabel], m_labels[PasswordLabel], m_labels[ConfirmLabel], m_name, m_password,
+                                                     m_confirm, m_rights, m_ok, m_cancel})
         w->setEnabled(edit);
     for (LikeGroup& g : m_groups) {
         g.frame->setEnabled(edit);
@@ -444,7 +453,7 @@ void UsersPage::startNewUser()
     AdminMainWindow::setTabStripEnabled(this, false);
     m_mode = Mode::NewUser;
     setEditMode(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_add, m_delete, m_change, m_list, m_worker, m_lblWorker,
+    for (QWidget* w : std::initializer_list<QWidget*>{m_add, m_delete, m_change, m_list, m_worker, m_labels[WorkerLabel],
                                                      m_partner, m_webUser})
         w->setEnabled(false);
     m_admin->setChecked(false);
@@ -479,14 +488,15 @@ void UsersPage::startChange()
         g.users->setEnabled(false);
     }
     m_rights->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_worker, m_lblWorker, m_partner, m_webUser, m_name, m_add,
+    for (QWidget* w : std::initializer_list<QWidget*>{m_worker, m_labels[WorkerLabel], m_partner, m_webUser, m_name, m_add,
                                                      m_delete, m_change, m_list, m_disable})
         w->setEnabled(false);
     m_name->setText(name);
-    m_lblPassword->setText(adminText(admintext::NewPassword));
+    m_labels[PasswordLabel]->setText(adminText(admintext::NewPassword));
     const bool windowsLogin = m_db.onServer() && isWindowsLogin(name);
     m_password->setEnabled(!windowsLogin);
     m_confirm->setEnabled(!windowsLogin);
+    m_labels[ConfirmLabel]->setEnabled(!windowsLogin);
     if (!windowsLogin) {
         m_password->setText(m_placeholder);
         m_confirm->setText(m_placeholder);
@@ -629,7 +639,7 @@ void UsersPage::closeEntry()
     m_name->clear();
     m_password->clear();
     m_confirm->clear();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_add, m_change, m_list, m_worker, m_lblWorker, m_partner,
+    for (QWidget* w : std::initializer_list<QWidget*>{m_add, m_change, m_list, m_worker, m_labels[WorkerLabel], m_partner,
                                                      m_webUser})
         w->setEnabled(true);
     if (m_db.adminLevel() == adminlevel::NotSysAdmin) {

@@ -16,6 +16,7 @@
 #include "admin/shell/admin_page.h"
 #include "admin/users/user_store.h"
 
+#include <array>
 #include <optional>
 
 class QCheckBox;
@@ -111,9 +112,9 @@ private:
     QString m_placeholder;
 
     QTreeWidget* m_list = nullptr;
-    QLabel* m_lblName = nullptr;
-    QLabel* m_lblPassword = nullptr;
-    QLabel* m_lblWorker = nullptr;
+    // The labels of the name, password, confirmation and employee boxes.
+    enum Label { NameLabel, PasswordLabel, ConfirmLabel, WorkerLabel, LabelCount };
+    std::array<QLabel*, LabelCount> m_labels{};
     QLineEdit* m_name = nullptr;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_confirm = nullptr;

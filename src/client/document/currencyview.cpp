@@ -51,11 +51,11 @@ QString CurrencyView::viewText()
 {
     // The own mode, not the inherited one.
     if (m_mode.compare(QLatin1String("BASE"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral(" (") + UIStrings::textOr(258, QStringLiteral("Base Currency")) + QLatin1Char(')');
+        return QStringLiteral(" (") + UIStrings::textOr(258, QStringLiteral("Base Currency")).remove(QLatin1Char('&')) + QLatin1Char(')');
     if (m_mode.compare(QLatin1String("REF"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral(" (") + UIStrings::textOr(259, QStringLiteral("Reference Currency")) + QLatin1Char(')');
+        return QStringLiteral(" (") + UIStrings::textOr(259, QStringLiteral("Reference Currency")).remove(QLatin1Char('&')) + QLatin1Char(')');
     if (m_doc.isReport())
-        return QStringLiteral(" (") + UIStrings::textOr(257, QStringLiteral("Original Currency")) + QLatin1Char(')');
+        return QStringLiteral(" (") + UIStrings::textOr(257, QStringLiteral("Original Currency")).remove(QLatin1Char('&')) + QLatin1Char(')');
     return QString();
 }
 

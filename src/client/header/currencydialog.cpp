@@ -458,6 +458,10 @@ bool CurrencyDialog::ShowCurrency()
 void CurrencyDialog::fill()
 {
     m_inChange = true;
+    // The dialog is kept for the document's life: every text in the
+    // language of the moment it is shown in.
+    m_ok->setText(ciText(buttontext::OK));
+    m_cancel->setText(ciText(buttontext::Cancel));
     m_frRate->setTitle(m_s.baseCode + QLatin1Char('/') + m_s.docCode);
     m_info->clear();
     m_infoInFrame->clear();

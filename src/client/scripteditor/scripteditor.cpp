@@ -5,6 +5,7 @@
 #include "shared/appicons.h"
 #include "shared/languagenotice.h"
 #include "shared/screenplace.h"
+#include "shared/uidesktop.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -218,7 +219,7 @@ void SbeMacroForm::buildWindow()
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("find"));
-    showText([this] { m_find->setPlaceholderText(tx(EditorText::Find)); });
+    showText([this] { m_find->setPlaceholderText(tx(EditorText::Find).remove(QLatin1Char('&'))); });
     m_find->setClearButtonEnabled(true);
     connect(m_find, &QLineEdit::returnPressed, this, [this] {
         Proc p(m_bug, QStringLiteral("SbeMacroForm.find_Return"), Proc::LocalTop);
@@ -335,11 +336,24 @@ void SbeMacroForm::buildActions()
         CodeEditor* s = currentSheet();
         if (!s)
             return;
-        bool ok = false;
-        const int line = QInputDialog::getInt(this, tx(EditorText::GoToLine), tx(EditorText::Line), s->cursorLine(), 1,
-                                              s->blockCount(), 1, &ok);
-        if (ok)
-            goToLine(line);
+        // As wide as its title at least: the box alone is narrower.
+        QInputDialog ask(this);
+        const QString title = tx(EditorText::GoToLine).remove(QLatin1Char('&'));
+        ask.setWindowTitle(title);
+        ask.setLabelText(tx(EditorText::Line));
+        ask.setInputMode(QInputDialog::IntInput);
+        ask.setIntRange(1, s->blockCount());
+        ask.setIntValue(s->cursorLine());
+        // Its layout, made when it is first measured, sets its smallest
+        // size: room for the title goes in there.
+        ask.sizeHint();
+        if (auto* box = qobject_cast<QBoxLayout*>(ask.layout())) {
+            const QMargins margins = box->contentsMargins();
+            box->addSpacerItem(new QSpacerItem(qel::titleBarWidth(&ask, title) - margins.left() - margins.right(), 0,
+                                               QSizePolicy::Fixed, QSizePolicy::Minimum));
+        }
+        if (ask.exec() == QDialog::Accepted)
+            goToLine(ask.intValue());
     });
 
     QMenu* edit = menuBar()->addMenu(QString());
@@ -352,7 +366,7 @@ void SbeMacroForm::buildActions()
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort})
         debug->addAction(a);
     QToolBar* bar = addToolBar(QString());
-    showText([bar] { bar->setWindowTitle(tx(EditorText::Debug)); });
+    showText([bar] { bar->setWindowTitle(tx(EditorText::Debug).remove(QLatin1Char('&'))); });
     bar->setObjectName(QStringLiteral("debugBar"));
     bar->setMovable(false);
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort, breakpoint})

@@ -98,7 +98,7 @@ QELOptions::QELOptions(Host host, QWidget* parent) : QDialog(parent), m_host(std
     m_bug.Register(QStringLiteral("QELOptions"));
     Proc p(m_bug, QStringLiteral("QELOptions.Form_Load"));
     setObjectName(QStringLiteral("QELOptions"));
-    setWindowTitle(QLatin1Char(' ') + optionText(kOptionsTitle, "Options"));
+    setWindowTitle(optionText(kOptionsTitle, "Options"));
     // A dialog without minimise, maximise or help buttons.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildUi();
@@ -237,7 +237,7 @@ void QELOptions::buildUi()
     m_info->setObjectName(QStringLiteral("lblInfo"));
     m_info->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    m_ok = buttons->addButton(optionText(buttontext::OK, "&OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_ok->setDefault(true);
     m_cancel = buttons->addButton(optionText(buttontext::Cancel, "&Cancel"), QDialogButtonBox::RejectRole);

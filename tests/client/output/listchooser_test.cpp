@@ -216,8 +216,10 @@ TEST_P(ListChooserLook, TheReportChoice)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    addReport(QStringLiteral("Invoice with the delivery address and the payment terms"), QStringLiteral("SDInvoice"),
-              QStringLiteral("two copies"));
+    addReport(said("Invoice with the delivery address and the payment terms",
+                   "Arve tarneaadressi ja maksetingimustega", "Rēķins ar piegādes adresi un maksājuma noteikumiem",
+                   "Lasku toimitusosoitteella ja maksuehdoilla"),
+              QStringLiteral("SDInvoice"), said("two copies", "kaks eksemplari", "divi eksemplāri", "kaksi kappaletta"));
     ListChooser c;
     c.setQELType(QStringLiteral("SDInvoice"));
     c.setserverID(m_server);
@@ -231,7 +233,7 @@ TEST_P(ListChooserLook, TheReportChoice)
     look(&given, "list-chooser-default-data");
     given.hide();
     // The report a statement kind takes its parameters from.
-    addReport(QStringLiteral("Balance"), QStringLiteral("BPStatement"));
+    addReport(said("Balance", "Saldo", "Atlikums", "Saldo"), QStringLiteral("BPStatement"));
     ListChooser parameters;
     parameters.setWindowTitle(UIStrings::GetUIString(497));   // "Import Parameters From Report"
     parameters.setPropertiesType(chooser::ReportNames);

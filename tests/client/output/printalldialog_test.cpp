@@ -158,7 +158,10 @@ TEST_P(PrintAllLook, TheDialog)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    addReport(QStringLiteral("Invoice with the delivery address and the payment terms"), QStringLiteral("SDInvoice"));
+    addReport(said("Invoice with the delivery address and the payment terms",
+                   "Arve tarneaadressi ja maksetingimustega", "Rēķins ar piegādes adresi un maksājuma noteikumiem",
+                   "Lasku toimitusosoitteella ja maksuehdoilla"),
+              QStringLiteral("SDInvoice"));
     PrintAllDialog d;
     d.setQELType(QStringLiteral("SDInvoice"));
     d.setserverID(m_server);

@@ -11,6 +11,7 @@
 #include "shared/uistrings.h"
 #include "support/font_check.h"
 #include "support/look.h"
+#include "support/modal_drive.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
@@ -19,6 +20,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
@@ -465,9 +467,18 @@ TEST_P(ScriptEditorLook, TheEditorWithASheet)
 {
     form.reset();
     form = std::make_unique<SbeMacroForm>(engine, settings.get());
-    host.captions.insert(QStringLiteral("Orders"), QStringLiteral("Sales order totals"));
+    // The module's caption in the picture's language, as a translated program gives it.
+    host.captions.insert(QStringLiteral("Orders"), said("Sales order totals", "Müügitellimuste summad",
+                                                        "Pārdošanas pasūtījumu summas", "Myyntitilausten summat"));
     ASSERT_TRUE(form->openModule(QStringLiteral("Orders"), QStringLiteral("Twice")));
     look(form.get(), "script-editor");
+
+    // Ctrl+G asks for the line in a box as wide as its title.
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    qeltest::whileShown<QInputDialog>(
+        [&] { QTest::keyClick(form->currentSheet(), Qt::Key_G, Qt::ControlModifier); },
+        [&](QInputDialog& d) { look(&d, "script-editor-go-to-line"); });
 }
 QEL_LOOK_TEST_SUITE(ScriptEditorLook);
 

@@ -236,7 +236,7 @@ TEST_P(BatchRunTest, AFlaggedScriptRunsUnderTheProgressWindowExceptInSilentMode)
     auto r = runner();
     EXPECT_TRUE(r->RunScript(Variant(QStringLiteral("O'Brien's count")), QString()).isTrue());
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0].first, QStringLiteral(" Main ..."));   // no Message: the procedure's name
+    EXPECT_EQ(windows[0].first, QStringLiteral("Main ..."));   // no Message: the procedure's name
     EXPECT_EQ(windows[0].second, QStringLiteral("Counting/3/4"));   // code 3 without a value adds 1
 
     EXPECT_EQ(runner()->RunScript(Variant(QStringLiteral("O'Brien's count")), QStringLiteral("Other")).toText(),

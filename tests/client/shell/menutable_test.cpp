@@ -122,7 +122,7 @@ TEST_F(MenuTableTest, CaptionsAndKeys)
     QELCommands& commands = QELCommands::instance();
     EXPECT_EQ(texts(QStringLiteral("FileGroup")),
               QStringList({"&Import...", "&Export...", "Send to e-&mail...", "-", "&Print...\tCtrl+Shift+P",
-                           "Print Pre&view...\tCtrl+Shift+E", "Print Set&up...", "-", "Change password...", "-",
+                           "Print Pre&view...\tCtrl+Shift+E", "Print Set&up...", "-", "&Change password...", "-",
                            "E&xit"}));
     EXPECT_EQ(menus.item(QStringLiteral("cmdEditCopy"))->text(), QStringLiteral("&Copy\tCtrl+C"));
     EXPECT_TRUE(commands.keyBindings(67, kCtrl).isEmpty());
@@ -153,7 +153,7 @@ TEST_F(MenuTableTest, ConditionalRows)
         EXPECT_EQ(bool(commands.Item(QStringLiteral("cmdToolsTranslate"))), on);
         EXPECT_EQ(bool(menus.item(QStringLiteral("cmdToolsTestScripts"))), on);
         EXPECT_EQ(texts(QStringLiteral("ToolsGroup")).last(),
-                  on ? QStringLiteral("Script testing") : QStringLiteral("Save For&m as..."));
+                  on ? QStringLiteral("Scr&ipt testing") : QStringLiteral("Sav&e Form as..."));
         EXPECT_EQ(menus.item(QStringLiteral("cmdToolsDesign"))->isEnabled(), on);
         // Without the help file the item stays, disabled and without its key.
         QAction* help = menus.item(QStringLiteral("cmdHelpHelp"));

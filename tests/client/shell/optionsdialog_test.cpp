@@ -622,6 +622,32 @@ TEST_P(OptionsDialogTest, EveryPageInEveryLook)
         return;
     commands();
     storeFavourites(m_admin, {{"1", 901}, {"2", 903}});
+    // The options' captions in each language, as a database made from the
+    // template has them: the pictures show no names.
+    const struct {
+        const char* name;
+        const char* captions[4];
+    } captions[] = {
+        {"Alpha", {"General", "Üldine", "Vispārīgi", "Yleiset"}},
+        {"Beta", {"Documents", "Dokumendid", "Dokumenti", "Asiakirjat"}},
+        {"Zeta", {"Dates", "Kuupäevad", "Datumi", "Päivämäärät"}},
+        {"Own", {"Own text", "Oma tekst", "Savs teksts", "Oma teksti"}},
+        {"Shared", {"Shared switch", "Ühine lüliti", "Kopīgs slēdzis", "Yhteinen kytkin"}},
+        {"Global", {"Common text", "Ühine tekst", "Kopīgs teksts", "Yhteinen teksti"}},
+        {"Store", {"Stock currency", "Lao valuuta", "Noliktavas valūta", "Varaston valuutta"}},
+        {"Order", {"Order of rows", "Ridade järjestus", "Rindu secība", "Rivien järjestys"}},
+        {"Bad", {"Missing table", "Puuduv tabel", "Trūkstoša tabula", "Puuttuva taulu"}},
+        {"BadFilter", {"Faulty filter", "Vigane filter", "Kļūdains filtrs", "Virheellinen suodatin"}},
+        {"Secret", {"Hidden field", "Peidetud väli", "Slēpts lauks", "Piilotettu kenttä"}},
+        {"CodeField", {"Currency code", "Valuuta kood", "Valūtas kods", "Valuuttakoodi"}},
+        {"Late", {"Last date", "Viimane kuupäev", "Pēdējais datums", "Viimeinen päivä"}},
+    };
+    for (const auto& c : captions)
+        insert(QStringLiteral("QELLanguage"), {{"Name", Variant(QString::fromLatin1(c.name))},
+                                               {"ENG", Variant(QString::fromUtf8(c.captions[0]))},
+                                               {"EST", Variant(QString::fromUtf8(c.captions[1]))},
+                                               {"LAT", Variant(QString::fromUtf8(c.captions[2]))},
+                                               {"FIN", Variant(QString::fromUtf8(c.captions[3]))}});
     for (const qeltest::look::Look& l : qeltest::look::everyLook()) {
         qeltest::look::LookScope scope(l);
         const auto d = dialog(m_admin);
