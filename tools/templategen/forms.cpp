@@ -356,15 +356,15 @@ public:
             fail(m_file, f.line, QStringLiteral("a multisheet form needs its sheets"));
         Variant sheets = newArray1(0, int(f.cardSheets.size()) - 1);
         for (int i = 0; i < int(f.cardSheets.size()); ++i) {
-            const CardSheetSpec& spec = f.cardSheets[std::size_t(i)];
+            const CardSheetEntry& entry = f.cardSheets[std::size_t(i)];
             const auto form = std::find_if(forms.begin(), forms.end(), [&](const FormSpec& o) {
-                return o.index == spec.form && !o.list && !o.multi && o.type == f.type;
+                return o.index == entry.form && !o.list && !o.multi && o.type == f.type;
             });
             if (form == forms.end())
-                fail(m_file, spec.line, QStringLiteral("%1 is no document form of %2").arg(spec.form, f.type));
+                fail(m_file, entry.line, QStringLiteral("%1 is no document form of %2").arg(entry.form, f.type));
             auto sheet = SheetInfo::make();
-            setLang(*sheet, SheetInfo::SCaption, captionOf(spec.caption, spec.line));
-            sheet->link()->setSlot(LinkInfo::FormIndex, Variant(spec.form));
+            setLang(*sheet, SheetInfo::SCaption, captionOf(entry.caption, entry.line));
+            sheet->link()->setSlot(LinkInfo::FormIndex, Variant(entry.form));
             sheets.mutableArray().at(i) = Variant(ObjectPtr(sheet));
         }
         auto md = MDInfo::make();

@@ -33,7 +33,7 @@ struct SheetSpec {
 
 // One sheet (tab) of a multi-sheet form: the document form that lays it
 // out, over the card's own record, and the caption key of its tab.
-struct CardSheetSpec {
+struct CardSheetEntry {
     QString form;
     QString caption;
     int line = 0;
@@ -44,7 +44,7 @@ struct FormSpec {
     bool list = true;
     // A multi-sheet form (a card): its sheets instead of fields.
     bool multi = false;
-    std::vector<CardSheetSpec> cardSheets;
+    std::vector<CardSheetEntry> cardSheets;
     QString index;
     int width = 0;
     int height = 0;
