@@ -91,6 +91,10 @@ bool Screen::eventFilter(QObject* watched, QEvent* event)
         if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog)) {
             m_shown.removeAll(w);
             m_shown.append(w);
+            // A window shown again after it closed (a dialog the program
+            // keeps and brings back) is a new window for the plans, not one
+            // a handler is still at work on.
+            m_planned.removeAll(w);
             QTimer::singleShot(0, this, [this] { manageWindows(); });
         }
     }
@@ -188,9 +192,10 @@ void Screen::watchModal()
         return;
     // Answer once the window is up and its buttons can take a click.
     m_handling = modal;
-    // A window a handler took, on top again once a window it opened closed,
-    // is no new window: the handler is still at work on it, and a planned
-    // answer (a button of it) is all it takes.
+    // A window a handler took, on top again once a window it opened closed
+    // (not closed and shown again itself), is no new window: the handler is
+    // still at work on it, and a planned answer (a button of it) is all it
+    // takes.
     m_planned.removeAll(nullptr);
     if (m_planned.contains(modal) && (m_answers.empty() || m_answers.front().handler))
         return;

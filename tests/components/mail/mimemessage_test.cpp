@@ -99,8 +99,14 @@ TEST(MimeMessage, HeadersAndEnvelope)
     EXPECT_TRUE(mail.messageId.endsWith(QStringLiteral("@firma.ee>"))) << mail.messageId.toStdString();
     // Blind copies are only in the envelope, and an address that is already
     // a recipient is not asked twice.
-    EXPECT_FALSE(mail.bytes.toLower().contains("bcc"));
+    // (The Message-ID is random hex, so "bcc" may be in it: the header is
+    // looked for by its name at a line's start.)
+    static const QRegularExpression bccHeader(QStringLiteral("^bcc\\s*:"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::MultilineOption);
+    EXPECT_FALSE(bccHeader.match(QString::fromLatin1(mail.bytes)).hasMatch()) << mail.bytes.constData();
     EXPECT_FALSE(mail.bytes.contains("hidden@"));
+    EXPECT_FALSE(mail.bytes.contains("Hidden"));
     EXPECT_EQ(envelopeRecipients(sample()),
               QStringList({QStringLiteral("jaan@tamm.ee"), QStringLiteral("copy@firma.ee"),
                            QStringLiteral("hidden@firma.ee")}));
