@@ -223,6 +223,7 @@ struct Doc {
     int64_t vat = 0, total = 0, totalBase = 0;
     std::vector<int> next;   // documents made from this one (indexes)
     QString state;           // DocState: "F" final, empty while open
+    bool earlier = false;    // of the year before the demo's year (the old orders)
 };
 
 bool isStock(const QString& table)
@@ -812,6 +813,7 @@ private:
             o.store = QStringLiteral("MAIN");
             o.dealDate = o.date.addDays(m_rng.between(1, 7));
             o.state = QStringLiteral("F");
+            o.earlier = true;
             for (int a : stockArticles(m_rng.between(2, 4)))
                 o.rows.push_back(saleRow(m_articles[std::size_t(a)], o));
             sales.push_back(addDoc(o));
@@ -822,6 +824,7 @@ private:
             o.store = QStringLiteral("MAIN");
             o.dealDate = o.date.addDays(m_rng.between(3, 10));
             o.state = QStringLiteral("F");
+            o.earlier = true;
             for (int a : stockArticles(m_rng.between(2, 4))) {
                 const Article& art = m_articles[std::size_t(a)];
                 Row r;
@@ -1201,7 +1204,13 @@ void Demo::write(const QString& dir) const
         const bool states = k == QLatin1String("SDOrder") || k == QLatin1String("PDOrder");
         if (states)
             cols << QStringLiteral("DocState");
+        // The documents share their IDs (GDocument) and the builder writes the
+        // files in the order of their names where no key or link stands
+        // against it: the orders of the year before are in a file of their own
+        // named to come after all others ("Z-SDOrder-2023"), so the year's
+        // documents keep the IDs they had before those orders came.
         TableData heads = table(k, {QStringLiteral("DocNo")}, cols);
+        TableData earlierHeads = table(k, {QStringLiteral("DocNo")}, cols);
         const std::vector<const Doc*> docs = docsWhere([&](const Doc& d) { return d.table == k; });
         for (const Doc* d : docs) {
             QStringList cells = {d->no, dayText(d->date), d->docType};
@@ -1230,9 +1239,12 @@ void Demo::write(const QString& dir) const
             cells << money(d->total) << money(d->totalBase) << d->comments << translated(d->comments, false);
             if (states)
                 cells << d->state;
-            add(heads, cells);
+            add(d->earlier ? earlierHeads : heads, cells);
         }
         save(dir, k + QStringLiteral(".qeldata"), QString::fromLatin1(comment), heads);
+        if (!earlierHeads.rows.empty())
+            save(dir, QStringLiteral("Z-%1-2023.qeldata").arg(k),
+                 QString::fromLatin1(comment).chopped(1) + QStringLiteral(" of 2023, after the year's documents."), earlierHeads);
     }
 
     // Rows: trade rows per table, stock rows, payment rows.

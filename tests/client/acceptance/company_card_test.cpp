@@ -36,7 +36,7 @@ protected:
 
 TEST_P(CompanyCard, EditTheCompanyOnItsTwoSheets)
 {
-    QMdiSubWindow* card = openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Company card (multipage)"));
+    QMdiSubWindow* card = openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Company card (multi-page)"));
     ASSERT_TRUE(card);
     auto* tabs = card->findChild<QTabBar*>();
     ASSERT_TRUE(tabs);
