@@ -116,7 +116,15 @@ bool ComboCompletion::key(const QKeyEvent& event)
 
     const QString text = edit->text();
     const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    const QString prefix = backspace ? text.left(std::max(0, caret - 1)) : text.left(caret) + typed;
+    // The letters typed so far are the text before the caret when the rest
+    // is selected or there is none (as a completion leaves it); a caret
+    // inside the text with its rest not selected (clicked into) follows no
+    // letters typed, and a select-only list begins again at the letter.
+    const int restFrom = edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition();
+    const bool clickedInto = m_selectOnly && restFrom < text.size();
+    const QString prefix = backspace     ? text.left(std::max(0, caret - 1))
+                           : clickedInto ? typed
+                                         : text.left(caret) + typed;
     auto choose = [&](const QString& begin) {
         for (int i = 0; i < m_combo.count(); ++i) {
             const QString entry = m_combo.itemText(i);

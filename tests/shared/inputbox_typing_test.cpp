@@ -127,6 +127,12 @@ TEST(InputBoxTyping, CombosCompleteTypedTextFromTheirEntries)
         // again at the letter typed, and goes on from there.
         {"select-only, the caret at the end", true, {{Qt::Key_End, QString()}, typed("be")}, "Beta", "ta"},
         {"free, the caret at the end", false, {{Qt::Key_End, QString()}, typed("b")}, "Alphab", ""},
+        // Clicked into the middle of the text: the letter begins anew, not
+        // after the text before the caret ("Al" + "p" would be Alpha).
+        {"select-only, the caret inside the text", true,
+         {{Qt::Key_Home, QString()}, {Qt::Key_Right, QString()}, {Qt::Key_Right, QString()}, typed("p")}, "Alpha", ""},
+        {"select-only, inside the text, then on", true,
+         {{Qt::Key_Home, QString()}, {Qt::Key_Right, QString()}, typed("be")}, "Beta", "ta"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,7 +17,11 @@ void AdminThenClient::SetUp()
     ClientOnBothBackends::SetUp();
     admin::installDatabaseLogon();
     AdminUIStrings::InitUIStrings();
+    // English in both text tables, as the administration program sets its
+    // language at start: its own texts and the shared ones (the captions of
+    // tables and fields it lists come through the latter).
     AdminUIStrings::setUILanguage(lang::English);
+    UIStrings::setUILanguage(lang::English);
 }
 
 void AdminThenClient::TearDown()

@@ -264,10 +264,10 @@ TEST_P(ListFilters, FilterAndExcludeBySelectionOnEveryKindOfColumn)
     Screen::shot(mainWindow(), QStringLiteral("list_filtered_by_partner.png"));
 }
 
-// Ctrl+F on a partner's cell: the find dialog offers the column and the
-// partner's name; with the filter "Documents" the list keeps only that
-// partner's invoices, standing on the first one found. Remove Filter brings
-// the others back.
+// Ctrl+F on a partner's cell: the find dialog offers the column (by its
+// header's caption, the path behind it) and the partner's name; with the
+// filter "Documents" the list keeps only that partner's invoices, standing
+// on the first one found. Remove Filter brings the others back.
 TEST_P(ListFilters, FindAPartnerWithTheDocumentsFilter)
 {
     openList();
@@ -281,11 +281,12 @@ TEST_P(ListFilters, FindAPartnerWithTheDocumentsFilter)
     ASSERT_GT(matching.size(), 1);
     ASSERT_TRUE(screen.clickCell(m_rows, 0, partnerColumn));
 
-    QString offeredField, offeredText;
+    QString offeredField, offeredPath, offeredText;
     screen.handle(QStringLiteral("find"), [&](QWidget* window) {
         auto* d = qobject_cast<qel::search::FindDialog*>(window);
         ASSERT_TRUE(d) << window->windowTitle().toStdString();
         offeredField = d->fieldBox()->currentText();
+        offeredPath = d->FieldExpr();
         offeredText = d->textBox()->text();
         screen.click(d->textBox());
         screen.key(Qt::Key_A, Qt::ControlModifier);
@@ -310,7 +311,9 @@ TEST_P(ListFilters, FindAPartnerWithTheDocumentsFilter)
         EXPECT_EQ(boxes[1].text, refilter());
     }
     screen.forgetPlans();
-    EXPECT_EQ(offeredField, QStringLiteral("Partner.Name"));
+    // The column as the list's header names it; the find goes by its path.
+    EXPECT_EQ(offeredField, QStringLiteral("Partner"));
+    EXPECT_EQ(offeredPath, QStringLiteral("Partner.Name"));
     EXPECT_EQ(offeredText, m_allColumns[QStringLiteral("Partner")].value(0));
 
     EXPECT_TRUE(shows(matching));

@@ -541,8 +541,10 @@ TEST_P(DataPrintTest, ABankStatementTakesTheReportOfItsKind)
     EXPECT_EQ(m_target->outputs[0].report->ID, own);
     EXPECT_EQ(text(m_target->outputs[0].ids), QStringList{QString::number(statement)});
 
-    // The statement kind's default report goes before the report of the kind.
+    // The statement kind's default report goes before the report of the kind
+    // (the window hands its current record to each print).
     c->updateRow(QStringLiteral("BQStatement"), kind, {QStringLiteral("IDDefaultReport")}, {Variant(general)});
+    m_doc->prnBookmark = cache->Bookmark();
     answerDialog(selection::Current);
     ASSERT_TRUE(print(reportmode::PreviewChoice));
     ASSERT_EQ(m_target->outputs.size(), 2u);
