@@ -40,7 +40,7 @@ TEST_F(NameCaptionsTest, TablesShowTheDictionarysCaptionElseTheirWordsWithoutThe
     UIStrings::setUILanguage(lang::English);
     const std::pair<const char*, const char*> cases[] = {
         {"GRCompany", "Companies"},   {"DBalanceStore", "Balance store"}, {"VDBalanceDoc", "Balance doc"},
-        {"GRCompanyCat", "Company cat"}, {"WDHoldback", "Holdback"},     {"QELUser", "User"},
+        {"GRCompanyCat", "Company groups"}, {"WDHoldback", "Holdback"},  {"QELUser", "User"},
         {"CDMovement", "Movement"},   {"Backup", "Backup"},               {"Repair_Database", "Repair database"},
         {"VAT", "VAT"},               {"", ""},
     };

@@ -559,6 +559,19 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
         r.cells << f.type << c.en << c.et << c.lv << c.fi;
         lang.rows.push_back(r);
     }
+    // The tables captions.tsv names that no list names (registers without a
+    // list form): the rights tree and the tables page show these, never the
+    // names split into English words.
+    for (const ds::Table& t : schema->tables()) {
+        const QString key = t.name.toCaseFolded();
+        const auto caption = captions.constFind(key);
+        if (caption == captions.constEnd() || types.contains(key) || columns.contains(key))
+            continue;
+        types.insert(key);
+        TableRow r;
+        r.cells << t.name << caption->en << caption->et << caption->lv << caption->fi;
+        lang.rows.push_back(r);
+    }
     // The categories and names of the option definitions: the options
     // dialog shows these, never the names split into words.
     QSet<QString> named;

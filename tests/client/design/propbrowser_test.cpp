@@ -13,6 +13,7 @@
 #include "client/document/prophandler.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/layout/linkinfo.h"
+#include "shared/namecaptions.h"
 #include "shared/propsheet.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
@@ -116,8 +117,10 @@ public:
         const auto caption = props.find(QStringLiteral("Caption"));
         if (caption != props.end())
             return caption->second.toString();
+        // An item with neither caption nor expression is named as a design
+        // tool names an empty value, in the user's language.
         const auto expr = props.find(QStringLiteral("Expr"));
-        return expr != props.end() ? expr->second.toString() : QStringLiteral("(empty)");
+        return expr != props.end() ? expr->second.toString() : UIStrings::GetUIString(captions::text::Empty);
     }
     bool SelectProbOB(int32_t g, int16_t i) override
     {
