@@ -6,6 +6,7 @@
 #include "client/document/docconst.h"
 #include "client/document/docfields.h"
 #include "client/document/docsupport.h"
+#include "client/document/formkinds.h"
 #include "shared/uistrings.h"
 
 namespace qel {
@@ -117,21 +118,9 @@ QString FormInfo::Caption() const
 
 QString FormInfo::CaptionEx() const
 {
-    static const struct {
-        int32_t kind;
-        int textId;
-        const char* english;
-    } suffixes[] = {
-        {doc::formkind::List, 154, " (list)"},
-        {doc::formkind::Document, 155, " (document)"},
-        {doc::formkind::MultiSheet, 156, " (multi-page)"},
-        {doc::formkind::Report, 157, " (report)"},
-        {doc::formkind::Information, 158, " (information)"},
-    };
     QString result = Caption();
-    for (const auto& s : suffixes)
-        if (s.kind == fType())
-            result += UIStrings::textOr(s.textId, QLatin1String(s.english));
+    if (const doc::FormKindInfo* kind = doc::formKindInfo(fType()))
+        result += UIStrings::textOr(kind->captionSuffixText, QLatin1String(kind->captionSuffix));
     return result;
 }
 

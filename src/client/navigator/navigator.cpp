@@ -4,6 +4,7 @@
 #include "client/data/objectlist.h"
 #include "client/data/sessions.h"
 #include "client/document/docconst.h"
+#include "client/document/formkinds.h"
 #include "client/navigator/navtexts.h"
 #include "shared/appicons.h"
 #include "shared/msgbox.h"
@@ -209,7 +210,7 @@ QELNavigator::QELNavigator(NavigatorHost& host, QWidget* parent) : QWidget(paren
             localTop("TreeQEL_MouseUp", [this](const QPoint& pos) { treeContextMenu(pos); }));
     connect(m_list, &QListWidget::customContextMenuRequested, this,
             localTop("TreeList_MouseUp", [this](const QPoint& pos) { listContextMenu(pos); }));
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    connect(m_list, &QListWidget::itemClicked, this, [](QListWidgetItem* item) {
         if (item->data(KindRole).toInt() == Shortcut)
             QELCommands::instance().Enable(navcmd::Export, true);
         else
@@ -254,31 +255,14 @@ QAction* QELNavigator::listAction(int item) const
 
 QString QELNavigator::listImageKey(int32_t formKind)
 {
-    switch (formKind) {
-    case doc::formkind::Document:
-    case doc::formkind::Information:
-        return QStringLiteral("form_dsh");
-    case doc::formkind::MultiSheet:
-        return QStringLiteral("form_doc");
-    case doc::formkind::Report:
-        return QStringLiteral("form_rpt");
-    default:
-        return QStringLiteral("form_list");
-    }
+    const doc::FormKindInfo* kind = doc::formKindInfo(formKind);
+    return QLatin1String(kind ? kind->listImage : "form_list");
 }
 
 QString QELNavigator::favouriteImageKey(int32_t formKind)
 {
-    switch (formKind) {
-    case doc::formkind::Document:
-        return QStringLiteral("form_doc");
-    case doc::formkind::MultiSheet:
-        return QStringLiteral("form_docs");
-    case doc::formkind::Report:
-        return QStringLiteral("form_rpt");
-    default:
-        return QStringLiteral("form_list");
-    }
+    const doc::FormKindInfo* kind = doc::formKindInfo(formKind);
+    return QLatin1String(kind ? kind->favouriteImage : "form_list");
 }
 
 // --- building and cleaning up ---------------------------------------------------------------------------------

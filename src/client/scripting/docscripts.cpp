@@ -6,6 +6,7 @@
 #include "client/document/docfields.h"
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
+#include "client/document/formkinds.h"
 #include "client/scripting/scriptconst.h"
 #include "client/scripting/scriptrun.h"
 #include "components/basic/classes.h"
@@ -55,21 +56,6 @@ Variant refreshWindow(Object& o, const QString& command)
     return Variant();
 }
 
-// The form kinds a script's open mode allows: "List", "Sheet", "Doc", "Report", anything else all four.
-int32_t kindsOfOpenMode(const QString& mode)
-{
-    const auto is = [&](const char* m) { return mode.compare(QLatin1String(m), Qt::CaseInsensitive) == 0; };
-    if (is("List"))
-        return doc::formkind::List;
-    if (is("Sheet"))
-        return doc::formkind::Document;
-    if (is("Doc"))
-        return doc::formkind::MultiSheet;
-    if (is("Report"))
-        return doc::formkind::Report;
-    return doc::formkind::List | doc::formkind::Document | doc::formkind::MultiSheet | doc::formkind::Report;
-}
-
 // The record a script holds: a published record reaches scripts through an
 // object proxy ("DocData"), which has no rows of its own.
 ds::CachePtr recordBehind(ds::CachePtr record)
@@ -95,7 +81,7 @@ Variant showForm(Object& o, Args& a)
     request.formId = arg(a, 0).toText();
     request.filter = arg(a, 1).toText();
     request.order = arg(a, 2).toText();
-    request.kind = kindsOfOpenMode(arg(a, 5).toText());
+    request.kind = doc::kindsOfOpenMode(arg(a, 5).toText());
     request.serverID = doc->serverID();
     if (const ds::CachePtr record = recordBehind(ds::cacheOf(arg(a, 4)))) {
         request.dataOB = SDObject::create();

@@ -4,6 +4,7 @@
 #include "client/data/sessions.h"
 #include "client/document/docconst.h"
 #include "client/document/forminfo.h"
+#include "client/document/formkinds.h"
 #include "client/grid/qelgrid.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/mainwindow.h"
@@ -43,22 +44,8 @@ QELBug& factoryBug()
 // when it is made).
 void showKindIcon(DataWindow& window, int32_t how)
 {
-    appicons::Window kind = appicons::Window::List;
-    switch (how) {
-    case doc::formkind::Document:
-    case doc::formkind::Information:
-        kind = appicons::Window::Document;
-        break;
-    case doc::formkind::MultiSheet:
-        kind = appicons::Window::MultiSheet;
-        break;
-    case doc::formkind::Report:
-        kind = appicons::Window::Report;
-        break;
-    default:
-        break;
-    }
-    const QIcon icon = appicons::window(kind);
+    const doc::FormKindInfo* kind = doc::formKindInfo(how);
+    const QIcon icon = appicons::window(kind ? kind->icon : appicons::Window::List);
     window.setWindowIcon(icon);
     if (QMdiSubWindow* sub = window.subWindow())
         sub->setWindowIcon(icon);

@@ -2,6 +2,7 @@
 // sets of classes the command tables name, and the factories installed
 // from above.
 #include "client/document/docconst.h"
+#include "client/document/formkinds.h"
 #include "client/shell/forms/windowkinds.h"
 
 #include <QtCore/QSet>
@@ -52,6 +53,51 @@ TEST(WindowKinds, EachFormKindHasOneClass)
     }
     EXPECT_STREQ(windowKind(WindowClass::None).className, "");
     EXPECT_FALSE(windowKind(WindowClass::None).in(KindSet::Sheets));
+}
+
+// The table of form kinds has one row per kind a form is stored as, each
+// opening in a class of the registry; a script's open mode names a row by its
+// word, in any case, and any other word allows every kind a mode names.
+TEST(WindowKinds, FormKindRows)
+{
+    int32_t seen = 0;
+    QSet<QString> modes;
+    for (const doc::FormKindInfo& row : doc::formKinds()) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_TRUE(formkind::isKnown(row.kind));
+        EXPECT_EQ(seen & row.kind, 0);
+        seen |= row.kind;
+        EXPECT_NE(windowKindOfForm(row.kind), nullptr);
+        EXPECT_EQ(doc::formKindInfo(row.kind), &row);
+        EXPECT_GT(row.captionSuffixText, 0);
+        const QString mode = QString::fromLatin1(row.openMode);
+        if (!mode.isEmpty()) {
+            EXPECT_FALSE(modes.contains(mode));
+            modes.insert(mode);
+            EXPECT_EQ(doc::kindsOfOpenMode(mode.toUpper()), row.kind);
+        }
+    }
+    EXPECT_EQ(seen,
+              formkind::List | formkind::Document | formkind::MultiSheet | formkind::Report | formkind::Information);
+    EXPECT_EQ(doc::formKindInfo(0), nullptr);
+    EXPECT_EQ(doc::formKindInfo(3), nullptr);
+    const struct {
+        const char* mode;
+        int32_t kinds;
+    } cases[] = {
+        {"List", formkind::List},
+        {"sheet", formkind::Document},
+        {"DOC", formkind::MultiSheet},
+        {"Report", formkind::Report},
+        {"", formkind::List | formkind::Document | formkind::MultiSheet | formkind::Report},
+        {"Information", formkind::List | formkind::Document | formkind::MultiSheet | formkind::Report},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(doc::kindsOfOpenMode(QString::fromLatin1(c.mode)), c.kinds) << c.mode;
+    // A link window takes the first row among the kinds it is offered.
+    EXPECT_EQ(doc::firstKindOf(formkind::List | formkind::Report), formkind::Report);
+    EXPECT_EQ(doc::firstKindOf(formkind::Document | formkind::Information), formkind::Information);
+    EXPECT_EQ(doc::firstKindOf(0), formkind::List);
 }
 
 // The sets the command tables name, per class.

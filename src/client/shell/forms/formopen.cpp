@@ -1,6 +1,7 @@
 #include "client/shell/forms/formopen.h"
 
 #include "client/document/docconst.h"
+#include "client/document/formkinds.h"
 #include "client/shell/rights.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/errors.h"
@@ -59,17 +60,9 @@ WindowClass windowClassFor(int32_t how)
 
 int32_t linkWindowKind(int32_t formType, int32_t asked)
 {
-    int32_t k = (formType & asked) != 0 ? (formType & asked)
-                                        : (asked == formkind::MultiSheet ? asked : asked & ~formkind::MultiSheet);
-    if (k & formkind::MultiSheet)
-        return formkind::MultiSheet;
-    if (k & formkind::Information)
-        return formkind::Information;
-    if (k & formkind::Document)
-        return formkind::Document;
-    if (k & formkind::Report)
-        return formkind::Report;
-    return formkind::List;
+    const int32_t k = (formType & asked) != 0 ? (formType & asked)
+                                              : (asked == formkind::MultiSheet ? asked : asked & ~formkind::MultiSheet);
+    return doc::firstKindOf(k);
 }
 
 // ---------------------------------------------------------------- orders

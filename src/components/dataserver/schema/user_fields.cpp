@@ -400,19 +400,24 @@ std::shared_ptr<const Schema> linkedSchema(Session& s)
     return s.schema->withLinks(links);
 }
 
-void apply(Session& s, const TableDescriptor& d, const std::vector<OptionChange>& options)
-{
-    s.requireAdmin();
-    s.requireWritable();
-    s.loadStructure();
-    const LiveTable* live = s.liveTable(d.table);
-    if (!live)
-        fail(err::UnknownObjectType, d.table);
-    const LiveTable table = *live;   // the structure is read again while the work goes on
-    const Dialect& dialect = s.dialect();
+namespace {
 
-    // One step per column name: a field added again under a name dropped in
-    // the same dialog changes the column the name has.
+// What a change of the table's user fields does, worked out before anything
+// is written: one step per column name, the converted values of columns
+// whose type changes, and whether the table is made again.
+struct Plan {
+    std::vector<Step> steps;
+    QHash<QString, Converted> converted;
+    bool rebuild = false;  // the database cannot change a column's type in place
+    bool reshapes = false;  // a column goes or changes: what names the table goes first
+    QSet<QString> indexes;  // the table's index names, folded
+    bool document = false;  // a document table (its option names differ)
+};
+
+// One step per column name: a field added again under a name dropped in the
+// same dialog changes the column the name has.
+std::vector<Step> planSteps(const TableDescriptor& d, const LiveTable& table)
+{
     std::vector<Step> steps;
     QHash<QString, std::size_t> stepOf;
     for (const FieldDescriptor& f : d.fields) {
@@ -457,146 +462,189 @@ void apply(Session& s, const TableDescriptor& d, const std::vector<OptionChange>
         if ((st.add || st.alter) && st.wanted.type == ColumnType::Id)
             fail(err::BadArgument, QStringLiteral("%1: a key column is not a user field").arg(st.name));
     }
+    return steps;
+}
 
+Plan plan(Session& s, const TableDescriptor& d, const LiveTable& table)
+{
+    Plan p;
+    p.steps = planSteps(d, table);
     // The values of columns whose type changes, before anything is written.
-    QHash<QString, Converted> converted;
-    bool rebuild = false;
-    for (const Step& st : steps)
+    for (const Step& st : p.steps)
         if (st.alter) {
-            converted.insert(fold(st.name), convertValues(s, table, st.live->column, st.wanted));
-            rebuild = rebuild || dialect.alterColumnType(table.name, st.wanted, QString()).isEmpty();
+            p.converted.insert(fold(st.name), convertValues(s, table, st.live->column, st.wanted));
+            p.rebuild = p.rebuild || s.dialect().alterColumnType(table.name, st.wanted, QString()).isEmpty();
         }
-    const bool reshapes = rebuild || std::any_of(steps.begin(), steps.end(), [](const Step& st) {
-                              return st.drop || st.alter;
-                          });
+    p.reshapes = p.rebuild
+                 || std::any_of(p.steps.begin(), p.steps.end(), [](const Step& st) { return st.drop || st.alter; });
+    for (const QString& n : s.backend->indexNames(table.name))
+        p.indexes.insert(fold(n));
+    p.document = isDocumentTable(s, table.name);
+    return p;
+}
 
-    const QSet<QString> indexes = [&] {
-        QSet<QString> out;
-        for (const QString& n : s.backend->indexNames(table.name))
-            out.insert(fold(n));
-        return out;
-    }();
-    const bool document = isDocumentTable(s, table.name);
-
-    try {
-        TxLevel tx(s);
-        // Option rows first: the link targets are what the reference triggers read.
-        for (const OptionChange& o : options) {
-            if (o.category.compare(kUserFields, Qt::CaseInsensitive) != 0
-                && o.category.compare(kUserLinks, Qt::CaseInsensitive) != 0)
-                fail(err::BadArgument, QStringLiteral("option category %1").arg(o.category));
-            if (o.remove) {
-                removeOption(s, o.category, o.name);
-                removeOption(s, o.category, o.name + kNewByOld);
-            } else {
-                structure::setSystemOption(s, o.category, o.name, o.value);
-                structure::setSystemOption(s, o.category, o.name + kNewByOld,
-                            o.newByOld ? QStringLiteral("True") : QStringLiteral("False"));
-            }
-        }
-        for (const Step& st : steps) {
-            if (!st.drop)
-                continue;
-            const bool link = isLinkColumn(st.name);
-            const QString name = optionName(table.name, st.name, link, document);
-            removeOption(s, link ? kUserLinks : kUserFields, name);
-            removeOption(s, link ? kUserLinks : kUserFields, name + kNewByOld);
-        }
-
-        // What names the columns that change goes first and is made again below.
-        if (reshapes) {
-            const std::vector<View>& views = s.schema->views();
-            const QStringList have = s.backend->viewNames();
-            for (auto v = views.rbegin(); v != views.rend(); ++v)
-                if (have.contains(v->name, Qt::CaseInsensitive))
-                    s.exec(QStringLiteral("DROP VIEW ") + s.q(v->name));
-            if (dialect.kind() == dbkind::SQLite) {
-                ResultSet triggers = s.query(QStringLiteral(
-                    "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'qel\\_ref\\_%' ESCAPE '\\'"));
-                for (const auto& row : triggers.rows)
-                    s.exec(QStringLiteral("DROP TRIGGER ") + s.q(row[0].toString()));
-            }
-        }
-        for (const Step& st : steps) {
-            const QString ix = indexName(table.name, st.name);
-            if (indexes.contains(fold(ix)) && (st.drop || st.alter || st.indexKind != 1))
-                s.exec(QStringLiteral("DROP INDEX ") + s.q(ix));
-        }
-        if (rebuild) {
-            rebuildTable(s, table, steps, converted);
+// The option rows first: the link targets are what the reference triggers
+// read; a dropped field's rows go.
+void writeOptions(Session& s, const std::vector<OptionChange>& options, const LiveTable& table, const Plan& p)
+{
+    for (const OptionChange& o : options) {
+        if (o.category.compare(kUserFields, Qt::CaseInsensitive) != 0
+            && o.category.compare(kUserLinks, Qt::CaseInsensitive) != 0)
+            fail(err::BadArgument, QStringLiteral("option category %1").arg(o.category));
+        if (o.remove) {
+            removeOption(s, o.category, o.name);
+            removeOption(s, o.category, o.name + kNewByOld);
         } else {
-            for (const Step& st : steps) {
-                if (st.drop)
-                    s.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(s.q(table.name), s.q(st.name)));
-                if (!st.alter)
-                    continue;
-                for (const QString& prep : dialect.userColumnPreparation(st.wanted))
-                    s.exec(prep);
-                const Converted& cv = converted[fold(st.name)];
-                s.exec(dialect.alterColumnType(table.name, st.wanted,
-                                               cv.byCast ? dialect.castTo(s.q(st.name), st.wanted) : QStringLiteral("NULL")));
-            }
+            structure::setSystemOption(s, o.category, o.name, o.value);
+            structure::setSystemOption(s, o.category, o.name + kNewByOld,
+                                       o.newByOld ? QStringLiteral("True") : QStringLiteral("False"));
         }
-        // Values the database's cast would not give as the server converts them, row by row.
-        for (const Step& st : steps) {
+    }
+    for (const Step& st : p.steps) {
+        if (!st.drop)
+            continue;
+        const bool link = isLinkColumn(st.name);
+        const QString name = optionName(table.name, st.name, link, p.document);
+        removeOption(s, link ? kUserLinks : kUserFields, name);
+        removeOption(s, link ? kUserLinks : kUserFields, name + kNewByOld);
+    }
+}
+
+// What names the columns that change (views, SQLite's reference triggers)
+// goes first and is made again after; so do the indexes of changed columns.
+void dropDependents(Session& s, const LiveTable& table, const Plan& p)
+{
+    if (p.reshapes) {
+        const std::vector<View>& views = s.schema->views();
+        const QStringList have = s.backend->viewNames();
+        for (auto v = views.rbegin(); v != views.rend(); ++v)
+            if (have.contains(v->name, Qt::CaseInsensitive))
+                s.exec(QStringLiteral("DROP VIEW ") + s.q(v->name));
+        if (s.dialect().kind() == dbkind::SQLite) {
+            ResultSet triggers = s.query(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'qel\\_ref\\_%' ESCAPE '\\'"));
+            for (const auto& row : triggers.rows)
+                s.exec(QStringLiteral("DROP TRIGGER ") + s.q(row[0].toString()));
+        }
+    }
+    for (const Step& st : p.steps) {
+        const QString ix = indexName(table.name, st.name);
+        if (p.indexes.contains(fold(ix)) && (st.drop || st.alter || st.indexKind != 1))
+            s.exec(QStringLiteral("DROP INDEX ") + s.q(ix));
+    }
+}
+
+// The columns dropped, changed and added, and their indexes made again.
+void changeColumns(Session& s, const LiveTable& table, Plan& p)
+{
+    const Dialect& dialect = s.dialect();
+    if (p.rebuild) {
+        rebuildTable(s, table, p.steps, p.converted);
+    } else {
+        for (const Step& st : p.steps) {
+            if (st.drop)
+                s.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(s.q(table.name), s.q(st.name)));
             if (!st.alter)
-                continue;
-            const Converted& cv = converted[fold(st.name)];
-            const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                       .arg(s.q(table.name), s.q(st.name), s.q(table.key));
-            for (const auto& [key, value] : cv.rows)
-                s.exec(update, {value, key});
-        }
-        for (const Step& st : steps) {
-            if (!st.add)
                 continue;
             for (const QString& prep : dialect.userColumnPreparation(st.wanted))
                 s.exec(prep);
-            s.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(s.q(table.name), dialect.userColumnDefinition(st.wanted)));
+            const Converted& cv = p.converted[fold(st.name)];
+            s.exec(dialect.alterColumnType(
+                table.name, st.wanted, cv.byCast ? dialect.castTo(s.q(st.name), st.wanted) : QStringLiteral("NULL")));
         }
-        for (const Step& st : steps) {
-            const QString ix = indexName(table.name, st.name);
-            if (st.drop || st.indexKind != 1 || (indexes.contains(fold(ix)) && !st.alter && !rebuild))
-                continue;
-            Table named;
-            named.name = table.name;
-            s.exec(dialect.createIndex(named, Index{ix, {st.name}, false}));
-        }
+    }
+    // Values the database's cast would not give as the server converts them, row by row.
+    for (const Step& st : p.steps) {
+        if (!st.alter)
+            continue;
+        const Converted& cv = p.converted[fold(st.name)];
+        const QString update
+            = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(s.q(table.name), s.q(st.name), s.q(table.key));
+        for (const auto& [key, value] : cv.rows)
+            s.exec(update, {value, key});
+    }
+    for (const Step& st : p.steps) {
+        if (!st.add)
+            continue;
+        for (const QString& prep : dialect.userColumnPreparation(st.wanted))
+            s.exec(prep);
+        s.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                   .arg(s.q(table.name), dialect.userColumnDefinition(st.wanted)));
+    }
+    for (const Step& st : p.steps) {
+        const QString ix = indexName(table.name, st.name);
+        if (st.drop || st.indexKind != 1 || (p.indexes.contains(fold(ix)) && !st.alter && !p.rebuild))
+            continue;
+        Table named;
+        named.name = table.name;
+        s.exec(dialect.createIndex(named, Index{ix, {st.name}, false}));
+    }
+}
 
-        // The field order keeps no dropped column.
-        QSet<QString> dropped;
-        for (const Step& st : steps)
-            if (st.drop)
-                dropped.insert(fold(st.name));
-        if (!dropped.isEmpty() && s.hasTable(QStringLiteral("QELMOption"))) {
-            const Binds key{QVariant(QStringLiteral("UF_Order")), QVariant(table.name)};
-            ResultSet order = s.query(QStringLiteral("SELECT ID, OptValue FROM QELMOption WHERE Category = ? AND Name = ?"), key);
-            for (const auto& row : order.rows) {
-                QStringList names = row[1].toString().trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-                names.removeIf([&](const QString& n) { return dropped.contains(fold(n.trimmed())); });
-                s.exec(QStringLiteral("UPDATE QELMOption SET OptValue = ? WHERE ID = ?"),
-                       {QVariant(names.join(QLatin1Char(';'))), row[0]});
-            }
-        }
+// The field order keeps no dropped column.
+void pruneFieldOrder(Session& s, const LiveTable& table, const std::vector<Step>& steps)
+{
+    QSet<QString> dropped;
+    for (const Step& st : steps)
+        if (st.drop)
+            dropped.insert(fold(st.name));
+    if (dropped.isEmpty() || !s.hasTable(QStringLiteral("QELMOption")))
+        return;
+    const Binds key{QVariant(QStringLiteral("UF_Order")), QVariant(table.name)};
+    ResultSet order = s.query(QStringLiteral("SELECT ID, OptValue FROM QELMOption WHERE Category = ? AND Name = ?"),
+                              key);
+    for (const auto& row : order.rows) {
+        QStringList names = row[1].toString().trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        names.removeIf([&](const QString& n) { return dropped.contains(fold(n.trimmed())); });
+        s.exec(QStringLiteral("UPDATE QELMOption SET OptValue = ? WHERE ID = ?"),
+               {QVariant(names.join(QLatin1Char(';'))), row[0]});
+    }
+}
 
-        s.loadStructure();
-        // The triggers of the table's documents and of every reference, links included.
-        const Table* schemaTable = s.schema->table(table.name);
-        if (rebuild && schemaTable && !schemaTable->idFrom.isEmpty())
-            for (const QString& st : dialect.syncTriggers(*schemaTable, *s.schema->table(schemaTable->idFrom)))
+// With the structure read again: the triggers of the table's documents and
+// of every reference, links included, the views, the change's date and the
+// rights.
+void remakeDependents(Session& s, const LiveTable& table, bool rebuilt)
+{
+    const Dialect& dialect = s.dialect();
+    s.loadStructure();
+    const Table* schemaTable = s.schema->table(table.name);
+    if (rebuilt && schemaTable && !schemaTable->idFrom.isEmpty())
+        for (const QString& st : dialect.syncTriggers(*schemaTable, *s.schema->table(schemaTable->idFrom)))
+            s.exec(st);
+    if (rebuilt && schemaTable)
+        for (const QString& st : dialect.closingTriggers(*schemaTable, *s.schema))
+            s.exec(st);
+    const std::shared_ptr<const Schema> linked = linkedSchema(s);
+    for (const Table& t : linked->tables())
+        if (s.hasTable(t.name))
+            for (const QString& st : dialect.referenceTriggers(t, *linked))
                 s.exec(st);
-        if (rebuild && schemaTable)
-            for (const QString& st : dialect.closingTriggers(*schemaTable, *s.schema))
-                s.exec(st);
-        const std::shared_ptr<const Schema> linked = linkedSchema(s);
-        for (const Table& t : linked->tables())
-            if (s.hasTable(t.name))
-                for (const QString& st : dialect.referenceTriggers(t, *linked))
-                    s.exec(st);
-        structure::setSystemOption(s, QStringLiteral("Database"), QStringLiteral("LastStrucChange"),
-                                   QString::number(qint64(dateFromDateTime(QDateTime::currentDateTime()))));
-        structure::createQueries(s);
-        s.rightsChanged();
+    structure::setSystemOption(s, QStringLiteral("Database"), QStringLiteral("LastStrucChange"),
+                               QString::number(qint64(dateFromDateTime(QDateTime::currentDateTime()))));
+    structure::createQueries(s);
+    s.rightsChanged();
+}
+
+}  // namespace
+
+void apply(Session& s, const TableDescriptor& d, const std::vector<OptionChange>& options)
+{
+    s.requireAdmin();
+    s.requireWritable();
+    s.loadStructure();
+    const LiveTable* live = s.liveTable(d.table);
+    if (!live)
+        fail(err::UnknownObjectType, d.table);
+    const LiveTable table = *live;  // the structure is read again while the work goes on
+    Plan p = plan(s, d, table);
+    try {
+        TxLevel tx(s);
+        writeOptions(s, options, table, p);
+        dropDependents(s, table, p);
+        changeColumns(s, table, p);
+        pruneFieldOrder(s, table, p.steps);
+        remakeDependents(s, table, p.rebuild);
         tx.commit();
     } catch (...) {
         // Rolled back: the session knows the structure as it is again.
