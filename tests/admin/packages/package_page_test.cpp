@@ -158,10 +158,11 @@ TEST_P(ImportButtonTest, AnUnknownColumnIsAskedAboutAndARefusedRowToldInTheUsers
         answers.answer({answer::OK});
         QTest::mouseClick(page->importButton(), Qt::LeftButton, Qt::NoModifier, page->importButton()->rect().center());
         ASSERT_EQ(answers.asked().size(), c.reply != 0 ? 2 : 1);
-        if (c.reply != 0)
+        if (c.reply != 0) {
             EXPECT_TRUE(answers.asked()[0].startsWith(
                 QStringLiteral("Fail GRArticle.qeldata, rida 3: „Colour“ ei ole tabeli ")))
                 << answers.asked()[0].toStdString();
+        }
         EXPECT_TRUE(answers.asked().back().startsWith(c.told)) << answers.asked().back().toStdString();
         EXPECT_EQ(clientReadsArticles(), c.articles);
     }

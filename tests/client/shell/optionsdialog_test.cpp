@@ -272,9 +272,9 @@ TEST_P(OptionsDialogTest, AnOptionNobodySetShowsWhatTheProgramReads)
         const QString category = QString::fromLatin1(c.category);
         const QString name = QString::fromLatin1(c.name);
         const Variant read = options::read(*connect(), connect()->UserID(), category, name);
-        const QString used = QLatin1String(c.type) == QLatin1String("Bool") ? (read.isTrue() ? QStringLiteral("True")
-                                                                                                : QStringLiteral("False"))
-                                                                             : read.toText();
+        const bool yesNo = QLatin1String(c.type) == QLatin1String("Bool");
+        const bool on = propvalue::truth(read.toText()).value_or(false);
+        const QString used = yesNo ? (on ? QStringLiteral("True") : QStringLiteral("False")) : read.toText();
         EXPECT_EQ(used, QString::fromLatin1(c.shown)) << c.name;
         for (const Page page : {Page::User, Page::General}) {
             SCOPED_TRACE(std::string(c.name) + " on page " + std::to_string(int(page)));

@@ -98,8 +98,7 @@ QString defaultOrder(const QString& type, const OrderSources& sources)
     if (entry->isRegister)
         return QStringLiteral("CODE");
     if (entry->isDocument) {
-        // The user's documents order: the terms of a stored filter, by number,
-        // or an order the options dialog offers ("DocDate DESC").
+        // The user's documents order: the terms of a stored filter, by number.
         QString order;
         bool ok = false;
         const QString chosen = sources.userOption ? sources.userOption(QStringLiteral("GDocument"),
@@ -108,8 +107,6 @@ QString defaultOrder(const QString& type, const OrderSources& sources)
         const int32_t filterId = chosen.trimmed().toInt(&ok);
         if (ok && filterId > 0 && sources.filterTerms)
             order = checkedOrder(sources.filterTerms(filterId));
-        else if (!ok)
-            order = checkedOrder(chosen);
         if (order.isEmpty()) {
             const QString off = sources.systemOption
                                     ? sources.systemOption(QStringLiteral("Database"), QStringLiteral("NoDocumentOrder"))
