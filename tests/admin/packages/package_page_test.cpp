@@ -125,6 +125,8 @@ TEST_P(ImportButtonTest, AnUnknownColumnIsAskedAboutAndARefusedRowToldInTheUsers
 {
     ASSERT_EQ(open(), QString());
     const int before = AdminUIStrings::UILanguage();
+    // The shared texts in the program's language, as the program starts them.
+    UIStrings::InitUIStrings();
     AdminUIStrings::setUILanguage(lang::Estonian);
     UIStrings::setUILanguage(lang::Estonian);
     struct Case {
