@@ -2,8 +2,10 @@
 
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
+#include "shared/progress.h"
 #include "shared/sectiontree.h"
 #include "shared/settings.h"
+#include "shared/uistrings.h"
 
 namespace qel {
 
@@ -177,14 +179,13 @@ ds::CachePtr clsExtArt::search(const QString& criteria, const QString& order, in
     if (!m_plugIn)
         return nullptr;
     m_plugIn->Parameters()->setItem(QStringLiteral("MaxRecords"), Variant(maxRecords));
-    try {
-        if (m_plugIn->search(criteria, order) < 1)
-            return nullptr;
-    } catch (const Error&) {
-        // A failed search finds nothing; the search dialog beeps.
-        reportIgnoredError();
+    // The search runs under the progress window: a plug-in that does not
+    // answer can be cancelled, one that fails is told to the user; either
+    // finds nothing.
+    auto processor = std::make_shared<QelIProcessor>();
+    if (processor->PlugInSearch(m_plugIn, criteria, order,
+                                m_plugIn->descriptor().description(UIStrings::UILanguage())) < 1)
         return nullptr;
-    }
     m_result = m_plugIn->Result();
     return m_result;
 }

@@ -257,7 +257,11 @@ bool PlugInObject::Import(const ObjectPtr& connection, const QString& name)
                               {op("parameters"), parameterObject()}};
     ask(request, h);
     m_counts = TemplateCounts();
-    if (!leaveOutUnknownColumns(files, *server))
+    // With a callback the user is asked about each column the database does
+    // not have; without one the table-data import refuses them.
+    if (m_callback
+        && !leaveOutUnknownColumns(files, *server, m_language,
+                                   [this](const QString& prompt, int32_t style) { return callbackMsgBox(prompt, style); }))
         return false;
     // With a callback the user sees the counts and confirms them before the
     // commit; no rolls every row back.
@@ -304,10 +308,8 @@ int32_t PlugInObject::callbackMsgBox(const QString& prompt, int32_t style)
     return m_callback->call(QStringLiteral("MsgBox"), args).toLongOr(0);
 }
 
-bool PlugInObject::leaveOutUnknownColumns(std::vector<TableData>& files, ds::QELServ& server)
+bool leaveOutUnknownColumns(std::vector<TableData>& files, ds::QELServ& server, int language, const ImportQuestion& ask)
 {
-    if (!m_callback)
-        return true;   // the table-data import refuses them with its error
     const ds::SchemaPtr schema = ds::Schema::builtIn();
     for (TableData& t : files) {
         const ds::ObjectType* type = schema->type(t.table);
@@ -321,8 +323,8 @@ bool PlugInObject::leaveOutUnknownColumns(std::vector<TableData>& files, ds::QEL
                 continue;
             }
             const QString prompt = UIStrings::GetUIString(
-                kUnknownColumn, QStringList{t.file, QString::number(c.line), c.name, tableCaption(server, t.table, m_language)});
-            if (callbackMsgBox(prompt, msgstyle::YesNo | msgstyle::Question) != answer::Yes)
+                kUnknownColumn, QStringList{t.file, QString::number(c.line), c.name, tableCaption(server, t.table, language)});
+            if (!ask || ask(prompt, msgstyle::YesNo | msgstyle::Question) != answer::Yes)
                 return false;
             t.columns.erase(t.columns.begin() + std::ptrdiff_t(i));
             for (TableRow& r : t.rows)

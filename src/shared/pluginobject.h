@@ -84,9 +84,6 @@ private:
     QJsonObject parameterObject() const;
     // One table of an export request: type, columns, rows.
     QJsonObject tableObject(ds::QELObjCache& cache, const Variant& selection, const QStringList& exported) const;
-    // Leaves out the columns of the files the database does not have, each
-    // after the user's Yes; false when the user stops the import.
-    bool leaveOutUnknownColumns(std::vector<TableData>& files, ds::QELServ& server);
     int32_t callbackMsgBox(const QString& prompt, int32_t style);
     // The request through the host; its failures in the user's words.
     QJsonObject ask(const QJsonObject& request, const plugin::Handlers& h);
@@ -108,6 +105,15 @@ using PlugInPtr = std::shared_ptr<PlugInObject>;
 // none: the name), and the links that were left empty.
 QString importCountsText(const QString& plugIn, const TemplateCounts& counts,
                          const std::function<QString(const QString& table)>& caption = {});
+// A question of an import put to the user: the answer's number.
+using ImportQuestion = std::function<int32_t(const QString& prompt, int32_t style)>;
+// Leaves out the columns of the import files that their tables in the
+// database do not have, each after the question naming the file, its line
+// and the column (the table by its caption in the language) was answered
+// Yes; false when the user stops the import (No). The files of a table the
+// database lacks are left to the import's own error.
+bool leaveOutUnknownColumns(std::vector<TableData>& files, ds::QELServ& server, int language, const ImportQuestion& ask);
+
 // A table's name in the language for the user (the server's dictionary, the
 // navigator's tables by their own texts); the name where none is known.
 QString tableCaption(ds::QELServ& server, const QString& table, int language);

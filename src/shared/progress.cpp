@@ -2,6 +2,7 @@
 
 #include "components/dataserver/server/params.h"
 #include "components/plugin/pluginprocess.h"
+#include "shared/pluginobject.h"
 #include "shared/inputbox.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
@@ -365,6 +366,21 @@ bool QelIProcessor::PlugInAccept(const ObjectPtr& cache, const ObjectPtr& plugIn
         accepted = plugIn->call(QStringLiteral("Accept"), args).isTrue();
     });
     return accepted && ended;
+}
+
+int32_t QelIProcessor::PlugInSearch(const std::shared_ptr<PlugInObject>& plugIn, const QString& criteria,
+                                    const QString& order, const QString& caption)
+{
+    if (!plugIn)
+        return 0;
+    int32_t found = 0;
+    const bool ended = runPlugInJob(caption.isEmpty() ? designCaption() : progressCaption(caption), [&] {
+        plugIn->SetCallback(shared_from_this());
+        found = plugIn->search(criteria, order);
+    });
+    // The plug-in keeps no callback to a window that is gone.
+    plugIn->SetCallback(nullptr);
+    return ended ? found : 0;
 }
 
 Variant QelIProcessor::CallBack(int32_t, const QString&, const QString&, const Variant&)

@@ -30,6 +30,8 @@ class QPushButton;
 
 namespace qel {
 
+class PlugInObject;
+
 // Codes of IQELCallback.Notify.
 namespace notifycode {
 constexpr int32_t SetMax = 2;     // maximum := vParam
@@ -126,6 +128,12 @@ public:
     // under the progress window (a plug-in that does not answer can be
     // cancelled); false when it does not or failed.
     bool PlugInAccept(const ObjectPtr& cache, const ObjectPtr& plugIn, const QString& caption);
+    // Searches through the plug-in (a condition in the suite's syntax and an
+    // order) under the progress window, so one that does not answer can be
+    // cancelled and one that fails is told; the rows found (the plug-in's
+    // Result), 0 when none, cancelled or failed.
+    int32_t PlugInSearch(const std::shared_ptr<PlugInObject>& plugIn, const QString& criteria, const QString& order,
+                         const QString& caption);
 
     // IQELCallback.
     Variant CallBack(int32_t callerId, const QString& command, const QString& message, const Variant& param);

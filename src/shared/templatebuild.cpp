@@ -30,10 +30,47 @@ using ColumnType = ds::ColumnType;
 const QString kDemoCategory = QStringLiteral("Database");
 const QString kDemoName = QStringLiteral("Demo");
 
+// Why a file or a row of it is refused, in the user's language (the text
+// tables; English where they are not loaded, as in the template's tools).
+struct Refusal {
+    int id;
+    const char* english;
+};
+namespace refusal {
+constexpr Refusal AtLine{3202, "The file %1, line %2: %3"};
+constexpr Refusal InFile{3203, "The file %1: %2"};
+constexpr Refusal NoYesNo{3204, "\"%1\" is not a yes/no value for the column %2."};
+constexpr Refusal NoWholeNumber{3205, "\"%1\" is not a whole number for the column %2."};
+constexpr Refusal NoNumber{3206, "\"%1\" is not a number for the column %2."};
+constexpr Refusal NoAmount{3207, "\"%1\" is not an amount for the column %2."};
+constexpr Refusal NoDate{3208, "\"%1\" is not a date (yyyy-mm-dd) for the column %2."};
+constexpr Refusal NoDateTime{3209, "\"%1\" is not a date and time (yyyy-mm-dd hh:mm) for the column %2."};
+constexpr Refusal TooLong{3210, "The text for the column %1 is longer than %2 characters."};
+constexpr Refusal Bytes{3211, "The column %1 holds bytes, which are given as @file: and a file name."};
+constexpr Refusal NoTable{3212, "%1 is not a table of the database."};
+constexpr Refusal NoKey{3213, "The table %1 has no key column to write rows by."};
+constexpr Refusal NoColumn{3214, "The table %1 has no column %2."};
+constexpr Refusal NotWritten{3215, "The column %1.%2 is not written by data files."};
+constexpr Refusal LinkNoTable{3216, "The link %1 refers to no table: write it as %1>Table.%2."};
+constexpr Refusal LinkNowhere{3217, "The link %1 leads to %2, which is not a table."};
+constexpr Refusal NoIdColumn{3218, "The column %1 cannot hold the ID of a row."};
+constexpr Refusal KeyCycle{3219, "The key of %1 refers to rows of files that refer back to it."};
+constexpr Refusal KeyEmpty{3220, "The key column %1 is empty."};
+constexpr Refusal NoFileText{3221, "The column %1 holds no text to read from a file."};
+constexpr Refusal NoRow{3222, "There is no %1 with %2 \"%3\"."};
+constexpr Refusal KeyTwice{3223, "The key %1 is given twice."};
+}  // namespace refusal
+
+QString said(const Refusal& r)
+{
+    return UIStrings::textOr(r.id, QString::fromUtf8(r.english));
+}
+
 [[noreturn]] void dataError(const TableData& d, int line, const QString& what)
 {
-    const QString where = line > 0 ? QStringLiteral("%1:%2").arg(d.file).arg(line) : d.file;
-    throw Error(TemplateDataError, QStringLiteral("Template"), where + QStringLiteral(": ") + what);
+    const QString where = line > 0 ? said(refusal::AtLine).arg(d.file, QString::number(line), what)
+                                   : said(refusal::InFile).arg(d.file, what);
+    throw Error(TemplateDataError, QStringLiteral("Template"), where);
 }
 
 QString fold(const QString& s)
@@ -45,9 +82,7 @@ QString fold(const QString& s)
 Variant convertCell(const TableData& d, int line, const ds::Column& c, const QString& text)
 {
     const QString t = text.trimmed();
-    auto bad = [&](const char* kind) -> Variant {
-        dataError(d, line, QStringLiteral("%1 is no %2 for the column %3").arg(text, QLatin1String(kind), c.name));
-    };
+    auto bad = [&](const Refusal& why) -> Variant { dataError(d, line, said(why).arg(text, c.name)); };
     bool ok = false;
     switch (c.type) {
     case ColumnType::Boolean: {
@@ -56,7 +91,7 @@ Variant convertCell(const TableData& d, int line, const ds::Column& c, const QSt
             return Variant(true);
         if (v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("no"))
             return Variant(false);
-        return bad("yes/no value");
+        return bad(refusal::NoYesNo);
     }
     case ColumnType::Byte:
     case ColumnType::Integer:
@@ -64,20 +99,20 @@ Variant convertCell(const TableData& d, int line, const ds::Column& c, const QSt
     case ColumnType::Id: {
         const qlonglong n = t.toLongLong(&ok);
         if (!ok || n < INT32_MIN || n > INT32_MAX)
-            return bad("whole number");
+            return bad(refusal::NoWholeNumber);
         return Variant(int(n));
     }
     case ColumnType::BigInt: {
         const qlonglong n = t.toLongLong(&ok);
         if (!ok)
-            return bad("whole number");
+            return bad(refusal::NoWholeNumber);
         return Variant(double(n));
     }
     case ColumnType::Single:
     case ColumnType::Double: {
         const double v = t.toDouble(&ok);
         if (!ok)
-            return bad("number");
+            return bad(refusal::NoNumber);
         return Variant(v);
     }
     case ColumnType::Currency: {
@@ -85,10 +120,10 @@ Variant convertCell(const TableData& d, int line, const ds::Column& c, const QSt
         static const QRegularExpression money(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d{1,4}))?$"));
         const QRegularExpressionMatch m = money.match(t);
         if (!m.hasMatch())
-            return bad("amount");
+            return bad(refusal::NoAmount);
         const qlonglong whole = m.captured(2).toLongLong(&ok);
         if (!ok || whole > 900000000000000LL)
-            return bad("amount");
+            return bad(refusal::NoAmount);
         const qlonglong frac = m.captured(3).leftJustified(4, QLatin1Char('0')).toLongLong();
         const qlonglong raw = whole * 10000 + frac;
         return Variant::fromCurrencyRaw(m.captured(1).isEmpty() ? raw : -raw);
@@ -97,7 +132,7 @@ Variant convertCell(const TableData& d, int line, const ds::Column& c, const QSt
         const QString day = t.left(10);
         const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
         if (!date.isValid())
-            return bad("date (yyyy-mm-dd)");
+            return bad(refusal::NoDate);
         double value = dateSerial(date.year(), date.month(), date.day());
         const QString rest = t.mid(10).trimmed();
         if (!rest.isEmpty()) {
@@ -105,19 +140,19 @@ Variant convertCell(const TableData& d, int line, const ds::Column& c, const QSt
             if (!time.isValid())
                 time = QTime::fromString(rest, QStringLiteral("HH:mm"));
             if (!time.isValid())
-                return bad("date and time (yyyy-mm-dd hh:mm)");
+                return bad(refusal::NoDateTime);
             value += timeSerial(time.hour(), time.minute(), time.second());
         }
         return Variant::fromDate(value);
     }
     case ColumnType::Text:
         if (c.size > 0 && text.size() > c.size)
-            dataError(d, line, QStringLiteral("the text for %1 is longer than %2 characters").arg(c.name).arg(c.size));
+            dataError(d, line, said(refusal::TooLong).arg(c.name, QString::number(c.size)));
         return Variant(text);
     case ColumnType::Memo:
         return Variant(text);
     case ColumnType::Binary:
-        dataError(d, line, QStringLiteral("the column %1 holds bytes: give them as @file:").arg(c.name));
+        dataError(d, line, said(refusal::Bytes).arg(c.name));
     }
     return Variant(text);
 }
@@ -231,34 +266,34 @@ private:
         p.data = &d;
         p.type = findType(d.table);
         if (!p.type || p.type->has(ds::tableflag::Query))
-            dataError(d, d.tableLine, QStringLiteral("%1 is no table of the database").arg(d.table));
+            dataError(d, d.tableLine, said(refusal::NoTable).arg(d.table));
         p.table = m_schema->table(p.type->table);
         if (!p.table || p.table->key.isEmpty())
-            dataError(d, d.tableLine, QStringLiteral("%1 has no key column to write rows by").arg(d.table));
+            dataError(d, d.tableLine, said(refusal::NoKey).arg(d.table));
         p.provides = {fold(p.type->name), fold(p.table->name)};
         if (!p.table->idFrom.isEmpty())
             p.provides.insert(fold(p.table->idFrom));
         for (const TableColumn& tc : d.columns) {
             const ds::Column* c = p.table->column(tc.name);
             if (!c)
-                dataError(d, tc.line, QStringLiteral("%1 has no column %2").arg(d.table, tc.name));
+                dataError(d, tc.line, said(refusal::NoColumn).arg(d.table, tc.name));
             if (c->type == ColumnType::Id || c->has(ds::colflag::Secret) || c->has(ds::colflag::ReadOnly))
-                dataError(d, tc.line, QStringLiteral("the column %1.%2 is not written by data files").arg(d.table, tc.name));
+                dataError(d, tc.line, said(refusal::NotWritten).arg(d.table, tc.name));
             QString target;
             if (tc.isLink()) {
                 target = !tc.linkTable.isEmpty() ? tc.linkTable : c->references;
                 if (target.isEmpty())
                     dataError(d, tc.line,
-                              QStringLiteral("%1 refers to no table: write the link as %1>Table.%2").arg(tc.name, tc.linkKey));
+                              said(refusal::LinkNoTable).arg(tc.name, tc.linkKey));
                 const ds::ObjectType* tt = findType(target);
                 const ds::Table* ttable = tt ? m_schema->table(tt->table) : nullptr;
                 if (!ttable)
-                    dataError(d, tc.line, QStringLiteral("the link %1 leads to %2, which is no table").arg(tc.name, target));
+                    dataError(d, tc.line, said(refusal::LinkNowhere).arg(tc.name, target));
                 if (!ttable->column(tc.linkKey))
-                    dataError(d, tc.line, QStringLiteral("%1 has no column %2").arg(target, tc.linkKey));
+                    dataError(d, tc.line, said(refusal::NoColumn).arg(target, tc.linkKey));
                 const bool numeric = c->type == ColumnType::Long || c->type == ColumnType::BigInt;
                 if (!numeric && c->type != ColumnType::Text && c->type != ColumnType::Memo)
-                    dataError(d, tc.line, QStringLiteral("the column %1 cannot hold the ID of a row").arg(tc.name));
+                    dataError(d, tc.line, said(refusal::NoIdColumn).arg(tc.name));
                 target = tt->name;
                 p.linksTo.insert(fold(target));
             }
@@ -303,8 +338,7 @@ private:
                     }
             if (pick == rest.end()) {
                 const TableData& d = *rest.front().data;
-                dataError(d, d.keyLine, QStringLiteral("the key of %1 refers to rows of files that refer back to it")
-                                            .arg(d.table));
+                dataError(d, d.keyLine, said(refusal::KeyCycle).arg(d.table));
             }
             m_plans.push_back(std::move(*pick));
             rest.erase(pick);
@@ -524,7 +558,7 @@ private:
                 const bool isKey = std::find(p.keyColumns.begin(), p.keyColumns.end(), c) != p.keyColumns.end();
                 if (cell.isNull()) {
                     if (isKey)
-                        dataError(d, row.line, QStringLiteral("the key column %1 is empty").arg(d.columns[std::size_t(c)].name));
+                        dataError(d, row.line, said(refusal::KeyEmpty).arg(d.columns[std::size_t(c)].name));
                     continue;
                 }
                 const ds::Column& col = *p.columns[std::size_t(c)];
@@ -534,7 +568,7 @@ private:
                         if (col.type == ColumnType::Binary)
                             values.emplace_back(c, Variant(readReferencedBytes(d, row.line, cell.mid(6))));
                         else if (col.type != ColumnType::Text && col.type != ColumnType::Memo)
-                            dataError(d, row.line, QStringLiteral("the column %1 holds no text to read from a file").arg(col.name));
+                            dataError(d, row.line, said(refusal::NoFileText).arg(col.name));
                         else
                             values.emplace_back(c, convertCell(d, row.line, col, readReferencedFile(d, row.line, cell.mid(6))));
                     } else {
@@ -559,7 +593,7 @@ private:
                     continue;
                 }
                 if (isKey || !waiting(target))
-                    dataError(d, row.line, QStringLiteral("there is no %1 with %2 %3").arg(target, d.columns[std::size_t(c)].linkKey, cell));
+                    dataError(d, row.line, said(refusal::NoRow).arg(target, d.columns[std::size_t(c)].linkKey, cell));
                 deferred.push_back(c);
             }
 
@@ -570,7 +604,7 @@ private:
                         parts << keyText(value);
             const QString key = d.keysRepeat ? repeats.nth(joinKey(parts)) : joinKey(parts);
             if (seen.contains(key))
-                dataError(d, row.line, QStringLiteral("the key %1 is given twice").arg(parts.join(QLatin1Char(','))));
+                dataError(d, row.line, said(refusal::KeyTwice).arg(parts.join(QLatin1Char(','))));
             seen.insert(key);
 
             int32_t id = 0;
@@ -626,8 +660,7 @@ private:
                     continue;
                 }
                 if (!id)
-                    dataError(d, row.line, QStringLiteral("there is no %1 with %2 %3")
-                                               .arg(target, d.columns[std::size_t(c)].linkKey, row.cells[c]));
+                    dataError(d, row.line, said(refusal::NoRow).arg(target, d.columns[std::size_t(c)].linkKey, row.cells[c]));
                 const ds::Column& col = *p.columns[std::size_t(c)];
                 fields << col.name;
                 vs.push_back(col.type == ColumnType::Text || col.type == ColumnType::Memo ? Variant(QString::number(*id))

@@ -505,9 +505,9 @@ bool DatabasePage::importData(const QString& given)
     QString failure;
     auto processor = std::make_shared<QelIProcessor>();
     const bool ran = processor->runJob(adminText(admintext::DataImport), [&] {
-        failure = package::importPackageFile(*m_db.server(), file, [&](int code, int value) {
-            processor->Notify(1001, code, QString(), Variant(value));
-        });
+        failure = package::importPackageFile(
+            *m_db.server(), file, [&](int code, int value) { processor->Notify(1001, code, QString(), Variant(value)); },
+            {}, [](const QString& prompt, int32_t style) { return ask(prompt, style); });
     });
     m_busy = false;
     if (!ran && failure.isEmpty())

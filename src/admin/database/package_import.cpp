@@ -8,6 +8,7 @@
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/server/params.h"
 #include "platform/error.h"
+#include "shared/pluginobject.h"
 #include "shared/tabledata.h"
 #include "shared/templatebuild.h"
 
@@ -99,20 +100,24 @@ std::vector<TableData> readDataFiles(const OpenedPackage& package)
 }  // namespace
 
 ImportCounts importPackage(ds::QELServ& server, const OpenedPackage& package, const Progress& progress,
-                           const std::function<void()>& inside)
+                           const std::function<void()>& inside, const ImportQuestion& ask)
 {
     const auto c = server.Connection();
     if (!c)
         raise(ds::err::NotConnected);
     if (progress)
         progress(2, int(package.dataFiles().size() + package.scripts().size()) + 3);
+    std::vector<TableData> files = readDataFiles(package);
+    // Asked before anything is written: a column the database does not
+    // have is left out, or the import stops.
+    if (ask && !leaveOutUnknownColumns(files, server, AdminUIStrings::UILanguage(), ask))
+        throw Error(ImportDeclined, QStringLiteral("Import"), adminText(admintext::ImportStopped));
     ImportCounts counts;
     inTransaction(*c, [&] {
         // A package's rows are the suite's own work, documents of closed
         // periods included.
         const ds::SystemWork work(*c->session());
         const int32_t before = largestRightsRow(*c);
-        const std::vector<TableData> files = readDataFiles(package);
         step(progress);
         TemplateLanguage texts(AdminUIStrings::UILanguage());
         applyTableData(server, files, &texts);
@@ -145,18 +150,18 @@ QString importFailureText(const Error& e)
 }
 
 QString importPackageFile(ds::QELServ& server, const QString& file, const Progress& progress,
-                          const std::function<void()>& inside)
+                          const std::function<void()>& inside, const ImportQuestion& ask)
 {
-    return importOpened(server, openPackage(file, trustedKeys()), progress, inside);
+    return importOpened(server, openPackage(file, trustedKeys()), progress, inside, ask);
 }
 
 QString importOpened(ds::QELServ& server, const OpenResult& opened, const Progress& progress,
-                     const std::function<void()>& inside)
+                     const std::function<void()>& inside, const ImportQuestion& ask)
 {
     if (!opened.package)
         return refusalMessage(opened);
     try {
-        importPackage(server, *opened.package, progress, inside);
+        importPackage(server, *opened.package, progress, inside, ask);
     } catch (...) {
         return importFailureText(Error::fromCurrentException());
     }

@@ -12,6 +12,7 @@
 #include "admin/database/package_reader.h"
 
 #include "components/dataserver/server/server.h"
+#include "shared/pluginobject.h"
 
 #include <functional>
 
@@ -27,19 +28,23 @@ struct ImportCounts {
     int scriptsRun = 0;
 };
 
+// With ask, a column of a data file the database does not have is asked
+// about before anything is written (leaveOutUnknownColumns: Yes leaves it
+// out, No stops the import with ImportDeclined); without, the data pass
+// refuses the file.
 ImportCounts importPackage(ds::QELServ& server, const OpenedPackage& package, const Progress& progress = {},
-                           const std::function<void()>& inside = {});
+                           const std::function<void()>& inside = {}, const ImportQuestion& ask = {});
 
 // Opens the package with the program's trusted keys and imports it; the
 // message of a refusal or a failure in the user's language, "" when it was
 // imported.
 QString importPackageFile(ds::QELServ& server, const QString& file, const Progress& progress = {},
-                          const std::function<void()>& inside = {});
+                          const std::function<void()>& inside = {}, const ImportQuestion& ask = {});
 
 // Imports a package openPackage answered: the message of its refusal or of
 // a failure, "" when it was imported.
 QString importOpened(ds::QELServ& server, const OpenResult& opened, const Progress& progress = {},
-                     const std::function<void()>& inside = {});
+                     const std::function<void()>& inside = {}, const ImportQuestion& ask = {});
 
 // The message of a failed import: text 1194 with the reason, the script's
 // name and line when a script failed.

@@ -258,6 +258,7 @@ constexpr int PackageBadPosition = 1192;
 constexpr int PackageDuplicatePosition = 1193;
 constexpr int ImportUndone = 1194;
 constexpr int ImportChoose = 1195;
+constexpr int ImportStopped = 2160;          // the administrator stopped a package's import at a column the database lacks
 constexpr int ImportFilter = 1196;
 constexpr int ImportPackageEntry = 1500;   // the chooser's entry of a data package beside the import plug-ins
 constexpr int ServerFilePrompt = 1501;     // the path of a file on the database server (%1 the file types)

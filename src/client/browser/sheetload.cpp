@@ -9,7 +9,9 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
+#include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
+#include "shared/optiondefaults.h"
 
 #include <algorithm>
 #include <set>
@@ -79,7 +81,15 @@ bool SheetLoad::load(int position)
             Proc option(m_c.bug, QStringLiteral("QELBrowser.MaxRowsToShow"));
             option.setErrorAction(action::Quiet);
             option.run([&] {
-                const QString v = m_c.doc->ReadUserOption(QStringLiteral("Reports"), QStringLiteral("MaxRowsToShow"));
+                // The user's own value over the database's, else the option's default.
+                const DataGlobalsPtr session = m_c.doc->GData();
+                const auto connection = session ? session->QELConnect() : nullptr;
+                if (!connection)
+                    return;
+                const QString v =
+                    options::read(*connection, session->UserID(), QStringLiteral("Reports"), QStringLiteral("MaxRowsToShow"))
+                        .toText()
+                        .trimmed();
                 bool ok = false;
                 const int n = v.toInt(&ok);
                 if (ok)

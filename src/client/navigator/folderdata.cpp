@@ -2,6 +2,7 @@
 
 #include "client/navigator/navtexts.h"
 #include "platform/error.h"
+#include "shared/optiondefaults.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -302,8 +303,7 @@ bool numberAndSave(ds::QELConnect& c, std::vector<RightsRow>& rows)
 
 QString FolderEditor::navigatorNameColumn()
 {
-    const QString code = m_c->ReadOption(m_c->UserID(), QStringLiteral("Database"), QStringLiteral("NavigatorLanguage"),
-                                         Variant(QStringLiteral("EST")))
+    const QString code = options::read(*m_c, m_c->UserID(), QStringLiteral("Database"), QStringLiteral("NavigatorLanguage"))
                              .toText()
                              .left(3)
                              .toUpper();

@@ -159,6 +159,12 @@ void MailTally::addProblem(const QString& code, const QString& name, const QStri
     problems.insert(key, QLatin1Char('(') + name + QStringLiteral("): ") + reason);
 }
 
+void MailTally::addDetail(const QString& code, const QString& name, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        details += code + QLatin1Char('(') + name + QStringLiteral("): ") + text.trimmed() + QStringLiteral("\r\n");
+}
+
 QString MailTally::problemText() const
 {
     QString out;

@@ -62,7 +62,12 @@ struct MailTally {
     QStringList problemCodes;
     QMap<QString, QString> problems;   // code in upper case -> "(name): reason"
 
+    // The texts behind the problems as the mail server and the mail library
+    // gave them: "code(name): text" lines, for the problem list's details.
+    QString details;
+
     void addProblem(const QString& code, const QString& name, const QString& reason);
+    void addDetail(const QString& code, const QString& name, const QString& text);
     // The problem list's text: each code, its line, CR LF.
     QString problemText() const;
     // The closing summary (texts 713-715).

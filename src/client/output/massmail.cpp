@@ -422,6 +422,7 @@ void MassMailRun::mailOne(int32_t id, const MailRecipient& recipient)
     bool failed = false;
     bool reportError = false;
     QString failure;
+    QString failureDetails;
     if (!checkRun && (valid || testMode)) {
         const QString subject = stripQuotes(filled(m_choice.subject, id, m_cache, m_server));
         const QString attachment = stripQuotes(filled(m_choice.attachment, id, m_cache, m_server));
@@ -463,7 +464,8 @@ void MassMailRun::mailOne(int32_t id, const MailRecipient& recipient)
             if (failed) {
                 // One line in the problem list; the log gets the whole text.
                 failure = sendProblem(sender).simplified();
-                logSendFailure(sendProblemDetails(sender));
+                failureDetails = sendProblemDetails(sender);
+                logSendFailure(failureDetails);
             }
         }
         if (!pdf.isEmpty())
@@ -479,6 +481,7 @@ void MassMailRun::mailOne(int32_t id, const MailRecipient& recipient)
         if (!failure.isEmpty())
             reason += QLatin1Char(' ') + failure;
         m_tally.addProblem(code, recipient.name, reason);
+        m_tally.addDetail(code, recipient.name, failureDetails);
     } else if (!valid && (checkRun || !testMode || reportError || failed)) {
         if (address.trimmed().isEmpty()) {
             ++m_tally.blank;
@@ -508,7 +511,7 @@ void MassMailRun::finish()
         reportIgnoredError();   // the problems are shown without their file
     }
     if (const auto& show = massMailUi().showProblems)
-        show(path, entries);
+        show(path, entries, m_tally.details);
 }
 
 }  // namespace
@@ -518,7 +521,9 @@ MassMailUi& massMailUi()
     static MassMailUi ui = [] {
         MassMailUi u;
         u.showOptions = [](QELMailOptions& dialog) { dialog.exec(); };
-        u.showProblems = [](const QString& logPath, const QString& entries) { showSendingErrors(logPath, entries); };
+        u.showProblems = [](const QString& logPath, const QString& entries, const QString& details) {
+            showSendingErrors(logPath, entries, details);
+        };
         return u;
     }();
     return ui;

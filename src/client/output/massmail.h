@@ -26,8 +26,9 @@ class QELReport;
 struct MassMailUi {
     // Shows the mail options dialog modally (default: exec).
     std::function<void(QELMailOptions& dialog)> showOptions;
-    // Shows the problem list and where its log is (default: the message list window).
-    std::function<void(const QString& logPath, const QString& entries)> showProblems;
+    // Shows the problem list, where its log is and the servers' own texts
+    // (default: the message list window).
+    std::function<void(const QString& logPath, const QString& entries, const QString& details)> showProblems;
 };
 MassMailUi& massMailUi();
 

@@ -4,6 +4,7 @@
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
+#include "shared/optiondefaults.h"
 
 namespace qel::sales {
 
@@ -63,7 +64,7 @@ int32_t recordIdOf(const ds::CachePtr& c)
 void readOptions(SalesState& s, ds::QELConnect& c)
 {
     const QString env = environmentOf(*s.kind);
-    s.considerExisting = option(c, env, "ConsiderExistingPayments", Variant(true)).isTrue();
+    s.considerExisting = options::read(c, c.UserID(), env, QStringLiteral("ConsiderExistingPayments")).isTrue();
     createDocOption(s, c, env);
     s.prnConsig.value = flag(option(c, env, "PrintConsignmD", Variant(false)));
     s.prnInvoice.value = flag(option(c, env, "PrintInvoice", Variant(false)));

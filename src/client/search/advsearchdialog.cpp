@@ -665,7 +665,8 @@ void AdvSearchDialog::searchSource()
     }
     const std::optional<int> top = AdvSearchQuery::parseTop(m_records->text());
     const int most = top && *top >= 1 ? *top : 50;
-    const WaitPointer wait;
+    // No wait pointer: the source's search shows its own progress window
+    // with Cancel.
     const ds::CachePtr result = m_source->search(condition, sourceField(m_fieldName), most);
     if (!result) {
         m_result.reset();

@@ -2,6 +2,7 @@
 
 #include "components/dataserver/core/schema.h"
 #include "components/sql/sql.h"
+#include "shared/optiondefaults.h"
 #include "shared/propsheet.h"
 #include "shared/uistrings.h"
 
@@ -54,6 +55,9 @@ int editorKind(const OptionDef& def, Page page)
 
 QString unsetValue(const OptionDef& def)
 {
+    const QString listed = defaultOf(def.category, def.name);
+    if (!listed.isEmpty())
+        return listed;
     return typeIs(def.type, "Bool") ? QStringLiteral("False") : QString();
 }
 

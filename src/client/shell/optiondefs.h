@@ -41,8 +41,9 @@ Placement placement(const QString& level, Page page);
 
 // The property sheet's editor kind of an option on a page.
 int editorKind(const OptionDef& def, Page page);
-// What an option nobody set stands at, as the program reads it: a yes/no
-// option No; others nothing ("").
+// What an option nobody set stands at, as the program reads it: the default
+// of the table of defaults (optiondefaults.h), else No for a yes/no option
+// and nothing ("") for others.
 QString unsetValue(const OptionDef& def);
 // Whether the kind is filled from a list of choices.
 bool isListOption(const OptionDef& def, Page page);

@@ -8,6 +8,7 @@
 #include "admin/database/database_page.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
+#include "admin/shell/admin_texts.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/errordialog.h"
@@ -114,6 +115,61 @@ TEST_P(ImportButtonTest, ImportsTheChosenPackageOrTellsItsRefusal)
     EXPECT_EQ(progressShown, 2);
     EXPECT_EQ(clientReadsArticles(), QStringList({QStringLiteral("P1"), QStringLiteral("P2")}));
     EXPECT_TRUE(page->importButton()->isEnabled());
+}
+
+// In Estonian: a package's data file with a column the database does not
+// have is asked about by its file, line and column before anything is
+// written; Yes imports the rest, No imports nothing. A row the database
+// refuses is told why in Estonian.
+TEST_P(ImportButtonTest, AnUnknownColumnIsAskedAboutAndARefusedRowToldInTheUsersLanguage)
+{
+    ASSERT_EQ(open(), QString());
+    const int before = AdminUIStrings::UILanguage();
+    // The shared texts in the program's language, as the program starts them.
+    UIStrings::InitUIStrings();
+    AdminUIStrings::setUILanguage(lang::Estonian);
+    UIStrings::setUILanguage(lang::Estonian);
+    struct Case {
+        const char* name;
+        QString file;
+        int32_t reply;            // to the question about the column; 0: none asked
+        QString told;             // how the last message begins
+        QStringList articles;     // the codes a client reads afterwards
+    };
+    const QString withColour = QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tColour\tName\n"
+                                              "C1\tred\tChisel\n");
+    const Case cases[] = {
+        {"No stops the import", withColour, answer::No,
+         QStringLiteral("Paketist ei imporditud midagi. Valisite impordi peatamise."), {}},
+        {"Yes imports the rest", withColour, answer::Yes,
+         QStringLiteral("Andmepakett colour.qelpack imporditi."), {QStringLiteral("C1")}},
+        {"a refused row", pkgtest::articleFile({QStringLiteral("C2\tAwl"), QStringLiteral("\tNo code")}), 0,
+         QStringLiteral("Paketist ei imporditud midagi. Fail GRArticle.qeldata, rida 5: Võtmeveerg Code on tühi."),
+         {QStringLiteral("C1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageBuilder b;
+        b.file(QStringLiteral("GRArticle.qeldata"), c.file);
+        b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({}));
+        chosen = b.pack(QStringLiteral("colour.qelpack"));
+        pkgtest::trust({pkgtest::trusted(b)});
+        admintest::ScriptedAnswers answers;
+        if (c.reply != 0)
+            answers.answer({c.reply});
+        answers.answer({answer::OK});
+        QTest::mouseClick(page->importButton(), Qt::LeftButton, Qt::NoModifier, page->importButton()->rect().center());
+        ASSERT_EQ(answers.asked().size(), c.reply != 0 ? 2 : 1);
+        if (c.reply != 0) {
+            EXPECT_TRUE(answers.asked()[0].startsWith(
+                QStringLiteral("Fail GRArticle.qeldata, rida 3: „Colour“ ei ole tabeli ")))
+                << answers.asked()[0].toStdString();
+        }
+        EXPECT_TRUE(answers.asked().back().startsWith(c.told)) << answers.asked().back().toStdString();
+        EXPECT_EQ(clientReadsArticles(), c.articles);
+    }
+    AdminUIStrings::setUILanguage(before);
+    UIStrings::setUILanguage(before);
 }
 
 TEST_P(ImportButtonTest, ImportsThroughAPlugInOfTheDatabaseKind)

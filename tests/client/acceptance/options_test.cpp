@@ -6,11 +6,13 @@
 
 #include "client/document/cellstyles.h"
 #include "client/search/advsearchdialog.h"
+#include "client/search/hitsview.h"
 #include "client/shell/optionsdialog.h"
 
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
@@ -138,37 +140,124 @@ TEST_P(OptionsWalk, TheAdvancedSearchOptionTurnsF4OnAnArticleIntoTheAdvancedSear
 // An invoice window keeps showing the record it was opened on: after a row
 // added and Ctrl+R, after Tools > Options > OK and after Ctrl+R again its
 // title is as before, its header holds the invoice's number and currency and
-// its rows are the stored ones of that invoice.
-TEST_P(OptionsWalk, AnInvoiceShowsTheRecordItsTitleNamesAfterCtrlRAndOptions)
+// its rows are the stored ones of that invoice. The row is typed into the
+// article cell or taken from the advanced search on F4.
+class InvoiceAfterCtrlR : public OptionsWalk {
+protected:
+    void walk(const std::function<void(const SavedInvoice&, const QString& article)>& addRow)
+    {
+        const SavedInvoice invoice = openSavedInvoice();
+        ASSERT_TRUE(invoice.window);
+        const QString title = invoice.window->windowTitle();
+        const QString currency =
+            db(QStringLiteral("SELECT C.Code FROM GDocument G JOIN GRCurrency C ON C.ID = G.IDGRCurrency "
+                              "WHERE G.ID = %1")
+                   .arg(invoice.id));
+        const auto showsItsInvoice = [&](const char* step) {
+            SCOPED_TRACE(step);
+            ASSERT_TRUE(invoice.window);
+            EXPECT_EQ(invoice.window->windowTitle(), title);
+            EXPECT_EQ(field(invoice.head, QStringLiteral("Number")), invoice.number);
+            EXPECT_EQ(field(invoice.head, QStringLiteral("Currency")), currency);
+            EXPECT_EQ(shownRows(invoice.rows), storedRows(invoice.id));
+        };
+        const QString article = db(QStringLiteral("SELECT MIN(Code) FROM GRArticle"));
+        addRow(invoice, article);
+        if (HasFatalFailure())
+            return;
+        screen.answer(QStringLiteral("Yes"));
+        screen.key(Qt::Key_R, Qt::ControlModifier);
+        screen.forgetPlans();
+        screen.takeBoxes();
+        showsItsInvoice("a row added, then Ctrl+R");
+        EXPECT_TRUE(storedRows(invoice.id).contains(article + QLatin1Char(':'))) << "the row was not saved";
+        options([&](qel::QELOptions& dialog) { screen.click(dialog.okButton()); });
+        showsItsInvoice("Tools > Options > OK");
+        screen.answer(QStringLiteral("Yes"));
+        screen.key(Qt::Key_R, Qt::ControlModifier);
+        screen.forgetPlans();
+        screen.takeBoxes();
+        showsItsInvoice("Ctrl+R again");
+    }
+};
+
+TEST_P(InvoiceAfterCtrlR, WithARowTypedItShowsTheRecordItsTitleNames)
 {
     startAndLogOn();
-    const SavedInvoice invoice = openSavedInvoice();
-    ASSERT_TRUE(invoice.window);
-    const QString title = invoice.window->windowTitle();
-    const QString currency = db(QStringLiteral("SELECT C.Code FROM GDocument G JOIN GRCurrency C ON C.ID = G.IDGRCurrency "
-                                               "WHERE G.ID = %1").arg(invoice.id));
-    const auto showsItsInvoice = [&](const char* step) {
-        SCOPED_TRACE(step);
-        ASSERT_TRUE(invoice.window);
-        EXPECT_EQ(invoice.window->windowTitle(), title);
-        EXPECT_EQ(field(invoice.head, QStringLiteral("Number")), invoice.number);
-        EXPECT_EQ(field(invoice.head, QStringLiteral("Currency")), currency);
-        EXPECT_EQ(shownRows(invoice.rows), storedRows(invoice.id));
+    walk([&](const SavedInvoice& invoice, const QString& article) {
+        typeIntoCell(invoice.rows, invoice.rows->model()->rowCount() - 1, QStringLiteral("Article"), article);
+    });
+}
+
+TEST_P(InvoiceAfterCtrlR, WithARowFromTheAdvancedSearchItShowsTheRecordItsTitleNames)
+{
+    dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) SELECT ID, 'GRArticle', "
+                          "'AdvancedSearch', 'True' FROM QELUser WHERE Name = 'Admin'"));
+    startAndLogOn();
+    walk([&](const SavedInvoice& invoice, const QString& article) {
+        const int last = invoice.rows->model()->rowCount() - 1;
+        ASSERT_TRUE(screen.clickCell(invoice.rows, last, Screen::column(invoice.rows, QStringLiteral("Article"))));
+        bool chosen = false;
+        screen.handle(QStringLiteral("advanced search"), [&](QWidget* window) {
+            auto* dialog = qobject_cast<qel::search::AdvSearchDialog*>(window);
+            ASSERT_TRUE(dialog) << "another window: " << window->windowTitle().toStdString();
+            dialog->searchText(0)->setFocus();
+            dialog->searchText(0)->selectAll();
+            screen.type(article);
+            screen.key(Qt::Key_Return);
+            ASSERT_GE(dialog->hits()->rows(), 1);
+            ASSERT_EQ(QApplication::focusWidget(), dialog->hits());
+            screen.key(Qt::Key_Return);
+            chosen = true;
+        });
+        screen.key(Qt::Key_F4);
+        ASSERT_TRUE(screen.waitFor([&] { return chosen && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(invoice.rows->model()->index(last, Screen::column(invoice.rows, QStringLiteral("Article"))).data().toString(),
+                  article);
+    });
+}
+
+// An option nobody set shows the value the program then uses, on the User
+// and on the General page: the completion's "consider existing payments" is
+// on, a report shows 500 rows, the debt list is the unfinished invoices'
+// form, automatic editing stays on.
+TEST_P(OptionsWalk, AnOptionNobodySetShowsTheValueTheProgramUses)
+{
+    dbExec(QStringLiteral("DELETE FROM QELOption WHERE IDQELUser = 0 AND ((Category = 'SalesEnvironment' AND "
+                          "Name = 'ConsiderExistingPayments') OR (Category = 'GRCompany' AND Name = 'CompanyDebtForm'))"));
+    startAndLogOn();
+    struct Case {
+        const char* category;
+        const char* name;
+        const char* shown;
     };
-    typeIntoCell(invoice.rows, invoice.rows->model()->rowCount() - 1, QStringLiteral("Article"),
-                 db(QStringLiteral("SELECT MIN(Code) FROM GRArticle")));
-    screen.answer(QStringLiteral("Yes"));
-    screen.key(Qt::Key_R, Qt::ControlModifier);
-    screen.forgetPlans();
-    screen.takeBoxes();
-    showsItsInvoice("a row added, then Ctrl+R");
-    options([&](qel::QELOptions& dialog) { screen.click(dialog.okButton()); });
-    showsItsInvoice("Tools > Options > OK");
-    screen.answer(QStringLiteral("Yes"));
-    screen.key(Qt::Key_R, Qt::ControlModifier);
-    screen.forgetPlans();
-    screen.takeBoxes();
-    showsItsInvoice("Ctrl+R again");
+    const Case cases[] = {
+        {"SalesEnvironment", "ConsiderExistingPayments", "Yes"},
+        {"Reports", "MaxRowsToShow", "500"},
+        {"GRCompany", "CompanyDebtForm", "QELVolguMyygiarve"},
+        {"General", "NoAutoEdit", "No"},
+    };
+    options([&](qel::QELOptions& dialog) {
+        for (const Page page : {Page::User, Page::General}) {
+            showPage(dialog, page);
+            qel::PropSheet* sheet = dialog.sheet(page);
+            sheet->expandAll();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " on page " + std::to_string(int(page)));
+                const QString id = db(QStringLiteral("SELECT ID FROM QELOptionList WHERE Category = '%1' AND Name = '%2'")
+                                          .arg(QLatin1String(c.category), QLatin1String(c.name)));
+                const QString key = QLatin1Char('_') + id;
+                const qel::PropItem* item = sheet->find(key);
+                if (page == Page::General && QLatin1String(c.category) == QLatin1String("General"))
+                    continue;   // the user's own option stands on the User page only
+                ASSERT_TRUE(item);
+                EXPECT_EQ(item->value, QString());
+                sheet->scrollTo(sheet->indexOf(key));
+                EXPECT_EQ(sheet->indexOf(key).data(Qt::DisplayRole).toString(), QString::fromLatin1(c.shown));
+            }
+            Screen::shot(&dialog, QStringLiteral("options-unset-%1").arg(int(page)));
+        }
+    });
 }
 
 TEST_P(OptionsWalk, TheClerkSeesTheDatabaseOptionsReadOnly)
@@ -190,6 +279,7 @@ TEST_P(OptionsWalk, TheClerkSeesTheDatabaseOptionsReadOnly)
 }
 
 QEL_DATA_BACKENDS(OptionsWalk);
+QEL_DATA_BACKENDS(InvoiceAfterCtrlR);
 
 }  // namespace
 }  // namespace acctest

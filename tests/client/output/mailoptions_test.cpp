@@ -6,6 +6,7 @@
 
 #include "client/output/mailmessages.h"
 #include "client/output/mailoptionsdialog.h"
+#include "client/output/mailrecipients.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
 #include "shared/screenplace.h"
@@ -15,6 +16,7 @@
 
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -23,6 +25,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,31 @@ TEST_F(MailOptionsTest, TheSendingErrorsWindowShowsTheLogAndTheLines)
                            });
 }
 
+// A line longer than the window (a server's refusal) wraps at its edge:
+// nothing is cut off and there is nothing to scroll sideways. Without
+// details there is no Details button.
+TEST_F(MailOptionsTest, ALongRefusalWrapsAtTheWindowsEdge)
+{
+    const QString refusal = QStringLiteral("P001(Õunapuu OÜ): ") + UIStrings::GetUIString(massmailtext::SendFailed)
+                            + QStringLiteral(" 554 5.7.1 <arved@ounapuu.ee>: Recipient address rejected: ")
+                            + QString(160, QLatin1Char('x')) + QStringLiteral(" policy-end");
+    outputtest::whileShown([&] { showSendingErrors(QStringLiteral("/log.txt"), refusal + QStringLiteral("\r\n")); },
+                           [&](QWidget& w) {
+                               auto* window = qobject_cast<ImpMessages*>(&w);
+                               ASSERT_TRUE(window);
+                               auto* lines = window->findChild<QPlainTextEdit*>(QStringLiteral("txtMessages"));
+                               ASSERT_TRUE(lines);
+                               const QTextBlock block = lines->document()->findBlockByNumber(2);
+                               EXPECT_EQ(block.text(), refusal);
+                               ASSERT_TRUE(block.layout());
+                               EXPECT_GT(block.layout()->lineCount(), 1);
+                               EXPECT_EQ(lines->horizontalScrollBar()->maximum(), 0);
+                               EXPECT_FALSE(window->detailsButton()->isVisible());
+                               QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")),
+                                                 Qt::LeftButton);
+                           });
+}
+
 class SendingErrorsLook : public qeltest::look::LookTest {};
 
 TEST_P(SendingErrorsLook, TheWindow)
@@ -336,6 +364,8 @@ TEST_P(SendingErrorsLook, TheWindow)
     window.setWindowTitle(UIStrings::GetUIString(mailmessages::Caption));
     window.setMessages(sendingErrorsText(QStringLiteral("/home/u/.local/share/QEL60DB/DemoMailErrors.txt"),
                                          QStringLiteral("P001(Õunapuu OÜ): no e-mail address.\r\n")));
+    window.setDetails(QStringLiteral("P001(Õunapuu OÜ): 550 5.1.1 <arved@ounapuu.ee>: Recipient address rejected"));
+    window.detailsButton()->setChecked(true);
     look(&window, "sending-errors");
 }
 

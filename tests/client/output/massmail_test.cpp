@@ -9,6 +9,7 @@
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
 #include "client/output/mailoptionsdialog.h"
+#include "client/output/mailmessages.h"
 #include "client/output/mailrecipients.h"
 #include "client/output/mailsettings.h"
 #include "client/output/mailtemplate.h"
@@ -122,9 +123,10 @@ protected:
             Args args{Variant(params), Variant(name)};
             return target->call(QStringLiteral("Execute"), args);
         };
-        massMailUi().showProblems = [this](const QString& path, const QString& entries) {
+        massMailUi().showProblems = [this](const QString& path, const QString& entries, const QString& details) {
             m_problemLog = path;
             m_problems = entries;
+            m_problemDetails = details;
         };
         massMailUi().showOptions = [this](QELMailOptions& dialog) { answer(dialog); };
         // The report selection confirmed with the report offered and the choice the test sets.
@@ -254,6 +256,7 @@ protected:
     QStringList m_functions;
     QStringList m_messages;
     QString m_problems;
+    QString m_problemDetails;
     QString m_problemLog;
     QString m_subject;
     QString m_to;
@@ -387,6 +390,37 @@ TEST_P(MassMailTest, BlankAndBadAddressesAreCountedAndListedNeverSent)
     EXPECT_EQ(m_problems, QStringLiteral("P3(Blank Oy): ") + UIStrings::GetUIString(massmailtext::Blank) +
                               QStringLiteral("\r\nP4(Bad Oy): ") + UIStrings::GetUIString(massmailtext::Invalid) +
                               QStringLiteral("not an address\r\n"));
+}
+
+// The server refuses a partner's address: the problem list says so in the
+// user's words, the server's answer as it came stands in the details, and
+// the window shows both whole.
+TEST_P(MassMailTest, AServersRefusalIsListedWithItsOwnWordsUnderDetails)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRCompany"), m_partners[0], {QStringLiteral("E_Mail")},
+                                     {Variant(QStringLiteral("reply-550@pold.ee"))});
+    ASSERT_TRUE(mailInvoices({0}));
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+    EXPECT_TRUE(m_problems.startsWith(QStringLiteral("P1(Põld OÜ): ") + UIStrings::GetUIString(massmailtext::SendFailed)))
+        << m_problems.toStdString();
+    EXPECT_TRUE(m_problemDetails.startsWith(QStringLiteral("P1(Põld OÜ): "))) << m_problemDetails.toStdString();
+    EXPECT_TRUE(m_problemDetails.contains(QStringLiteral("550 5.0.0 refused on request")))
+        << m_problemDetails.toStdString();
+
+    outputtest::whileShown([&] { showSendingErrors(m_problemLog, m_problems, m_problemDetails); },
+                           [&](QWidget& w) {
+                               auto* window = qobject_cast<ImpMessages*>(&w);
+                               ASSERT_TRUE(window);
+                               auto* details = window->findChild<QPlainTextEdit*>(QStringLiteral("txtDetails"));
+                               ASSERT_TRUE(details);
+                               EXPECT_FALSE(details->isVisible());
+                               QTest::mouseClick(window->detailsButton(), Qt::LeftButton);
+                               EXPECT_TRUE(details->isVisible());
+                               EXPECT_TRUE(details->toPlainText().contains(QStringLiteral("550 5.0.0 refused on request")));
+                               QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+                           });
 }
 
 // A partner marked not to be mailed gets nothing and is counted as

@@ -10,6 +10,7 @@
 #include "client/shell/shellservices.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
+#include "shared/optiondefaults.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 
@@ -236,6 +237,54 @@ TEST_P(OptionsDialogTest, EachLevelStandsOnItsPagesWithItsValues)
     EXPECT_EQ(d->sheet(Page::User)->find(key("Late"))->kind, propkind::Date);
     EXPECT_EQ(d->sheet(Page::Environment)->find(key("ErrorColor"))->kind, propkind::Colour);
     EXPECT_EQ(d->sheet(Page::Environment)->find(key("Printer"))->kind, propkind::List);
+}
+
+// An option nobody set shows on both pages the value the program reads for
+// it: the default of the table of defaults, No for another yes/no option,
+// nothing for another text.
+TEST_P(OptionsDialogTest, AnOptionNobodySetShowsWhatTheProgramReads)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* category;
+        const char* name;
+        const char* type;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"SalesEnvironment", "ConsiderExistingPayments", "Bool", "True"},
+        {"Reports", "MaxRowsToShow", "Text", "500"},
+        {"Database", "NavigatorLanguage", "Text", "EST"},
+        {"GRCompany", "CompanyInfoForm", "Text", "QELFirmaInfo"},
+        {"SalesEnvironment", "PrintInvoice", "Bool", "False"},
+        {"General", "CompanyLookupHost", "Text", ""},
+    };
+    std::map<std::string, int32_t> added;
+    for (const Case& c : cases)
+        added[c.name + std::string(c.category)] =
+            insert(QStringLiteral("QELOptionList"), {{"Category", Variant(QString::fromLatin1(c.category))},
+                                                     {"Name", Variant(QString::fromLatin1(c.name))},
+                                                     {"Type", Variant(QString::fromLatin1(c.type))},
+                                                     {"QELLevel", Variant(QString())}});
+    const auto d = dialog(m_admin);
+    for (const Case& c : cases) {
+        const QString category = QString::fromLatin1(c.category);
+        const QString name = QString::fromLatin1(c.name);
+        const Variant read = options::read(*connect(), connect()->UserID(), category, name);
+        const bool yesNo = QLatin1String(c.type) == QLatin1String("Bool");
+        const bool on = propvalue::truth(read.toText()).value_or(false);
+        const QString used = yesNo ? (on ? QStringLiteral("True") : QStringLiteral("False")) : read.toText();
+        EXPECT_EQ(used, QString::fromLatin1(c.shown)) << c.name;
+        for (const Page page : {Page::User, Page::General}) {
+            SCOPED_TRACE(std::string(c.name) + " on page " + std::to_string(int(page)));
+            const PropItem* item =
+                d->sheet(page)->find(QLatin1Char('_') + QString::number(added[c.name + std::string(c.category)]));
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->value, QString());
+            EXPECT_EQ(item->defaultValue, used);
+        }
+    }
 }
 
 TEST_P(OptionsDialogTest, ListsLoadWhenTheirCategoryOpensAndBrokenOnesSayWhy)

@@ -5,6 +5,7 @@
 
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/extart.h"
+#include "shared/msgbox.h"
 #include "shared/plugman.h"
 
 using namespace qel;
@@ -24,6 +25,16 @@ protected:
     {
         TemplateTest::SetUp();
         ASSERT_TRUE(m_man.Create({QStringLiteral(QEL_SHIPPED_PLUGINS)}));
+        // A search the plug-in refuses is told in a message box.
+        setMsgBoxAnswerer([this](const QString& prompt, int32_t, const QString&) {
+            m_prompts << prompt;
+            return answer::OK;
+        });
+    }
+    void TearDown() override
+    {
+        setMsgBoxAnswerer(nullptr);
+        TemplateTest::TearDown();
     }
 
     // A source of the definition over the shipped plug-in.
@@ -40,6 +51,7 @@ protected:
     }
 
     clsPlugMan m_man;
+    QStringList m_prompts;
 };
 
 }  // namespace extarttest
@@ -169,6 +181,7 @@ TEST_P(ExtArticle, DefinitionCannotNameAnotherFileOrColumn)
     // A path in the definition is refused by the plug-in: nothing is found.
     auto outside = sourceOf(QStringLiteral("[DataSource]\r\nName=../../../../etc/passwd\r\n[Field#1]\r\nSource=CODE\r\n"));
     EXPECT_FALSE(outside->search(QString(), QString(), 50));
+    EXPECT_EQ(m_prompts.size(), 1) << "the refusal is not told";
     // A target the register does not have copies nothing.
     auto wrong = sourceOf(definition(QStringLiteral(
         "[Field#1]\r\nSource=CODE\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n[Field#2]\r\nSource=NAME\r\nTarget=NoSuchColumn\r\n")));

@@ -6,6 +6,7 @@
 
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/errordialog.h"
+#include "shared/extart.h"
 #include "shared/filedialogcontrol.h"
 #include "shared/msgbox.h"
 #include "shared/plugman.h"
@@ -69,6 +70,19 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The user presses the progress window's Cancel once the job works.
+    static void pressCancelOnceStarted(frmProcess& w)
+    {
+        auto* timer = new QTimer(&w);
+        QObject::connect(timer, &QTimer::timeout, &w, [&w, timer] {
+            if (!w.started())
+                return;
+            timer->stop();
+            w.cancelButton()->click();
+        });
+        timer->start(50);
     }
 
     PlugInFolder m_folder;
@@ -302,22 +316,56 @@ TEST_P(PlugInData, CancelStopsAPlugInThatDoesNotAnswer)
                                                      QString(), QString(), 4);
     m_file = m_dir.filePath(QStringLiteral("out.units"));
     // The user presses Cancel once the plug-in works, and confirms.
-    QelIProcessor::setWindowObserver([](frmProcess& w) {
-        auto* timer = new QTimer(&w);
-        QObject::connect(timer, &QTimer::timeout, &w, [&w, timer] {
-            if (!w.started())
-                return;
-            timer->stop();
-            w.cancelButton()->click();
-        });
-        timer->start(50);
-    });
+    QelIProcessor::setWindowObserver([](frmProcess& w) { pressCancelOnceStarted(w); });
     EXPECT_FALSE(m_man.Export(cache, Variant()));
     QelIProcessor::setWindowObserver(nullptr);
     // The cancel question, and no more: the user's own cancel needs no word.
     ASSERT_EQ(m_prompts.size(), 1);
     EXPECT_EQ(m_prompts[0], UIStrings::GetUIString(570));
     EXPECT_FALSE(QFile::exists(m_file));
+}
+
+// An external article source searches under the progress window: the rows
+// it finds come back, its failure is told in a message box, the user's
+// Cancel ends a search the plug-in never answers without a further word.
+TEST_P(PlugInData, AnArticleSourceSearchesUnderTheProgressWindowWithCancel)
+{
+    struct Case {
+        const char* mode;
+        int found;
+        QStringList prompts;
+    };
+    const Case cases[] = {
+        {"good", 2, {}},
+        {"error", 0, {UIStrings::GetUIString(2406, {QStringLiteral("Prices"), QStringLiteral("price file missing")})}},
+        {"hang", 0, {UIStrings::GetUIString(570)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PlugInFolder folder;
+        folder.add(QStringLiteral("prices"), QStringLiteral("Prices"), plugkind::ExtArticle, QStringLiteral("GRArticle"),
+                   QString::fromLatin1(c.mode), {{QStringLiteral("Timeout"), QStringLiteral("600")}});
+        clsPlugMan manager;
+        ASSERT_TRUE(manager.Create({folder.path()}));
+        const std::vector<PlugInDescriptor> found = manager.candidates(QStringLiteral("GRArticle"));
+        ASSERT_EQ(found.size(), 1u);
+        clsExtArt source;
+        source.Create(std::make_shared<PlugInObject>(found.front(), lang::English),
+                      QStringLiteral("[DataSource]\r\nName=prices.csv\r\nQFields=CODE\r\n"));
+        bool windowShown = false;
+        // The user presses Cancel once a plug-in that does not answer works.
+        QelIProcessor::setWindowObserver([&](frmProcess& w) {
+            windowShown = true;
+            if (QLatin1String(c.mode) == QLatin1String("hang"))
+                pressCancelOnceStarted(w);
+        });
+        m_prompts.clear();
+        const ds::CachePtr rows = source.search(QStringLiteral("Code LIKE 'A*'"), QStringLiteral("Code"), 10);
+        QelIProcessor::setWindowObserver(nullptr);
+        EXPECT_TRUE(windowShown);
+        EXPECT_EQ(rows ? rows->RecordCount() : 0, c.found);
+        EXPECT_EQ(m_prompts, c.prompts);
+    }
 }
 
 TEMPLATE_ON_BOTH(PlugInData);

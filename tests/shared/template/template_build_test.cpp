@@ -302,26 +302,26 @@ TEST_P(DemoDatabase, ContentErrorsNameFileAndLineAndWriteNothing)
         QString text;
         QString message;
     } cases[] = {
-        {QStringLiteral("table\tGRNothing\nkey\tCode\ncolumns\tCode\nx\n"), QStringLiteral("b.qeldata:1: GRNothing is no table of the database")},
-        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRatio\nx\t1\n"), QStringLiteral("b.qeldata:3: GRTax has no column Ratio")},
+        {QStringLiteral("table\tGRNothing\nkey\tCode\ncolumns\tCode\nx\n"), QStringLiteral("The file b.qeldata, line 1: GRNothing is not a table of the database.")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRatio\nx\t1\n"), QStringLiteral("The file b.qeldata, line 3: The table GRTax has no column Ratio.")},
         {QStringLiteral("table\tQELUser\nkey\tName\ncolumns\tName\tPasswordHash\nx\ty\n"),
-         QStringLiteral("b.qeldata:3: the column QELUser.PasswordHash is not written by data files")},
+         QStringLiteral("The file b.qeldata, line 3: The column QELUser.PasswordHash is not written by data files.")},
         {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nX2\tnine\n"),
-         QStringLiteral("b.qeldata:5: nine is no number for the column Rate")},
-        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nx1\t10\n"), QStringLiteral("b.qeldata:5: the key x1 is given twice")},
+         QStringLiteral("The file b.qeldata, line 5: \"nine\" is not a number for the column Rate.")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nx1\t10\n"), QStringLiteral("The file b.qeldata, line 5: The key x1 is given twice.")},
         {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\n") + QString(51, u'u') + QLatin1Char('\n'),
-         QStringLiteral("b.qeldata:4: the text for Code is longer than 50 characters")},
+         QStringLiteral("The file b.qeldata, line 4: The text for the column Code is longer than 50 characters.")},
         {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tIDGRUnit>Code\nX1\tnone\n"),
-         QStringLiteral("b.qeldata:4: there is no GRUnit with Code none")},
+         QStringLiteral("The file b.qeldata, line 4: There is no GRUnit with Code \"none\".")},
         {QStringLiteral("table\tSDInvoiceRow\nkey\tIDSDInvoice,SortNo\ncolumns\tIDSDInvoice>DocNo\tSortNo\nSI-99999\t1\n"),
-         QStringLiteral("b.qeldata:4: there is no SDInvoice with DocNo SI-99999")},
+         QStringLiteral("The file b.qeldata, line 4: There is no SDInvoice with DocNo \"SI-99999\".")},
         {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName>Code\nX1\ty\n"),
-         QStringLiteral("b.qeldata:3: Name refers to no table: write the link as Name>Table.Code")},
+         QStringLiteral("The file b.qeldata, line 3: The link Name refers to no table: write it as Name>Table.Code.")},
         {QStringLiteral("table\tGRPriceList\nkey\tCode\ncolumns\tCode\tBeginDate\nX1\t2024-02-30\n"),
-         QStringLiteral("b.qeldata:4: 2024-02-30 is no date (yyyy-mm-dd) for the column BeginDate")},
+         QStringLiteral("The file b.qeldata, line 4: \"2024-02-30\" is not a date (yyyy-mm-dd) for the column BeginDate.")},
         {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tCost\nX1\t1.23456\n"),
-         QStringLiteral("b.qeldata:4: 1.23456 is no amount for the column Cost")},
-        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName\nX1\ta\n\tb\n"), QStringLiteral("b.qeldata:5: the key column Code is empty")},
+         QStringLiteral("The file b.qeldata, line 4: \"1.23456\" is not an amount for the column Cost.")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName\nX1\ta\n\tb\n"), QStringLiteral("The file b.qeldata, line 5: The key column Code is empty.")},
     };
     for (const auto& c : cases) {
         const QString message = applyError(*admin, {first, fileText(QStringLiteral("b.qeldata"), c.text)});

@@ -360,7 +360,7 @@ TEST_P(TemplateReports, BinaryColumnsTakeTheBytesOfAFile)
         ADD_FAILURE() << "a plain cell in a column of bytes";
     } catch (const Error& e) {
         EXPECT_EQ(e.number(), TemplateDataError);
-        EXPECT_TRUE(e.description().contains(QStringLiteral("GRReport.qeldata:4"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("The file GRReport.qeldata, line 4: "))) << e.description().toStdString();
     }
     EXPECT_EQ(qeltest::errorOf([&] { applyTableData(*server, {file(QStringLiteral("@file:../x.qelreport"))}); }),
               TableData::FormatError);

@@ -6,6 +6,7 @@
 #include "client/windows/commands/handlers.h"
 #include "client/windows/commands/info_views.h"
 #include "components/dataserver/server/connection.h"
+#include "shared/optiondefaults.h"
 
 namespace qel::wincmd {
 
@@ -36,14 +37,16 @@ QString typeOfRecord(const SDObjectPtr& record)
     return cache ? cache->TypeName() : QString();
 }
 
-// An option of the logged-on user on the window's database.
-QString option(QELDocObject& doc, const QString& section, const char* key, const QString& fallback)
+// An option of the logged-on user on the window's database; unset: the
+// fallback, or without one the option's default (optiondefaults.h).
+QString option(QELDocObject& doc, const QString& section, const char* key, const QString& fallback = QString())
 {
+    const QString unset = fallback.isEmpty() ? options::defaultOf(section, QLatin1String(key)) : fallback;
     const DataGlobalsPtr session = doc.GData();
     const auto connection = session ? session->QELConnect() : nullptr;
     if (!connection)
-        return fallback;
-    return connection->ReadOption(session->UserID(), section, QLatin1String(key), Variant(fallback)).toText().trimmed();
+        return unset;
+    return connection->ReadOption(session->UserID(), section, QLatin1String(key), Variant(unset)).toText().trimmed();
 }
 
 bool noForm(const QString& form)
@@ -63,7 +66,7 @@ bool showPartner(CommandWindow& w, QString form, bool debt)
     QString key = QStringLiteral("ID");
     if (form.isEmpty()) {
         if (debt) {
-            form = option(*windowDoc, QStringLiteral("GRCompany"), "CompanyDebtForm", QStringLiteral("QELVolguMyygiarve"));
+            form = option(*windowDoc, QStringLiteral("GRCompany"), "CompanyDebtForm");
             kind = doc::formkind::List;
             // A document nobody finished has no state at all: it is open too
             // (a plain DocState<>'F' would leave every such document out).
@@ -71,7 +74,7 @@ bool showPartner(CommandWindow& w, QString form, bool debt)
         } else {
             form = option(*windowDoc, type, "CompanyInfoForm", QString());
             if (form.isEmpty())
-                form = option(*windowDoc, QStringLiteral("GRCompany"), "CompanyInfoForm", QStringLiteral("QELFirmaInfo"));
+                form = option(*windowDoc, QStringLiteral("GRCompany"), "CompanyInfoForm");
         }
     }
     // No form named, or none of that name in the database: the balance
