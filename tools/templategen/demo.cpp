@@ -9,6 +9,8 @@
 // times the exchange rate, rounded to cents.
 #include "templategen.h"
 
+#include "source.h"
+
 #include "shared/tabledata.h"
 
 #include <QtCore/QDate>
@@ -30,6 +32,9 @@ using qel::TableData;
 using qel::TableRow;
 
 namespace {
+
+// The demo's names in the other languages by their folded English text.
+using Names = QHash<QString, Captions>;
 
 // splitmix64: the same numbers on every machine and library.
 class Rng {
@@ -95,6 +100,9 @@ struct Article {
     int64_t wholesale = 0;     // cents
     int64_t exportUsd = 0;     // cents
     int taxRate = 22;
+    // The name's parts ("Wood chisel", "12 mm"); empty for a whole name.
+    QString kind{};
+    QString variant{};
 };
 
 struct Company {
@@ -285,7 +293,7 @@ const std::vector<DocTypeDef>& docTypes()
 
 class Demo {
 public:
-    explicit Demo(uint64_t seed) : m_rng(seed) {}
+    Demo(uint64_t seed, Names names) : m_rng(seed), m_names(std::move(names)) {}
 
     void make()
     {
@@ -322,7 +330,9 @@ private:
                 for (const QString& v : vs) {
                     Article a;
                     a.code = QStringLiteral("A%1").arg(++n);
-                    a.name = QString::fromUtf8(base) + QLatin1Char(' ') + v;
+                    a.kind = QString::fromUtf8(base);
+                    a.variant = v;
+                    a.name = a.kind + QLatin1Char(' ') + v;
                     a.unit = QString::fromLatin1(g.unit);
                     a.group = QString::fromLatin1(g.code);
                     a.tax = QString::fromLatin1(g.tax);
@@ -935,6 +945,7 @@ private:
     }
 
     Rng m_rng;
+    Names m_names;
     std::vector<Article> m_articles;
     std::vector<int> m_kits;
     QString m_delivery;
@@ -976,65 +987,37 @@ TableData table(const QString& name, const QStringList& key, const QStringList& 
     return t;
 }
 
-// The demo's register texts and document comments in Estonian, Latvian and
-// Finnish, by their English text (the files' own cells).
-struct Translation {
-    const char* en;
-    const char* et;
-    const char* lv;
-    const char* fi;
-};
-const Translation kTranslations[] = {
-    {"Hand tools", "Käsitööriistad", "Rokas instrumenti", "Käsityökalut"},
-    {"Power tools", "Elektritööriistad", "Elektroinstrumenti", "Sähkötyökalut"},
-    {"Fasteners", "Kinnitusvahendid", "Stiprinājumi", "Kiinnikkeet"},
-    {"Paints and coatings", "Värvid ja katted", "Krāsas un pārklājumi", "Maalit ja pinnoitteet"},
-    {"Electrical", "Elektritarvikud", "Elektropreces", "Sähkötarvikkeet"},
-    {"Plumbing", "Santehnika", "Santehnika", "LVI-tarvikkeet"},
-    {"Garden", "Aed", "Dārzs", "Puutarha"},
-    {"Safety equipment", "Kaitsevahendid", "Aizsardzības līdzekļi", "Suojavarusteet"},
-    {"Adhesives and sealants", "Liimid ja hermeetikud", "Līmes un hermētiķi", "Liimat ja saumausaineet"},
-    {"Lighting", "Valgustus", "Apgaismojums", "Valaistus"},
-    {"Storage", "Hoiustamine", "Uzglabāšana", "Säilytys"},
-    {"Timber and boards", "Puit ja plaadid", "Kokmateriāli un plātnes", "Puutavara ja levyt"},
-    {"Door and furniture hardware", "Uste ja mööbli furnituur", "Durvju un mēbeļu furnitūra", "Ovi- ja kalusteheloat"},
-    {"Insulation", "Soojustus", "Siltumizolācija", "Eristeet"},
-    {"Ladders and scaffolding", "Redelid ja tellingud", "Kāpnes un sastatnes", "Tikkaat ja telineet"},
-    {"Tiles and tiling", "Plaadid ja plaatimine", "Flīzes un flīzēšana", "Laatat ja laatoitus"},
-    {"Books and manuals", "Raamatud ja juhendid", "Grāmatas un rokasgrāmatas", "Kirjat ja oppaat"},
-    {"Services", "Teenused", "Pakalpojumi", "Palvelut"},
-    {"Kits", "Komplektid", "Komplekti", "Sarjat"},
-    {"US dollar", "USA dollar", "ASV dolārs", "Yhdysvaltain dollari"},
-    {"Swedish krona", "Rootsi kroon", "Zviedrijas krona", "Ruotsin kruunu"},
-    {"Retail prices", "Jaehinnad", "Mazumtirdzniecības cenas", "Vähittäishinnat"},
-    {"Wholesale prices", "Hulgihinnad", "Vairumtirdzniecības cenas", "Tukkuhinnat"},
-    {"Export prices (USD)", "Eksporthinnad (USD)", "Eksporta cenas (USD)", "Vientihinnat (USD)"},
-    {"Main warehouse", "Põhiladu", "Galvenā noliktava", "Päävarasto"},
-    {"Shop", "Kauplus", "Veikals", "Myymälä"},
-    {"Current account EUR", "Arvelduskonto EUR", "Norēķinu konts EUR", "Käyttötili EUR"},
-    {"Current account USD", "Arvelduskonto USD", "Norēķinu konts USD", "Käyttötili USD"},
-    {"Current account SEK", "Arvelduskonto SEK", "Norēķinu konts SEK", "Käyttötili SEK"},
-    {"Shop cash desk", "Kaupluse kassa", "Veikala kase", "Myymälän kassa"},
-    {"Goods returned", "Kaup tagastatud", "Preces atgrieztas", "Tavarat palautettu"},
-    {"Goods for the shop", "Kaup kauplusele", "Preces veikalam", "Tavaraa myymälään"},
-};
-
 // The columns of a text in the other languages: "Name@et", "Name@lv", "Name@fi".
 QStringList inLanguages(const QString& column)
 {
     return {column + QStringLiteral("@et"), column + QStringLiteral("@lv"), column + QStringLiteral("@fi")};
 }
 
-// The Estonian, Latvian and Finnish of an English text of the list; a text
-// the list lacks is an error of the generator (required), or no text.
-QStringList translated(const QString& english, bool required = true)
+// The Estonian, Latvian and Finnish of an English text of the demo's names
+// (source/demo-names.tsv); a text the table lacks is an error of the
+// generator (required), or no text.
+QStringList translated(const Names& names, const QString& english, bool required = true)
 {
-    for (const Translation& t : kTranslations)
-        if (english == QLatin1String(t.en))
-            return {QString::fromUtf8(t.et), QString::fromUtf8(t.lv), QString::fromUtf8(t.fi)};
+    const auto it = names.find(english.toCaseFolded());
+    if (it != names.end())
+        return {it->et, it->lv, it->fi};
     if (required)
-        throw std::runtime_error(QStringLiteral("no translation of \"%1\"").arg(english).toStdString());
+        throw std::runtime_error(QStringLiteral("no translation of \"%1\" in demo-names.tsv").arg(english).toStdString());
     return {QString(), QString(), QString()};
+}
+
+// An article's name in Estonian, Latvian and Finnish: its kind and its
+// variant translated apart; a variant without a row (a size) as it is.
+QStringList articleNames(const Names& names, const Article& a)
+{
+    if (a.variant.isEmpty())
+        return translated(names, a.name);
+    const QStringList kind = translated(names, a.kind);
+    const QStringList variant = translated(names, a.variant, false);
+    QStringList out;
+    for (int i = 0; i < kind.size(); ++i)
+        out << kind[i] + QLatin1Char(' ') + (variant[i].isEmpty() ? a.variant : variant[i]);
+    return out;
 }
 
 void add(TableData& t, const QStringList& cells)
@@ -1060,7 +1043,7 @@ void Demo::write(const QString& dir) const
     const QStringList names = inLanguages(QStringLiteral("Name"));
     TableData groupsFile =
         table(QStringLiteral("GRArticleCat"), {QStringLiteral("Code")}, QStringList{QStringLiteral("Code"), QStringLiteral("Name")} + names);
-    const auto named = [](QStringList cells, int name) { return cells + translated(cells[name]); };
+    const auto named = [this](QStringList cells, int name) { return cells + translated(m_names, cells[name]); };
     for (const GroupDef& g : groups())
         add(groupsFile, named({QString::fromLatin1(g.code), QString::fromUtf8(g.name)}, 1));
     add(groupsFile, named({QStringLiteral("BOOKS"), QStringLiteral("Books and manuals")}, 1));
@@ -1069,10 +1052,10 @@ void Demo::write(const QString& dir) const
     save(dir, QStringLiteral("GRArticleCat.qeldata"), QStringLiteral("Article groups."), groupsFile);
 
     TableData arts = table(QStringLiteral("GRArticle"), {QStringLiteral("Code")},
-                           {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("ArticleType"), QStringLiteral("IDGRUnit>Code"),
-                            QStringLiteral("IDGRArticleCat>Code"), QStringLiteral("IDGRTax>Code"), QStringLiteral("Cost")});
+                           QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("ArticleType"), QStringLiteral("IDGRUnit>Code"),
+                                       QStringLiteral("IDGRArticleCat>Code"), QStringLiteral("IDGRTax>Code"), QStringLiteral("Cost")} + names);
     for (const Article& a : m_articles)
-        add(arts, {a.code, a.name, a.type, a.unit, a.group, a.tax, money(a.cost)});
+        add(arts, QStringList{a.code, a.name, a.type, a.unit, a.group, a.tax, money(a.cost)} + articleNames(m_names, a));
     save(dir, QStringLiteral("GRArticle.qeldata"), QStringLiteral("Articles: the cost price in the base currency."), arts);
 
     // Every article in its group's relation rows, which a search restricted to a group reads.
@@ -1236,7 +1219,7 @@ void Demo::write(const QString& dir) const
             cells << d->sourceDocNo;
             if (trade)
                 cells << money(d->vat);
-            cells << money(d->total) << money(d->totalBase) << d->comments << translated(d->comments, false);
+            cells << money(d->total) << money(d->totalBase) << d->comments << translated(m_names, d->comments, false);
             if (states)
                 cells << d->state;
             add(d->earlier ? earlierHeads : heads, cells);
@@ -1390,9 +1373,9 @@ void Demo::write(const QString& dir) const
 
 }  // namespace
 
-void writeDemo(const QString& demoDir, uint64_t seed)
+void writeDemo(const QString& sourceDir, const QString& demoDir, uint64_t seed)
 {
-    Demo demo(seed);
+    Demo demo(seed, readCaptions(sourceDir + QStringLiteral("/demo-names.tsv")));
     demo.make();
     demo.write(demoDir);
 }

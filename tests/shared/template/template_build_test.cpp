@@ -414,12 +414,18 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
         const char* store;     // the demo's main warehouse
         const char* comment;   // a credit note's comment
         const char* option;    // an option's description, as it begins
+        const char* chisel;    // the article A1019, its kind and size
+        const char* shower;    // the article A1127, whose variant is a word
     };
     const Case cases[] = {
-        {lang::English, "Sales invoice", "14 days net", "pcs", "piece", "Main warehouse", "Goods returned", "The store"},
-        {lang::Finnish, "Myyntilasku", "14 päivää netto", "kpl", "kappale", "Päävarasto", "Tavarat palautettu", "Varasto"},
+        {lang::English, "Sales invoice", "14 days net", "pcs", "piece", "Main warehouse", "Goods returned", "The store",
+         "Wood chisel 12 mm", "Shower set rain"},
+        {lang::Finnish, "Myyntilasku", "14 päivää netto", "kpl", "kappale", "Päävarasto", "Tavarat palautettu", "Varasto",
+         "Puutaltta 12 mm", "Suihkusetti sadesuihku"},
         {lang::Latvian, "Pārdošanas rēķins", "14 dienas neto", "gab.", "gabals", "Galvenā noliktava", "Preces atgrieztas",
-         "Noliktava"},
+         "Noliktava", "Koka kalts 12 mm", "Dušas komplekts lietus duša"},
+        {lang::Estonian, "Müügiarve", "14 päeva neto", "tk", "tükk", "Põhiladu", "Kaup tagastatud", "Ladu",
+         "Puidupeitel 12 mm", "Dušikomplekt vihmadušš"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -437,6 +443,9 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
                   QString::fromUtf8(c.pieceName));
         EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit")), QStringLiteral("11"));
         EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM DRStore WHERE Code = 'MAIN'")), QString::fromUtf8(c.store));
+        // The articles are named in the language; their codes stay.
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRArticle WHERE Code = 'A1019'")), QString::fromUtf8(c.chisel));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRArticle WHERE Code = 'A1127'")), QString::fromUtf8(c.shower));
         EXPECT_EQ(value(db, QStringLiteral("SELECT Comments FROM SDInvoice WHERE DocNo = 'CR-00001'")),
                   QString::fromUtf8(c.comment));
         EXPECT_TRUE(value(db, QStringLiteral("SELECT Description FROM QELOptionList WHERE Name = 'DefaultStore'"))
