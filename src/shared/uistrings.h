@@ -98,7 +98,7 @@ public:
     static constexpr int LastId = 843;
     // Further fixed texts of the program, beyond the numbered table.
     static constexpr int ExtraFirstId = 1001;
-    static constexpr int ExtraLastId = 2999;
+    static constexpr int ExtraLastId = 3999;
 
     // Fills the table from the built-in rows (the table and the further
     // texts). Called once at start-up, before any text is shown; later calls
