@@ -1311,9 +1311,24 @@ void Demo::write(const QString& dir) const
     // folder); a found article is copied with its code as EXT-<code>, its
     // price as the cost and its unit by the unit's code.
     TableData sources = table(QStringLiteral("QELMOption"), {QStringLiteral("Category"), QStringLiteral("Name")},
-                              {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")});
-    add(sources, {QStringLiteral("PLUGINS.ExtArticle"), QStringLiteral("Supplier prices"),
-                  QStringLiteral("[DataSource]\r\nName=supplier-prices.csv\r\nQFields=CODE,NAME,PRICE,UNIT,CATEGORY\r\n[Field#1]\r\nSource=CODE\r\nDispName=Code\r\nsearch=1\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n[Field#2]\r\nSource=NAME\r\nDispName=Name\r\nsearch=1\r\nTarget=Name\r\n[Field#3]\r\nSource=PRICE\r\nDispName=Price\r\nDisplay=1\r\nTarget=Cost\r\n[Field#4]\r\nSource=CATEGORY\r\nDispName=Group\r\nsearch=1\r\n[Field#5]\r\nSource=UNIT\r\nDispName=Unit\r\nDisplay=1\r\nTarget=IDGRUnit\r\n")});
+                              QStringList{QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")} + names
+                                  + inLanguages(QStringLiteral("OptValue")));
+    // The fields' names the search shows, in each language.
+    const QStringList shown{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Price"), QStringLiteral("Group"),
+                            QStringLiteral("Unit")};
+    std::vector<QStringList> shownIn(3);
+    for (const QString& field : shown) {
+        const QStringList t = translated(m_names, field);
+        for (std::size_t i = 0; i < shownIn.size(); ++i)
+            shownIn[i] << t[qsizetype(i)];
+    }
+    const auto source = [](const QStringList& n) {
+        return QStringLiteral("[DataSource]\r\nName=supplier-prices.csv\r\nQFields=CODE,NAME,PRICE,UNIT,CATEGORY\r\n[Field#1]\r\nSource=CODE\r\nDispName=%1\r\nsearch=1\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n[Field#2]\r\nSource=NAME\r\nDispName=%2\r\nsearch=1\r\nTarget=Name\r\n[Field#3]\r\nSource=PRICE\r\nDispName=%3\r\nDisplay=1\r\nTarget=Cost\r\n[Field#4]\r\nSource=CATEGORY\r\nDispName=%4\r\nsearch=1\r\n[Field#5]\r\nSource=UNIT\r\nDispName=%5\r\nDisplay=1\r\nTarget=IDGRUnit\r\n")
+            .arg(n[0], n[1], n[2], n[3], n[4]);
+    };
+    add(sources, QStringList{QStringLiteral("PLUGINS.ExtArticle"), QStringLiteral("Supplier prices"), source(shown)}
+                     + translated(m_names, QStringLiteral("Supplier prices"))
+                     + QStringList{source(shownIn[0]), source(shownIn[1]), source(shownIn[2])});
     save(dir, QStringLiteral("QELMOption.qeldata"), QStringLiteral("The external article source of the demo: the supplier's price list."), sources);
 
     // Every change of a document or a register is logged, so that a
