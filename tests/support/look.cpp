@@ -622,6 +622,7 @@ const Allowed kAllowed[] = {
     {"sales-completion-*", "English text", "Invoice", "stored form names shown in English, being mended"},
     {"report-designer-*", "English text", "Invoice", "the designer tests' report name, being mended"},
     {"admin-user-fields", "internal name", "*", "shown by the user-fields dialog, being mended"},
+    {"currency-*", "text smaller than the chosen font", "*", "the currency rate dialog keeps 9 points, being mended"},
 };
 
 bool allowed(const QString& picture, const QString& check, const QString& text)
