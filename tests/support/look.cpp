@@ -596,16 +596,6 @@ struct Allowed {
 
 const Allowed kAllowed[] = {
     {"langdialog", "English text", "English", "each language is named in itself"},
-    // The View menu holds more items than the letters of their captions in
-    // English, Estonian and Finnish: the currency views go into a submenu.
-    {"*", "menu item without an access key", "Base Currency", "View menu, being mended"},
-    {"*", "menu item without an access key", "Reference Currency", "View menu, being mended"},
-    {"*", "menu item without an access key", "Baasvaluuta", "View menu, being mended"},
-    {"*", "menu item without an access key", "Võrdlusvaluuta", "View menu, being mended"},
-    {"*", "menu item without an access key", "Bāzes valūta", "View menu, being mended"},
-    {"*", "menu item without an access key", "Atsauces valūta", "View menu, being mended"},
-    {"*", "menu item without an access key", "Perusvaluutta", "View menu, being mended"},
-    {"*", "menu item without an access key", "Viitevaluutta", "View menu, being mended"},
     {"qt-print-setup", "access key o also of*", "*", "Qt's own print dialog gives OK and its options the same key"},
     {"admin-sql", "internal name", "*", "the SQL window shows the query's own column names and values"},
     {"admin-sql", "English text", "*", "the SQL window shows the query's own column names and values"},
@@ -631,9 +621,8 @@ const Allowed kAllowed[] = {
     {"find-*", "internal name", "*", "shown by the find dialog's field list, being mended"},
     {"sales-completion-*", "English text", "Invoice", "stored form names shown in English, being mended"},
     {"report-designer-*", "English text", "Invoice", "the designer tests' report name, being mended"},
-    {"report-designer", "menu item without an access key", "*", "the report designer's menus, being mended"},
-    {"report-designer", "access key*", "*", "the report designer's menus, being mended"},
     {"admin-user-fields", "internal name", "*", "shown by the user-fields dialog, being mended"},
+    {"currency-*", "text smaller than the chosen font", "*", "the currency rate dialog keeps 9 points, being mended"},
 };
 
 bool allowed(const QString& picture, const QString& check, const QString& text)
@@ -814,7 +803,41 @@ private:
     QStringList m_faults;
 };
 
+// Whether a widget shows a text a person reads in its own font.
+bool showsText(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return !labelText(label).trimmed().isEmpty();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return !button->text().trimmed().isEmpty();
+    if (const auto* box = qobject_cast<const QGroupBox*>(w))
+        return !box->title().trimmed().isEmpty();
+    return qobject_cast<const QHeaderView*>(w) || qobject_cast<const QAbstractItemView*>(w)
+           || qobject_cast<const QMenuBar*>(w) || qobject_cast<const QTabBar*>(w) || qobject_cast<const QComboBox*>(w)
+           || w->inherits("QLineEdit");
+}
+
 }  // namespace
+
+QStringList smallTexts(QWidget* window, const QString& name)
+{
+    const qreal chosen = QApplication::font().pointSizeF();
+    QStringList faults;
+    QList<QWidget*> all{window};
+    all += window->findChildren<QWidget*>();
+    for (const QWidget* w : all) {
+        if ((w != window && !w->isVisibleTo(window)) || w->window() != window->window() || !showsText(w))
+            continue;
+        const qreal size = w->font().pointSizeF();
+        const QString check = QStringLiteral("text smaller than the chosen font");
+        if (size > 0 && size < chosen - 0.5 && !allowed(name, check, QString::fromLatin1(w->metaObject()->className())))
+            faults << QStringLiteral("%1 \"%2\": %3 (%4 pt, not %5 pt)")
+                          .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), check)
+                          .arg(size)
+                          .arg(chosen);
+    }
+    return faults;
+}
 
 std::vector<Look> everyLook()
 {
@@ -912,7 +935,9 @@ LookScope::~LookScope()
 void lookAt(const Look& look, QWidget* window, const QString& name)
 {
     SCOPED_TRACE(name.toStdString());
-    const QStringList faults = cutTexts(window) + readFaults(window, look.language, name);
+    QStringList faults = cutTexts(window) + readFaults(window, look.language, name);
+    if (look.large)
+        faults += smallTexts(window, name);
     const QString folder = folderName(look);
     EXPECT_TRUE(savePicture(window, folder, name)) << picturePath(folder, name).toStdString();
     for (const QString& f : faults)

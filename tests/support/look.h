@@ -18,7 +18,8 @@
 // caption with a leading or trailing blank or a doubled one, a menu item
 // without an access key or with one another item of its menu has, and two
 // controls of a dialog (buttons, check boxes, radio buttons, labels of a
-// control) with the same access key.
+// control) with the same access key. At the larger font a window also
+// fails on a text smaller than the application's font (`smallTexts`).
 //
 //     class InvoiceLook : public qeltest::look::LookTest {};
 //     TEST_P(InvoiceLook, TheDialog)
@@ -78,6 +79,10 @@ QStringList cutTexts(QWidget* window);
 // readable line for each fault; empty when nothing. `name` is the picture's
 // name, which the allow-list of names a person is meant to read goes by.
 QStringList readFaults(QWidget* window, int language, const QString& name = QString());
+// What the window shows smaller than the application's font (the font a
+// user chose): a widget that keeps a font of its own does not follow the
+// choice. The large looks run it; `name` as for readFaults.
+QStringList smallTexts(QWidget* window, const QString& name = QString());
 // <build>/screenshots/<folder>/<name>.png
 QString picturePath(const QString& folder, const QString& name);
 // The window's picture at picturePath(folder, name).

@@ -399,6 +399,53 @@ TEST(LookReader, EnglishWindowsMayShowEnglishAndNames)
     EXPECT_FALSE(readFaults(&window, qel::lang::Estonian).isEmpty());
 }
 
+// At the larger font a text that keeps a smaller font of its own is a
+// fault; one that takes the application's font is not.
+TEST(LookSmallTexts, SeesATextThatKeepsItsOwnSmallerFont)
+{
+    LookScope scope({qel::lang::English, "en", true});
+    const struct {
+        const char* what;
+        std::function<QWidget*(QWidget&)> make;
+    } kinds[] = {
+        {"a label", [](QWidget& w) -> QWidget* {
+             auto* label = placed<QLabel>(w, QRect(10, 10, 200, 30));
+             label->setText(QStringLiteral("Date"));
+             return label;
+         }},
+        {"a list's header", [](QWidget& w) -> QWidget* {
+             auto* tree = placed<QTreeWidget>(w, QRect(10, 10, 300, 200));
+             tree->setHeaderLabels({QStringLiteral("Name")});
+             return tree->header();
+         }},
+        {"a menu bar", [](QWidget& w) -> QWidget* {
+             menuOf(w, {QStringLiteral("&Save")});
+             return w.findChild<QMenuBar*>();
+         }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        for (const bool own : {true, false}) {
+            QDialog window;
+            window.resize(400, 300);
+            QWidget* shown = k.make(window);
+            if (own) {
+                QFont small = shown->font();
+                small.setPointSize(9);
+                shown->setFont(small);
+            }
+            window.show();
+            const QStringList faults = smallTexts(&window);
+            if (own) {
+                ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(faults[0].contains(QStringLiteral("(9 pt, not 12 pt)"))) << faults[0].toStdString();
+            } else {
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            }
+        }
+    }
+}
+
 void PrintTo(const ReadCase& c, std::ostream* os)
 {
     *os << c.what;

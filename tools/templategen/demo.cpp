@@ -9,6 +9,8 @@
 // times the exchange rate, rounded to cents.
 #include "templategen.h"
 
+#include "source.h"
+
 #include "shared/tabledata.h"
 
 #include <QtCore/QDate>
@@ -30,6 +32,9 @@ using qel::TableData;
 using qel::TableRow;
 
 namespace {
+
+// The demo's names in the other languages by their folded English text.
+using Names = QHash<QString, Captions>;
 
 // splitmix64: the same numbers on every machine and library.
 class Rng {
@@ -95,6 +100,9 @@ struct Article {
     int64_t wholesale = 0;     // cents
     int64_t exportUsd = 0;     // cents
     int taxRate = 22;
+    // The name's parts ("Wood chisel", "12 mm"); empty for a whole name.
+    QString kind{};
+    QString variant{};
 };
 
 struct Company {
@@ -285,7 +293,7 @@ const std::vector<DocTypeDef>& docTypes()
 
 class Demo {
 public:
-    explicit Demo(uint64_t seed) : m_rng(seed) {}
+    Demo(uint64_t seed, Names names) : m_rng(seed), m_names(std::move(names)) {}
 
     void make()
     {
@@ -322,7 +330,9 @@ private:
                 for (const QString& v : vs) {
                     Article a;
                     a.code = QStringLiteral("A%1").arg(++n);
-                    a.name = QString::fromUtf8(base) + QLatin1Char(' ') + v;
+                    a.kind = QString::fromUtf8(base);
+                    a.variant = v;
+                    a.name = a.kind + QLatin1Char(' ') + v;
                     a.unit = QString::fromLatin1(g.unit);
                     a.group = QString::fromLatin1(g.code);
                     a.tax = QString::fromLatin1(g.tax);
@@ -935,6 +945,7 @@ private:
     }
 
     Rng m_rng;
+    Names m_names;
     std::vector<Article> m_articles;
     std::vector<int> m_kits;
     QString m_delivery;
@@ -976,65 +987,37 @@ TableData table(const QString& name, const QStringList& key, const QStringList& 
     return t;
 }
 
-// The demo's register texts and document comments in Estonian, Latvian and
-// Finnish, by their English text (the files' own cells).
-struct Translation {
-    const char* en;
-    const char* et;
-    const char* lv;
-    const char* fi;
-};
-const Translation kTranslations[] = {
-    {"Hand tools", "Käsitööriistad", "Rokas instrumenti", "Käsityökalut"},
-    {"Power tools", "Elektritööriistad", "Elektroinstrumenti", "Sähkötyökalut"},
-    {"Fasteners", "Kinnitusvahendid", "Stiprinājumi", "Kiinnikkeet"},
-    {"Paints and coatings", "Värvid ja katted", "Krāsas un pārklājumi", "Maalit ja pinnoitteet"},
-    {"Electrical", "Elektritarvikud", "Elektropreces", "Sähkötarvikkeet"},
-    {"Plumbing", "Santehnika", "Santehnika", "LVI-tarvikkeet"},
-    {"Garden", "Aed", "Dārzs", "Puutarha"},
-    {"Safety equipment", "Kaitsevahendid", "Aizsardzības līdzekļi", "Suojavarusteet"},
-    {"Adhesives and sealants", "Liimid ja hermeetikud", "Līmes un hermētiķi", "Liimat ja saumausaineet"},
-    {"Lighting", "Valgustus", "Apgaismojums", "Valaistus"},
-    {"Storage", "Hoiustamine", "Uzglabāšana", "Säilytys"},
-    {"Timber and boards", "Puit ja plaadid", "Kokmateriāli un plātnes", "Puutavara ja levyt"},
-    {"Door and furniture hardware", "Uste ja mööbli furnituur", "Durvju un mēbeļu furnitūra", "Ovi- ja kalusteheloat"},
-    {"Insulation", "Soojustus", "Siltumizolācija", "Eristeet"},
-    {"Ladders and scaffolding", "Redelid ja tellingud", "Kāpnes un sastatnes", "Tikkaat ja telineet"},
-    {"Tiles and tiling", "Plaadid ja plaatimine", "Flīzes un flīzēšana", "Laatat ja laatoitus"},
-    {"Books and manuals", "Raamatud ja juhendid", "Grāmatas un rokasgrāmatas", "Kirjat ja oppaat"},
-    {"Services", "Teenused", "Pakalpojumi", "Palvelut"},
-    {"Kits", "Komplektid", "Komplekti", "Sarjat"},
-    {"US dollar", "USA dollar", "ASV dolārs", "Yhdysvaltain dollari"},
-    {"Swedish krona", "Rootsi kroon", "Zviedrijas krona", "Ruotsin kruunu"},
-    {"Retail prices", "Jaehinnad", "Mazumtirdzniecības cenas", "Vähittäishinnat"},
-    {"Wholesale prices", "Hulgihinnad", "Vairumtirdzniecības cenas", "Tukkuhinnat"},
-    {"Export prices (USD)", "Eksporthinnad (USD)", "Eksporta cenas (USD)", "Vientihinnat (USD)"},
-    {"Main warehouse", "Põhiladu", "Galvenā noliktava", "Päävarasto"},
-    {"Shop", "Kauplus", "Veikals", "Myymälä"},
-    {"Current account EUR", "Arvelduskonto EUR", "Norēķinu konts EUR", "Käyttötili EUR"},
-    {"Current account USD", "Arvelduskonto USD", "Norēķinu konts USD", "Käyttötili USD"},
-    {"Current account SEK", "Arvelduskonto SEK", "Norēķinu konts SEK", "Käyttötili SEK"},
-    {"Shop cash desk", "Kaupluse kassa", "Veikala kase", "Myymälän kassa"},
-    {"Goods returned", "Kaup tagastatud", "Preces atgrieztas", "Tavarat palautettu"},
-    {"Goods for the shop", "Kaup kauplusele", "Preces veikalam", "Tavaraa myymälään"},
-};
-
 // The columns of a text in the other languages: "Name@et", "Name@lv", "Name@fi".
 QStringList inLanguages(const QString& column)
 {
     return {column + QStringLiteral("@et"), column + QStringLiteral("@lv"), column + QStringLiteral("@fi")};
 }
 
-// The Estonian, Latvian and Finnish of an English text of the list; a text
-// the list lacks is an error of the generator (required), or no text.
-QStringList translated(const QString& english, bool required = true)
+// The Estonian, Latvian and Finnish of an English text of the demo's names
+// (source/demo-names.tsv); a text the table lacks is an error of the
+// generator (required), or no text.
+QStringList translated(const Names& names, const QString& english, bool required = true)
 {
-    for (const Translation& t : kTranslations)
-        if (english == QLatin1String(t.en))
-            return {QString::fromUtf8(t.et), QString::fromUtf8(t.lv), QString::fromUtf8(t.fi)};
+    const auto it = names.find(english.toCaseFolded());
+    if (it != names.end())
+        return {it->et, it->lv, it->fi};
     if (required)
-        throw std::runtime_error(QStringLiteral("no translation of \"%1\"").arg(english).toStdString());
+        throw std::runtime_error(QStringLiteral("no translation of \"%1\" in demo-names.tsv").arg(english).toStdString());
     return {QString(), QString(), QString()};
+}
+
+// An article's name in Estonian, Latvian and Finnish: its kind and its
+// variant translated apart; a variant without a row (a size) as it is.
+QStringList articleNames(const Names& names, const Article& a)
+{
+    if (a.variant.isEmpty())
+        return translated(names, a.name);
+    const QStringList kind = translated(names, a.kind);
+    const QStringList variant = translated(names, a.variant, false);
+    QStringList out;
+    for (int i = 0; i < kind.size(); ++i)
+        out << kind[i] + QLatin1Char(' ') + (variant[i].isEmpty() ? a.variant : variant[i]);
+    return out;
 }
 
 void add(TableData& t, const QStringList& cells)
@@ -1060,7 +1043,7 @@ void Demo::write(const QString& dir) const
     const QStringList names = inLanguages(QStringLiteral("Name"));
     TableData groupsFile =
         table(QStringLiteral("GRArticleCat"), {QStringLiteral("Code")}, QStringList{QStringLiteral("Code"), QStringLiteral("Name")} + names);
-    const auto named = [](QStringList cells, int name) { return cells + translated(cells[name]); };
+    const auto named = [this](QStringList cells, int name) { return cells + translated(m_names, cells[name]); };
     for (const GroupDef& g : groups())
         add(groupsFile, named({QString::fromLatin1(g.code), QString::fromUtf8(g.name)}, 1));
     add(groupsFile, named({QStringLiteral("BOOKS"), QStringLiteral("Books and manuals")}, 1));
@@ -1069,10 +1052,10 @@ void Demo::write(const QString& dir) const
     save(dir, QStringLiteral("GRArticleCat.qeldata"), QStringLiteral("Article groups."), groupsFile);
 
     TableData arts = table(QStringLiteral("GRArticle"), {QStringLiteral("Code")},
-                           {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("ArticleType"), QStringLiteral("IDGRUnit>Code"),
-                            QStringLiteral("IDGRArticleCat>Code"), QStringLiteral("IDGRTax>Code"), QStringLiteral("Cost")});
+                           QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("ArticleType"), QStringLiteral("IDGRUnit>Code"),
+                                       QStringLiteral("IDGRArticleCat>Code"), QStringLiteral("IDGRTax>Code"), QStringLiteral("Cost")} + names);
     for (const Article& a : m_articles)
-        add(arts, {a.code, a.name, a.type, a.unit, a.group, a.tax, money(a.cost)});
+        add(arts, QStringList{a.code, a.name, a.type, a.unit, a.group, a.tax, money(a.cost)} + articleNames(m_names, a));
     save(dir, QStringLiteral("GRArticle.qeldata"), QStringLiteral("Articles: the cost price in the base currency."), arts);
 
     // Every article in its group's relation rows, which a search restricted to a group reads.
@@ -1236,7 +1219,7 @@ void Demo::write(const QString& dir) const
             cells << d->sourceDocNo;
             if (trade)
                 cells << money(d->vat);
-            cells << money(d->total) << money(d->totalBase) << d->comments << translated(d->comments, false);
+            cells << money(d->total) << money(d->totalBase) << d->comments << translated(m_names, d->comments, false);
             if (states)
                 cells << d->state;
             add(d->earlier ? earlierHeads : heads, cells);
@@ -1328,9 +1311,24 @@ void Demo::write(const QString& dir) const
     // folder); a found article is copied with its code as EXT-<code>, its
     // price as the cost and its unit by the unit's code.
     TableData sources = table(QStringLiteral("QELMOption"), {QStringLiteral("Category"), QStringLiteral("Name")},
-                              {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")});
-    add(sources, {QStringLiteral("PLUGINS.ExtArticle"), QStringLiteral("Supplier prices"),
-                  QStringLiteral("[DataSource]\r\nName=supplier-prices.csv\r\nQFields=CODE,NAME,PRICE,UNIT,CATEGORY\r\n[Field#1]\r\nSource=CODE\r\nDispName=Code\r\nsearch=1\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n[Field#2]\r\nSource=NAME\r\nDispName=Name\r\nsearch=1\r\nTarget=Name\r\n[Field#3]\r\nSource=PRICE\r\nDispName=Price\r\nDisplay=1\r\nTarget=Cost\r\n[Field#4]\r\nSource=CATEGORY\r\nDispName=Group\r\nsearch=1\r\n[Field#5]\r\nSource=UNIT\r\nDispName=Unit\r\nDisplay=1\r\nTarget=IDGRUnit\r\n")});
+                              QStringList{QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("OptValue")} + names
+                                  + inLanguages(QStringLiteral("OptValue")));
+    // The fields' names the search shows, in each language.
+    const QStringList shown{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Price"), QStringLiteral("Group"),
+                            QStringLiteral("Unit")};
+    std::vector<QStringList> shownIn(3);
+    for (const QString& field : shown) {
+        const QStringList t = translated(m_names, field);
+        for (std::size_t i = 0; i < shownIn.size(); ++i)
+            shownIn[i] << t[qsizetype(i)];
+    }
+    const auto source = [](const QStringList& n) {
+        return QStringLiteral("[DataSource]\r\nName=supplier-prices.csv\r\nQFields=CODE,NAME,PRICE,UNIT,CATEGORY\r\n[Field#1]\r\nSource=CODE\r\nDispName=%1\r\nsearch=1\r\nQELLink=1\r\nTarget=Code\r\nAlter=EXT-+\r\n[Field#2]\r\nSource=NAME\r\nDispName=%2\r\nsearch=1\r\nTarget=Name\r\n[Field#3]\r\nSource=PRICE\r\nDispName=%3\r\nDisplay=1\r\nTarget=Cost\r\n[Field#4]\r\nSource=CATEGORY\r\nDispName=%4\r\nsearch=1\r\n[Field#5]\r\nSource=UNIT\r\nDispName=%5\r\nDisplay=1\r\nTarget=IDGRUnit\r\n")
+            .arg(n[0], n[1], n[2], n[3], n[4]);
+    };
+    add(sources, QStringList{QStringLiteral("PLUGINS.ExtArticle"), QStringLiteral("Supplier prices"), source(shown)}
+                     + translated(m_names, QStringLiteral("Supplier prices"))
+                     + QStringList{source(shownIn[0]), source(shownIn[1]), source(shownIn[2])});
     save(dir, QStringLiteral("QELMOption.qeldata"), QStringLiteral("The external article source of the demo: the supplier's price list."), sources);
 
     // Every change of a document or a register is logged, so that a
@@ -1390,9 +1388,9 @@ void Demo::write(const QString& dir) const
 
 }  // namespace
 
-void writeDemo(const QString& demoDir, uint64_t seed)
+void writeDemo(const QString& sourceDir, const QString& demoDir, uint64_t seed)
 {
-    Demo demo(seed);
+    Demo demo(seed, readCaptions(sourceDir + QStringLiteral("/demo-names.tsv")));
     demo.make();
     demo.write(demoDir);
 }

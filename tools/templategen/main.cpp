@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         else if (args[1] == QLatin1String("reports"))
             templategen::writeReports(root + QStringLiteral("/source"), root + QStringLiteral("/setup"));
         else
-            templategen::writeDemo(root + QStringLiteral("/demo"), args.size() > 3 ? args[3].toULongLong() : 20240101);
+            templategen::writeDemo(root + QStringLiteral("/source"), root + QStringLiteral("/demo"), args.size() > 3 ? args[3].toULongLong() : 20240101);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "templategen: %s\n", e.what());
         return 1;

@@ -17,7 +17,7 @@ void writeForms(const QString& sourceDir, const QString& setupDir);
 // printouts of the document types and the lists of the registers.
 void writeReports(const QString& sourceDir, const QString& setupDir);
 
-// demo/*.qeldata.
-void writeDemo(const QString& demoDir, uint64_t seed);
+// demo/*.qeldata, their names in every language from source/demo-names.tsv.
+void writeDemo(const QString& sourceDir, const QString& demoDir, uint64_t seed);
 
 }  // namespace templategen

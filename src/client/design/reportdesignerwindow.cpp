@@ -24,6 +24,23 @@ QString elementsMimeType()
     return QStringLiteral("application/x-qel-report-elements");
 }
 
+// A caption of the menu's next item (a band's name, which has no key of its
+// own) with the first of its letters no item of the menu has as its key.
+QString withAccessKey(const QMenu* menu, QString caption)
+{
+    QString taken;
+    for (const QAction* a : menu->actions()) {
+        const QString text = QString(a->text()).remove(QStringLiteral("&&"));
+        if (const qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < text.size())
+            taken += text[at + 1].toLower();
+    }
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < caption.size(); ++i)
+        if (caption[i].isLetter() && !taken.contains(caption[i].toLower()))
+            return caption.insert(i, QLatin1Char('&'));
+    return caption;
+}
+
 }  // namespace
 
 ReportDesignerWindow::ReportDesignerWindow(const rep::ReportDefinition& definition, QString file,
@@ -173,7 +190,7 @@ void ReportDesignerWindow::buildMenus()
     QMenu* bands = insert->addMenu(t(text::BandMenu));
     for (const rep::BandKind kind : {rep::BandKind::ReportHeader, rep::BandKind::PageHeader, rep::BandKind::Detail,
                                      rep::BandKind::PageFooter, rep::BandKind::ReportFooter}) {
-        QAction* a = bands->addAction(bandCaption({kind, 0, 0, {}}));
+        QAction* a = bands->addAction(withAccessKey(bands, bandCaption({kind, 0, 0, {}})));
         connect(a, &QAction::triggered, this, [this, kind] { m_canvas->setCurrentBand(m_doc.addBand(kind)); });
     }
     insert->addAction(add(Command::RemoveBand, t(text::RemoveBand)));

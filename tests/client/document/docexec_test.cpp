@@ -57,14 +57,14 @@ TEST_F(CaptionTest, TheCurrencyViewInTheCaption)
     EXPECT_FALSE(d.doc->LockState(doc::lock::OtherCurrency));
     d.doc->setCurrencyMode(QString());
     EXPECT_EQ(window.caption(),
-              QStringLiteral("Invoices (") + UIStrings::textOr(257, QStringLiteral("Original Currency")) + QLatin1Char(')'));
+              QStringLiteral("Invoices (") + UIStrings::textOr(257, QStringLiteral("Original Currency")).remove(QLatin1Char('&')) + QLatin1Char(')'));
     // The caption names the own mode, not the container's.
     FakeDoc control;
     d.doc->AddLO(control, &d);
     d.doc->setCurrencyMode(QStringLiteral("REF"));
     EXPECT_EQ(control.doc->CurrencyMode(), QStringLiteral("REF"));
     EXPECT_EQ(control.doc->SetCaption(),
-              QStringLiteral("Invoices (") + UIStrings::textOr(257, QStringLiteral("Original Currency")) + QLatin1Char(')'));
+              QStringLiteral("Invoices (") + UIStrings::textOr(257, QStringLiteral("Original Currency")).remove(QLatin1Char('&')) + QLatin1Char(')'));
 }
 
 TEST_F(CaptionTest, TheOrderDialog)

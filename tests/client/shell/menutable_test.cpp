@@ -79,9 +79,14 @@ TEST_F(MenuTableTest, EveryCommandHasItsItemOrIsMenuLess)
     QELCommands& commands = QELCommands::instance();
     int seen = 0;
     QString group;
+    QString sub;   // the submenu the items go into, or none
     for (const MenuTableRow& row : MenuTable::builtIn()) {
+        if (row.kind == MenuTableRow::Kind::Group || row.kind == MenuTableRow::Kind::SubmenuEnd)
+            sub.clear();
         if (row.kind == MenuTableRow::Kind::Group)
             group = row.group;
+        if (row.kind == MenuTableRow::Kind::Submenu)
+            sub = row.group;
         if (row.kind != MenuTableRow::Kind::Item && row.kind != MenuTableRow::Kind::Command)
             continue;
         ++seen;
@@ -93,7 +98,9 @@ TEST_F(MenuTableTest, EveryCommandHasItsItemOrIsMenuLess)
         QAction* item = menus.item(row.command);
         if (row.kind == MenuTableRow::Kind::Item) {
             ASSERT_TRUE(item);
-            EXPECT_TRUE(menus.menu(group)->actions().contains(item));
+            const QMenu* holder = sub.isEmpty() ? menus.menu(group) : menus.menu(group)->findChild<QMenu*>(sub);
+            ASSERT_TRUE(holder) << sub.toStdString();
+            EXPECT_TRUE(holder->actions().contains(item));
             EXPECT_EQ(c->Category, QStringLiteral("Menu.") + group);
             EXPECT_FALSE(menus.menuLess().contains(row.command));
         } else {
@@ -256,6 +263,31 @@ TEST_F(MenuTableTest, ItemsFollowTheRegistryAndTheLanguage)
     EXPECT_TRUE(menus.item(QStringLiteral("cmdFilePrint"))->text().endsWith(QLatin1String("\tCtrl+Shift+P")));
 }
 
+// The items between "sub" and "endsub" are a submenu of their group, its
+// title in the user's language; the items after it are the group's again.
+TEST_F(MenuTableTest, SubmenuHoldsItsItems)
+{
+    const auto rows = MenuTable::parse("group\tViewGroup\t231\nitem\t1\tcmdA\t0\t0\t0\t1\nsub\tCurrencyGroup\t3150\n"
+                                       "item\t2\tcmdB\t0\t0\t0\t1\nitem\t3\tcmdC\t0\t0\t0\t1\nendsub\n"
+                                       "item\t4\tcmdD\t0\t0\t0\t1\n");
+    ASSERT_TRUE(rows);
+    UIStrings::setUILanguage(lang::English);
+    menus.build(*window.menuBar(), *rows, allOn());
+    QMenu* view = menus.menu(QStringLiteral("ViewGroup"));
+    ASSERT_TRUE(view);
+    QStringList top;
+    for (QAction* a : view->actions())
+        top << (a->menu() ? a->menu()->objectName() : a->objectName());
+    EXPECT_EQ(top, (QStringList{"cmdA", "CurrencyGroup", "cmdD"}));
+    QMenu* sub = view->findChild<QMenu*>(QStringLiteral("CurrencyGroup"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->actions(), (QList<QAction*>{menus.item(QStringLiteral("cmdB")), menus.item(QStringLiteral("cmdC"))}));
+    EXPECT_EQ(QELCommands::instance().Item(QStringLiteral("cmdB"))->Category, MainMenus::category(QStringLiteral("ViewGroup")));
+    UIStrings::setUILanguage(lang::Finnish);
+    menus.recaption();
+    EXPECT_EQ(sub->title(), QStringLiteral("V&aluutta"));
+}
+
 // A table with a fault is refused with the line named.
 TEST_F(MenuTableTest, BadTablesAreRefused)
 {
@@ -272,6 +304,12 @@ TEST_F(MenuTableTest, BadTablesAreRefused)
         {"group\tG\t200\nitem\t1\tcmdA\t0\t0\t0\n", "line 2: a command needs"},
         {"group\tG\t200\nmenu\t1\n", "line 2: unknown row kind \"menu\""},
         {"group\tG\n", "line 1: a group needs"},
+        {"sub\tS\t200\nendsub\n", "line 1: a submenu belongs to a group"},
+        {"group\tG\t200\nsub\tS\t201\nsub\tT\t202\n", "line 3: a submenu belongs to a group and holds no submenu"},
+        {"group\tG\t200\nsub\tS\n", "line 2: a submenu needs"},
+        {"group\tG\t200\nendsub\n", "line 2: \"endsub\" without a submenu"},
+        {"group\tG\t200\nsub\tS\t201\ngroup\tH\t202\n", "line 3: a submenu is not closed"},
+        {"group\tG\t200\nsub\tS\t201\nitem\t1\tcmdA\t0\t0\t0\t1\n", "a submenu is not closed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

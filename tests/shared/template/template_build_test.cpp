@@ -414,12 +414,20 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
         const char* store;     // the demo's main warehouse
         const char* comment;   // a credit note's comment
         const char* option;    // an option's description, as it begins
+        const char* chisel;    // the article A1019, its kind and size
+        const char* shower;    // the article A1127, whose variant is a word
+        const char* source;    // the external article source, a field of it as the search shows it
+        const char* field;
     };
     const Case cases[] = {
-        {lang::English, "Sales invoice", "14 days net", "pcs", "piece", "Main warehouse", "Goods returned", "The store"},
-        {lang::Finnish, "Myyntilasku", "14 päivää netto", "kpl", "kappale", "Päävarasto", "Tavarat palautettu", "Varasto"},
+        {lang::English, "Sales invoice", "14 days net", "pcs", "piece", "Main warehouse", "Goods returned", "The store",
+         "Wood chisel 12 mm", "Shower set rain", "Supplier prices", "DispName=Price"},
+        {lang::Finnish, "Myyntilasku", "14 päivää netto", "kpl", "kappale", "Päävarasto", "Tavarat palautettu", "Varasto",
+         "Puutaltta 12 mm", "Suihkusetti sadesuihku", "Toimittajan hinnat", "DispName=Hinta"},
         {lang::Latvian, "Pārdošanas rēķins", "14 dienas neto", "gab.", "gabals", "Galvenā noliktava", "Preces atgrieztas",
-         "Noliktava"},
+         "Noliktava", "Koka kalts 12 mm", "Dušas komplekts lietus duša", "Piegādātāja cenas", "DispName=Cena"},
+        {lang::Estonian, "Müügiarve", "14 päeva neto", "tk", "tükk", "Põhiladu", "Kaup tagastatud", "Ladu",
+         "Puidupeitel 12 mm", "Dušikomplekt vihmadušš", "Tarnija hinnad", "DispName=Hind"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -437,6 +445,13 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
                   QString::fromUtf8(c.pieceName));
         EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit")), QStringLiteral("11"));
         EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM DRStore WHERE Code = 'MAIN'")), QString::fromUtf8(c.store));
+        // The articles are named in the language; their codes stay.
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRArticle WHERE Code = 'A1019'")), QString::fromUtf8(c.chisel));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRArticle WHERE Code = 'A1127'")), QString::fromUtf8(c.shower));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM QELMOption WHERE Category = 'PLUGINS.ExtArticle'")),
+                  QString::fromUtf8(c.source));
+        EXPECT_TRUE(value(db, QStringLiteral("SELECT OptValue FROM QELMOption WHERE Category = 'PLUGINS.ExtArticle'"))
+                        .contains(QString::fromUtf8(c.field)));
         EXPECT_EQ(value(db, QStringLiteral("SELECT Comments FROM SDInvoice WHERE DocNo = 'CR-00001'")),
                   QString::fromUtf8(c.comment));
         EXPECT_TRUE(value(db, QStringLiteral("SELECT Description FROM QELOptionList WHERE Name = 'DefaultStore'"))

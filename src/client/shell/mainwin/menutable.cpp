@@ -40,6 +40,29 @@ bool readNumber(const QString& cell, int min, int max, int* out)
     return true;
 }
 
+// A row "sub <name> <text id>" opening a submenu of the group or "endsub"
+// closing it; what is wrong with it, or nothing.
+QString readSubmenuRow(const QStringList& cells, bool inGroup, bool* inSub, MenuTableRow* row)
+{
+    if (cells[0] == QLatin1String("endsub")) {
+        if (!*inSub)
+            return QStringLiteral("\"endsub\" without a submenu");
+        row->kind = MenuTableRow::Kind::SubmenuEnd;
+        *inSub = false;
+        return QString();
+    }
+    int value = 0;
+    if (cells.size() != 3 || cells[1].trimmed().isEmpty() || !readNumber(cells[2], 1, 0x7FFF, &value))
+        return QStringLiteral("a submenu needs its name and caption text id");
+    if (!inGroup || *inSub)
+        return QStringLiteral("a submenu belongs to a group and holds no submenu");
+    row->kind = MenuTableRow::Kind::Submenu;
+    row->group = cells[1].trimmed();
+    row->textId = int16_t(value);
+    *inSub = true;
+    return QString();
+}
+
 QString menuCaption(const clsCommand& c)
 {
     const QString keyText = c.HKName();
@@ -78,6 +101,7 @@ std::optional<std::vector<MenuTableRow>> MenuTable::parse(const QByteArray& data
     QSet<int> indexes;
     QSet<QString> names;
     bool inGroup = false;
+    bool inSub = false;
     const auto fail = [&](int line, const QString& why) -> std::optional<std::vector<MenuTableRow>> {
         if (error)
             *error = QStringLiteral("Command table line %1: %2").arg(line).arg(why);
@@ -104,7 +128,16 @@ std::optional<std::vector<MenuTableRow>> MenuTable::parse(const QByteArray& data
             row.group = cells[1].trimmed();
             row.textId = int16_t(value);
             row.hidden = cells.size() == 4;
+            if (inSub)
+                return fail(lineNo, QStringLiteral("a submenu is not closed by \"endsub\""));
             inGroup = true;
+            rows.push_back(row);
+            continue;
+        }
+        if (kind == QLatin1String("sub") || kind == QLatin1String("endsub")) {
+            const QString why = readSubmenuRow(cells, inGroup, &inSub, &row);
+            if (!why.isEmpty())
+                return fail(lineNo, why);
             rows.push_back(row);
             continue;
         }
@@ -157,6 +190,8 @@ std::optional<std::vector<MenuTableRow>> MenuTable::parse(const QByteArray& data
         indexes.insert(row.index);
         rows.push_back(row);
     }
+    if (inSub)
+        return fail(int(lines.size()), QStringLiteral("a submenu is not closed by \"endsub\""));
     return rows;
 }
 
@@ -220,6 +255,7 @@ void MainMenus::build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, cons
     p.run([&] {
         QELCommands& commands = QELCommands::instance();
         Group* current = nullptr;
+        QMenu* target = nullptr;   // the group's menu or its open submenu
         for (const MenuTableRow& row : rows) {
             if (!rowApplies(row, conditions))
                 continue;
@@ -230,10 +266,19 @@ void MainMenus::build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, cons
                 groupMenu->menuAction()->setVisible(!row.hidden);
                 m_groups.push_back({row.group, row.textId, groupMenu});
                 current = &m_groups.back();
+                target = groupMenu;
                 break;
             }
+            case MenuTableRow::Kind::Submenu:
+                target = current->menu->addMenu(UIStrings::GetUIString(row.textId));
+                target->setObjectName(row.group);
+                m_submenus.push_back({row.group, row.textId, target});
+                break;
+            case MenuTableRow::Kind::SubmenuEnd:
+                target = current->menu;
+                break;
             case MenuTableRow::Kind::Separator:
-                current->menu->addSeparator();
+                target->addSeparator();
                 break;
             case MenuTableRow::Kind::Command:
             case MenuTableRow::Kind::Item: {
@@ -258,7 +303,7 @@ void MainMenus::build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, cons
                     m_menuLess.append(row.command);
                     break;
                 }
-                QAction* action = current->menu->addAction(QString());
+                QAction* action = target->addAction(QString());
                 action->setObjectName(row.command);
                 action->setData(row.command);
                 action->setEnabled(c->Enabled);
@@ -290,6 +335,9 @@ void MainMenus::recaption(const std::function<QString(const QString& keyText)>& 
                 if (c->Category == category(g.name))
                     c->LCategory = lcat;
         }
+        for (const Group& sub : m_submenus)
+            if (sub.menu)
+                sub.menu->setTitle(UIStrings::GetUIString(sub.textId));
         for (const Item& entry : m_items)
             if (const CommandPtr c = commands.Item(entry.command))
                 entry.binding->setCaption(menuCaption(*c));
@@ -442,6 +490,7 @@ void MainMenus::clear()
         commands.RemoveCObject(entry.command, *entry.binding);
     m_items.clear();
     m_groups.clear();
+    m_submenus.clear();
     m_menuLess.clear();
 }
 

@@ -26,9 +26,9 @@ class QMenuBar;
 namespace qel {
 
 struct MenuTableRow {
-    enum class Kind { Group, Item, Separator, Command };
+    enum class Kind { Group, Item, Separator, Command, Submenu, SubmenuEnd };
     Kind kind = Kind::Item;
-    QString group;            // Group: the menu's control name ("FileGroup")
+    QString group;            // Group, Submenu: the menu's control name ("FileGroup")
     bool hidden = false;      // Group: the menu stays hidden until filled later
     int16_t index = 0;        // menu number, the command's idCmd
     QString command;
@@ -136,6 +136,7 @@ private:
 
     QELBug m_bug;
     std::vector<Group> m_groups;
+    std::vector<Group> m_submenus;   // within a group: its items until "endsub"
     std::vector<Item> m_items;
     std::vector<Dynamic> m_dynamic;
     QStringList m_menuLess;
