@@ -8,8 +8,10 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
-
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
+
+#include <map>
 
 namespace qel::captions {
 
@@ -213,6 +215,28 @@ QString formCaption(int language, const std::function<QString(const QString& col
             name = column(QStringLiteral("Name_ENG"));
     }
     return name.isEmpty() ? column(QStringLiteral("Name")) : name;
+}
+
+QString shortcutCaption(int language, const QString& name, const QString& lcNames)
+{
+    // The captions by language number, as "_<number>=<caption>" lines.
+    std::map<int, QString> byLanguage;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& line : lcNames.split(lineBreak, Qt::SkipEmptyParts)) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int number = line.startsWith(QLatin1Char('_')) && equals > 1 ? line.mid(1, equals - 1).toInt(&ok) : 0;
+        if (ok)
+            byLanguage[number] = line.mid(equals + 1).trimmed();
+    }
+    return formCaption(language, [&](const QString& column) -> QString {
+        if (column == QLatin1String("Name"))
+            return name;
+        for (const int l : {lang::English, lang::Latvian, lang::Finnish})
+            if (column == QStringLiteral("Name_") + UIStrings::languageCode(l))
+                return byLanguage.count(l) ? byLanguage[l] : QString();
+        return QString();
+    });
 }
 
 QString partCaption(const QString& part, const Dictionary& dictionary)

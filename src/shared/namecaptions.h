@@ -67,6 +67,11 @@ QString fieldPathCaption(const QString& path, const Dictionary& dictionary);
 // else Name, the stored Estonian name.
 QString formCaption(int language, const std::function<QString(const QString& column)>& column);
 
+// A navigator shortcut's name in a language by the same rule, from its
+// stored Estonian name and its captions of the other languages as stored
+// ("_3=Articles", "_6=...", "_8=..." lines).
+QString shortcutCaption(int language, const QString& name, const QString& lcNames);
+
 // A part of a form by its stored name ("Loend", "Päis", "Read") in the user's
 // language; any other name as a table.
 QString partCaption(const QString& part, const Dictionary& dictionary);

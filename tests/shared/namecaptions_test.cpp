@@ -39,9 +39,10 @@ TEST_F(NameCaptionsTest, TablesShowTheDictionarysCaptionElseTheirWordsWithoutThe
 {
     UIStrings::setUILanguage(lang::English);
     const std::pair<const char*, const char*> cases[] = {
-        {"GRCompany", "Companies"},   {"DBalanceStore", "Balance store"}, {"VDBalanceDoc", "Balance doc"},
-        {"GRCompanyCat", "Company groups"}, {"WDHoldback", "Holdback"},  {"QELUser", "User"},
-        {"CDMovement", "Movement"},   {"Backup", "Backup"},               {"Repair_Database", "Repair database"},
+        {"GRCompany", "Companies"},   {"DBalanceStore", "Stock balances by date"}, {"VDBalanceDoc", "Balance vouchers"},
+        {"GRCompanyCat", "Company groups"}, {"WDHoldback", "Deduction documents"},  {"QELUser", "User"},
+        {"CDMovement", "Fixed asset transfers"}, {"VDSpareDoc", "Spare doc"}, {"Backup", "Backup"},
+        {"Repair_Database", "Repair database"},
         {"VAT", "VAT"},               {"", ""},
     };
     for (const auto& [name, caption] : cases)

@@ -560,16 +560,22 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
         lang.rows.push_back(r);
     }
     // The tables captions.tsv names that no list names (registers without a
-    // list form): the rights tree and the tables page show these, never the
-    // names split into English words.
-    for (const ds::Table& t : schema->tables()) {
-        const QString key = t.name.toCaseFolded();
+    // list form, rows, balances, statements): the rights tree and the tables
+    // page show these, never the names split into English words.
+    // The document kinds (object types over a shared table) the same way.
+    QStringList tableNames;
+    for (const ds::Table& t : schema->tables())
+        tableNames << t.name;
+    for (const ds::ObjectType& t : schema->types())
+        tableNames << t.name;
+    for (const QString& name : std::as_const(tableNames)) {
+        const QString key = name.toCaseFolded();
         const auto caption = captions.constFind(key);
         if (caption == captions.constEnd() || types.contains(key) || columns.contains(key))
             continue;
         types.insert(key);
         TableRow r;
-        r.cells << t.name << caption->en << caption->et << caption->lv << caption->fi;
+        r.cells << name << caption->en << caption->et << caption->lv << caption->fi;
         lang.rows.push_back(r);
     }
     // The categories and names of the option definitions: the options

@@ -1,7 +1,9 @@
 // FieldPathPicker: the window from which a dotted field path is chosen
 // (Article.Group.Name) from the tree of a record type's fields and, through
-// its link fields, the linked types' fields (FieldPathTree). Captions are the
-// field names in the user's language; paths are found without regard to case.
+// its link fields, the linked types' fields (FieldPathTree). Each node reads as
+// its field's caption in the user's language (the tool window's default: the
+// caption service; the cells' pop-ups give their own); paths are found
+// without regard to case.
 //
 // Two faces of one picker:
 // - Popup: the small pop-up under a structure cell of a grid or the header.

@@ -8,6 +8,7 @@
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 #include "shared/closekey.h"
+#include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/placesetting.h"
 #include "shared/plugman.h"
@@ -88,7 +89,8 @@ AdvSearchDialog::AdvSearchDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     buildControls();
-    loadLists();
+    // The program keeps the dialog: its texts follow a switch of the language.
+    LanguageNotice::showAndFollow(this, [this] { applyTexts(); });
     m_records->setText(QLatin1String(DefaultRecordsMax));
     applyVisibility();
     fieldsEnable();
@@ -109,11 +111,11 @@ void AdvSearchDialog::buildControls()
     m_groupRow = new QWidget(this);
     auto* groupLine = new QHBoxLayout(m_groupRow);
     groupLine->setContentsMargins(0, 0, 0, 0);
-    m_groupLabel = new QLabel(UIStrings::GetUIString(advtext::Group), m_groupRow);
+    m_groupLabel = new QLabel(m_groupRow);
     m_group = new QComboBox(m_groupRow);
     m_group->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_groupLabel->setBuddy(m_group);
-    m_registerLabel = new QLabel(UIStrings::GetUIString(advtext::Register), m_groupRow);
+    m_registerLabel = new QLabel(m_groupRow);
     m_register = new QComboBox(m_groupRow);
     m_registerLabel->setBuddy(m_register);
     groupLine->addWidget(m_groupLabel);
@@ -165,12 +167,12 @@ void AdvSearchDialog::buildControls()
     main->addLayout(m_criteria);
 
     auto* recordsLine = new QHBoxLayout;
-    m_recordsLabel = new QLabel(UIStrings::GetUIString(advtext::RecordsMax), this);
+    m_recordsLabel = new QLabel(this);
     m_records = new QLineEdit(this);
     m_records->setMaxLength(7);
     m_records->setFixedWidth(m_records->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     m_recordsLabel->setBuddy(m_records);
-    m_search = new QPushButton(UIStrings::GetUIString(advtext::Search), this);
+    m_search = new QPushButton(this);
     recordsLine->addWidget(m_recordsLabel);
     recordsLine->addWidget(m_records);
     recordsLine->addStretch(1);
@@ -182,9 +184,9 @@ void AdvSearchDialog::buildControls()
     main->addWidget(m_hits, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_mode = new QPushButton(UIStrings::GetUIString(advtext::Detailed), this);
-    m_select = new QPushButton(UIStrings::GetUIString(advtext::Select), this);
-    m_cancel = new QPushButton(UIStrings::GetUIString(advtext::Cancel), this);
+    m_mode = new QPushButton(this);
+    m_select = new QPushButton(this);
+    m_cancel = new QPushButton(this);
     buttons->addWidget(m_mode);
     buttons->addStretch(1);
     buttons->addWidget(m_select);
@@ -207,20 +209,39 @@ void AdvSearchDialog::buildControls()
     });
 }
 
-void AdvSearchDialog::loadLists()
+void AdvSearchDialog::applyTexts()
 {
+    m_groupLabel->setText(UIStrings::GetUIString(advtext::Group));
+    m_registerLabel->setText(UIStrings::GetUIString(advtext::Register));
+    m_recordsLabel->setText(UIStrings::GetUIString(advtext::RecordsMax));
+    m_search->setText(UIStrings::GetUIString(advtext::Search));
+    m_select->setText(UIStrings::GetUIString(advtext::Select));
+    m_cancel->setText(UIStrings::GetUIString(advtext::Cancel));
+    m_mode->setText(UIStrings::GetUIString(m_showDetailed ? advtext::Simple : advtext::Detailed));
+    const std::vector<std::pair<QString, QVariant>> joins{{QStringLiteral(" "), int(AdvJoin::Blank)},
+                                                     {UIStrings::GetUIString(advtext::And), int(AdvJoin::And)},
+                                                     {UIStrings::GetUIString(advtext::Or), int(AdvJoin::Or)}};
+    const std::vector<std::pair<QString, QVariant>> matches{
+        {UIStrings::GetUIString(advtext::Begins), int(AdvMatch::Begins)},
+        {UIStrings::GetUIString(advtext::Contains), int(AdvMatch::Contains)},
+        {UIStrings::GetUIString(advtext::Equal), int(AdvMatch::Equal)}};
+    const bool first = m_rows[0].condition->count() == 0;
     for (int r = 0; r < CriterionRows; ++r) {
         Row& row = m_rows[r];
-        fillSorted(row.connector, {{QStringLiteral(" "), int(AdvJoin::Blank)},
-                                   {UIStrings::GetUIString(advtext::And), int(AdvJoin::And)},
-                                   {UIStrings::GetUIString(advtext::Or), int(AdvJoin::Or)}});
-        fillSorted(row.condition, {{UIStrings::GetUIString(advtext::Begins), int(AdvMatch::Begins)},
-                                   {UIStrings::GetUIString(advtext::Contains), int(AdvMatch::Contains)},
-                                   {UIStrings::GetUIString(advtext::Equal), int(AdvMatch::Equal)}});
+        if (!first) {
+            // A switch: the entries keep their places and choices, in the new words.
+            for (const auto& [list, entries] : {std::pair(row.connector, &joins), std::pair(row.condition, &matches)})
+                for (const auto& [text, data] : *entries)
+                    list->setItemText(list->findData(data), text);
+            continue;
+        }
+        fillSorted(row.connector, joins);
+        fillSorted(row.condition, matches);
         row.connector->setCurrentIndex(-1);
         row.condition->setCurrentIndex(-1);
     }
-    m_rows[0].condition->setCurrentIndex(m_rows[0].condition->findData(int(AdvMatch::Begins)));
+    if (first)
+        m_rows[0].condition->setCurrentIndex(m_rows[0].condition->findData(int(AdvMatch::Begins)));
 }
 
 QString AdvSearchDialog::displayName(const QString& field) const

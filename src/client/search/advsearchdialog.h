@@ -133,7 +133,8 @@ private:
     };
 
     void buildControls();
-    void loadLists();
+    // The texts in the current language: the first time, and after a switch.
+    void applyTexts();
     void loadFieldLists();
     void rebuildColumns();
     void applyVisibility();

@@ -7,6 +7,7 @@
 #include "components/sql/sql.h"
 #include "platform/error.h"
 #include "shared/closekey.h"
+#include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -20,6 +21,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <functional>
 
 namespace qel::search {
 
@@ -42,6 +45,41 @@ constexpr int32_t PickerFlags = header::pathflag::LinkKinds | header::pathflag::
 constexpr int FrameIndent = 16;
 // The pickers hold about this many characters.
 constexpr int PickerChars = 30;
+// Links followed when a shown path is taken back to the fields' names.
+constexpr int NameLevels = 4;
+
+using LevelFields = std::vector<ds::FieldDef>;
+
+// A path shown by captions (or typed by the fields' own names) as the
+// fields' names, walking the levels the picker walks: at each level a field
+// whose caption or name is the whole rest, else a link whose caption or name
+// and a point begin it (a caption may hold a point of its own, so every
+// field is tried). Nothing when no field of the levels reads so.
+std::optional<QString> systemPath(const LevelFields& fields, const QString& rest, int depth,
+                                  const std::function<QString(const QString&)>& caption,
+                                  const std::function<LevelFields(const QString&)>& levelOf)
+{
+    const std::vector<header::PathField> offered = header::pathLevel(fields, true, true, ~0, caption);
+    for (const header::PathField& f : offered)
+        if (!f.isLink()
+            && (f.caption.compare(rest, Qt::CaseInsensitive) == 0 || f.name.compare(rest, Qt::CaseInsensitive) == 0))
+            return f.name;
+    if (depth >= NameLevels)
+        return std::nullopt;
+    for (const header::PathField& f : offered) {
+        if (!f.isLink())
+            continue;
+        for (const QString& shown : {f.caption, f.name}) {
+            const QString head = shown + QLatin1Char('.');
+            if (!rest.startsWith(head, Qt::CaseInsensitive))
+                continue;
+            if (const std::optional<QString> below =
+                    systemPath(levelOf(f.linkedType), rest.mid(head.size()), depth + 1, caption, levelOf))
+                return f.name + QLatin1Char('.') + *below;
+        }
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
@@ -49,24 +87,21 @@ OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
     installCloseKey(this);
     m_bug.Register(QStringLiteral("QELDOrder"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(UIStrings::GetUIString(orderids::Title));
     auto* box = new QVBoxLayout(this);
     box->setSizeConstraint(QLayout::SetFixedSize);
     for (int i = 0; i < FieldCount; ++i) {
-        auto* frame = new QGroupBox(UIStrings::GetUIString(i == 0 ? orderids::FirstFrame : orderids::LaterFrame), this);
+        auto* frame = new QGroupBox(this);
         frame->setObjectName(QStringLiteral("OrderFrame%1").arg(i + 1));
         auto* picker = new header::UniEdit(frame);
         picker->setObjectName(QStringLiteral("UEOrder%1").arg(i));
         picker->setPopMode(header::popmode::FieldPicker);
         picker->setMinimumWidth(picker->fontMetrics().averageCharWidth() * PickerChars);
         header::UniPopup* popup = picker->PopUp();
-        popup->setEmptyText(UIStrings::GetUIString(orderids::NoOrder));
-        popup->setCaption(UIStrings::GetUIString(orderids::PickerCaption));
         popup->setLevels(PickerLevels);
         popup->setFlags(PickerFlags);
-        auto* asc = new QRadioButton(UIStrings::GetUIString(orderids::Ascending), frame);
+        auto* asc = new QRadioButton(frame);
         asc->setObjectName(QStringLiteral("optAsc%1").arg(i));
-        auto* desc = new QRadioButton(UIStrings::GetUIString(orderids::Descending), frame);
+        auto* desc = new QRadioButton(frame);
         desc->setObjectName(QStringLiteral("optDesc%1").arg(i));
         asc->setChecked(true);
         auto* row = new QHBoxLayout(frame);
@@ -80,13 +115,14 @@ OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
         place->addWidget(frame);
         place->addSpacing((FieldCount - 1 - i) * FrameIndent);
         box->addLayout(place);
+        m_frames[std::size_t(i)] = frame;
         m_pickers[std::size_t(i)] = picker;
         m_asc[std::size_t(i)] = asc;
         m_desc[std::size_t(i)] = desc;
     }
-    m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
+    m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("cmdButtonOK"));
-    m_cancel = new QPushButton(UIStrings::GetUIString(buttontext::Cancel), this);
+    m_cancel = new QPushButton(this);
     m_cancel->setObjectName(QStringLiteral("cmdButtonCancel"));
     m_ok->setDefault(true);
     m_cancel->setAutoDefault(false);
@@ -97,6 +133,24 @@ OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
     box->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &OrderDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &OrderDialog::reject);
+    // The program keeps the dialog: its texts follow a switch of the language.
+    LanguageNotice::showAndFollow(this, [this] { applyTexts(); });
+}
+
+void OrderDialog::applyTexts()
+{
+    setWindowTitle(UIStrings::GetUIString(orderids::Title));
+    for (int i = 0; i < FieldCount; ++i) {
+        const auto at = std::size_t(i);
+        m_frames[at]->setTitle(UIStrings::GetUIString(i == 0 ? orderids::FirstFrame : orderids::LaterFrame));
+        header::UniPopup* popup = m_pickers[at]->PopUp();
+        popup->setEmptyText(UIStrings::GetUIString(orderids::NoOrder));
+        popup->setCaption(UIStrings::GetUIString(orderids::PickerCaption));
+        m_asc[at]->setText(UIStrings::GetUIString(orderids::Ascending));
+        m_desc[at]->setText(UIStrings::GetUIString(orderids::Descending));
+    }
+    m_ok->setText(UIStrings::GetUIString(buttontext::OK));
+    m_cancel->setText(UIStrings::GetUIString(buttontext::Cancel));
 }
 
 OrderDialog::~OrderDialog() = default;
@@ -108,24 +162,33 @@ DataGlobalsPtr OrderDialog::session() const
 
 QString OrderDialog::toUser(const QString& name) const
 {
+    // Each level by its caption, joined by "." as the picker's path box joins them.
     const DataGlobalsPtr g = session();
-    return g ? g->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
+    QStringList shown;
+    for (const QString& level : name.split(QLatin1Char('.')))
+        shown << pathCaption(g, level.trimmed());
+    return shown.join(QLatin1Char('.'));
 }
 
 QString OrderDialog::toSystem(const QString& text) const
 {
+    const ds::CachePtr rows = m_data ? m_data->Data() : nullptr;
+    const ds::ServerPtr server = m_data ? m_data->Server() : nullptr;
     const DataGlobalsPtr g = session();
-    if (!g)
-        return text;
-    // A field of the data by its caption first: a caption may hold a point
-    // of its own ("Partner's doc. no."), which a translation would take for
-    // a link path.
-    if (const ds::CachePtr rows = m_data ? m_data->Data() : nullptr)
-        for (const ds::FieldDef& f : rows->fieldDefs())
-            if (f.kind == ds::FieldKind::Column
-                && toUser(f.name).compare(text, Qt::CaseInsensitive) == 0)
-                return f.name;
-    return g->Translate(text, UIStrings::UILanguage(), lang::Identifiers);
+    if (rows) {
+        const LevelFields top = rows->fieldDefs();
+        if (const std::optional<QString> path = systemPath(
+                top, text.trimmed(), 0, [g](const QString& name) { return pathCaption(g, name); },
+                [server](const QString& type) -> LevelFields {
+                    const ds::CachePtr level = server ? SDObject::openRecords(server, type, QString(),
+                                                                              QStringLiteral("ID=0"), QString(), QString())
+                                                      : nullptr;
+                    return level ? level->fieldDefs() : LevelFields();
+                }))
+            return *path;
+    }
+    // A name the levels do not show: the dictionary's name, else as typed.
+    return g ? g->Translate(text, UIStrings::UILanguage(), lang::Identifiers) : text;
 }
 
 void OrderDialog::setDataOB(const SDObjectPtr& data)

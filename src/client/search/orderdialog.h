@@ -1,7 +1,7 @@
 // OrderDialog ("Order Data"): up to four sort fields of a window's data,
-// each ascending or descending, picked as field paths in the user's language
-// (UniEdit in picker mode over the data's fields, two link levels, "<no
-// order>" first). Order takes an order text of system field names apart into
+// each ascending or descending, picked as field paths whose every level reads
+// as its caption in the user's language (UniEdit in picker mode over the
+// data's fields, two link levels, "<no order>" first). Order takes an order text of system field names apart into
 // the four pickers and builds it again from them (ordertext.h). OK refuses an
 // order the data's record cache would refuse (its parser and the type's
 // fields decide) with a message naming the reason, and the dialog stays open.
@@ -69,11 +69,15 @@ protected:
 
 private:
     DataGlobalsPtr session() const;
-    // A system name in the user's language and back.
+    // A path of system names shown by each level's caption, and a shown
+    // (or typed) path back to the names.
     QString toUser(const QString& name) const;
     QString toSystem(const QString& text) const;
+    // The texts in the current language (first shown and after a switch).
+    void applyTexts();
 
     QELBug m_bug;
+    std::array<QGroupBox*, FieldCount> m_frames{};
     std::array<header::UniEdit*, FieldCount> m_pickers{};
     std::array<QRadioButton*, FieldCount> m_asc{};
     std::array<QRadioButton*, FieldCount> m_desc{};

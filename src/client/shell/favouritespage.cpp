@@ -63,10 +63,16 @@ QString FavouritesPage::describe(const LinkBarEntry& entry) const
         }
         return UIStrings::textOr(kOpenForm, QStringLiteral("Open form - ")) + name;
     }
-    const CommandPtr c = entry.index > 0 ? m_commands.Item(Variant(int32_t(entry.index))) : nullptr;
+    const CommandPtr c = commandOf(entry);
     if (c && !c->Caption().isEmpty())
         return commandText(*c);
     return QLatin1Char('(') + QString::number(entry.index) + QLatin1Char(')');
+}
+
+CommandPtr FavouritesPage::commandOf(const LinkBarEntry& entry) const
+{
+    return entry.index > 0 && entry.index != LinkBar::OpenShortcut ? m_commands.Item(Variant(int32_t(entry.index)))
+                                                                   : nullptr;
 }
 
 bool FavouritesPage::fill()
@@ -78,7 +84,7 @@ bool FavouritesPage::fill()
     if (!m_links)
         return false;
     for (const LinkBarEntry& e : *m_links)
-        m_sheet.addTopLevel(e.name, describe(e), propkind::Text).value = e.caption;
+        m_sheet.addTopLevel(e.name, describe(e), propkind::Text).value = linkBarCaption(e, commandOf(e).get());
     return true;
 }
 
@@ -90,7 +96,9 @@ bool FavouritesPage::accepts(const PropItem& item, const QString& value)
     for (LinkBarEntry& e : *m_links) {
         if (e.name != item.key)
             continue;
-        e.caption = caption;
+        // The command's own caption stays the command's: it follows the language.
+        const CommandPtr c = commandOf(e);
+        e.caption = c && isCommandCaption(caption, *c) ? QString() : caption;
         m_changed = true;
         return true;
     }
@@ -158,7 +166,7 @@ void FavouritesPage::add()
     LinkBarEntry entry;
     entry.name = LinkBar::nextName(*m_links);
     entry.index = offered[std::size_t(at)]->idCmd;
-    entry.caption = withoutAccess(offered[std::size_t(at)]->Caption());
+    // No caption of its own: the button shows the command's, in the language of the day.
     m_links->push_back(entry);
     m_changed = true;
     fill();

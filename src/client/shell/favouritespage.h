@@ -46,6 +46,8 @@ public:
 
 private:
     QString describe(const LinkBarEntry& entry) const;
+    // The command an entry runs; none for a form shortcut or an unknown number.
+    CommandPtr commandOf(const LinkBarEntry& entry) const;
     int selectedRow() const;
     void move(int step);
     void select(int row);

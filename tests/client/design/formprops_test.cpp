@@ -600,6 +600,40 @@ TEST_P(FormPropsTest, ViewingAShortcutWritesNothingAndSavingFollowsTheFolderRigh
     EXPECT_EQ(raw(QStringLiteral("SELECT IDGRFilter FROM QELShortcut WHERE ID = %1").arg(m_shortcut)).toInt(), 0);
 }
 
+// A shortcut and its form stored with Estonian names read in the user's
+// language; saving the shortcut keeps its stored names.
+TEST_P(FormPropsTest, AShortcutAndItsFormReadInTheUsersLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    rawExec(m_db, QStringLiteral("INSERT INTO QELForms (Name, Name_ENG, Name_LAT, Name_FIN, QelID, Type, QELIndex) "
+                                 "VALUES ('Müügiarved', 'Sales invoices', 'Pārdošanas rēķini', 'Myyntilaskut', "
+                                 "'SDInvoice', 1, 'QELSDInvoiceList')"));
+    const int form = rawValue(m_db, QStringLiteral("SELECT MAX(ID) FROM QELForms")).toInt();
+    // The captions of the other languages as the template stores them, one a line.
+    rawExec(m_db, QStringLiteral("INSERT INTO QELShortcut (Name, LCNames, Type, IDQELForms, IDQELTree) VALUES "
+                                 "('Müügiarved', '_3=Sales invoices\r\n_6=Pārdošanas rēķini\r\n_8=Myyntilaskut', 1, %1, 0)")
+                      .arg(form));
+    const int shortcut = rawValue(m_db, QStringLiteral("SELECT MAX(ID) FROM QELShortcut")).toInt();
+    const struct {
+        int language;
+        const char* name;
+    } cases[] = {{lang::English, "Sales invoices"},
+                 {lang::Estonian, "Müügiarved"},
+                 {lang::Latvian, "Pārdošanas rēķini"},
+                 {lang::Finnish, "Myyntilaskut"}};
+    for (const auto& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        design::ShortcutPropsDialog d(shortcutRequest(m_admin, shortcut, false));
+        d.loadObjects();
+        EXPECT_EQ(d.nameBox()->text(), QString::fromUtf8(c.name)) << c.language;
+        EXPECT_EQ(d.forms()->currentText(), QString::fromUtf8(c.name)) << c.language;
+        EXPECT_TRUE(itemTexts(d.forms()).contains(QString::fromUtf8(c.name))) << c.language;
+        ASSERT_TRUE(d.saveShortcut()) << c.language;
+    }
+    UIStrings::setUILanguage(before);
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(shortcut)), QStringLiteral("Müügiarved"));
+}
+
 QEL_DATA_BACKENDS(FormPropsTest);
 
 // --- look ---------------------------------------------------------------------------------------------------

@@ -373,6 +373,29 @@ TEST_F(AdvSearchDialogTest, TheProgramsDialogIsKeptHiddenWithItsTexts)
     EXPECT_TRUE(d.Canceled());
 }
 
+// The kept dialog follows a switch of the language while it is open: its
+// buttons and the words of its lists, each entry keeping its choice.
+TEST_F(AdvSearchDialogTest, TheKeptDialogFollowsASwitchOfTheLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    AdvSearchDialog& d = search::advSearchDialog();
+    prepare(d, true, false);
+    QComboBox* condition = d.conditionList(1);
+    condition->setCurrentIndex(condition->findData(int(search::AdvMatch::Contains)));
+    for (const int language : {lang::Estonian, lang::Latvian, lang::Finnish}) {
+        UIStrings::setUILanguage(language);
+        EXPECT_EQ(d.searchButton()->text(), UIStrings::GetUIString(10)) << language;
+        EXPECT_EQ(d.selectButton()->text(), UIStrings::GetUIString(9)) << language;
+        EXPECT_EQ(d.modeButton()->text(), UIStrings::GetUIString(776)) << language;   // detailed: "Simple"
+        EXPECT_EQ(condition->currentText(), UIStrings::GetUIString(786)) << language;
+        EXPECT_EQ(d.connectorList(1)->itemText(d.connectorList(1)->findData(int(search::AdvJoin::Or))),
+                  UIStrings::GetUIString(783))
+            << language;
+    }
+    UIStrings::setUILanguage(before);
+    pressKey(Qt::Key_Escape);
+}
+
 class AdvSearchLook : public qeltest::look::LookOf<ArticleRows> {
 protected:
     int demoLanguage() const override { return GetParam().language; }

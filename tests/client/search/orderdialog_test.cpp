@@ -9,14 +9,17 @@
 #include "client/search/orderdialog.h"
 #include "client/search/ordertext.h"
 #include "client/search/searchinstall.h"
+#include "shared/buttontexts.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
 #include "support/qstring_print.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTreeWidget>
 
 namespace qel::search {
 // A field in failure messages: "DocDate desc".
@@ -89,7 +92,14 @@ protected:
         search::installSearch();
         invoices = dataObject(QStringLiteral("SDInvoice"));
     }
-    QString caption(const QString& name) { return m_admin->Translate(name, lang::Identifiers, UIStrings::UILanguage()); }
+    // A path as the dialog shows it: each level by its caption, joined by ".".
+    QString caption(const QString& path)
+    {
+        QStringList shown;
+        for (const QString& level : path.split(QLatin1Char('.')))
+            shown << pathCaption(m_admin, level);
+        return shown.join(QLatin1Char('.'));
+    }
     OrderDialogRequest request(const QString& order)
     {
         OrderDialogRequest r;
@@ -145,6 +155,26 @@ TEST_F(OrderDialogTest, TakesTheOrderIntoThePickersInTheUsersLanguageAndBuildsIt
     d.picker(0)->setText(caption(dotted));
     d.picker(1)->setText(caption(QStringLiteral("DocNo")).toUpper());
     EXPECT_EQ(d.Order(), dotted + QStringLiteral(", DocNo"));
+}
+
+TEST_F(OrderDialogTest, EachLevelReadsAsItsCaptionAndTheOrderKeepsTheNames)
+{
+    // A system column the dictionary does not name, paths through one and
+    // two links: shown by captions, handed on by the fields' names.
+    const char* const orders[] = {"BookState", "Partner.Name DESC", "Partner.GRCurrency.Code"};
+    OrderDialog d;
+    d.setDataOB(invoices);
+    for (const char* order : orders) {
+        const QString text = QString::fromLatin1(order);
+        d.setOrder(text);
+        EXPECT_EQ(d.picker(0)->Text(), caption(text.section(QLatin1Char(' '), 0, 0))) << order;
+        EXPECT_EQ(d.Order(), text) << order;
+    }
+    d.setOrder(QStringLiteral("BookState"));
+    EXPECT_NE(d.picker(0)->Text(), QStringLiteral("BookState"));
+    // A path typed by the names is taken as well.
+    d.picker(0)->setText(QStringLiteral("partner.name"));
+    EXPECT_EQ(d.Order(), QStringLiteral("Partner.Name"));
 }
 
 struct RefusalCase {
@@ -265,6 +295,58 @@ TEST_F(OrderDialogTest, APickersButtonOffersTheDatasFieldsAndTheEmptyEntry)
     EXPECT_EQ(emptyEntry, UIStrings::GetUIString(172));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, QStringLiteral("Comments"));
+}
+
+TEST_F(OrderDialogTest, ThePickersTreeNamesEveryLevelByItsCaption)
+{
+    QString stateNode, nameNode;
+    qeltest::answerModal<OrderDialog>([&](OrderDialog& d) {
+        qeltest::answerModal<header::FieldPathPicker>([&](header::FieldPathPicker& p) {
+            header::FieldPathTree* tree = p.tree();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (header::FieldPathTree::nameOf(tree->topLevelItem(i)) == QLatin1String("BookState"))
+                    stateNode = tree->topLevelItem(i)->text(0);
+            // The partner's name chosen by its captions, typed into the path box.
+            QTest::keyClicks(p.pathBox(), caption(QStringLiteral("Partner.Name")));
+            if (QTreeWidgetItem* chosen = tree->currentItem())
+                nameNode = chosen->text(0);
+            QTest::mouseClick(p.okButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(d.picker(1), Qt::LeftButton, {}, d.picker(1)->buttonRect().center());
+        EXPECT_EQ(d.picker(1)->Text(), caption(QStringLiteral("Partner.Name")));
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+    });
+    const std::optional<QString> chosen = documentHooks().orderDialog(request(QStringLiteral("BookState")));
+    EXPECT_EQ(stateNode, caption(QStringLiteral("BookState")));
+    EXPECT_NE(stateNode, QStringLiteral("BookState"));
+    EXPECT_EQ(nameNode, caption(QStringLiteral("Name")));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, QStringLiteral("BookState, Partner.Name"));
+}
+
+// The program keeps one dialog: a switch of the language while it is open
+// reaches its title, frames, choices and buttons.
+TEST_F(OrderDialogTest, TheKeptDialogFollowsASwitchOfTheLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    for (const int language : {lang::Estonian, lang::Latvian, lang::Finnish}) {
+        QStringList seen;
+        qeltest::answerModal<OrderDialog>([&](OrderDialog& d) {
+            UIStrings::setUILanguage(language);
+            seen << d.windowTitle() << d.findChild<QGroupBox*>(QStringLiteral("OrderFrame1"))->title()
+                 << d.findChild<QGroupBox*>(QStringLiteral("OrderFrame2"))->title() << d.ascending(3)->text()
+                 << d.descending(0)->text() << d.cancelButton()->text();
+            QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
+        });
+        UIStrings::setUILanguage(lang::English);
+        documentHooks().orderDialog(request(QStringLiteral("DocNo")));
+        UIStrings::setUILanguage(language);
+        const QStringList expected{UIStrings::GetUIString(402), UIStrings::GetUIString(403), UIStrings::GetUIString(404),
+                                   UIStrings::GetUIString(400), UIStrings::GetUIString(401),
+                                   UIStrings::GetUIString(buttontext::Cancel)};
+        EXPECT_EQ(seen, expected) << language;
+    }
+    UIStrings::setUILanguage(before);
 }
 
 class OrderDialogLook : public qeltest::look::LookOf<GridTest> {};

@@ -260,6 +260,27 @@ TEST_P(MainCommandsTest, LinkBarEntriesAreStoredPerUser)
     EXPECT_EQ(openedShortcuts, std::vector<int32_t>{17});
 }
 
+// A favourite that shows its command's caption (none of its own, or the
+// caption in the language it was added in) reads in the language of the day
+// and follows a switch; a caption the user gave stays as given.
+TEST_P(MainCommandsTest, LinkBarCaptionsFollowTheLanguage)
+{
+    const QString englishPrint = UIStrings::table().cell(lang::English, 212).remove(QLatin1Char('&'));
+    ASSERT_TRUE(LinkBar::save(store(), {{QStringLiteral("1"), 24, englishPrint, {}, {}},
+                                        {QStringLiteral("2"), 24, QString(), {}, {}},
+                                        {QStringLiteral("3"), 24, QStringLiteral("My print"), {}, {}}}));
+    chosenLanguage = lang::Estonian;
+    ASSERT_TRUE(run("cmdToolsChangeLanguage"));
+    main->ReloadLinkBar();
+    const QString estonianPrint = text(212).remove(QLatin1Char('&')) + QLatin1Char(' ');
+    ASSERT_NE(estonianPrint.trimmed(), englishPrint);
+    EXPECT_EQ(linkTexts(), QStringList({estonianPrint, estonianPrint, QStringLiteral("My print ")}));
+    chosenLanguage = lang::Finnish;
+    ASSERT_TRUE(run("cmdToolsChangeLanguage"));
+    const QString finnishPrint = text(212).remove(QLatin1Char('&')) + QLatin1Char(' ');
+    EXPECT_EQ(linkTexts(), QStringList({finnishPrint, finnishPrint, QStringLiteral("My print ")}));
+}
+
 QEL_SERVFUNC_BACKENDS(MainCommandsTest);
 
 // The stored text keeps name, value and children of each entry in order; a

@@ -610,8 +610,48 @@ TEST_P(OptionsDialogTest, FavouritesAreAddedMovedRenamedAndDeleted)
     EXPECT_EQ(favourites(m_admin), QStringLiteral("1:901:b1;2:777:b2;7:903:b7"));   // nothing before OK
     QTest::mouseClick(d->okButton(), Qt::LeftButton);
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(favourites(m_admin), QStringLiteral("1:901:First;2:903:b7;7:777:b2;8:902:Do B"));
+    // The one added has no caption of its own: it shows the command's, in the language of the day.
+    EXPECT_EQ(favourites(m_admin), QStringLiteral("1:901:First;2:903:b7;7:777:b2;8:902:"));
     EXPECT_EQ(linkBarReloads, 1);
+}
+
+// A favourite stored with its command's caption in English reads in the
+// language of the day; typing the command's caption back leaves it following
+// the language, another caption is the user's own.
+TEST_P(OptionsDialogTest, FavouritesShowTheCommandsCaptionInTheUsersLanguage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    commands();
+    registry.Add(911, QStringLiteral("cmdOptOrder"), 289, 0, 0, 0, false, QStringLiteral("Data"),
+                 QStringLiteral("Menu.Data"));
+    const QString english = UIStrings::table().cell(lang::English, 289).remove(QLatin1Char('&'));
+    struct LanguageBack {
+        int language;
+        ~LanguageBack() { UIStrings::setUILanguage(language); }
+    } back{UIStrings::UILanguage()};
+    ASSERT_TRUE(LinkBar::save({m_admin->QELConnect(), m_admin->QELConnect()->UserID()},
+                              {{QStringLiteral("1"), 911, english, {}, {}}, {QStringLiteral("2"), 911, {}, {}, {}}}));
+    for (const int language : {lang::Estonian, lang::Latvian, lang::Finnish}) {
+        UIStrings::setUILanguage(language);
+        const QString shown = UIStrings::GetUIString(289).remove(QLatin1Char('&'));
+        ASSERT_NE(shown, english) << language;
+        const auto d = dialog(m_admin);
+        d->tabs()->setCurrentIndex(4);
+        PropSheet* page = d->favouritesSheet();
+        ASSERT_EQ(page->properties().size(), 2u);
+        EXPECT_EQ(page->find(QStringLiteral("1"))->value, shown) << language;
+        EXPECT_EQ(page->find(QStringLiteral("2"))->value, shown) << language;
+    }
+    const QString finnish = UIStrings::GetUIString(289).remove(QLatin1Char('&'));
+    const auto d = dialog(m_admin);
+    d->tabs()->setCurrentIndex(4);
+    PropSheet* page = d->favouritesSheet();
+    EXPECT_TRUE(page->change(QStringLiteral("1"), QStringLiteral("Order")));
+    EXPECT_FALSE(page->change(QStringLiteral("2"), finnish));   // as shown: no change
+    EXPECT_TRUE(page->change(QStringLiteral("1"), english));
+    QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    EXPECT_EQ(favourites(m_admin), QStringLiteral("1:911:;2:911:"));
 }
 
 TEST_P(OptionsDialogTest, AListThatCannotBeReadIsNeverOverwritten)

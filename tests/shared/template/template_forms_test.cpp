@@ -288,6 +288,32 @@ TEST(TemplateForms, EveryRegisterAndDocumentHasItsForms)
     }
 }
 
+// The administration program names every table and document kind it lists
+// (the tables page, the rights tree, the user fields) by the template's
+// dictionary in four languages, never by the words of its internal name.
+TEST(TemplateForms, EveryTableAndDocumentKindHasItsCaptionInFourLanguages)
+{
+    QHash<QString, QHash<QString, QString>> named;
+    for (const auto& row : rowsOf(setupFile(QStringLiteral("QELLanguage"))))
+        named.insert(row.value(QStringLiteral("Name")).toCaseFolded(), row);
+    QStringList objects;
+    for (const ds::Table& t : ds::Schema::builtIn()->tables())
+        if (!t.has(ds::tableflag::System))
+            objects << t.name;
+    for (const ds::ObjectType& t : ds::Schema::builtIn()->types())
+        if (!t.has(ds::tableflag::System))
+            objects << t.name;
+    for (const QString& object : std::as_const(objects)) {
+        const auto row = named.constFind(object.toCaseFolded());
+        if (row == named.constEnd()) {
+            ADD_FAILURE() << object.toStdString() << " has no caption";
+            continue;
+        }
+        for (const char* language : {"ENG", "EST", "LAT", "FIN"})
+            EXPECT_FALSE(row->value(QLatin1String(language)).trimmed().isEmpty()) << object.toStdString() << " " << language;
+    }
+}
+
 // The navigator: seven folders named in four languages, every shortcut in a
 // folder of the template and opening a form of its kind (a list, a document
 // form where New starts a document, or the company card), every document list with its

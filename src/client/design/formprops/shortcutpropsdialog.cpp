@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "shared/msgbox.h"
+#include "shared/namecaptions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -120,14 +121,20 @@ void ShortcutPropsDialog::loadObjects()
         return;
     ds::QELConnect& c = *m_request.connection;
     try {
-        const ds::RowSet forms = rowsOf(c, QStringLiteral("QELForms"),
-                                        {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("QelID"),
-                                         QStringLiteral("Type"), QStringLiteral("QELIndex")},
-                                        QString());
+        const QStringList formColumns{QStringLiteral("ID"),       QStringLiteral("Name"),     QStringLiteral("QelID"),
+                                      QStringLiteral("Type"),     QStringLiteral("QELIndex"), QStringLiteral("Name_ENG"),
+                                      QStringLiteral("Name_LAT"), QStringLiteral("Name_FIN")};
+        const ds::RowSet forms = rowsOf(c, QStringLiteral("QELForms"), formColumns, QString());
         m_formRows.clear();
-        for (const auto& r : forms.rows)
-            m_formRows.push_back({r[0].toLongOr(0), shownName(r[1].toText(), r[4].toText()), r[2].toText(),
-                                  r[3].toLongOr(0), r[4].toText().startsWith(QLatin1String("QEL"), Qt::CaseInsensitive)});
+        for (const auto& r : forms.rows) {
+            // Each form by its name in the user's language.
+            const QString name = captions::formCaption(UIStrings::UILanguage(), [&](const QString& column) {
+                const qsizetype at = formColumns.indexOf(column);
+                return at >= 0 && std::size_t(at) < r.size() ? r[std::size_t(at)].toText() : QString();
+            });
+            m_formRows.push_back({r[0].toLongOr(0), shownName(name, r[4].toText()), r[2].toText(), r[3].toLongOr(0),
+                                  r[4].toText().startsWith(QLatin1String("QEL"), Qt::CaseInsensitive)});
+        }
         std::sort(m_formRows.begin(), m_formRows.end(),
                   [](const FormRow& a, const FormRow& b) { return QString::localeAwareCompare(a.name, b.name) < 0; });
         m_forms->clear();
@@ -142,14 +149,16 @@ void ShortcutPropsDialog::loadObjects()
                                          {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("IDQELForms"),
                                           QStringLiteral("IDGRFilter"), QStringLiteral("IDSequence"),
                                           QStringLiteral("IDGRReport"), QStringLiteral("IDIndata"),
-                                          QStringLiteral("QELIndex")},
+                                          QStringLiteral("QELIndex"), QStringLiteral("LCNames")},
                                          QStringLiteral("ID=") + QString::number(m_shortcutId));
             if (sc.rows.empty()) {
                 m_shortcutId = 0;
             } else {
                 const auto& r = sc.rows.front();
+                // An existing shortcut's name, which this dialog does not
+                // change, reads in the user's language.
                 if (!m_request.isNew)
-                    m_name->setText(r[0].toText());
+                    m_name->setText(captions::shortcutCaption(UIStrings::UILanguage(), r[0].toText(), r[8].toText()));
                 m_type = r[1].toLongOr(1);
                 m_forms->setCurrentIndex(m_forms->findData(r[2].toLongOr(0)));
                 filter = r[3].toLongOr(0);
@@ -278,16 +287,16 @@ bool ShortcutPropsDialog::saveShortcut()
         return false;
     if (!m_request.isNew && m_shortcutId == 0)
         return false;
-    QStringList fields{QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("IDQELForms"),
-                       QStringLiteral("IDGRFilter"), QStringLiteral("IDSequence"), QStringLiteral("IDGRReport"),
-                       QStringLiteral("IDIndata")};
-    std::vector<Variant> values{Variant(m_name->text()), Variant(m_types->currentIndex() < 0 ? 1 : chosen(m_types)),
-                                Variant(chosen(m_forms)), Variant(chosen(m_filters)), Variant(chosen(m_orders)),
-                                Variant(chosen(m_reports)),
+    QStringList fields{QStringLiteral("Type"), QStringLiteral("IDQELForms"), QStringLiteral("IDGRFilter"),
+                       QStringLiteral("IDSequence"), QStringLiteral("IDGRReport"), QStringLiteral("IDIndata")};
+    std::vector<Variant> values{Variant(m_types->currentIndex() < 0 ? 1 : chosen(m_types)), Variant(chosen(m_forms)),
+                                Variant(chosen(m_filters)), Variant(chosen(m_orders)), Variant(chosen(m_reports)),
                                 Variant(m_type != 1 ? chosen(m_defaultData) : 0)};
     try {
         if (m_request.isNew) {
-            fields << QStringLiteral("IDQELTree");
+            // Only a new shortcut takes the name typed; an existing one keeps its stored names.
+            fields << QStringLiteral("Name") << QStringLiteral("IDQELTree");
+            values.emplace_back(m_name->text());
             values.emplace_back(m_request.folderId);
             m_shortcutId = m_request.connection->insertRow(QStringLiteral("QELShortcut"), fields, values);
         } else {

@@ -223,13 +223,14 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
     });
 }
 
-// A new language: the menus and toolbar show its texts, and the layouts of
+// A new language: the menus, toolbar and link bar show its texts, and the layouts of
 // the open windows are told (the windows' captions, the navigator and the
 // status bar follow the language on their own).
 void QELMDIMain::followLanguage()
 {
     m_menus.recaption([this](const QString& keyText) { return translated(keyText); });
     m_toolBar.recaption();
+    m_linkBar.recaption();
     setLayoutLanguage(this, UIStrings::UILanguage());
 }
 

@@ -4,6 +4,7 @@
 #include "components/dataserver/server/connection.h"
 #include "shared/commands.h"
 #include "shared/sectiontree.h"
+#include "shared/uistrings.h"
 
 #include <QtWidgets/QApplication>
 
@@ -29,6 +30,28 @@ QString plainCaption(const clsCommand& command)
 }
 
 }  // namespace
+
+bool isCommandCaption(const QString& caption, const clsCommand& command)
+{
+    if (caption.compare(plainCaption(command), Qt::CaseInsensitive) == 0)
+        return true;
+    if (command.idCaption == 0)
+        return false;
+    for (int language = lang::English; language <= lang::Finnish; ++language) {
+        const QString text = UIStrings::table().cell(language, command.idCaption).remove(QLatin1Char('&'));
+        if (!text.isEmpty() && caption.compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString linkBarCaption(const LinkBarEntry& entry, const clsCommand* command)
+{
+    const QString own = entry.caption.trimmed();
+    if (command && (own.isEmpty() || isCommandCaption(own, *command)))
+        return plainCaption(*command);
+    return QString(entry.caption).remove(QLatin1Char('&'));
+}
 
 QString buttonToolTip(const clsCommand& command)
 {
@@ -228,12 +251,13 @@ bool LinkBar::addButton(const LinkBarEntry& entry)
     }
     if (!c || !m_bar)
         return false;
-    QString caption = entry.caption.isEmpty() ? c->Caption() : entry.caption;
-    caption = caption.remove(QLatin1Char('&')) + QLatin1Char(' ');
+    const QString caption = linkBarCaption(entry, c.get()) + QLatin1Char(' ');
     const QString image = entry.imageKey.isEmpty() ? c->Cmd : entry.imageKey;
     const QString name = c->Cmd;
     const QString parameter = entry.parameter;
-    m_buttons.add(*m_bar, *c, caption, image, false, [this, name, parameter] { click(name, parameter); });
+    QAction* action =
+        m_buttons.add(*m_bar, *c, caption, image, false, [this, name, parameter] { click(name, parameter); });
+    m_shown.emplace_back(action, entry);
     m_bar->setVisible(true);
     return true;
 }
@@ -291,8 +315,18 @@ bool LinkBar::add(const Store& store, int16_t index, const QString& caption, con
     });
 }
 
+void LinkBar::recaption()
+{
+    m_buttons.recaption();
+    QELCommands& commands = QELCommands::instance();
+    for (const auto& [action, entry] : m_shown)
+        if (const CommandPtr c = entry.index > 0 ? commands.Item(Variant(int32_t(entry.index))) : nullptr; c && action)
+            action->setText(linkBarCaption(entry, c.get()) + QLatin1Char(' '));
+}
+
 void LinkBar::clear()
 {
+    m_shown.clear();
     m_buttons.clear();
     if (m_bar)
         m_bar->clear();

@@ -89,6 +89,17 @@ struct LinkBarEntry {
     QString parameter;   // a shortcut's id
 };
 
+// Whether a caption (without "&" marks) is the command's caption in one of
+// the program's languages.
+bool isCommandCaption(const QString& caption, const clsCommand& command);
+
+// The text a favourite shows: its own caption, unless it has none or it is
+// the command's caption in one of the program's languages (as the command
+// read when the favourite was added): then the command's caption in the
+// current language, so it follows a switch. Without "&" marks; the entry's
+// own caption where there is no command.
+QString linkBarCaption(const LinkBarEntry& entry, const clsCommand* command);
+
 class LinkBar {
 public:
     static constexpr int16_t OpenShortcut = 1110;
@@ -120,7 +131,9 @@ public:
              const QString& parameter);
     // Empties the bar and builds it again from the stored entries.
     void reload(const Store& store);
-    void recaption() { m_buttons.recaption(); }
+    // Tool tips, and the texts of the buttons that show their command's
+    // caption, in the current language.
+    void recaption();
     void clear();
     const BoundButtons& buttons() const { return m_buttons; }
 
@@ -132,6 +145,7 @@ private:
     QPointer<QToolBar> m_bar;
     std::function<void(int32_t)> m_openShortcut;
     BoundButtons m_buttons;
+    std::vector<std::pair<QPointer<QAction>, LinkBarEntry>> m_shown;   // each button's entry
 };
 
 }  // namespace qel
