@@ -94,6 +94,7 @@ protected:
     void SetUp() override
     {
         m_language = UIStrings::UILanguage();
+        UIStrings::InitUIStrings();
         UIStrings::setUILanguage(lang::English);
         m_saved = documentHooks();
         documentHooks().beep = [this] { ++beeps; };
