@@ -433,7 +433,10 @@ void FieldEditor::layOut()
     case Style::Link:
     case Style::LinkText:
     case Style::Memo: {
-        m_p.dots->setGeometry(r.width() - w, 0, w - 1, r.height());
+        // The memo's button stands at its top, as high as a line's.
+        const int high = m_style == Style::Memo ? std::min(r.height(), std::max(b, m_p.dots->sizeHint().height()))
+                                                 : r.height();
+        m_p.dots->setGeometry(r.width() - w, 0, w - 1, high);
         QWidget* field = m_style == Style::Memo ? static_cast<QWidget*>(m_p.memo) : m_p.text;
         field->setGeometry(0, 0, std::max(0, r.width() - w - 1), r.height());
         break;
