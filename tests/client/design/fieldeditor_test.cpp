@@ -503,6 +503,11 @@ TEST_F(FieldLinkTest, TheButtonOpensTheCellsLinkFormAndTakesTheRecordItAnswers)
     e->hide();
     EXPECT_FALSE(e->link().waiting());
     EXPECT_TRUE(messages.isEmpty());
+    // A form that is not shown is not waited for.
+    e->show();
+    e->link().formCache = nullptr;
+    e->pressDots();
+    EXPECT_FALSE(e->link().waiting());
 }
 
 TEST_F(FieldLinkTest, ACellWithoutAFormSaysSoAndARefusedUpdateKeepsTheRecordsEdit)

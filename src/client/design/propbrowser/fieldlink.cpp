@@ -53,12 +53,15 @@ void FieldLink::press(bool locked)
     }
     if (idList.isEmpty() && dataId != 0)
         idList = QString::number(dataId);
-    if (!formCache)
-        return;
     const QString index = cell->linkQELIndex();
     const QString form = index.isEmpty() ? QString::number(cell->idLinkForm()) : index;
-    formCache->ShowLinkForm(form, cell->number(CellInfo::LinkFType), dataId, idList, cell->text(CellInfo::ListFilter),
-                            QString(), nullptr, suffix, nullptr, QString(), locked, nullptr);
+    const QString shown = formCache ? formCache->ShowLinkForm(form, cell->number(CellInfo::LinkFType), dataId, idList,
+                                                              cell->text(CellInfo::ListFilter), QString(), nullptr,
+                                                              suffix, nullptr, QString(), locked, nullptr)
+                                    : QString();
+    // No form shown: nothing will answer.
+    if (shown.isEmpty() && !suffix.isEmpty())
+        stopWaiting();
 }
 
 bool FieldLink::Execute(const QString& name, Args& params)
