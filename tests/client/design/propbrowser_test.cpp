@@ -363,6 +363,35 @@ TEST_F(PropBrowserTest, EditsWrittenBackOrRefused)
     EXPECT_FALSE(window->editValue(QStringLiteral("Caption"), QStringLiteral("Other")));
 }
 
+TEST_F(PropBrowserTest, UpAndDownInTheEditorTakeTheValueAndGoToTheNeighbouringRow)
+{
+    bind(int16_t(2));
+    window->resize(340, 420);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    PropSheet* sheet = window->sheet();
+    for (const auto& [key, down] : {std::pair{Qt::Key_Down, true}, std::pair{Qt::Key_Up, false}}) {
+        // The editor the sheet opened on the row gone to is left by Esc.
+        if (sheet->editing() && window->openEditor())
+            QTest::keyClick(window->openEditor()->textBox(), Qt::Key_Escape);
+        ASSERT_FALSE(sheet->editing());
+        // The property the key goes to.
+        const QModelIndex format = sheet->indexOf(QStringLiteral("Format"), 1);
+        sheet->setCurrentIndex(down ? sheet->indexBelow(format) : sheet->indexAbove(format));
+        const QString neighbour = sheet->selectedKey();
+        ASSERT_FALSE(neighbour.isEmpty());
+        fake.calls.clear();
+        design::FieldEditor* editor = window->startEdit(QStringLiteral("Format"));
+        ASSERT_NE(editor, nullptr);
+        const QString typed = down ? QStringLiteral("0.00") : QStringLiteral("0.000");
+        QTest::keyClick(editor->textBox(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor->textBox(), typed);
+        QTest::keyClick(editor->textBox(), key);
+        EXPECT_EQ(fake.calls, (std::vector<QString>{QStringLiteral("Change 2 Format=") + typed}));
+        EXPECT_EQ(sheet->selectedKey(), neighbour);
+    }
+}
+
 TEST_F(PropBrowserTest, TheLinkRowOpensTheLinkEditorAndWritesItsCopy)
 {
     bind(int16_t(2));

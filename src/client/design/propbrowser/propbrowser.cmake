@@ -4,7 +4,10 @@
 target_sources(qel_design PRIVATE
   propbrowser/proptable.cpp propbrowser/proptable.h
   propbrowser/treecombo.cpp propbrowser/treecombo.h
-  propbrowser/fieldeditor.cpp propbrowser/fieldeditor.h
+  propbrowser/dropcombo.cpp propbrowser/dropcombo.h
+  propbrowser/editcycle.cpp propbrowser/editcycle.h
+  propbrowser/fieldlink.cpp propbrowser/fieldlink.h
+  propbrowser/fieldeditor.cpp propbrowser/fieldeditor.h propbrowser/fieldkeys.cpp
   propbrowser/linktarget.cpp propbrowser/linktarget.h
   propbrowser/linkinfodialog.cpp propbrowser/linkinfodialog.h
   propbrowser/propertybrowser.cpp propbrowser/propertybrowser.h

@@ -29,6 +29,18 @@ namespace qel::design {
 
 namespace {
 
+// The key of the property on the row above or below the current one; ""
+// for none (or a category).
+QString neighbourKey(const PropSheet& sheet, bool down)
+{
+    const QModelIndex at = sheet.currentIndex();
+    const QModelIndex next = (down ? sheet.indexBelow(at) : sheet.indexAbove(at)).siblingAtColumn(0);
+    for (const PropItem* item : sheet.properties())
+        if (sheet.indexOf(item->key, 0) == next)
+            return item->key;
+    return QString();
+}
+
 QString tx(int id)
 {
     return UIStrings::GetUIString(id);
@@ -619,6 +631,16 @@ QWidget* PropertyBrowserWindow::makeEditor(QWidget* parent, const PropItem& item
     default: editor->setStyle(FieldEditor::Style::Text); break;
     }
     editor->setScriptOB(scriptOB);
+    // Up and Down take the value and go on to the property above or below
+    // (found by its key: the sheet may be filled again by the edit).
+    const auto step = [this, editor](bool down) {
+        const QString next = neighbourKey(*m_sheet, down);
+        editor->takeValue();
+        if (!next.isEmpty())
+            m_sheet->selectKey(next);
+    };
+    connect(editor->events(), &EditCycle::MoveUp, this, [step] { step(false); });
+    connect(editor->events(), &EditCycle::MoveDown, this, [step] { step(true); });
     m_openEditor = editor;
     return editor;
 }

@@ -5,7 +5,6 @@
 #include "components/dataserver/cache/record_cache.h"
 
 #include <QtGui/QKeyEvent>
-#include <QtGui/QScreen>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -53,7 +52,7 @@ PickerRules pickerRules(int32_t group, int32_t itemType)
 }
 
 TreeCombo::TreeCombo(QWidget* parent)
-    : QComboBox(parent), m_popup(new QFrame(this, Qt::Popup)), m_tree(new header::FieldPathTree(m_popup))
+    : GatedCombo(parent), m_popup(new QFrame(this, Qt::Popup)), m_tree(new header::FieldPathTree(m_popup))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -115,17 +114,14 @@ void TreeCombo::showPopup()
         hidePopup();
         return;
     }
+    if (!mayDrop())
+        return;
     const QString current = currentText();
     m_tree->setCurrentItem(nullptr);
     if (QTreeWidgetItem* node = m_tree->findPath(current))
         m_tree->setCurrentItem(node);
     const int height = std::max(160, fontMetrics().height() * 14);
-    QPoint at = mapToGlobal(QPoint(0, this->height()));
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-    // A tree that would reach below the screen opens above the box.
-    if (screen.isValid() && at.y() + height > screen.bottom())
-        at.setY(mapToGlobal(QPoint(0, 0)).y() - height);
-    m_popup->setGeometry(QRect(at, QSize(std::max(width(), 200), height)));
+    m_popup->setGeometry(dropDownRectOf(*this, height, 200));
     m_popup->show();
     m_tree->setFocus();
     setEditText(current);

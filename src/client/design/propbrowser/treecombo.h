@@ -16,9 +16,8 @@
 // stay empty. The top level's folders are read freely.
 #pragma once
 
+#include "client/design/propbrowser/dropcombo.h"
 #include "client/header/fieldpathtree.h"
-
-#include <QtWidgets/QComboBox>
 
 class QFrame;
 
@@ -30,7 +29,7 @@ struct PickerRules {
 };
 PickerRules pickerRules(int32_t group, int32_t itemType);
 
-class TreeCombo : public QComboBox {
+class TreeCombo : public GatedCombo {
     Q_OBJECT
 public:
     explicit TreeCombo(QWidget* parent = nullptr);
