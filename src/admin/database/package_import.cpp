@@ -19,10 +19,11 @@ namespace qel::admin::package {
 
 namespace {
 
+// One step further; a cancel stops the import.
 void step(const Progress& progress)
 {
-    if (progress)
-        progress(4, 1);
+    if (progress && !progress(4, 1))
+        throw Error(TemplateCancelled, QStringLiteral("Import"), QStringLiteral("cancelled"));
 }
 
 int32_t largestRightsRow(ds::QELConnect& c)
@@ -115,7 +116,7 @@ ImportCounts importPackage(ds::QELServ& server, const OpenedPackage& package, co
         const std::vector<TableData> files = readDataFiles(package);
         step(progress);
         TemplateLanguage texts(AdminUIStrings::UILanguage());
-        applyTableData(server, files, &texts);
+        applyTableData(server, files, &texts, {}, [&] { return !progress || progress(4, 0); });
         counts.dataFiles = int(files.size());
         for (std::size_t i = 0; i < files.size(); ++i)
             step(progress);

@@ -137,10 +137,12 @@ TEST_P(ServFuncRecords, AFailedMergeLeavesBothRecordsAsTheyWere)
         const char* category;
         const char* object;
         int granted;
+        int denied;
     };
-    for (const Right& r : {Right{"REGISTER", "", 30}, Right{"XTABLES", "", 30}, Right{"XTABLES", "DBalanceStore", 2}})
+    for (const Right& r : {Right{"REGISTER", "", 30, 0}, Right{"XTABLES", "", 30, 0}, Right{"XTABLES", "DBalanceStore", 2, 28}})
         insert(QStringLiteral("QELUrights"), {{"IDQELUser", Variant(clerk)}, {"Category", Variant(QLatin1String(r.category))},
-                                              {"ObjectName", Variant(QLatin1String(r.object))}, {"Granted", Variant(r.granted)}});
+                                              {"ObjectName", Variant(QLatin1String(r.object))}, {"Granted", Variant(r.granted)},
+                                              {"Denied", Variant(r.denied)}});
     const int32_t source = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("OLD"))}});
     const int32_t target = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("NEW"))}});
     const int32_t kit = insert(QStringLiteral("GRArtCompletion"), {{"IDGRArticle", Variant(source)}});
