@@ -209,8 +209,9 @@ struct Plan {
 
 class Builder {
 public:
-    Builder(ds::QELServ& server, const std::vector<TableData>& files, const ConfirmCounts& confirm)
-        : m_schema(ds::Schema::builtIn()), m_files(files), m_confirm(confirm)
+    Builder(ds::QELServ& server, const std::vector<TableData>& files, const ConfirmCounts& confirm,
+            const BetweenSlices& slice)
+        : m_schema(ds::Schema::builtIn()), m_files(files), m_confirm(confirm), m_slice(slice)
     {
         m_conn = server.Connection();
         if (!m_conn)
@@ -228,6 +229,7 @@ public:
             for (std::size_t i = 0; i < m_plans.size(); ++i) {
                 writeRows(m_plans[i]);
                 m_done[i] = true;
+                betweenSlices();
             }
             writeDeferredLinks();
             if (m_confirm && !m_confirm(m_counts))
@@ -484,6 +486,14 @@ private:
     };
     static constexpr std::size_t kInsertBatch = 100;
 
+    // The caller's turn between slices of the pass; its "stop" rolls the
+    // pass back.
+    void betweenSlices() const
+    {
+        if (m_slice && !m_slice())
+            throw Error(TemplateCancelled, QStringLiteral("Template"), QStringLiteral("cancelled"));
+    }
+
     void addLater(const Plan& p, QHash<QString, Existing>& existing, PendingRow row)
     {
         std::vector<int> columns;
@@ -518,6 +528,7 @@ private:
             rows.push_back(std::move(vs));
         }
         const std::vector<int32_t> ids = m_conn->insertRows(p.type->name, fields, rows);
+        betweenSlices();
         const std::vector<std::pair<IdMap*, int>> maps = mapsOf(p);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             PendingRow& row = m_pending.rows[i];
@@ -689,6 +700,7 @@ private:
     PendingRows m_pending;
     TemplateCounts m_counts;
     ConfirmCounts m_confirm;
+    BetweenSlices m_slice;
 };
 
 void runCreateProcedures(ds::QELServ& server)
@@ -779,11 +791,11 @@ std::vector<TableData> TemplateLanguage::apply(const std::vector<TableData>& fil
 }
 
 TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files, TemplateLanguage* language,
-                              const ConfirmCounts& confirm)
+                              const ConfirmCounts& confirm, const BetweenSlices& slice)
 {
     TemplateLanguage english(lang::English);
     const std::vector<TableData> local = (language ? *language : english).apply(files);
-    return Builder(server, local, confirm).run();
+    return Builder(server, local, confirm, slice).run();
 }
 
 QString setupTemplateFolder()
@@ -803,6 +815,35 @@ void createDatabaseFromTemplate(const QString& dataSource, int kind, const QStri
     TemplateLanguage texts(language);
     applyTableData(*server, readTableDataFolder(setupTemplateFolder()), &texts);
     server->Disconnect();
+}
+
+TemplateCounts addTemplateForms(ds::QELServ& server)
+{
+    // The template's folders the database has: a database made without the
+    // template (none of them) gets nothing, and a shortcut goes only into a
+    // folder that is there.
+    ds::ReadRequest folders;
+    folders.source = QStringLiteral("QELTree");
+    folders.fields = {QStringLiteral("QELIndex")};
+    QSet<QString> present;
+    for (const auto& row : server.Connection()->readRows(folders).rows)
+        present.insert(row[0].toText().toCaseFolded());
+    TableData forms = TableData::read(setupTemplateFolder() + QStringLiteral("/QELForms.qeldata"));
+    TableData shortcuts = TableData::read(setupTemplateFolder() + QStringLiteral("/QELShortcut.qeldata"));
+    const int folder = shortcuts.columnIndex(QStringLiteral("IDQELTree"));
+    std::erase_if(shortcuts.rows, [&](const TableRow& r) {
+        return folder < 0 || !present.contains(r.cells.value(folder).toCaseFolded());
+    });
+    if (shortcuts.rows.empty())
+        return {};
+    std::vector<TableData> files{std::move(forms), std::move(shortcuts)};
+    for (TableData& data : files) {
+        // What the database has stays as it is (its own changes kept); a
+        // shortcut's saved filter the database lacks leaves it unfiltered.
+        data.existing = ExistingRows::Keep;
+        data.linksMayMiss = true;
+    }
+    return applyTableData(server, files);
 }
 
 const std::vector<DemoUser>& demoUsers()

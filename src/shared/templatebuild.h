@@ -62,11 +62,19 @@ struct TemplateCounts {
 // ImportDeclined).
 using ConfirmCounts = std::function<bool(const TemplateCounts&)>;
 
+// Asked between slices of the pass (after each batch of new rows and each
+// file), so that the program paints its progress window and reads its Cancel
+// there; false stops the pass, and applyTableData rolls everything back and
+// throws TemplateCancelled.
+using BetweenSlices = std::function<bool()>;
+
 // Errors of a template's content: unknown names, values that do not fit,
 // links that lead nowhere.
 constexpr int32_t TemplateDataError = int32_t(0x80040581);
 // The confirmation of the counts answered no: nothing was written.
 constexpr int32_t ImportDeclined = int32_t(0x80040582);
+// The pass was stopped between its slices: nothing was written.
+constexpr int32_t TemplateCancelled = int32_t(0x80040583);
 
 // The files' texts in one language. A column "Name@et" gives the Estonian
 // of the column Name, whose own cells are English; an empty cell leaves the
@@ -89,9 +97,18 @@ private:
 // Applies the files to the database the server is connected to, with their
 // texts in the language (English without one). Files are written in an
 // order where the rows a key refers to come first.
-// With confirm, the counts are asked for before the commit.
+// With confirm, the counts are asked for before the commit; slice is asked
+// between the slices of the pass.
 TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files,
-                              TemplateLanguage* language = nullptr, const ConfirmCounts& confirm = {});
+                              TemplateLanguage* language = nullptr, const ConfirmCounts& confirm = {},
+                              const BetweenSlices& slice = {});
+
+// The setup template's forms and navigator shortcuts that the database
+// lacks, added to it (a database made before a form came into the template
+// gets it when it is brought up to date); the forms and shortcuts it has are
+// kept as they are, and a shortcut goes only into a template folder the
+// database has (a database made without the template gets nothing).
+TemplateCounts addTemplateForms(ds::QELServ& server);
 
 // The template folders compiled into the programs.
 QString setupTemplateFolder();

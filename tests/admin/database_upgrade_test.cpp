@@ -12,6 +12,7 @@
 #include "admin/shell/admin_texts.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/msgbox.h"
+#include "shared/templatebuild.h"
 #include "shared/textutil.h"
 #include "qstring_print.h"
 
@@ -62,6 +63,16 @@ protected:
         rawExec(db, QStringLiteral("DROP TABLE WPStatement"));
         rawExec(db, QStringLiteral("DROP TABLE QELBackupLog"));
         rawExec(db, QStringLiteral("DELETE FROM QELOption WHERE Category = 'Database' AND Name = 'VersionNumber'"));
+    }
+    // Makes the database older and opens it, agreeing to the upgrade (a
+    // database server with a backup recorded today).
+    OpenOutcome upgradeOlder(int current, ScriptedAnswers& answers)
+    {
+        makeOlder(current);
+        if (onServer())
+            recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
+        answers.answer({answer::Yes, answer::OK});
+        return openAsAdmin();
     }
     // makeOlder for a database that may be older already (a failed upgrade).
     void makeOlderOnce(int current)
@@ -246,12 +257,8 @@ TEST_P(DatabaseUpgrade, TheGuardBeforeTheUpgradeAsATableOfStates)
 TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
 {
     const int now = current();
-    makeOlder(now);
-    if (onServer())
-        recordBackup(QDateTime::currentDateTime().toString(Qt::ISODate));
     ScriptedAnswers answers;
-    answers.answer({answer::Yes, answer::OK});
-    const OpenOutcome o = openAsAdmin();
+    const OpenOutcome o = upgradeOlder(now, answers);
     EXPECT_TRUE(o.opened) << o.told.toStdString();
     EXPECT_EQ(answers.left(), 0u);
     EXPECT_EQ(answers.asked().last(), adminText(admintext::UpgradeDone, {qel::text::VersionText()}));
@@ -263,6 +270,8 @@ TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
     // The upgraded database serves the new table.
     const auto c = AdminDatabase::instance().server()->Connection();
     EXPECT_EQ(c->readSql(QStringLiteral("SELECT COUNT(*) FROM WPStatement")).rows.size(), 1u);
+    // Made without the template, it gets none of the template's forms.
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")).toInt(), 0);
     AdminDatabase::instance().close();
 
     if (onServer()) {
@@ -282,6 +291,32 @@ TEST_P(DatabaseUpgrade, AnOlderDatabaseIsUpgradedAndOpened)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELBackupLog")).toInt(), 1);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT FileName || '|' || Kind || '|' || UserName FROM QELBackupLog")).toString(),
               copy + QStringLiteral("|before-upgrade|Admin"));
+}
+
+// A database made before the company card came into the template gets the
+// card's forms and its shortcut when it is brought up to date; the forms it
+// has keep what the administrator changed in them.
+TEST_P(DatabaseUpgrade, TheUpgradeBringsTheTemplatesNewFormsAndKeepsTheDatabasesOwn)
+{
+    const int now = current();
+    qel::applyTableData(*admin, qel::readTableDataFolder(qel::setupTemplateFolder()));
+    rawExec(db, QStringLiteral("DELETE FROM QELShortcut WHERE QELIndex = 'QELSCGRCompanyCard'"));
+    rawExec(db, QStringLiteral("DELETE FROM QELForms WHERE QELIndex LIKE 'QELGRCompanyCard%'"));
+    rawExec(db, QStringLiteral("UPDATE QELForms SET Width = 4321 WHERE QELIndex = 'QELGRCompanyList'"));
+    ScriptedAnswers answers;
+    const OpenOutcome o = upgradeOlder(now, answers);
+    ASSERT_TRUE(o.opened) << o.told.toStdString();
+    AdminDatabase::instance().close();
+    EXPECT_EQ(storedVersion(db), now);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE QELIndex LIKE 'QELGRCompanyCard%'")).toInt(), 3);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Type FROM QELForms WHERE QELIndex = 'QELGRCompanyCard'")).toInt(), 4);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT t.QELIndex FROM QELShortcut s JOIN QELTree t ON t.ID = s.IDQELTree "
+                                          "JOIN QELForms f ON f.ID = s.IDQELForms WHERE s.QELIndex = 'QELSCGRCompanyCard' "
+                                          "AND f.QELIndex = 'QELGRCompanyCard'"))
+                  .toString(),
+              QStringLiteral("QELRegisters"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Width FROM QELForms WHERE QELIndex = 'QELGRCompanyList'")).toInt(), 4321);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE QELIndex = 'QELGRCompanyList'")).toInt(), 1);
 }
 
 // The upgrade of a database last changed before the conditions held IDs

@@ -325,8 +325,11 @@ OpenOutcome openEntry(AdminDatabase& db, const OpenRequest& request, int kindCho
             } else {
                 auto processor = std::make_shared<QelIProcessor>();
                 processor->runJob(adminText(admintext::DataImport), [&] {
-                    run([&](int code, int value) { processor->Notify(1001, code, QString(), Variant(value)); });
+                    run([&](int code, int value) { return processor->Notify(1001, code, QString(), Variant(value)); });
                 });
+                // Cancelled by the user, who knows: left unrecorded, tried again next time.
+                if (processor->cancelRequested())
+                    update = {};
             }
         }
         if (update.outcome == updates::Outcome::Failed)

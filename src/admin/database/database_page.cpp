@@ -506,10 +506,16 @@ bool DatabasePage::importData(const QString& given)
     auto processor = std::make_shared<QelIProcessor>();
     const bool ran = processor->runJob(adminText(admintext::DataImport), [&] {
         failure = package::importPackageFile(
-            *m_db.server(), file, [&](int code, int value) { processor->Notify(1001, code, QString(), Variant(value)); },
-            {}, [](const QString& prompt, int32_t style) { return ask(prompt, style); });
+            *m_db.server(), file,
+            [&](int code, int value) { return processor->Notify(1001, code, QString(), Variant(value)); }, {},
+            [](const QString& prompt, int32_t style) { return ask(prompt, style); });
     });
     m_busy = false;
+    // Cancelled in the progress window: nothing was imported, and the user knows.
+    if (processor->cancelRequested()) {
+        showState();
+        return false;
+    }
     if (!ran && failure.isEmpty())
         failure = adminText(admintext::ErrorImportingData);
     if (failure.isEmpty())

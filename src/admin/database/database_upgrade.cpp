@@ -7,6 +7,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "platform/error.h"
+#include "shared/templatebuild.h"
 #include "shared/textutil.h"
 
 
@@ -91,6 +92,14 @@ QString run(const ds::ServerPtr& server, const QString& databaseFile)
     }
     if (answer.toText().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0)
         return answer.toText();
+    // The structure is up to date: the template's forms and shortcuts that
+    // the database lacks are added (one transaction of their own; a failure
+    // adds none of them and is told).
+    try {
+        addTemplateForms(*server);
+    } catch (const Error& e) {
+        return e.description();
+    }
     return QString();
 }
 

@@ -20,10 +20,11 @@ namespace qel::admin::package {
 
 namespace {
 
+// One step further; a cancel stops the import.
 void step(const Progress& progress)
 {
-    if (progress)
-        progress(4, 1);
+    if (progress && !progress(4, 1))
+        throw Error(TemplateCancelled, QStringLiteral("Import"), QStringLiteral("cancelled"));
 }
 
 int32_t largestRightsRow(ds::QELConnect& c)
@@ -120,7 +121,7 @@ ImportCounts importPackage(ds::QELServ& server, const OpenedPackage& package, co
         const int32_t before = largestRightsRow(*c);
         step(progress);
         TemplateLanguage texts(AdminUIStrings::UILanguage());
-        applyTableData(server, files, &texts);
+        applyTableData(server, files, &texts, {}, [&] { return !progress || progress(4, 0); });
         counts.dataFiles = int(files.size());
         for (std::size_t i = 0; i < files.size(); ++i)
             step(progress);

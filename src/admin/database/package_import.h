@@ -19,8 +19,10 @@
 namespace qel::admin::package {
 
 // Progress as the function processor's window takes it (IQELCallback.Notify
-// codes: 2 the maximum, 4 one step further).
-using Progress = std::function<void(int code, int value)>;
+// codes: 2 the maximum, 4 so many steps further; 4 with 0 between the slices
+// of the data pass, so the window paints). False: the user cancelled; the
+// import stops there and nothing of it is kept (the error TemplateCancelled).
+using Progress = std::function<bool(int code, int value)>;
 
 struct ImportCounts {
     int dataFiles = 0;

@@ -23,8 +23,7 @@ namespace {
 // MoveSortNo directions (the commands' numbers).
 constexpr int kMoveDown = 30;
 constexpr int kMoveUp = 29;
-// Audit: deletions of the register are logged; the log entry's kind.
-constexpr int kAuditDeletes = 16;
+// The audit log entry's kind of a merge.
 constexpr int kLogAggregated = 4;
 
 bool same(const Variant& a, const Variant& b)
@@ -107,15 +106,6 @@ bool appliesTo(const MustAgree& m, const QString& table)
     return table.compare(t, Qt::CaseInsensitive) == 0;
 }
 
-// Tables whose rows of the merged record are merged by mergeBalances (or
-// rebuilt) rather than pointed at the target.
-const QStringList& balanceTables()
-{
-    static const QStringList l = {QStringLiteral("DBalanceStore"), QStringLiteral("DCurBalanceStore"),
-                                  QStringLiteral("VBalanceBank"), QStringLiteral("VBalanceCash")};
-    return l;
-}
-
 // The merge itself; raises or returns the refusal.
 std::optional<Refusal> merge(const ObjectPtr& cache, int32_t source, int32_t target, bool deleteSource)
 {
@@ -179,29 +169,19 @@ std::optional<Refusal> merge(const ObjectPtr& cache, int32_t source, int32_t tar
                        QStringLiteral("CreditFlow"), QStringLiteral("CreditFlowBase"), QStringLiteral("CreditFlowRef")},
                       source, target);
 
-    // Everything else that refers to the source refers to the target.
-    for (const auto& [refTable, column] : db.referencesTo(table)) {
-        if (balanceTables().contains(refTable, Qt::CaseInsensitive))
-            continue;
-        db.execute(QStringLiteral("UPDATE ") + sqlName(refTable) + QStringLiteral(" SET ") + sqlName(column)
-                   + QStringLiteral(" = ") + sqlNumber(target) + QStringLiteral(" WHERE ") + sqlName(column) + QStringLiteral(" = ")
-                   + sqlNumber(source));
-    }
-    if (!ResetIDOptions(db.connection(), table, source, target))
-        raise(err::InvalidProcedureCall);
-
-    if (deleteSource) {
+    // Everything else that refers to the source, and the ID options that
+    // hold it, refer to the target: the server does it for a user who may
+    // change and delete records of the register.
+    ds::moveReferences(cache, source, target);
+    call(db.connection(), QStringLiteral("RunFunction"), {Variant(QStringLiteral("ResetOptions")), Variant(db.newParams())});
+    if (deleteSource)
         db.execute(QStringLiteral("DELETE FROM ") + sqlName(table) + QStringLiteral(" WHERE ID = ") + sqlNumber(source));
-        const int32_t audited = call(db.connection(), QStringLiteral("CategoryRights"),
-                                     {Variant(0), Variant(QStringLiteral("REGISTER")), Variant(table), Variant(0),
-                                      Variant(kAuditDeletes)})
-                                    .toLongOr(0);
-        if (audited == kAuditDeletes)
-            call(db.connection(), QStringLiteral("WriteLog"),
-                 {Variant(kLogAggregated), Variant(table), Variant(source),
-                  Variant(table + QStringLiteral(" Aggregated/Deleted (into: ") + targetCode + QLatin1Char(')')),
-                  Variant(sourceCode), Variant(0)});
-    }
+    // Every merge is written to the audit log.
+    call(db.connection(), QStringLiteral("WriteLog"),
+         {Variant(kLogAggregated), Variant(table), Variant(source),
+          Variant(table + (deleteSource ? QStringLiteral(" Aggregated/Deleted (into: ") : QStringLiteral(" Aggregated (into: "))
+                  + targetCode + QLatin1Char(')')),
+          Variant(sourceCode), Variant(0)});
     if (article || store)
         UpdateCurrentBalance(db.connection(), article ? QStringLiteral("IDGRArticle") : QStringLiteral("IDDRStore"), target);
     tx.commit();

@@ -56,6 +56,14 @@ QString articleFile(const QStringList& rows)
            + QLatin1Char('\n');
 }
 
+QString manyArticles(int n)
+{
+    QStringList rows;
+    for (int i = 1; i <= n; ++i)
+        rows << QStringLiteral("C%1\tChisel %1").arg(i);
+    return articleFile(rows);
+}
+
 QString descriptor(const QStringList& positions)
 {
     QString out = QStringLiteral("[General]\r\nKey=unused\r\n");

@@ -40,6 +40,8 @@ void trust(const std::vector<qel::admin::package::TrustedKey>& keys);
 
 // A data file of articles: table GRArticle, key Code, rows "code<TAB>name".
 QString articleFile(const QStringList& rows);
+// An article file of n rows, C1 "Chisel 1" .. Cn.
+QString manyArticles(int n);
 // A descriptor of script positions: "name=position" pairs (a position of ""
 // writes the section without the key).
 QString descriptor(const QStringList& positions);

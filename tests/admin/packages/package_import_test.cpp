@@ -82,6 +82,38 @@ TEST_P(PackageImportTest, ADataFileErrorNamesItsLineAndKeepsNothing)
     EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt(), 0);
 }
 
+// The data pass gives the progress window its turn between batches of rows
+// (so it paints and reads its Cancel); a cancel there, after rows were
+// written, takes everything back.
+TEST_P(PackageImportTest, ACancelBetweenTheSlicesOfTheDataPassKeepsNothing)
+{
+    PackageBuilder b;
+    b.file(QStringLiteral("GRArticle.qeldata"), pkgtest::manyArticles(250));
+    b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({}));
+    const auto package = openPackage(b.pack(QStringLiteral("p.qelpack")), {pkgtest::trusted(b)});
+    struct Case {
+        const char* what;
+        int cancelAt;   // the slice of the data pass answered with a cancel; 0 none
+        int articles;   // afterwards
+    };
+    const Case cases[] = {{"cancelled after the first hundred rows", 2, 0}, {"not cancelled", 0, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dstest::rawExec(db, QStringLiteral("DELETE FROM GRArticle"));
+        int slices = 0;
+        const QString message = importOpened(*admin, package, [&](int code, int value) {
+            if (code != 4 || value != 0)
+                return true;
+            ++slices;
+            return slices != c.cancelAt;
+        });
+        EXPECT_EQ(message.isEmpty(), c.cancelAt == 0) << message.toStdString();
+        // Three batches of rows and the file's end: four turns while the rows were written.
+        EXPECT_EQ(slices, c.cancelAt ? c.cancelAt : 4);
+        EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt(), c.articles);
+    }
+}
+
 TEST_P(PackageImportTest, NewNavigatorRowsReachTheOtherAdministratorsOnly)
 {
     const int32_t boss = addUser(admin, QStringLiteral("Boss"), QStringLiteral("pw"), true);

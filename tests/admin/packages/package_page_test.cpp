@@ -20,6 +20,7 @@
 #include "../../shared/plugins/plugin_fixture.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -170,6 +171,49 @@ TEST_P(ImportButtonTest, AnUnknownColumnIsAskedAboutAndARefusedRowToldInTheUsers
     }
     AdminUIStrings::setUILanguage(before);
     UIStrings::setUILanguage(before);
+}
+
+// The progress window's Cancel, clicked while the package's rows are being
+// written, stops the import there: nothing of it is kept and nothing is said.
+TEST_P(ImportButtonTest, CancelDuringTheDataPassKeepsNothing)
+{
+    ASSERT_EQ(open(), QString());
+    PackageBuilder b;
+    b.file(QStringLiteral("GRArticle.qeldata"), pkgtest::manyArticles(250));
+    b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({}));
+    chosen = b.pack(QStringLiteral("chisels.qelpack"));
+    pkgtest::trust({pkgtest::trusted(b)});
+
+    // Once the files are read (the bar one step on), the window's next turn
+    // comes inside the data pass: Cancel is clicked there and the question
+    // answered Yes.
+    int turns = 0;
+    bool clicked = false;
+    QelIProcessor::setWindowObserver([&](frmProcess& window) {
+        auto* timer = new QTimer(&window);
+        QObject::connect(timer, &QTimer::timeout, &window, [&window, &turns, &clicked] {
+            if (window.Value() < 1 || clicked || ++turns < 2)
+                return;
+            clicked = true;
+            window.cancelButton()->click();
+        });
+        timer->start(0);
+    });
+    QStringList asked;
+    setMsgBoxAnswerer([&](const QString& prompt, int32_t, const QString&) {
+        asked << prompt;
+        return answer::Yes;
+    });
+    {
+        admintest::ScriptedAnswers answers;
+        QTest::mouseClick(page->importButton(), Qt::LeftButton, Qt::NoModifier, page->importButton()->rect().center());
+        EXPECT_EQ(answers.asked(), QStringList());
+    }
+    setMsgBoxAnswerer(nullptr);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(asked, QStringList{UIStrings::GetUIString(570)});
+    EXPECT_EQ(clientReadsArticles(), QStringList());
+    EXPECT_TRUE(page->importButton()->isEnabled());
 }
 
 TEST_P(ImportButtonTest, ImportsThroughAPlugInOfTheDatabaseKind)

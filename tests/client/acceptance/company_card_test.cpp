@@ -2,15 +2,27 @@
 // opened by a double click, its first tab shows the company's particulars
 // and its contact persons, the second its trade terms. A change typed and
 // saved (Ctrl+S) on each tab is in the database, and both tabs show the same
-// company. On SQLite and PostgreSQL.
-#include "client_fixture.h"
+// company. A database made before the card came into the template gets it
+// when the administration program brings the database up to date. On SQLite
+// and PostgreSQL.
+#include "admin_then_client.h"
 
+#include "admin/shell/admin_database.h"
+
+#include <QtCore/QDateTime>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QTabBar>
 
 namespace acctest {
 namespace {
+
+// Whether the card shows its two sheets' tabs, the particulars first.
+bool hasTheCardsTabs(const QTabBar* tabs)
+{
+    return tabs && tabs->count() == 2 && tabs->tabText(0) == QLatin1String("General")
+           && tabs->tabText(1) == QLatin1String("Trade terms");
+}
 
 class CompanyCard : public ClientOnBothBackends {
 protected:
@@ -39,10 +51,7 @@ TEST_P(CompanyCard, EditTheCompanyOnItsTwoSheets)
     QMdiSubWindow* card = openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Company card (multi-page)"));
     ASSERT_TRUE(card);
     auto* tabs = card->findChild<QTabBar*>();
-    ASSERT_TRUE(tabs);
-    ASSERT_EQ(tabs->count(), 2);
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("General"));
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Trade terms"));
+    ASSERT_TRUE(hasTheCardsTabs(tabs));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     // The first sheet: the particulars of the company the card opened on.
@@ -90,6 +99,38 @@ TEST_P(CompanyCard, EditTheCompanyOnItsTwoSheets)
 }
 
 QEL_DATA_BACKENDS(CompanyCard);
+
+using CompanyCardAfterUpgrade = AdminThenClient;
+
+TEST_P(CompanyCardAfterUpgrade, AnOlderDatabaseGetsTheCardWhenItIsUpgraded)
+{
+    // The database as it was before the card: neither its forms nor its
+    // shortcut, one structure version behind, a backup recorded today.
+    dbExec(QStringLiteral("DELETE FROM QELShortcut WHERE QELIndex = 'QELSCGRCompanyCard'"));
+    dbExec(QStringLiteral("DELETE FROM QELForms WHERE QELIndex LIKE 'QELGRCompanyCard%'"));
+    const int version = db(QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt();
+    dbExec(QStringLiteral("UPDATE QELDBInfo SET Value = '%1' WHERE Name = 'StructureVersion'").arg(version - 1));
+    dbExec(QStringLiteral("DELETE FROM QELOption WHERE IDQELUser = 0 AND Category = 'Backup' AND Name = 'LastBackupTime'"));
+    dbExec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, 'Backup', 'LastBackupTime', '%1')")
+               .arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+
+    // The administration program asks whether to upgrade and says it did.
+    screen.answer(QStringLiteral("Yes"));
+    screen.answer(QStringLiteral("OK"));
+    ASSERT_EQ(openAsAdmin(), QString());
+    qel::admin::AdminDatabase::instance().close();
+    screen.forgetPlans();
+    screen.takeBoxes();
+    EXPECT_EQ(db(QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(), version);
+
+    // The client's navigator opens the card with its two sheets.
+    startAndLogOn();
+    QMdiSubWindow* card = openFromNavigator({QStringLiteral("Registers")}, QStringLiteral("Company card (multi-page)"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(hasTheCardsTabs(card->findChild<QTabBar*>()));
+}
+
+QEL_DATA_BACKENDS(CompanyCardAfterUpgrade);
 
 }  // namespace
 }  // namespace acctest

@@ -956,6 +956,7 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
         {"qel_mark_session", "the session mark of the user's own row, capped"},
         {"qel_new_[a-z]+", "the shared part of a new document of a kind the user may add"},
         {"qel_folder_(create|delete|sortno|adopt)", "navigator folders under the user's folder rights"},
+        {"qel_merge_references", "the references of a merged record of a register the user may change and delete"},
         {"qel_(manage_login|grant|policy|row_test|login_map|define_table|define_index|fix_counters)",
          "an administrator's owner work: refuses everybody else"},
         {"qel_closing_(area|day|dates|document|booking|free)",

@@ -128,28 +128,38 @@ TEST_P(ServFuncRecords, RefusalsSayWhyAndChangeNothing)
 
 TEST_P(ServFuncRecords, AFailedMergeLeavesBothRecordsAsTheyWere)
 {
-    // A clerk may change companies and contact persons but not documents:
-    // the merge fails part way and is rolled back whole.
+    // A clerk may change and delete articles and kits but only read the
+    // stock balances: the source's kit goes first, then its balances cannot
+    // be added to the target's, and the merge is rolled back whole.
     auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(connect()->Functions());
     const int32_t clerk = users->AddUser(QStringLiteral("clerk"), QStringLiteral("pw"), 0, false);
-    insert(QStringLiteral("QELUrights"), {{"IDQELUser", Variant(clerk)}, {"Category", Variant(QStringLiteral("REGISTER"))},
-                                          {"ObjectName", Variant(QString())}, {"Granted", Variant(30)}});
-    const int32_t source = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("OLD"))}});
-    const int32_t target = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("NEW"))}});
-    const int32_t person = insert(QStringLiteral("GRCompContPerson"), {{"IDGRCompany", Variant(source)}});
-    const int32_t settled = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("S"))}, {"IDSettlCompany", Variant(source)}});
-    const int32_t invoice = insert(QStringLiteral("SDInvoice"), {{"IDPartner", Variant(source)}});
+    struct Right {
+        const char* category;
+        const char* object;
+        int granted;
+        int denied;
+    };
+    for (const Right& r : {Right{"REGISTER", "", 30, 0}, Right{"XTABLES", "", 30, 0}, Right{"XTABLES", "DBalanceStore", 2, 28}})
+        insert(QStringLiteral("QELUrights"), {{"IDQELUser", Variant(clerk)}, {"Category", Variant(QLatin1String(r.category))},
+                                              {"ObjectName", Variant(QLatin1String(r.object))}, {"Granted", Variant(r.granted)},
+                                              {"Denied", Variant(r.denied)}});
+    const int32_t source = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("OLD"))}});
+    const int32_t target = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("NEW"))}});
+    const int32_t kit = insert(QStringLiteral("GRArtCompletion"), {{"IDGRArticle", Variant(source)}});
+    const int32_t row = insert(QStringLiteral("SDInvoiceRow"), {{"IDGRArticle", Variant(source)}});
+    const int32_t balance = insert(QStringLiteral("DBalanceStore"), {{"IDGRArticle", Variant(source)}, {"DocDate", day(2024, 1, 10)},
+                                                                      {"DebitQFlow", Variant(5.0)}});
 
     QString err;
     const DataGlobalsPtr session = logon(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
     session->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::English));
-    EXPECT_FALSE(merge(QStringLiteral("GRCompany"), source, target, true, &err, session));
+    EXPECT_FALSE(merge(QStringLiteral("GRArticle"), source, target, true, &err, session));
     EXPECT_TRUE(err.startsWith(QLatin1String("The records cannot be merged - "))) << err.toStdString();
     const QString s = QString::number(source);
-    EXPECT_EQ(column(QStringLiteral("GRCompContPerson"), QStringLiteral("IDGRCompany"), person), s);
-    EXPECT_EQ(column(QStringLiteral("GRCompany"), QStringLiteral("IDSettlCompany"), settled), s);
-    EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), invoice), s);
-    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE ID IN (%1, %2)").arg(source).arg(target)), QStringLiteral("2"));
+    EXPECT_EQ(column(QStringLiteral("GRArtCompletion"), QStringLiteral("IDGRArticle"), kit), s);
+    EXPECT_EQ(column(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDGRArticle"), row), s);
+    EXPECT_EQ(column(QStringLiteral("DBalanceStore"), QStringLiteral("IDGRArticle"), balance), s);
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE ID IN (%1, %2)").arg(source).arg(target)), QStringLiteral("2"));
 }
 
 // The record cache's "AggregateRecords": the sources of "ID" (1..n) merged
@@ -245,6 +255,43 @@ TEST_P(ServerAggregation, AUserWithoutTheDeleteOrTheChangeRightIsRefused)
     EXPECT_EQ(err, QStringLiteral("The records cannot be merged - you may not change records of GRCompany."));
     EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), invoice), QString::number(source));
     EXPECT_EQ(count(QStringLiteral("GRCompany"), QStringLiteral("ID = %1").arg(source)), QStringLiteral("1"));
+}
+
+// A user who may change and delete companies, and nothing of documents or
+// of other users' options, merges them: the server moves what refers to
+// them beyond his rights and writes the merge to the audit log.
+TEST_P(ServerAggregation, AnOrdinaryUserWithTheRegistersRightsMergesThroughTheServer)
+{
+    auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(connect()->Functions());
+    const int32_t clerk = users->AddUser(QStringLiteral("clerk"), QStringLiteral("pw"), 0, false);
+    insert(QStringLiteral("QELUrights"), {{"IDQELUser", Variant(clerk)}, {"Category", Variant(QStringLiteral("REGISTER"))},
+                                          {"ObjectName", Variant(QString())}, {"Granted", Variant(30)}});
+    const int32_t source = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("OLD"))}});
+    const int32_t target = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("NEW"))}});
+    const int32_t person = insert(QStringLiteral("GRCompContPerson"), {{"IDGRCompany", Variant(source)}});
+    const int32_t invoice = insert(QStringLiteral("SDInvoice"), {{"IDPartner", Variant(source)}, {"DocDate", day(2024, 3, 1)}});
+    insert(QStringLiteral("QELOptionList"), {{"Category", Variant(QStringLiteral("Sales"))}, {"Name", Variant(QStringLiteral("Customer"))},
+                                             {"TableName", Variant(QStringLiteral("GRCompany"))}, {"Type", Variant(QStringLiteral("ID"))}});
+    insert(QStringLiteral("QELUserOption"), {{"IDQELUser", Variant(connect()->UserID())}, {"Category", Variant(QStringLiteral("Sales"))},
+                                             {"Name", Variant(QStringLiteral("Customer"))}, {"OptValue", Variant(QString::number(source))}});
+
+    const DataGlobalsPtr session = logon(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    session->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::English));
+    QString err;
+    ASSERT_TRUE(aggregate(QStringLiteral("GRCompany"), {source}, target, &err, session)) << err.toStdString();
+    const QString t = QString::number(target);
+    EXPECT_EQ(column(QStringLiteral("GRCompContPerson"), QStringLiteral("IDGRCompany"), person), t);
+    EXPECT_EQ(column(QStringLiteral("GDocument"), QStringLiteral("IDPartner"), invoice), t);
+    EXPECT_EQ(column(QStringLiteral("SDInvoice"), QStringLiteral("IDPartner"), invoice), t);
+    EXPECT_EQ(rawText(QStringLiteral("SELECT OptValue FROM QELUserOption WHERE Name = 'Customer'")), t);
+    EXPECT_EQ(count(QStringLiteral("GRCompany"), QStringLiteral("ID = %1").arg(source)), QStringLiteral("0"));
+    EXPECT_EQ(rawText(QStringLiteral("SELECT Description FROM QELLog WHERE QELType = 'GRCompany' AND RecID = %1 AND IDQELUser = %2")
+                          .arg(source)
+                          .arg(clerk)),
+              QStringLiteral("GRCompany Aggregated/Deleted (into: NEW)"));
+    // His own rights on the documents are as they were: he may not change one himself.
+    EXPECT_ANY_THROW(session->QELConnect()->Execute(
+        QStringLiteral("UPDATE SDInvoice SET IDPartner = %1 WHERE ID = %2").arg(source).arg(invoice), 0));
 }
 
 TEST_P(ServerAggregation, AFailureOfOneRecordRollsBackTheOthers)

@@ -7,6 +7,7 @@
 #include "components/dataserver/access/pg_owner_functions.h"
 #include "components/dataserver/access/pg_role_keeper.h"
 #include "components/dataserver/access/folder_rights.h"
+#include "components/dataserver/access/merge_rights.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"
@@ -47,8 +48,9 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // row tests' role; 6: folders imported into a folder adopted (qel_folder_adopt);
 // 7: the audit log's time, user and user name filled by the server
 // (qel_log_author), the role keeper's third version; 8: the role keeper's
-// fourth version (logins recorded by database).
-constexpr int kRightsVersion = 8;
+// fourth version (logins recorded by database); 9: records of a register
+// merged through the owner's qel_merge_references.
+constexpr int kRightsVersion = 9;
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
@@ -815,6 +817,9 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
     // The navigator's folders as every user changes them (folder_rights.h).
     out << folderops::ownerFunctions(s);
     functions << folderops::ownerFunctionSignatures();
+    // The references of a merged record (merge_rights.h).
+    out << mergeops::ownerFunctions(s);
+    functions << mergeops::ownerFunctionSignatures();
     // An administrator's owner work (each function checks him).
     out << ownerFunctionStatements(s);
     functions << adminFunctionSignatures();

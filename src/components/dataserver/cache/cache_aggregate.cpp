@@ -9,11 +9,13 @@
 // "ErrText", in the user's language.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/access/merge_rights.h"
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/record_merge.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/core/session.h"
+#include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 
 #include <algorithm>
@@ -40,25 +42,6 @@ std::vector<int32_t> sourcesOf(IQELParamsImpl& p, int32_t target)
         add(p.Item(QStringLiteral("ID")));
     }
     return ids;
-}
-
-// The QELIndex of a system record (one the suite brings: its QELIndex
-// begins with "QEL"), which is never merged away, whoever asks; nullopt for
-// any other record.
-std::optional<QString> systemRecord(Session& s, const LiveTable& table, int32_t id)
-{
-    const LiveColumn* index = table.find(QStringLiteral("QELIndex"));
-    if (!index || table.key.isEmpty())
-        return std::nullopt;
-    const ResultSet r = s.query(QStringLiteral("SELECT ") + s.q(index->column.name) + QStringLiteral(" FROM ") + s.q(table.name)
-                                    + QStringLiteral(" WHERE ") + s.q(table.key) + QStringLiteral(" = ?"),
-                                {QVariant(id)});
-    if (r.rows.empty())
-        return std::nullopt;
-    const QString value = r.rows.front().front().toString();
-    if (value.left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -99,7 +82,7 @@ Variant QELObjCache::methodAggregateRecords(IQELParamsImpl* p)
     const int32_t target = p->Item(QStringLiteral("TargetID")).toLongOr(0);
     const std::vector<int32_t> sources = sourcesOf(*p, target);
     for (int32_t id : sources)
-        if (const std::optional<QString> code = systemRecord(s, access->table(), id))
+        if (const std::optional<QString> code = mergeops::systemRecord(s, access->table(), id))
             return refuse(MergeRefusal::SystemRecord, *code);
     p->setItem(QStringLiteral("ErrText"), Variant(QString()));
     const ObjectPtr self = shared_from_this();
@@ -110,6 +93,18 @@ Variant QELObjCache::methodAggregateRecords(IQELParamsImpl* p)
             return false;   // the level is rolled back: no record is merged
     tx.commit();
     return true;
+}
+
+void moveReferences(const ObjectPtr& cache, int32_t source, int32_t target)
+{
+    const auto records = std::dynamic_pointer_cast<QELObjCache>(cache);
+    if (!records)
+        fail(err::BadArgument, QStringLiteral("moveReferences without a record cache"));
+    const std::shared_ptr<QELConnect> connection = records->Connection();
+    const std::shared_ptr<Session> session = connection ? connection->session() : nullptr;
+    if (!session)
+        fail(err::NotConnected);
+    mergeops::moveReferences(*session, records->TypeName(), source, target);
 }
 
 }  // namespace qel::ds
