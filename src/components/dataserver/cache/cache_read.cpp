@@ -18,6 +18,7 @@
 #include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/user_columns.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
@@ -48,6 +49,15 @@ QString databaseOrder(const QELObjCache& c, const std::function<CachePtr(const Q
     if (text.isEmpty() && linked && a.column(QStringLiteral("SortNo")))
         text = QStringLiteral("SortNo");
     return orderOverLinks(a.session(), c, fieldsOf, text, a.table().name, a.table().key);
+}
+
+// Whether a row far down is placed by a count of the rows before it: on a
+// database server, where that count is one cheap statement; SQLite compares
+// texts by the suite's collation in the program, row by row, so there the
+// stream of the keys is cheaper.
+bool placesByCount(const Session& s)
+{
+    return s.backend->dialect().kind() == dbkind::PostgreSQL;
 }
 
 bool readLooksLikeSql(const QString& text)
@@ -323,7 +333,7 @@ int QELObjCache::placeOfKey(int32_t key)
         if (p >= 0 || !m_keys.pending())
             return p;
     }
-    if (m_keys.pending() && !m_keys.streaming() && !hasPending()) {
+    if (m_keys.pending() && !m_keys.streaming() && !hasPending() && placesByCount(*m_session)) {
         // Further down: the database counts the rows before it, and the keys
         // up to a little past it come in one ordered read (the rows known
         // stay a beginning of the order).
