@@ -3,8 +3,9 @@
 //   - open and read 100,000 rows (GRCompany; the cache reads in blocks of
 //     three fields as the grid does; the plain side reads every column
 //     forward, and once more keeping the rows as Variants as a cache must);
-//   - open and show the first block (64 rows) against the count and the
-//     first 64 rows read plainly;
+//   - open and show the first block (64 rows) against the first 64 rows
+//     read plainly, and the same with the total (the cache's count against
+//     a plain COUNT);
 //   - UpdateBatch of 1,000 changed rows (one transaction);
 //   - 8 concurrent clients, each saving 200 times a document with its 10
 //     rows, all on a pool of 16 documents: every save adds 1 to the quantity
@@ -247,25 +248,32 @@ void openReadPlain(benchmark::State& state, Target* t, bool keep)
 
 // --- open and show the first block ------------------------------------------------------------------
 
-void firstBlockCache(benchmark::State& state, Target* t)
+// The first 64 rows; with the total, the count of the set as well (the
+// cache reads every key for it).
+void firstBlockCache(benchmark::State& state, Target* t, bool withTotal)
 {
     VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
     for (auto _ : state) {
         CachePtr c = openCompanies(*t);
         benchmark::DoNotOptimize(c->GetRows(64, Variant(), Variant(names), true));
+        if (withTotal && c->RecordCount() != kRows)
+            state.SkipWithError("rows missing");
     }
 }
 
-// The count and the first 64 rows, as a list window without a cache needs them.
-void firstBlockPlain(benchmark::State& state, Target* t)
+// The first 64 rows; with the total, the count first, as a list window
+// without a cache needs them.
+void firstBlockPlain(benchmark::State& state, Target* t, bool withTotal)
 {
     const QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID LIMIT 64");
     PGconn* pg = t->kind == dbkind::PostgreSQL ? plainPg(*t) : nullptr;
     for (auto _ : state) {
         if (pg) {
-            PGresult* n = PQexec(pg, "SELECT COUNT(*) FROM grcompany");
-            benchmark::DoNotOptimize(PQgetvalue(n, 0, 0));
-            PQclear(n);
+            if (withTotal) {
+                PGresult* n = PQexec(pg, "SELECT COUNT(*) FROM grcompany");
+                benchmark::DoNotOptimize(PQgetvalue(n, 0, 0));
+                PQclear(n);
+            }
             PGresult* r = PQexec(pg, sql.toUtf8().constData());
             for (int i = 0; i < PQntuples(r); ++i)
                 benchmark::DoNotOptimize(PQgetvalue(r, i, 1));
@@ -274,9 +282,11 @@ void firstBlockPlain(benchmark::State& state, Target* t)
         }
         QSqlQuery q(plainSqlite(*t));
         q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT COUNT(*) FROM GRCompany"));
-        q.next();
-        benchmark::DoNotOptimize(q.value(0));
+        if (withTotal) {
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM GRCompany"));
+            q.next();
+            benchmark::DoNotOptimize(q.value(0));
+        }
         q.exec(sql);
         while (q.next())
             benchmark::DoNotOptimize(q.value(1));
@@ -551,8 +561,10 @@ void registerFor(Target* t)
     timed("OpenRead100k/Cache/" + n, openReadCache, t);
     timed("OpenRead100k/Plain/" + n, openReadPlain, t, false);
     timed("OpenRead100k/PlainKeep/" + n, openReadPlain, t, true);
-    timed("OpenFirstBlock/Cache/" + n, firstBlockCache, t);
-    timed("OpenFirstBlock/Plain/" + n, firstBlockPlain, t);
+    timed("OpenFirstBlock/Cache/" + n, firstBlockCache, t, false);
+    timed("OpenFirstBlock/Plain/" + n, firstBlockPlain, t, false);
+    timed("OpenFirstBlockTotal/Cache/" + n, firstBlockCache, t, true);
+    timed("OpenFirstBlockTotal/Plain/" + n, firstBlockPlain, t, true);
     timed("UpdateBatch1000/Cache/" + n, updateBatchCache, t);
     timed("UpdateBatch1000/Plain/" + n, updateBatchPlain, t);
     for (bool server : {true, false})
@@ -560,13 +572,15 @@ void registerFor(Target* t)
     timed("FilteredRead50k/Cache/" + n, filteredReadAll, t);
     timed("FilteredFirstBlock/Cache/" + n, filteredFirstBlock, t);
     timed("FilteredDocument/Cache/" + n, filteredDocument, t);
-    // Reads that keep the rows, as the cache does; the plain first block
-    // also counts the rows, as a list needs its length.
+    // Reads that keep the rows, as the cache does. The first block alike
+    // on both sides: without the count, and with the total the list shows.
     const bool pg = t->kind == dbkind::PostgreSQL;
     qelbench::addMeasure({"Read all 100,000 rows, " + n, pg ? 2.0 : 1.5, "OpenRead100k/Cache/" + n,
                           "OpenRead100k/PlainKeep/" + n});
-    qelbench::addMeasure({"First block of 100,000 rows, " + n, 2.0, "OpenFirstBlock/Cache/" + n,
+    qelbench::addMeasure({"First block of 100,000 rows without a count, " + n, 2.0, "OpenFirstBlock/Cache/" + n,
                           "OpenFirstBlock/Plain/" + n});
+    qelbench::addMeasure({"First block of 100,000 rows and their total, " + n, 2.0,
+                          "OpenFirstBlockTotal/Cache/" + n, "OpenFirstBlockTotal/Plain/" + n});
     qelbench::addMeasure({"UpdateBatch of 1,000 rows, " + n, 1.5, "UpdateBatch1000/Cache/" + n,
                           "UpdateBatch1000/Plain/" + n});
     // Eight clients saving at once, nothing lost (the benchmark fails then).

@@ -280,6 +280,9 @@ Emitted emitStoredCondition(const Expr* condition, const Catalog* catalog, const
 Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Catalog* catalog,
                   const QString& table);
 Emitted emitOrderInPlace(std::vector<OrderItem>& items, Target target, const Catalog* catalog, const QString& table);
+// The keys of the items each emitted alone (orderKey of the target).
+std::vector<Emitted> emitOrderKeysInPlace(std::vector<OrderItem>& items, Target target, const Catalog* catalog,
+                                          const QString& table);
 // The result columns of a SELECT INTO (for a catalogue that follows DDL).
 std::vector<Column> selectIntoColumns(const StatementNode& st, const Catalog* catalog);
 

@@ -741,14 +741,17 @@ Emitted Emitter::result()
     return e;
 }
 
-void Emitter::orderOnly(const std::vector<OrderItem>& items)
+void Emitter::orderOnly(const std::vector<OrderItem>& items, bool keysAlone)
 {
     bool first = true;
     for (const OrderItem& o : items) {
         if (!first)
             put(QStringLiteral(", "));
         first = false;
-        orderItem(o, false);
+        if (keysAlone)
+            orderKey(*o.expr, false);
+        else
+            orderItem(o, false);
     }
 }
 

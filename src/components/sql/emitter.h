@@ -59,7 +59,9 @@ public:
     Emitted result();
     void statement(const StatementNode& st);
     void conditionOnly(const Expr& e);
-    void orderOnly(const std::vector<OrderItem>& items);
+    // keysAlone: the values the items order by, without their directions or
+    // the places of Nulls.
+    void orderOnly(const std::vector<OrderItem>& items, bool keysAlone = false);
     // Nothing bound: literals written as escaped constants (definitions
     // PostgreSQL keeps, such as row-level security policies).
     void bindNothing() { m_inlineLiterals = !preparesDefinitions(); }

@@ -427,6 +427,22 @@ Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& tab
     return emitOrderInPlace(items, target, catalog, table);
 }
 
+std::vector<OrderBy::Term> OrderBy::termsToSql(Target target, const Catalog* catalog, const QString& table) const
+{
+    std::vector<OrderBy::Term> out;
+    if (!m_items)
+        return out;
+    std::vector<OrderItem> items;
+    items.reserve(m_items->size());
+    for (const OrderItem& o : *m_items)
+        items.push_back(o.clone());
+    for (Emitted& key : emitOrderKeysInPlace(items, target, catalog, table))
+        out.push_back(Term{std::move(key), false});
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out[i].descending = items[i].desc;
+    return out;
+}
+
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement() = default;

@@ -244,6 +244,14 @@ public:
     Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const&;
     // The same for an order used once (its items taken when nobody else holds them).
     Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) &&;
+    // Each term of the order apart: the value it compares (with the text's
+    // collation), without the direction or the place of Nulls, and whether
+    // it goes down. A caller compares rows term by term with it.
+    struct Term {
+        Emitted key;
+        bool descending = false;
+    };
+    std::vector<Term> termsToSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
 
 private:
     friend class Statement;

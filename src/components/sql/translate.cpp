@@ -101,6 +101,22 @@ Emitted emitOrderInPlace(std::vector<OrderItem>& items, Target target, const Cat
     return emitBounded(target, nullptr, [&](Emitter& out) { out.orderOnly(items); });
 }
 
+std::vector<Emitted> emitOrderKeysInPlace(std::vector<OrderItem>& items, Target target, const Catalog* catalog,
+                                          const QString& table)
+{
+    Analyzer analyzer(catalog);
+    analyzer.order(items, table);
+    std::vector<Emitted> out;
+    out.reserve(items.size());
+    for (OrderItem& o : items) {
+        std::vector<OrderItem> one;
+        one.push_back(std::move(o));
+        out.push_back(emitBounded(target, nullptr, [&](Emitter& e) { e.orderOnly(one, true); }));
+        o = std::move(one.front());
+    }
+    return out;
+}
+
 std::vector<Column> selectIntoColumns(const StatementNode& node, const Catalog* catalog)
 {
     std::shared_ptr<StatementNode> st = node.clone();

@@ -2,7 +2,12 @@
 // filter, block reads, link fields.
 #include "objcache_fixture.h"
 
+#include "components/dataserver/access/type_access.h"
+#include "components/dataserver/cache/order_place.h"
 #include "components/dataserver/core/backend.h"
+#include "components/dataserver/core/rights.h"
+#include "components/dataserver/core/session.h"
+#include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 
 #include <limits>
@@ -465,6 +470,66 @@ TEST_P(ObjCacheTest, NewOrderAndFilterReadTheKeysOnlyAsFarAsNeeded)
         EXPECT_FALSE(c->Find(QStringLiteral("Code = 'none'")));
         EXPECT_TRUE(c->isEOF());
         EXPECT_EQ(c->RecordCount(), int(expected.size()));
+    }
+}
+
+// A new order keeps the current row far down a large set: its place is the
+// one the set's keys in that order give it, with ties (texts alike but for
+// case) in the key's order, Nulls first going up and last going down, over
+// two terms, through a link and a link to the same table, in a filtered set
+// and in one whose rows the user's rights limit.
+TEST_P(ObjCacheTest, ANewOrderPlacesTheCurrentRowFarDownWhereTheKeysPutIt)
+{
+    exec(QStringLiteral("DELETE FROM GRCompany"));
+    exec(QStringLiteral("INSERT INTO GRCurrency (Code) VALUES ('EUR'), ('USD')"));
+    addCompanies(2000);
+    exec(QStringLiteral("UPDATE GRCompany SET DXCode = CASE ID % 5 WHEN 0 THEN NULL WHEN 1 THEN 'b' WHEN 2 THEN 'B' "
+                        "WHEN 3 THEN 'a' ELSE 'c' END, IDGRCurrency = ID % 3, IDSettlCompany = (ID * 7) % 50"));
+    const ServerPtr clerk = connectClerk(2 + 4 + 8 + 16, QStringLiteral("CreditLimit <= 15000"));
+    struct Case {
+        const char* order;
+        const char* filter;
+        bool rightsLimit;
+        bool throughLink;
+    };
+    const Case cases[] = {
+        {"DXCode", "", false, false},
+        {"DXCode DESC", "", false, false},
+        {"DXCode, CreditLimit DESC", "", false, false},
+        {"CreditLimit DESC", "", false, false},
+        {"GRCurrency.Code DESC, DXCode", "", false, true},
+        {"SettlCompany.Name", "", false, true},
+        {"DXCode", "CreditLimit > 3000", false, false},
+        {"DXCode DESC", "", true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.order) + " / " + k.filter + (k.rightsLimit ? " / rights" : ""));
+        const ServerPtr server = k.rightsLimit ? clerk : m_admin;
+        const QString order = QString::fromLatin1(k.order);
+        const QString filter = QString::fromLatin1(k.filter);
+        // The set in the new order as its keys come from the database.
+        CachePtr all = open(QStringLiteral("GRCompany"), order, filter, {}, 4, server);
+        const QStringList whole = column(all, QStringLiteral("Code"));
+        ASSERT_GT(whole.size(), 1100);
+        if (!k.throughLink) {
+            // The count of the rows before each row of a sample is its place.
+            Session& s = *server->Connection()->session();
+            const TypeAccess a(s, QStringLiteral("GRCompany"), right::Read);
+            for (int place = 0; place < int(whole.size()); place += 97) {
+                ASSERT_TRUE(all->Find(QStringLiteral("Code = '%1'").arg(whole.at(place))));
+                EXPECT_EQ(placeInOrder(s, a, a.visibleRows(filter), order, idOf(all)), place) << whole.at(place).toStdString();
+            }
+            EXPECT_EQ(placeInOrder(s, a, a.visibleRows(QStringLiteral("CreditLimit < 0")), order, idOf(all)), -1);
+        }
+        for (const int place : {1100, int(whole.size()) - 1}) {
+            const QString code = whole.at(place);
+            CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"), filter, {}, 4, server);
+            ASSERT_TRUE(c->Find(QStringLiteral("Code = '%1'").arg(code)));
+            c->setOrder(order);
+            EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), code);
+            EXPECT_EQ(c->AbsolutePosition(), place);
+            EXPECT_EQ(column(c, QStringLiteral("Code")), whole);
+        }
     }
 }
 

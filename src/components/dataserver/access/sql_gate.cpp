@@ -311,6 +311,20 @@ Translated orderOf(Session& s, const QString& table, const QString& text)
     return fromEmitted(std::move(o).toSql(targetOf(s), &catalog, table));
 }
 
+std::vector<OrderTerm> orderTerms(Session& s, const QString& table, const QString& text)
+{
+    std::vector<OrderTerm> out;
+    if (text.trimmed().isEmpty())
+        return out;
+    sql::OrderBy o = sql::OrderBy::parse(text, sql::Dialect::Jet);
+    ReadLimits reads(s);
+    o.restrictTables(reads.limit());
+    StructureCatalog catalog(s);
+    for (sql::OrderBy::Term& t : o.termsToSql(targetOf(s), &catalog, table))
+        out.push_back(OrderTerm{fromEmitted(t.key), t.descending});
+    return out;
+}
+
 std::unique_ptr<sql::Catalog> catalog(const Session& s)
 {
     return std::make_unique<StructureCatalog>(s);

@@ -55,6 +55,15 @@ Translated serverCondition(Session& s, const QString& table, const QString& text
 // follow the rule of statements.
 Translated order(Session& s, const QString& table, const QString& text);
 
+// The terms of such an order apart, under the same rule: the value each
+// compares and whether it goes down (a row's place in the order counted by
+// the rows before it).
+struct OrderTerm {
+    Translated key;
+    bool descending = false;
+};
+std::vector<OrderTerm> orderTerms(Session& s, const QString& table, const QString& text);
+
 // A stored query's SELECT (schema views), emitted without rights.
 Translated view(Session& s, const QString& text);
 

@@ -13,10 +13,12 @@
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/link_order.h"
+#include "components/dataserver/cache/order_place.h"
 
 #include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/user_columns.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
@@ -35,6 +37,28 @@ namespace qel::ds {
 using cacheparts::keyValue;
 
 namespace {
+
+// The order of a keyed set as the database reads it: the caller's text (a
+// linked set without one keeps the order its rows are numbered in) with its
+// fields through reference links turned into sub-queries.
+// fieldsOf: the cache's typeFields.
+QString databaseOrder(const QELObjCache& c, const std::function<CachePtr(const QString&)>& fieldsOf, const TypeAccess& a,
+                 const QString& orderText, bool linked)
+{
+    QString text = orderText;
+    if (text.isEmpty() && linked && a.column(QStringLiteral("SortNo")))
+        text = QStringLiteral("SortNo");
+    return orderOverLinks(a.session(), c, fieldsOf, text, a.table().name, a.table().key);
+}
+
+// Whether a row far down is placed by a count of the rows before it: on a
+// database server, where that count is one cheap statement; SQLite compares
+// texts by the suite's collation in the program, row by row, so there the
+// stream of the keys is cheaper.
+bool placesByCount(const Session& s)
+{
+    return s.backend->dialect().kind() == dbkind::PostgreSQL;
+}
 
 bool readLooksLikeSql(const QString& text)
 {
@@ -309,6 +333,24 @@ int QELObjCache::placeOfKey(int32_t key)
         if (p >= 0 || !m_keys.pending())
             return p;
     }
+    if (m_keys.pending() && !m_keys.streaming() && !hasPending() && placesByCount(*m_session)) {
+        // Further down: the database counts the rows before it, and the keys
+        // up to a little past it come in one ordered read (the rows known
+        // stay a beginning of the order).
+        requireSession();
+        const TypeAccess a(*m_session, m_type, right::Read);
+        const auto fieldsOf = [this](const QString& type) { return typeFields(type); };
+        const int place =
+            placeInOrder(*m_session, a, setWhere(a), databaseOrder(*this, fieldsOf, a, m_orderText, m_linked), key);
+        if (place < 0)
+            return -1;
+        if (place >= m_rows.known())
+            readFirstKeys(place + Keyset::kFirstKeys);
+        stayOn(cur, beforeFirst);
+        const int p = m_rows.positionOf(m_rows.byKey().value(key, -1));
+        if (p >= 0 || !m_keys.pending())
+            return p;
+    }
     std::size_t seen = 0;
     bool came = false;
     while (m_keys.pending()) {
@@ -442,13 +484,8 @@ WhereClause QELObjCache::setWhere(const TypeAccess& a)
 QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
 {
     Session& s = *m_session;
-    QString text = m_orderText;
-    // Linked rows keep the order they are numbered in.
-    if (text.isEmpty() && m_linked && a.column(QStringLiteral("SortNo")))
-        text = QStringLiteral("SortNo");
     const auto fieldsOf = [this](const QString& type) { return typeFields(type); };
-    const Translated order =
-        gate::order(s, a.table().name, orderOverLinks(s, *this, fieldsOf, text, a.table().name, a.table().key));
+    const Translated order = gate::order(s, a.table().name, databaseOrder(*this, fieldsOf, a, m_orderText, m_linked));
     binds.insert(binds.end(), order.binds.begin(), order.binds.end());
     QString sql = order.sql;
     if (a.hasKey())

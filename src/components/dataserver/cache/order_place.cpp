@@ -1,0 +1,94 @@
+// A row's place in a keyed set's order (order_place.h).
+#include "components/dataserver/cache/order_place.h"
+
+#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/access/type_access.h"
+#include "components/dataserver/core/session.h"
+
+#include <utility>
+#include <vector>
+
+namespace qel::ds {
+
+namespace {
+
+// A piece of a statement and the values of its marks, in the order they come.
+struct Piece {
+    Piece(QString text = {}, Binds values = {}) : sql(std::move(text)), binds(std::move(values)) {}
+
+    QString sql;
+    Binds binds;
+
+    Piece& operator<<(const Piece& other)
+    {
+        sql += other.sql;
+        binds.insert(binds.end(), other.binds.begin(), other.binds.end());
+        return *this;
+    }
+    Piece& operator<<(const QString& text)
+    {
+        sql += text;
+        return *this;
+    }
+};
+
+// The count of the statement (a single number).
+int64_t countOf(Session& s, const Piece& p)
+{
+    const ResultSet rs = s.query(p.sql, p.binds);
+    return rs.rows.empty() ? 0 : rs.rows[0][0].toLongLong();
+}
+
+}  // namespace
+
+int placeInOrder(Session& s, const TypeAccess& a, const WhereClause& where, const QString& order, int32_t key)
+{
+    if (!a.hasKey())
+        return -1;
+    const QString table = s.q(a.table().name);
+    const QString keyCol = a.keySql();
+    const Piece set{QStringLiteral(" FROM ") + table + where.text() + (where.empty() ? QStringLiteral(" WHERE (")
+                                                                                      : QStringLiteral(" AND (")),
+                    where.binds};
+    const Piece keyIs{keyCol + QStringLiteral(" = ?"), {QVariant(key)}};
+    if (countOf(s, Piece{QStringLiteral("SELECT COUNT(*)")} << set << keyIs << QStringLiteral(")")) == 0)
+        return -1;
+
+    // A row comes before the key's row where the terms before one are equal
+    // and that one orders it first; the key's row's value of a term is read
+    // by a sub-query (over the same table, so the term's column names name
+    // that row). Equal on every term: the lower key first.
+    Piece before;
+    Piece equalSoFar;
+    for (const gate::OrderTerm& t : gate::orderTerms(s, a.table().name, order)) {
+        const Piece mine{QStringLiteral("(") + t.key.sql + QStringLiteral(")"), t.key.binds};
+        const Piece its = Piece{QStringLiteral("(SELECT ")} << mine << QStringLiteral(" FROM ") << table
+                          << QStringLiteral(" WHERE ") << keyIs << QStringLiteral(")");
+        // Nulls come first going up and last going down.
+        Piece first = t.descending
+                          ? Piece{QStringLiteral("(")} << mine << QStringLiteral(" IS NOT NULL AND (") << its
+                                << QStringLiteral(" IS NULL OR ") << mine << QStringLiteral(" > ") << its
+                                << QStringLiteral("))")
+                          : Piece{QStringLiteral("(")} << its << QStringLiteral(" IS NOT NULL AND (") << mine
+                                << QStringLiteral(" IS NULL OR ") << mine << QStringLiteral(" < ") << its
+                                << QStringLiteral("))");
+        if (!before.sql.isEmpty())
+            before << QStringLiteral(" OR ");
+        before << (equalSoFar.sql.isEmpty() ? first : Piece{QStringLiteral("(")} << equalSoFar << QStringLiteral(" AND ")
+                                                                           << first << QStringLiteral(")"));
+        const Piece equal = Piece{QStringLiteral("(")} << mine << QStringLiteral(" = ") << its << QStringLiteral(" OR (")
+                            << mine << QStringLiteral(" IS NULL AND ") << its << QStringLiteral(" IS NULL))");
+        if (!equalSoFar.sql.isEmpty())
+            equalSoFar << QStringLiteral(" AND ");
+        equalSoFar << equal;
+    }
+    const Piece lowerKey{keyCol + QStringLiteral(" < ?"), {QVariant(key)}};
+    if (!before.sql.isEmpty())
+        before << QStringLiteral(" OR ");
+    before << (equalSoFar.sql.isEmpty() ? lowerKey
+                                        : Piece{QStringLiteral("(")} << equalSoFar << QStringLiteral(" AND ") << lowerKey
+                                                                     << QStringLiteral(")"));
+    return int(countOf(s, Piece{QStringLiteral("SELECT COUNT(*)")} << set << before << QStringLiteral(")")));
+}
+
+}  // namespace qel::ds

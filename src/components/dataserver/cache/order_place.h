@@ -1,0 +1,25 @@
+// A row's place in a keyed set's order worked out by the database (private to
+// the cache folder): the rows before it counted by one statement, so a row far
+// down a large set is placed without reading every key before it.
+#pragma once
+
+#include "components/dataserver/core/backend.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+
+namespace qel::ds {
+
+class Session;
+class TypeAccess;
+struct WhereClause;
+
+// The place of the key's row among the rows of the set (the rows where
+// meets) in the order (the caller's order text, its links already turned
+// into sub-queries; ties broken by the key going up, Nulls first going up
+// and last going down, as the set's statements order): the count of the
+// rows before it. -1 when the set does not hold the key.
+int placeInOrder(Session& s, const TypeAccess& a, const WhereClause& where, const QString& order, int32_t key);
+
+}  // namespace qel::ds
