@@ -8,6 +8,7 @@
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridmodel.h"
+#include "client/grid/gridsides.h"
 #include "client/grid/qelgrid.h"
 #include "client/scripting/scriptman.h"
 #include "components/dataserver/server/connection.h"
@@ -30,7 +31,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     popupMenu = std::make_unique<GridPopupMenu>(*this);
     cellEdit = std::make_unique<GridCellEdit>(*this);
     rowSave = std::make_unique<GridRowSave>(*this);
-    keyboard = std::make_unique<GridKeyboard>(*this);
+    keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));
     dropDowns = std::make_unique<GridDropDowns>(*this);
     quickFind = std::make_unique<GridQuickFind>(*this);
     cellButtons = std::make_unique<GridCellButtons>(*this);
