@@ -47,11 +47,27 @@ private:
     GridContext& c;
 };
 
+class FooterSide final : public GridFooterTotals::Grid {
+public:
+    explicit FooterSide(GridContext& ctx) : c(ctx) {}
+
+    QELBug& bug() override { return c.bug; }
+    bool closed() const override { return c.gridClosed; }
+
+private:
+    GridContext& c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
 {
     return std::make_unique<KeyboardSide>(ctx);
+}
+
+std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx)
+{
+    return std::make_unique<FooterSide>(ctx);
 }
 
 }  // namespace qel::grid

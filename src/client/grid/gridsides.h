@@ -3,6 +3,7 @@
 // answered over the one context the face owns.
 #pragma once
 
+#include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
 
 #include <memory>
@@ -12,5 +13,6 @@ namespace qel::grid {
 struct GridContext;
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx);
+std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx);
 
 }  // namespace qel::grid
