@@ -34,7 +34,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));
     dropDowns = std::make_unique<GridDropDowns>(*this);
     quickFind = std::make_unique<GridQuickFind>(*this);
-    cellButtons = std::make_unique<GridCellButtons>(*this);
+    cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
     linkForms = std::make_unique<GridLinkForms>(*this);
     listPicker = std::make_unique<GridListPicker>(*this);
     cellStyles = std::make_unique<GridCellStyles>(*this);

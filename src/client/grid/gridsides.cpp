@@ -58,6 +58,20 @@ private:
     GridContext& c;
 };
 
+class CellButtonsSide final : public GridCellButtons::Grid {
+public:
+    explicit CellButtonsSide(GridContext& ctx) : c(ctx) {}
+
+    QELBug& bug() override { return c.bug; }
+    CellDialogs& dialogs() override { return *c.dialogs; }
+    void setStatus(const QString& text) override { c.setStatus(text); }
+    bool openListPicker(int col, bool view) override { return c.listPicker->OpenListPicker(col, view); }
+    bool openPathPicker(int col) override { return c.listPicker->OpenPathPicker(col); }
+
+private:
+    GridContext& c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -68,6 +82,11 @@ std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
 std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx)
 {
     return std::make_unique<FooterSide>(ctx);
+}
+
+std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx)
+{
+    return std::make_unique<CellButtonsSide>(ctx);
 }
 
 }  // namespace qel::grid

@@ -3,6 +3,7 @@
 // answered over the one context the face owns.
 #pragma once
 
+#include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
 
@@ -14,5 +15,6 @@ struct GridContext;
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx);
 std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx);
+std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx);
 
 }  // namespace qel::grid
