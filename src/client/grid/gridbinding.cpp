@@ -5,6 +5,7 @@
 #include "client/grid/gridcolumns.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridcontext.h"
+#include "client/grid/gridkeyboard.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
@@ -29,7 +30,7 @@ void GridBinding::reBind()
 {
     m_ctx.rebindPending = false;
     m_ctx.refreshPending = false;
-    m_ctx.rowsReloaded = true;
+    m_ctx.keyboard->rowsReloaded();
     m_ctx.newRowAdded = false;
     m_ctx.onAddNewRan = false;
     if (!m_ctx.sheet || m_ctx.gridDisabled)
@@ -185,15 +186,24 @@ void GridBinding::deliverRowChange()
 {
     // The host may move on in its handler: the event follows, at most 100 times.
     for (int pass = 0; pass < grid::msg::MaxRowChangePasses; ++pass) {
-        const Variant before = m_ctx.rowChangeBookmark;
-        Variant bookmark = m_ctx.rowChangeBookmark;
+        const Variant before = m_rowChangeBookmark;
+        Variant bookmark = m_rowChangeBookmark;
         Q_EMIT m_grid.RowChange(bookmark, m_grid.AddNewMode() == grid::addnew::Current ? 1 : 0);
         if (bookmark.toText() != before.toText())
-            m_ctx.rowChangeBookmark = bookmark;
-        if (m_ctx.rowChangeBookmark.toText() == before.toText())
+            m_rowChangeBookmark = bookmark;
+        if (m_rowChangeBookmark.toText() == before.toText())
             break;
     }
-    m_ctx.rowChangePending = false;
+    m_rowChangePending = false;
+}
+
+void GridBinding::noteRowChange(const Variant& bookmark)
+{
+    if (!m_rowChangePending) {
+        m_rowChangePending = true;
+        m_grid.PostMsg(grid::msg::RowChange);
+    }
+    m_rowChangeBookmark = bookmark;
 }
 
 }  // namespace qel::grid

@@ -23,6 +23,9 @@ public:
     void updateAddNewRow();
     // One of the grid's own messages (grid::msg) or a host's (handed back as PostEvent).
     void handleMessage(int message);
+    // The current row changed to the row: RowChange follows from the event
+    // loop, once for any number of moves before it (for the last row moved to).
+    void noteRowChange(const Variant& bookmark);
 
 private:
     // A report whose query found more rows than it may show shows none: the
@@ -32,6 +35,8 @@ private:
 
     GridContext& m_ctx;
     QELGrid& m_grid;
+    bool m_rowChangePending = false;   // RowChange is posted and not delivered yet
+    Variant m_rowChangeBookmark;       // the row it is for
 };
 
 }  // namespace grid

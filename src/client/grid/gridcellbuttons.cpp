@@ -19,11 +19,13 @@ namespace qel {
 
 using layout::CellInfo;
 
-grid::GridCellButtons::GridCellButtons(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+grid::GridCellButtons::GridCellButtons(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side))
+{
+}
 
 bool grid::GridCellButtons::hasCellButton(int col) const
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = grid::cellAt(m_grid, col);
     if (!cell)
         return false;
     switch (cell->tempCType()) {
@@ -47,9 +49,9 @@ bool grid::GridCellButtons::hasCellButton(int col) const
 
 bool grid::GridCellButtons::ButtonClick(int col, bool view)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
-        const auto cell = m_ctx.cellAt(col);
+        const auto cell = grid::cellAt(m_grid, col);
         const int row = m_grid.Row();
         if (!cell || row < 0 || m_grid.linkFormOpening())
             return false;
@@ -57,27 +59,27 @@ bool grid::GridCellButtons::ButtonClick(int col, bool view)
         // Shift+F4 on a link cell views its link; a sub-object cell's button opens its form.
         const bool linkCell = type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop;
         if ((view && linkCell) || type == celltype::MultiLink)
-            return m_ctx.linkForms->OpenLinkForm(col);
+            return m_grid.OpenLinkForm(col);
         if (!hasCellButton(col))
             return false;
         if (type == celltype::CsvList)
-            return m_ctx.listPicker->OpenListPicker(col, view);
+            return m_side->openListPicker(col, view);
         if (type == celltype::Structure)
-            return !view && m_ctx.listPicker->OpenPathPicker(col);
+            return !view && m_side->openPathPicker(col);
         if (view && (type == celltype::Address || type == celltype::FileName))
             return OpenCellAddress(col);
-        const bool editable = !view && !m_ctx.locked && !m_ctx.doc->Locked() && cell->editable();
-        const Variant stored = m_ctx.model->stored(row, col);
+        const bool editable = !view && !m_grid.Locked() && !m_grid.DocOB()->Locked() && cell->editable();
+        const Variant stored = m_grid.model()->stored(row, col);
         const QString text = stored.isNull() || stored.isEmpty() ? QString() : stored.toText();
         switch (type) {
         case celltype::Link:
             // The linked register is chosen from its list.
-            return m_ctx.dropDowns->OpenDropDown(col);
+            return m_grid.OpenDropDown(col);
         case celltype::Address:
             return OpenCellAddress(col);
         case celltype::Memo: {
             const bool readOnly = !editable;
-            const auto edited = m_ctx.dialogs->editText(&m_grid, m_grid.columnCaption(col), text, readOnly,
+            const auto edited = m_side->dialogs().editText(&m_grid, m_grid.columnCaption(col), text, readOnly,
                                                     cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"),
                                                                                             Qt::CaseInsensitive) == 0);
             if (!edited || readOnly)
@@ -90,17 +92,17 @@ bool grid::GridCellButtons::ButtonClick(int col, bool view)
         if (!editable)
             return false;
         if (type == celltype::Data) {
-            const auto date = m_ctx.dialogs->pickDate(&m_grid, stored);
+            const auto date = m_side->dialogs().pickDate(&m_grid, stored);
             return date && m_grid.commitCellValue(col, *date);
         }
         if (type == celltype::FileName) {
             const QString full = grid::fullFileName(text, m_grid.DocumentsFolder);
             const QString start = full.isEmpty() ? m_grid.DocumentsFolder : QFileInfo(full).absolutePath();
-            const auto chosen = m_ctx.dialogs->pickFile(&m_grid, start, full);
+            const auto chosen = m_side->dialogs().pickFile(&m_grid, start, full);
             return chosen && m_grid.commitCellValue(col, Variant(grid::storedFileName(*chosen, m_grid.DocumentsFolder)));
         }
         if (type == celltype::FolderName) {
-            const auto chosen = m_ctx.dialogs->pickFolder(&m_grid, text.isEmpty() ? m_grid.DocumentsFolder : text);
+            const auto chosen = m_side->dialogs().pickFolder(&m_grid, text.isEmpty() ? m_grid.DocumentsFolder : text);
             return chosen && m_grid.commitCellValue(col, Variant(*chosen));
         }
         return false;
@@ -110,19 +112,19 @@ bool grid::GridCellButtons::ButtonClick(int col, bool view)
 bool grid::GridCellButtons::OpenCellAddress(int col)
 {
     const int row = m_grid.Row();
-    if (row < 0 || !m_ctx.cellAt(col))
+    if (row < 0 || !grid::cellAt(m_grid, col))
         return false;
-    const grid::OpenTarget target = grid::openTargetOf(m_ctx.model->shownText(row, col), m_grid.DocumentsFolder);
+    const grid::OpenTarget target = grid::openTargetOf(m_grid.model()->shownText(row, col), m_grid.DocumentsFolder);
     if (target.refused) {
-        m_ctx.setStatus(target.refusal);
-        m_ctx.dialogs->refuse(&m_grid, target.refusal);
+        m_side->setStatus(target.refusal);
+        m_side->dialogs().refuse(&m_grid, target.refusal);
         return false;
     }
     if (target.kind == grid::OpenTarget::None)
         return false;
-    if (target.kind == grid::OpenTarget::Document && !m_ctx.dialogs->confirmOpen(&m_grid, target.path))
+    if (target.kind == grid::OpenTarget::Document && !m_side->dialogs().confirmOpen(&m_grid, target.path))
         return false;
-    return m_ctx.dialogs->openWithDesktop(target.url);
+    return m_side->dialogs().openWithDesktop(target.url);
 }
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridmodel.h"
+#include "client/grid/gridsides.h"
 #include "client/grid/qelgrid.h"
 #include "client/scripting/scriptman.h"
 #include "components/dataserver/server/connection.h"
@@ -19,7 +20,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
 {
     binding = std::make_unique<GridBinding>(*this);
     columns = std::make_unique<GridColumns>(*this);
-    footer = std::make_unique<GridFooterTotals>(*this);
+    footer = std::make_unique<GridFooterTotals>(grid, footerSide(*this));
     docRequests = std::make_unique<GridDocRequests>(*this);
     requests = std::make_unique<GridRequests>(*this);
     treeMode = std::make_unique<GridTreeMode>(*this);
@@ -30,10 +31,10 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     popupMenu = std::make_unique<GridPopupMenu>(*this);
     cellEdit = std::make_unique<GridCellEdit>(*this);
     rowSave = std::make_unique<GridRowSave>(*this);
-    keyboard = std::make_unique<GridKeyboard>(*this);
+    keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));
     dropDowns = std::make_unique<GridDropDowns>(*this);
     quickFind = std::make_unique<GridQuickFind>(*this);
-    cellButtons = std::make_unique<GridCellButtons>(*this);
+    cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
     linkForms = std::make_unique<GridLinkForms>(*this);
     listPicker = std::make_unique<GridListPicker>(*this);
     cellStyles = std::make_unique<GridCellStyles>(*this);

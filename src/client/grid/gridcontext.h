@@ -126,8 +126,6 @@ struct GridContext {
     bool refreshPending = false;
     bool gridClosed = false;
     bool gridDisabled = false;
-    bool rowsReloaded = false;
-    bool rowChangePending = false;
     bool rowEditActive = false;
     bool newRowAdded = false;
     bool onAddNewRan = false;
@@ -136,7 +134,6 @@ struct GridContext {
     Variant newRowBookmark;
     Variant deferredBookmark;
     Variant requestedBookmark;
-    Variant rowChangeBookmark;
     QString cellError;
     QString status;
 

@@ -1,21 +1,32 @@
 // The grid's footer totals (grid::GridFooterTotals): the footer row under
 // the columns (F9 shows and hides it) with the sum of each summable column
-// over the selected rows, else the current row's value.
+// over the selected rows, else the current row's value. The rows and cells
+// come through the grid's face; GridFooterTotals::Grid is the rest.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace qel {
+class QELBug;
 class QELGrid;
 
 namespace grid {
 
-struct GridContext;
 class GridFooter;
 
 class GridFooterTotals {
 public:
-    explicit GridFooterTotals(GridContext& ctx);
+    // What the totals read of the grid beyond its face (gridsides.cpp answers).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // The grid was closed ("Close"): the footer shows no totals.
+        virtual bool closed() const = 0;
+    };
+
+    GridFooterTotals(QELGrid& grid, std::unique_ptr<Grid> side);
 
     // Makes the footer row (hidden) under the grid's view.
     GridFooter* create();
@@ -26,8 +37,8 @@ public:
     GridFooter* footer() const { return m_footer; }
 
 private:
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
 };

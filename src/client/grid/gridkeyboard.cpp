@@ -56,7 +56,7 @@ static std::shared_ptr<CellInfo> findCell(QELGrid& grid, int from, Direction dir
     return nullptr;
 }
 
-grid::GridKeyboard::GridKeyboard(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+grid::GridKeyboard::GridKeyboard(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
 
 std::shared_ptr<CellInfo> grid::GridKeyboard::NextCell(int col)
 {
@@ -72,20 +72,21 @@ std::shared_ptr<CellInfo> grid::GridKeyboard::PrevCell(int col)
 // the grid is shown) must answer True.
 std::shared_ptr<CellInfo> grid::GridKeyboard::stepCell(int col, bool forward, const QString& source)
 {
-    Proc p(m_ctx.bug, source);
+    Proc p(m_side->bug(), source);
     return p.run(std::shared_ptr<CellInfo>(), [&] {
-        const bool all = m_ctx.doc->DesignMode() || m_ctx.doc->ViewAllFieldsMode();
-        const bool scripts = m_ctx.view->isVisible();
+        const DocObjectPtr doc = m_grid.DocOB();
+        const bool all = doc->DesignMode() || doc->ViewAllFieldsMode();
+        const bool scripts = m_grid.GridCtrl()->isVisible();
         return findCell(
             m_grid, col, forward ? Direction::Forward : Direction::Back,
             [&](const CellInfo& c) {
                 const QString when = c.text(CellInfo::When);
                 if (!scripts || when.isEmpty())
                     return true;
-                m_ctx.dropDowns->initProxies(int(c.number(CellInfo::Col)));
-                return m_ctx.runScript(when).isTrue();
+                m_grid.initProxies(int(c.number(CellInfo::Col)));
+                return m_side->runScript(when).isTrue();
             },
-            m_ctx.locked, all);
+            m_grid.Locked(), all);
     });
 }
 
@@ -95,7 +96,7 @@ namespace grid {
 
 bool GridKeyboard::handleKeyDown(int keyCode, int shiftState)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BrowGrid_KeyDown"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BrowGrid_KeyDown"), Proc::LocalTop);
     return p.run(false, [&] {
         Key key;
         key.code = keyCode;
@@ -105,7 +106,7 @@ bool GridKeyboard::handleKeyDown(int keyCode, int shiftState)
         key.alt = (shiftState & keys::shift::Alt) != 0;
         key.row = m_grid.Row();
         key.col = m_grid.Col();
-        key.docLocked = m_ctx.doc->Locked() || m_ctx.locked;
+        key.docLocked = m_grid.DocOB()->Locked() || m_grid.Locked();
         // The handlers in the order they are asked; the first that owns the key answers.
         static constexpr Handler keyTable[] = {
             &GridKeyboard::ctrlPageKeys, &GridKeyboard::ctrlArrows, &GridKeyboard::copyKeys,
@@ -125,14 +126,14 @@ bool GridKeyboard::handleKeyDown(int keyCode, int shiftState)
 // command registry, never the view's.
 std::optional<bool> GridKeyboard::ctrlPageKeys(const Key& key)
 {
-    if (!key.ctrl || key.alt || m_ctx.dataChanged)
+    if (!key.ctrl || key.alt || m_side->dataChanged())
         return std::nullopt;
     const bool pageKey = key.code == keys::vk::PageUp || key.code == keys::vk::PageDown || key.code == keys::vk::Home
                          || key.code == keys::vk::End;
     // Only the move to the last row needs every row counted; the other keys
     // leave a count under way to its passes.
     const int rows = key.shifted && pageKey
-                         ? (key.code == keys::vk::End ? m_ctx.model->allRows() : m_ctx.model->cacheRows())
+                         ? (key.code == keys::vk::End ? m_grid.model()->allRows() : m_grid.model()->cacheRows())
                          : 0;
     if (key.shifted && rows > 0 && pageKey) {
         int target = std::max(0, std::min(key.row, rows - 1));
@@ -170,18 +171,18 @@ std::optional<bool> GridKeyboard::copyKeys(const Key& key)
 {
     if (!key.ctrl || key.shifted || key.code != keys::vk::letter('C'))
         return std::nullopt;
-    if (!m_ctx.view->editorOpen() && !m_grid.SelBookmarks().empty())
+    if (!m_grid.GridCtrl()->editorOpen() && !m_grid.SelBookmarks().empty())
         return m_grid.CopyRows();
     if (key.row < 0)
         return std::nullopt;
-    if (!m_ctx.view->editorOpen())
-        QApplication::clipboard()->setText(m_ctx.model->shownText(key.row, key.col));
+    if (!m_grid.GridCtrl()->editorOpen())
+        QApplication::clipboard()->setText(m_grid.model()->shownText(key.row, key.col));
     return false;
 }
 
 std::optional<bool> GridKeyboard::nextCodeKey(const Key& key)
 {
-    if (key.ctrl && !key.shifted && !key.alt && key.code == keys::vk::letter('D') && !m_ctx.view->editorOpen()
+    if (key.ctrl && !key.shifted && !key.alt && key.code == keys::vk::letter('D') && !m_grid.GridCtrl()->editorOpen()
         && proposeNextCode(nullptr))
         return true;
     return std::nullopt;
@@ -201,10 +202,10 @@ std::optional<bool> GridKeyboard::pasteKeys(const Key& key)
 {
     if (!key.ctrl || key.alt)
         return std::nullopt;
-    if (key.code == KeyV && !m_ctx.view->editorOpen())
+    if (key.code == KeyV && !m_grid.GridCtrl()->editorOpen())
         return key.shifted ? m_grid.PasteSpecial() : m_grid.EditPaste();
     if (!key.shifted && key.code == keys::vk::Return && m_grid.duplicatePossible())
-        return m_ctx.clipboard->duplicateCurrentRow();
+        return m_side->duplicateCurrentRow();
     return std::nullopt;
 }
 
@@ -218,22 +219,22 @@ std::optional<bool> GridKeyboard::lookupKeys(const Key& key)
         return std::nullopt;
     const int col = key.col;
     if (!key.ctrl && !key.shifted && ((key.code == keys::vk::F4 && !key.alt) || (key.alt && key.code == keys::vk::Down))) {
-        if (m_ctx.view->editorOpen() && !m_ctx.view->closeCellEditor(true))
+        GridView& view = *m_grid.GridCtrl();
+        if (view.editorOpen() && !view.closeCellEditor(true))
             return true;   // a text that does not fit stays
-        GridDropDowns& drops = *m_ctx.dropDowns;
-        if (key.code == keys::vk::F4 && m_ctx.quickFind->quickFindPossible(col)) {
-            const bool link = drops.hasDropDown(col);
-            return m_ctx.quickFind->InvokeQFind(!link, link ? m_ctx.model->shownText(key.row, col) : QString());
+        if (key.code == keys::vk::F4 && m_grid.quickFindPossible(col)) {
+            const bool link = m_grid.hasDropDown(col);
+            return m_grid.InvokeQFind(!link, link ? m_grid.model()->shownText(key.row, col) : QString());
         }
-        if (drops.hasDropDown(col))
-            return drops.OpenDropDown(col);
-        return m_ctx.cellButtons->ButtonClick(col, false);
+        if (m_grid.hasDropDown(col))
+            return m_grid.OpenDropDown(col);
+        return m_grid.ButtonClick(col, false);
     }
     if (key.shiftState == keys::shift::Shift && key.code == keys::vk::F4)
-        return m_ctx.cellButtons->ButtonClick(col, true);
+        return m_grid.ButtonClick(col, true);
     if (key.shiftState == (keys::shift::Shift | keys::shift::Ctrl) && key.code == keys::vk::F2
-        && m_ctx.dropDowns->linkSourceOf(col).valid)
-        return m_ctx.linkForms->OpenLinkForm(col, true);
+        && m_side->isLinkCell(col))
+        return m_grid.OpenLinkForm(col, true);
     return std::nullopt;
 }
 
@@ -244,7 +245,8 @@ std::optional<bool> GridKeyboard::moveKeys(const Key& key)
     if (key.ctrl || key.alt || (key.code != keys::vk::Tab && key.code != keys::vk::Return))
         return std::nullopt;
     m_cellMoveDirection = key.code == keys::vk::Tab && key.shifted ? move::Back : move::Forward;
-    if (m_ctx.view->editorOpen() && (!m_ctx.view->closeCellEditor(true) || !m_ctx.cellError.isEmpty()))
+    GridView& view = *m_grid.GridCtrl();
+    if (view.editorOpen() && (!view.closeCellEditor(true) || m_side->cellRefused()))
         return true;   // a text that does not fit stays
     if (key.row < 0)
         return true;
@@ -260,7 +262,7 @@ void GridKeyboard::moveForward(int row, int col)
 {
     if (const auto next = NextCell(col)) {
         m_grid.setCurrentCell(row, int(next->number(CellInfo::Col)));
-    } else if (row + 1 < m_ctx.model->rowCount()) {
+    } else if (row + 1 < m_grid.model()->rowCount()) {
         const auto first = NextCell(-1);
         m_grid.setCurrentCell(row + 1, first ? int(first->number(CellInfo::Col)) : 0);
     }
@@ -286,14 +288,14 @@ std::optional<bool> GridKeyboard::escapeKey(const Key& key)
 {
     if (key.alt || key.code != keys::vk::Escape)
         return std::nullopt;
-    if (m_ctx.view->editorOpen())
+    if (m_grid.GridCtrl()->editorOpen())
         return false;   // the editor drops its text itself
-    if (!m_ctx.rowEditActive && !m_ctx.dataChanged && !m_ctx.newRowAdded)
+    if (!m_side->rowEdited())
         return false;
-    const bool pending = m_ctx.dataChanged;
+    const bool pending = m_side->dataChanged();
     m_grid.CancelUpdate(false);
     if (!pending)
-        m_ctx.doc->NotifyContainer(QStringLiteral("DataRestored"));
+        m_grid.DocOB()->NotifyContainer(QStringLiteral("DataRestored"));
     return true;
 }
 
@@ -304,14 +306,14 @@ std::optional<bool> GridKeyboard::rowKeys(const Key& key)
     if (!key.ctrl || key.shifted || key.docLocked)
         return std::nullopt;
     if (key.code == keys::vk::letter('Y')) {
-        if (m_ctx.allowDelete && m_grid.AddNewMode() == addnew::None)
+        if (m_grid.AllowDelete() && m_grid.AddNewMode() == addnew::None)
             deleteRowKey();
         return true;
     }
     if (key.code == keys::vk::letter('N')) {
-        if (m_ctx.model->hasAddNewRow() && m_grid.AddNewMode() == addnew::None) {
+        if (m_grid.model()->hasAddNewRow() && m_grid.AddNewMode() == addnew::None) {
             const auto first = NextCell(-1);
-            m_grid.setCurrentCell(m_ctx.model->allRows(), first ? int(first->number(CellInfo::Col)) : 0);
+            m_grid.setCurrentCell(m_grid.model()->allRows(), first ? int(first->number(CellInfo::Col)) : 0);
         }
         return true;
     }
@@ -321,12 +323,12 @@ std::optional<bool> GridKeyboard::rowKeys(const Key& key)
 void GridKeyboard::deleteRowKey()
 {
     if (!m_grid.rowCache) {
-        m_ctx.rowSave->deleteSelectedRows();
+        m_side->deleteSelectedRows();
         return;
     }
     // The delete right is needed here too, before the command runs.
-    if (!m_ctx.rowSave->mayDelete()) {
-        m_ctx.setStatus(UIStrings::GetUIString(textid::NoDeleteRight));
+    if (!m_side->mayDelete()) {
+        m_side->setStatus(UIStrings::GetUIString(textid::NoDeleteRight));
         docBeep();
         return;
     }
@@ -335,25 +337,25 @@ void GridKeyboard::deleteRowKey()
 
 std::optional<bool> GridKeyboard::deleteKey(const Key& key)
 {
-    if (key.shiftState != keys::shift::None || key.code != keys::vk::Delete || m_ctx.view->editorOpen())
+    if (key.shiftState != keys::shift::None || key.code != keys::vk::Delete || m_grid.GridCtrl()->editorOpen())
         return std::nullopt;
-    if (m_ctx.allowDelete && !key.docLocked && m_grid.AddNewMode() == addnew::None)
-        m_ctx.rowSave->deleteSelectedRows();
+    if (m_grid.AllowDelete() && !key.docLocked && m_grid.AddNewMode() == addnew::None)
+        m_side->deleteSelectedRows();
     return true;
 }
 
 // Insert toggles the current row's selection and steps to the next row.
 std::optional<bool> GridKeyboard::insertKey(const Key& key)
 {
-    if (key.shiftState != keys::shift::None || key.code != keys::vk::Insert || !m_ctx.allowRowSelect || key.row < 0
-        || m_ctx.dataChanged)
+    if (key.shiftState != keys::shift::None || key.code != keys::vk::Insert || !m_side->allowRowSelect() || key.row < 0
+        || m_side->dataChanged())
         return std::nullopt;
     const int row = key.row, col = std::max(key.col, 0);
-    const QModelIndex here = m_ctx.model->index(row, col);
-    m_ctx.view->selectionModel()->select(here, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    if (row + 1 < m_ctx.model->cacheRows())
-        m_ctx.view->selectionModel()->setCurrentIndex(m_ctx.model->index(row + 1, col),
-                                                         QItemSelectionModel::NoUpdate);
+    GridModel& model = *m_grid.model();
+    QItemSelectionModel& selection = *m_grid.GridCtrl()->selectionModel();
+    selection.select(model.index(row, col), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    if (row + 1 < model.cacheRows())
+        selection.setCurrentIndex(model.index(row + 1, col), QItemSelectionModel::NoUpdate);
     m_grid.PostHostMsg(msg::SelectionChanged);
     return true;
 }
@@ -362,27 +364,28 @@ std::optional<bool> GridKeyboard::insertKey(const Key& key)
 
 bool grid::GridKeyboard::proposeNextCode(QLineEdit* editor)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.NextFreeCode"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.NextFreeCode"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const int row = m_grid.Row(), col = m_grid.Col();
-        const auto cell = m_ctx.cellAt(col);
-        const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
-        if (row < 0 || !cell || !data || m_ctx.locked || !m_ctx.allowUpdate || m_ctx.doc->Locked()
+        const auto cell = grid::cellAt(m_grid, col);
+        const SDObjectPtr sheet = m_grid.SheetOB();
+        const ds::CachePtr data = sheet ? sheet->Data() : nullptr;
+        if (row < 0 || !cell || !data || m_grid.Locked() || !m_grid.AllowUpdate() || m_grid.DocOB()->Locked()
             || !cell->editable()
             || cell->expr().compare(QLatin1String("CODE"), Qt::CaseInsensitive) != 0)
             return false;
         const QString table = data->TypeName();
         if (!docsupport::isRegisterType(table))
             return false;
-        const QString typed = editor ? editor->text() : m_ctx.model->shownText(row, col);
+        const QString typed = editor ? editor->text() : m_grid.model()->shownText(row, col);
         const QString next = UIGlobalCells::NextFreeCode(typed, table, cell->expr());
         if (next.isEmpty())
             return false;
         if (!editor) {
-            if (!m_ctx.view->editCell(m_ctx.model->index(row, col)))
+            if (!m_grid.GridCtrl()->editCell(m_grid.model()->index(row, col)))
                 return false;
-            editor = qobject_cast<QLineEdit*>(m_ctx.view->openEditor());
+            editor = qobject_cast<QLineEdit*>(m_grid.GridCtrl()->openEditor());
             if (!editor)
                 return false;
         }
@@ -397,16 +400,14 @@ bool grid::GridKeyboard::proposeNextCode(QLineEdit* editor)
 
 void grid::GridKeyboard::rowColChanged(int, int lastCol)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_RowColChange"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BG_RowColChange"), Proc::LocalTop);
     p.run([&] {
-        m_ctx.dropDowns->suppressLookup(false);
-        m_ctx.dropDowns->setLookupChosen(false);
-        if (m_ctx.cells.empty() || m_ctx.gridDisabled)
+        m_side->lookupAfresh();
+        if (m_grid.cells().empty() || m_grid.GridDisabled())
             return;
         // A record chosen later in a window opened for the old row is not taken.
-        m_ctx.rowDocument->dropSelectTarget();
-        m_ctx.linkForms->dropLinkFormWait();
-        if (m_ctx.gridClosed)
+        m_side->dropWaits();
+        if (m_side->closed())
             return;
         const int mode = m_grid.AddNewMode();
         const Variant bookmark = m_grid.Bookmark();
@@ -418,48 +419,42 @@ void grid::GridKeyboard::rowColChanged(int, int lastCol)
             else if (bookmark.toText() != m_lastRowBookmark.toText())
                 rowChanged = true;
         }
-        if (m_ctx.rowsReloaded) {
-            m_ctx.rowsReloaded = false;
+        if (std::exchange(m_rowsReloaded, false)) {
             if (mode != grid::addnew::Current)
                 rowChanged = true;
         }
         m_lastRowBookmark = bookmark;
         m_lastAddNewMode = mode;
         if (mode != grid::addnew::None || rowChanged) {
-            const Variant b = m_ctx.newRowAdded ? m_ctx.newRowBookmark : bookmark;
-            if (!b.isNull() && !b.isEmpty()) {
-                if (!m_ctx.rowChangePending) {
-                    m_ctx.rowChangePending = true;
-                    m_grid.PostMsg(grid::msg::RowChange);
-                }
-                m_ctx.rowChangeBookmark = b;
-            }
+            const Variant b = m_side->editedRowBookmark();
+            if (!b.isNull() && !b.isEmpty())
+                m_side->noteRowChange(b);
         }
         if (rowChanged) {
             // The row left was committed and checked as it was left.
-            m_ctx.rowSave->forgetPendingValid();
+            m_side->rowLeft();
             // The list data follows the grid's current row.
-            m_ctx.positionSheet(bookmark);
-            for (const auto& c : m_ctx.cells)
+            m_side->positionSheet(bookmark);
+            for (const auto& c : m_grid.cells())
                 c->setSlot(CellInfo::Editing, Variant(false));
-            m_ctx.cellEdit->setRowWhen(true);
-            if (!m_grid.When.isEmpty() && !m_grid.FullEdit && !m_ctx.locked && !bookmark.isNull()) {
-                m_ctx.cellEdit->setRowWhen(m_ctx.runScript(m_grid.When).isTrue());
+            m_side->setRowWhen(true);
+            if (!m_grid.When.isEmpty() && !m_grid.FullEdit && !m_grid.Locked() && !bookmark.isNull()) {
+                m_side->setRowWhen(m_side->runScript(m_grid.When).isTrue());
                 try {
-                    if (m_ctx.fullCache)
-                        m_ctx.sheet->Data()->setField(QLatin1String(grid::pseudo::When),
-                                                         Variant(m_ctx.cellEdit->rowWhen()));
+                    if (m_grid.FullCache())
+                        m_grid.SheetOB()->Data()->setField(QLatin1String(grid::pseudo::When),
+                                                           Variant(m_side->rowWhen()));
                 } catch (const Error&) {
                     reportIgnoredError();
                 }
-                m_ctx.positionSheet(bookmark);
+                m_side->positionSheet(bookmark);
             }
         }
         // The field-path picker answers for its cell: another kind of cell or
         // another row no longer waits for it.
-        if (const auto cell = m_ctx.cellAt(m_grid.Col()); rowChanged || !cell || cell->tempCType() != celltype::Structure)
-            m_ctx.listPicker->dropTreeTarget();
-        m_ctx.dropDowns->initProxies();
+        if (const auto cell = grid::cellAt(m_grid, m_grid.Col()); rowChanged || !cell || cell->tempCType() != celltype::Structure)
+            m_side->dropTreeTarget();
+        m_grid.initProxies();
         Q_EMIT m_grid.RowColChange(lastRow, lastCol);
         // Another column: the designer's browser shows that column's properties.
         if (m_grid.Col() != lastCol)

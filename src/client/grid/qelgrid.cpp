@@ -342,7 +342,7 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
     return p.run(false, [&] {
         m_ctx->newRowAdded = false;
         m_ctx->onAddNewRan = false;
-        m_ctx->rowsReloaded = true;
+        m_ctx->keyboard->rowsReloaded();
         if (data) {
             m_ctx->doc->setDataOB(data);
             m_ctx->data = data;

@@ -510,4 +510,12 @@ private:
     std::unique_ptr<IQELCommands> m_target;
 };
 
+namespace grid {
+// The cell description of the grid's column; null outside the columns.
+inline std::shared_ptr<layout::CellInfo> cellAt(const QELGrid& grid, int col)
+{
+    return col >= 0 && col < grid.cellCount() ? grid.cells()[std::size_t(col)] : nullptr;
+}
+}  // namespace grid
+
 }  // namespace qel

@@ -4,7 +4,7 @@
 // Ctrl+arrow after the grid's own move.
 #include "grid_fixture.h"
 
-#include "client/grid/gridkeyboard.h"
+#include "client/grid/gridsides.h"
 #include "client/grid/gridview.h"
 #include "shared/keys.h"
 
@@ -61,7 +61,7 @@ TEST_F(GridKeyboardTest, TheKeyTableGivesEachKeyToItsOwner)
         if (c.changed) {
             ASSERT_TRUE(g->commitCellText(1, QStringLiteral("Changed"))) << c.what;
         }
-        grid::GridKeyboard keyboard(g->context());
+        grid::GridKeyboard keyboard(*g, grid::keyboardSide(g->context()));
         const QModelIndex firstCell = g->model()->index(1, 0);
         const bool firstCellSelected = g->GridCtrl()->selectionModel()->isSelected(firstCell);
         EXPECT_EQ(keyboard.handleKeyDown(c.code, c.shift), c.taken) << c.what;
@@ -81,7 +81,7 @@ TEST_F(GridKeyboardTest, F9ShowsAndHidesTheFooter)
 {
     auto g = grid();
     g->setCurrentCell(0, 0);
-    grid::GridKeyboard keyboard(g->context());
+    grid::GridKeyboard keyboard(*g, grid::keyboardSide(g->context()));
     ASSERT_FALSE(g->FooterShown());
     EXPECT_TRUE(keyboard.handleKeyDown(keys::vk::F9, keys::shift::None));
     EXPECT_TRUE(g->FooterShown());
@@ -100,7 +100,7 @@ TEST_F(GridKeyboardTest, TheGridsOwnCtrlArrowIsSkippedOnceAndOnlyUntilAnotherKey
         ++raised;
         code = 0;   // the host takes it
     });
-    grid::GridKeyboard keyboard(g->context());
+    grid::GridKeyboard keyboard(*g, grid::keyboardSide(g->context()));
     keyboard.skipNextCtrlArrow();
     EXPECT_FALSE(keyboard.handleKeyDown(keys::vk::Right, keys::shift::Ctrl));   // the grid's own move: not raised
     EXPECT_EQ(raised, 0);
@@ -110,6 +110,80 @@ TEST_F(GridKeyboardTest, TheGridsOwnCtrlArrowIsSkippedOnceAndOnlyUntilAnotherKey
     keyboard.handleKeyDown(keys::vk::letter('A'), keys::shift::None);           // any other key ends the skip
     EXPECT_TRUE(keyboard.handleKeyDown(keys::vk::Left, keys::shift::Ctrl));
     EXPECT_EQ(raised, 2);
+}
+
+// The rest of the grid as the keys see it, recording what they ask.
+class StandInSide final : public grid::GridKeyboard::Grid {
+public:
+    explicit StandInSide(QELGrid& grid) : m_grid(grid) {}
+    QELBug& bug() override { return m_bug; }
+    bool allowRowSelect() const override { return true; }
+    bool dataChanged() const override { return false; }
+    bool rowEdited() const override { return false; }
+    bool cellRefused() const override { return false; }
+    bool closed() const override { return false; }
+    Variant editedRowBookmark() const override { return m_grid.Bookmark(); }
+    Variant runScript(const QString&) override { return Variant(true); }
+    void positionSheet(const Variant&) override {}
+    void setStatus(const QString&) override {}
+    bool isLinkCell(int) override { return false; }
+    bool duplicateCurrentRow() override { return false; }
+    bool mayDelete() override { return false; }
+    void deleteSelectedRows() override {}
+    void lookupAfresh() override { ++lookups; }
+    void dropWaits() override { ++waitsDropped; }
+    void dropTreeTarget() override {}
+    void rowLeft() override { ++rowsLeft; }
+    bool rowWhen() const override { return true; }
+    void setRowWhen(bool) override {}
+    void noteRowChange(const Variant& bookmark) override { rowChanges.push_back(bookmark.toText()); }
+
+    int lookups = 0;
+    int waitsDropped = 0;
+    int rowsLeft = 0;
+    std::vector<QString> rowChanges;
+
+private:
+    QELGrid& m_grid;
+    QELBug m_bug;
+};
+
+TEST_F(GridKeyboardTest, AMoveToAnotherRowOrAfterTheRowsWereReadAgainIsARowChange)
+{
+    auto g = grid();
+    auto owned = std::make_unique<StandInSide>(*g);
+    StandInSide& side = *owned;
+    grid::GridKeyboard keyboard(*g, std::move(owned));
+    struct Case {
+        const char* what;
+        int row;
+        int col;
+        bool reloaded;     // the rows were read again before the move
+        bool rowChange;    // RowChange is asked for the row, and the row left is let go
+    } cases[] = {
+        {"the first cell entered is a row change", 0, 0, false, true},
+        {"another cell of the row is none", 0, 1, false, false},
+        {"another row is one", 1, 1, false, true},
+        {"the same cell after the rows were read again is one", 1, 1, true, true},
+        {"the same cell again is none", 1, 1, false, false},
+    };
+    int lastRow = -1, lastCol = -1;
+    for (const Case& c : cases) {
+        g->setCurrentCell(c.row, c.col);
+        const std::size_t asked = side.rowChanges.size();
+        const int left = side.rowsLeft, lookups = side.lookups;
+        if (c.reloaded)
+            keyboard.rowsReloaded();
+        keyboard.rowColChanged(lastRow, lastCol);
+        EXPECT_EQ(side.rowChanges.size(), asked + (c.rowChange ? 1 : 0)) << c.what;
+        if (c.rowChange && side.rowChanges.size() > asked) {
+            EXPECT_EQ(side.rowChanges.back(), g->Bookmark().toText()) << c.what;
+        }
+        EXPECT_EQ(side.rowsLeft, left + (c.rowChange ? 1 : 0)) << c.what;
+        EXPECT_EQ(side.lookups, lookups + 1) << c.what;   // every move starts the look-up afresh
+        lastRow = c.row;
+        lastCol = c.col;
+    }
 }
 
 }  // namespace

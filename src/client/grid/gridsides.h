@@ -1,0 +1,20 @@
+// The grid context's side of each collaborator's interface: what a
+// collaborator reads of the grid and asks of the other collaborators,
+// answered over the one context the face owns.
+#pragma once
+
+#include "client/grid/gridcellbuttons.h"
+#include "client/grid/gridfootertotals.h"
+#include "client/grid/gridkeyboard.h"
+
+#include <memory>
+
+namespace qel::grid {
+
+struct GridContext;
+
+std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx);
+std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx);
+std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx);
+
+}  // namespace qel::grid

@@ -1,0 +1,2 @@
+// Probe: the face names its context (listed).
+struct GridContext;

@@ -1,0 +1,2 @@
+// Probe: a collaborator that has its own interface now (its entry is stale).
+int gone();

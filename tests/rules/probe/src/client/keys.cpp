@@ -1,0 +1,3 @@
+// Probe: a collaborator reaching the whole context (not listed).
+struct GridContext;
+void keys(GridContext& ctx);
