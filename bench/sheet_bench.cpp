@@ -386,6 +386,8 @@ void plainReopen(benchmark::State& state, Target* t)
         for (auto _ : state) {
             for (const char* statement : {"head", "rows"}) {
                 PGresult* r = PQexecPrepared(c, statement, 1, values, nullptr, nullptr, 0);
+                if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0)
+                    state.SkipWithError(PQerrorMessage(c));
                 for (int row = 0; row < PQntuples(r); ++row)
                     for (int col = 0; col < PQnfields(r); ++col)
                         read += PQgetlength(r, row, col);
