@@ -348,8 +348,12 @@ double quantitySum(const Target& t)
 }
 
 // One client through the server: open the document, add 1 to each row,
-// save; a refused save is read again and repeated.
-void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<int>& failures)
+// save; a refused save is read again and repeated. Of the retries, changed
+// counts those refused because another client saved the document between
+// this one's read and its save (the cache reads without locking); the rest
+// found the database busy.
+void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<int>& failures,
+                 std::atomic<int>& changed)
 {
     auto server = QELServ::create();
     server->Connect(t->db, t->user, t->password, false, t->kind);
@@ -374,6 +378,8 @@ void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<i
                     break;
                 }
                 ++retries;
+                if (e.number() != ds::err::CannotWrite)
+                    ++changed;
             }
         }
     }
@@ -471,11 +477,12 @@ void concurrent(benchmark::State& state, Target* t, bool throughServer)
         const double before = quantitySum(*t);
         std::atomic<int> retries{0};
         std::atomic<int> failures{0};
+        std::atomic<int> changed{0};
         std::vector<std::thread> clients;
         for (int client = 0; client < kClients; ++client)
             clients.emplace_back([&, client] {
                 if (throughServer)
-                    cacheClient(t, client, retries, failures);
+                    cacheClient(t, client, retries, failures, changed);
                 else
                     plainClient(t, client, retries, failures);
             });
@@ -484,6 +491,7 @@ void concurrent(benchmark::State& state, Target* t, bool throughServer)
         const double added = quantitySum(*t) - before;
         state.counters["retries"] = retries.load();
         state.counters["failures"] = failures.load();
+        state.counters["changed"] = changed.load();
         state.counters["lost"] = double(kClients) * kSaves * kDocRows - added;
         if (failures.load() != 0 || added != double(kClients) * kSaves * kDocRows)
             state.SkipWithError("lost updates or failed saves");

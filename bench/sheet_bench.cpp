@@ -1,9 +1,12 @@
-// Saving an invoice with 200 new rows through the document sheet (the header's
-// write, the rows written from a record cache in the same transaction, the
-// after-save work and the refresh) against the same writes with plain
-// statements in one transaction (one UPDATE of the head, 200 INSERTs): Qt SQL
-// on SQLite, libpq with a prepared statement on PostgreSQL. The rows are made
-// before the clock runs on both sides: what is measured is the save.
+// Saving an invoice with 200 new rows through the document sheet with its
+// own header and rows browser (the header's write, the rows written from the
+// browser's record cache in the same transaction, the after-save work and
+// the refresh) against the same writes with plain statements in one
+// transaction (one UPDATE of the head, 200 INSERTs): Qt SQL on SQLite, libpq
+// with a prepared statement on PostgreSQL. The rows are made before the
+// clock runs on both sides: what is measured is the save. Reopening a saved
+// invoice of 200 rows through the sheet and its rows browser is measured
+// against the plain reads of its head and rows.
 // SQLite always runs; PostgreSQL runs on the cluster named by PGHOST, PGPORT
 // and PGUSER (its superuser), as scripts/pg-harness run gives them:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_sheet_bench
@@ -15,15 +18,18 @@
 #include "client/data/sessions.h"
 #include "client/document/document.h"
 #include "client/header/qelheader.h"
+#include "client/browser/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/server/connection.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/sheetinfo.h"
 
 #include "components/dataserver/core/database_kind.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlRecord>
 #include <QtWidgets/QApplication>
 
 #include <unistd.h>
@@ -45,6 +51,7 @@ struct Target {
     QString pgDatabase;
     DataGlobalsPtr admin;
     int32_t invoice = 0;
+    int32_t filled = 0;       // an invoice with 200 saved rows, reopened
 };
 std::vector<Target*> g_targets;
 
@@ -62,6 +69,16 @@ void logOn(Target& t, const QString& user, const QString& password, int32_t opti
         qFatal("%s: %s", t.name.c_str(), qPrintable(t.admin->ErrorDescription()));
     t.invoice = t.admin->QELConnect()->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")},
                                                  {Variant(QStringLiteral("B-1"))});
+    const auto c = t.admin->QELConnect();
+    t.filled = c->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("B-2"))});
+    c->BeginTrans();
+    for (int i = 0; i < kRows; ++i)
+        c->insertRow(QStringLiteral("SDInvoiceRow"),
+                     {QStringLiteral("IDSDInvoice"), QStringLiteral("SortNo"), QStringLiteral("Quantity"),
+                      QStringLiteral("Price"), QStringLiteral("Amount")},
+                     {Variant(t.filled), Variant(i + 1), Variant(double(i % 9 + 1)), Variant(2.5),
+                      Variant(2.5 * (i % 9 + 1))});
+    c->CommitTrans();
 }
 
 Target* sqliteTarget()
@@ -160,40 +177,101 @@ std::shared_ptr<layout::DSInfo> invoiceLayout()
     g.set(1, 1, cell(1, QStringLiteral("ReferenceNo")));
     auto ds = layout::DSInfo::make();
     ds->setCellArray(g.toVariant());
+    // The rows browser: one sheet of the invoice's rows in ID order.
+    auto rowsSheet = layout::BrowInfo::make();
+    rowsSheet->setSlot(layout::BrowInfo::Expr, Variant(QStringLiteral("SDInvoiceRow")));
+    rowsSheet->setSlot(layout::BrowInfo::Order, Variant(QStringLiteral("ID")));
+    std::vector<Variant> rowCells;
+    for (const char* field : {"SortNo", "Quantity", "Price", "Amount"}) {
+        auto c = cell(1, QString::fromLatin1(field));
+        c->setWidth(1500);
+        rowCells.push_back(Variant(ObjectPtr(c)));
+    }
+    rowsSheet->setCellArray(Variant(VariantArray::fromList(std::move(rowCells))));
+    ds->setBrowArray(Variant(VariantArray::fromList({Variant(ObjectPtr(rowsSheet))})));
+    ds->setSlot(layout::DSInfo::Browser, Variant(true));
     return ds;
 }
 
+// The invoice's head as a document window loads it.
+SDObjectPtr headData(const Target& t, int32_t invoice)
+{
+    SDObjectPtr data = SDObject::create();
+    data->Init(QStringLiteral("SDInvoice"), t.admin->Server(), 1);
+    data->Load(QStringLiteral("ID"), QStringLiteral("ID=") + QString::number(invoice), true);
+    return data;
+}
+
+// The sheet a document window shows: its own header and rows browser over
+// the invoice layout, on screen (offscreen) with the document loaded.
+std::unique_ptr<QELDocSheet> openSheet(const Target& t, int32_t invoice)
+{
+    auto sheet = std::make_unique<QELDocSheet>(nullptr);
+    sheet->DocOB()->setLayoutOB(invoiceLayout());
+    Variant none;
+    sheet->Execute(QStringLiteral("Initialize"), none);
+    sheet->InitLayout(Variant());
+    sheet->resize(800, 600);
+    sheet->show();
+    sheet->Init(headData(t, invoice), Variant());
+    QCoreApplication::processEvents();
+    return sheet;
+}
+
+// The rows of the invoice in the database.
+int savedRows(const Target& t, int32_t invoice)
+{
+    const auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(t.admin->Server()->OpenRecords(
+        QStringLiteral("SDInvoiceRow"), QString(), QStringLiteral("IDSDInvoice=%1").arg(invoice), QString(), 4));
+    return rows ? rows->RecordCount() : -1;
+}
+
+// The invoice rows the rows browser holds (its first sheet's record cache).
+ds::CachePtr browserRows(QELDocSheet& sheet)
+{
+    QELBrowser* browser = sheet.docBrow();
+    const SDObjectPtr rows = browser ? browser->sheetData(QStringLiteral("SDInvoiceRow_")) : nullptr;
+    return rows ? rows->Data() : nullptr;
+}
+
+// The save of a document window: the header's change and 200 new rows in
+// the rows browser's record cache, written by the sheet in one transaction
+// with its after-save work and refresh. Between rounds (off the clock) the
+// rows are deleted and the browser reads the invoice again, so every round
+// saves 200 new rows into an empty document.
 void sheetSave(benchmark::State& state, Target* t)
 {
     useTarget(*t);
-    SDObjectPtr data = SDObject::create();
-    data->Init(QStringLiteral("SDInvoice"), t->admin->Server(), 1);
-    data->Load(QStringLiteral("ID"), QStringLiteral("ID=") + QString::number(t->invoice), true);
-    CacheRows* rows = nullptr;
-    SheetParts parts;
-    parts.rows = [&rows, t](QWidget* parent) {
-        rows = new CacheRows(parent, *t);
-        return SheetPart{rows, rows, nullptr};
-    };
-    QELDocSheet sheet(nullptr, parts);
-    sheet.DocOB()->setLayoutOB(invoiceLayout());
-    Variant none;
-    sheet.Execute(QStringLiteral("Initialize"), none);
-    sheet.InitLayout(Variant());
-    sheet.resize(800, 600);
-    sheet.show();
-    sheet.Init(data, Variant());
-    QCoreApplication::processEvents();
+    const std::unique_ptr<QELDocSheet> sheet = openSheet(*t, t->invoice);
+    if (!browserRows(*sheet)) {
+        state.SkipWithError("the sheet has no rows browser");
+        return;
+    }
+    const auto c = t->admin->QELConnect();
+    const QString clear = QStringLiteral("DELETE FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(t->invoice);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
-        rows->prepare(round);
-        sheet.docHead()->commitCellText(1, 1, QStringLiteral("S%1").arg(round));
+        c->Execute(clear, 0);
+        sheet->docBrow()->RefreshData();
+        const ds::CachePtr rows = browserRows(*sheet);
+        for (int i = 0; i < kRows; ++i) {
+            rows->AddNew();
+            rows->setField(QStringLiteral("IDSDInvoice"), Variant(t->invoice));
+            rows->setField(QStringLiteral("SortNo"), Variant(round * kRows + i));
+            rows->setField(QStringLiteral("Quantity"), Variant(double(i % 9 + 1)));
+            rows->setField(QStringLiteral("Price"), Variant(2.5));
+            rows->setField(QStringLiteral("Amount"), Variant(2.5 * (i % 9 + 1)));
+        }
+        sheet->DocOB()->isChanged = true;
+        sheet->docHead()->commitCellText(1, 1, QStringLiteral("S%1").arg(round));
         state.ResumeTiming();
-        if (!sheet.Update(false, false))
+        if (!sheet->Update(false, false))
             state.SkipWithError("the save failed");
     }
+    if (const int saved = savedRows(*t, t->invoice); saved != kRows)
+        state.SkipWithError(qPrintable(QStringLiteral("%1 rows saved, not %2").arg(saved).arg(kRows)));
 }
 
 // The same save straight through the record cache and the connection: what
@@ -274,6 +352,68 @@ void plainSave(benchmark::State& state, Target* t)
     }
 }
 
+// Reopening the saved invoice of 200 rows as a document window does: the
+// sheet made with its header and rows browser over the layout, the head
+// loaded and shown, the browser reading and showing the rows.
+void sheetReopen(benchmark::State& state, Target* t)
+{
+    useTarget(*t);
+    for (auto _ : state) {
+        std::unique_ptr<QELDocSheet> sheet = openSheet(*t, t->filled);
+        state.PauseTiming();
+        const ds::CachePtr rows = browserRows(*sheet);
+        if (!rows || rows->RecordCount() != kRows)
+            state.SkipWithError("the rows browser does not hold the invoice's rows");
+        sheet.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The same reads with plain statements: the head (the document joined to
+// the invoice) and its rows in ID order, every value read.
+void plainReopen(benchmark::State& state, Target* t)
+{
+    static const char* const headSql =
+        "SELECT * FROM GDocument d JOIN SDInvoice i ON i.ID = d.ID WHERE d.ID = $1";
+    static const char* const rowsSql = "SELECT * FROM SDInvoiceRow WHERE IDSDInvoice = $1 ORDER BY ID";
+    int64_t read = 0;
+    if (t->kind == ds::dbkind::PostgreSQL) {
+        PGconn* c = qelbench::pgConnect(t->plainConninfo);
+        PQclear(PQprepare(c, "head", headSql, 1, nullptr));
+        PQclear(PQprepare(c, "rows", rowsSql, 1, nullptr));
+        const QByteArray invoice = QByteArray::number(t->filled);
+        const char* values[] = {invoice.constData()};
+        for (auto _ : state) {
+            for (const char* statement : {"head", "rows"}) {
+                PGresult* r = PQexecPrepared(c, statement, 1, values, nullptr, nullptr, 0);
+                if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0)
+                    state.SkipWithError(PQerrorMessage(c));
+                for (int row = 0; row < PQntuples(r); ++row)
+                    for (int col = 0; col < PQnfields(r); ++col)
+                        read += PQgetlength(r, row, col);
+                PQclear(r);
+            }
+        }
+        PQfinish(c);
+    } else {
+        QSqlDatabase db = qelbench::plainSqlite(t->db, QStringLiteral("plain"));
+        QSqlQuery head(db);
+        QSqlQuery rows(db);
+        head.prepare(QString::fromLatin1(headSql).replace(QStringLiteral("$1"), QStringLiteral("?")));
+        rows.prepare(QString::fromLatin1(rowsSql).replace(QStringLiteral("$1"), QStringLiteral("?")));
+        for (auto _ : state) {
+            for (QSqlQuery* q : {&head, &rows}) {
+                q->bindValue(0, t->filled);
+                q->exec();
+                while (q->next())
+                    for (int col = 0; col < q->record().count(); ++col)
+                        read += q->value(col).toString().size();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(read);
+}
+
 void registerFor(Target* t)
 {
     for (auto [name, fn] : {std::pair{"SheetSave200Rows/", &sheetSave}, std::pair{"CacheSave200Rows/", &cacheSave},
@@ -281,6 +421,10 @@ void registerFor(Target* t)
         qelbench::timed(name + t->name, fn, t)->MinTime(1.0);
     qelbench::addMeasure({"Document of 200 rows saved, " + t->name, 2.0, "SheetSave200Rows/" + t->name,
                           "PlainSave200Rows/" + t->name});
+    for (auto [name, fn] : {std::pair{"SheetReopen200Rows/", &sheetReopen}, std::pair{"PlainReopen200Rows/", &plainReopen}})
+        qelbench::timed(name + t->name, fn, t)->MinTime(1.0);
+    qelbench::addMeasure({"Document of 200 rows reopened, " + t->name, 2.0, "SheetReopen200Rows/" + t->name,
+                          "PlainReopen200Rows/" + t->name});
 }
 
 }  // namespace

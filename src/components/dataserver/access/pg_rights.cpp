@@ -72,13 +72,8 @@ QString ident(Session& s, const QString& name)
 
 // A role name of the database: as QELDBInfo names it, else prefix and the
 // database's name (at most 63 bytes: a shortened name with a hash of the whole).
-QString roleName(Session& s, const QString& info, const QString& prefix)
+QString derivedRoleName(Session& s, const QString& prefix)
 {
-    if (s.hasTable(QStringLiteral("QELDBInfo"))) {
-        const QString stored = s.info(info).trimmed();
-        if (!stored.isEmpty())
-            return stored;
-    }
     const QString db = backend(s).databaseName();
     QString name = prefix + db;
     if (name.toUtf8().size() > 63) {
@@ -90,6 +85,35 @@ QString roleName(Session& s, const QString& info, const QString& prefix)
         name = prefix + head + QLatin1Char('_') + hash;
     }
     return name;
+}
+
+QString roleName(Session& s, const QString& info, const QString& prefix)
+{
+    if (s.hasTable(QStringLiteral("QELDBInfo"))) {
+        const QString stored = s.info(info).trimmed();
+        if (!stored.isEmpty())
+            return stored;
+    }
+    return derivedRoleName(s, prefix);
+}
+
+// The owner's, users' and row tests' roles, read together (one statement).
+struct SuiteRoles {
+    QString owner, users, filter;
+};
+SuiteRoles suiteRoles(Session& s)
+{
+    QHash<QString, QString> stored;
+    if (s.hasTable(QStringLiteral("QELDBInfo")))
+        for (const auto& r : s.query(QStringLiteral("SELECT Name, Value FROM QELDBInfo WHERE Name IN "
+                                                    "('UserRole', 'UsersRole', 'FilterRole')"))
+                                 .rows)
+            stored.insert(r[0].toString().trimmed(), r[1].toString().trimmed());
+    auto pick = [&](const char* info, const char* prefix) {
+        const QString v = stored.value(QLatin1String(info));
+        return v.isEmpty() ? derivedRoleName(s, QLatin1String(prefix)) : v;
+    };
+    return {pick("UserRole", "qel_"), pick("UsersRole", "qelu_"), pick("FilterRole", "qelf_")};
 }
 
 QString shortHash(const QString& text)
@@ -197,16 +221,14 @@ struct SuiteUser {
     bool admin = false;
 };
 
+QHash<QString, LoginState> loginStatesOf(Session& s, const QStringList& roles, const QString& owner, const QString& users);
+
 // Brings the database's copy of the rights in step (see pg_rights.h),
 // through the owner's functions (pg_owner_functions.h): the session works
 // as an administrator's login, or as the owner while the structure is made.
 class RightsSync {
 public:
-    RightsSync(Session& s, const RightsScope& scope)
-        : m_s(s), m_owner(ownerRole(s)), m_users(usersRole(s)), m_filter(filterRole(s)), m_catalog(s), m_scope(scope),
-          m_partial(!scope.whole())
-    {
-    }
+    RightsSync(Session& s, const RightsScope& scope) : RightsSync(s, suiteRoles(s), scope) {}
 
     void run(const QStringList& gone)
     {
@@ -224,7 +246,7 @@ public:
             readUsers(gone);
             readLogins();
         }
-        readOwnTables();
+        readServerState();
         // A change of rights rows or privileges leaves who is enabled, who
         // is an administrator and which login is whose as they were.
         if (!m_partial) {
@@ -237,6 +259,12 @@ public:
     }
 
 private:
+    RightsSync(Session& s, const SuiteRoles& roles, const RightsScope& scope)
+        : m_s(s), m_owner(roles.owner), m_users(roles.users), m_filter(roles.filter), m_catalog(s), m_scope(scope),
+          m_partial(!scope.whole())
+    {
+    }
+
     // --- users and their logins --------------------------------------------------
 
     void readUsers(const QStringList& gone)
@@ -260,7 +288,7 @@ private:
         QStringList names = m_gone;
         for (const SuiteUser& u : m_suiteUsers)
             names << u.role;
-        m_logins = loginStates(m_s, names);
+        m_logins = loginStatesOf(m_s, names, m_owner, m_users);
     }
 
     // Whether the scope's enabled users' logins are members of this
@@ -276,29 +304,77 @@ private:
         return true;
     }
 
-    // The tables and views of the schema that the owner role owns, but the
-    // server's own ("qel_..."): the only ones the suite keeps rights on (a
-    // table a database administrator made past the suite is the suite's once
-    // he gives it to the owner role).
-    void readOwnTables()
+    // What the database server holds now, in one statement: the tables and
+    // views of the schema that the owner role owns, but the server's own
+    // ("qel_..."), the only ones the suite keeps rights on (a table a
+    // database administrator made past the suite is the suite's once he
+    // gives it to the owner role); their row-level security and policies;
+    // the privileges of the roles this run decides on them and their
+    // columns. A run for some objects reads the tables of those only.
+    void readServerState()
     {
-        QString sql = QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
-                                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                     "JOIN pg_catalog.pg_roles o ON o.oid = c.relowner "
-                                     "WHERE n.nspname = current_schema() AND o.rolname = ? "
-                                     "AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname !~* '^qel_'");
-        Binds binds{QVariant(m_owner)};
+        QStringList managed = m_gone;
+        for (const QString& role : managedRoles())
+            managed << role;
+        if (!m_partial)
+            managed << m_filter;
+        QString tables = QStringLiteral("SELECT c.oid, c.relname, c.relkind, c.relowner, c.relacl, c.relrowsecurity "
+                                        "FROM pg_catalog.pg_class c "
+                                        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm')");
+        Binds binds;
         if (!m_scope.allObjects) {
             // Only the tables whose rights follow the scope's objects.
             QStringList candidates;
             for (const QString& name : m_s.tableNames())
                 if (inScope(name))
                     candidates << name.toLower();
-            sql += QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
+            tables += QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
             binds.push_back(QVariant(textArray(candidates)));
         }
-        for (const auto& r : m_s.query(sql, binds).rows)
-            m_ownTables.insert(r[0].toString());
+        const QString granteeIn = QStringLiteral(
+            "CROSS JOIN LATERAL aclexplode(%1) a JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
+            "WHERE g.rolname = ANY (CAST(? AS text[]))");
+        const QString sql =
+            QStringLiteral("WITH t AS (") + tables
+            + QStringLiteral(") SELECT 'o', t.relname, CAST(t.relkind AS text), NULL, NULL FROM t "
+                             "JOIN pg_catalog.pg_roles o ON o.oid = t.relowner WHERE o.rolname = ? AND t.relname !~* '^qel_' "
+                             "UNION ALL SELECT 's', t.relname, NULL, NULL, NULL FROM t WHERE t.relrowsecurity "
+                             "UNION ALL SELECT 'p', t.relname, p.polname, COALESCE(array_to_string(ARRAY("
+                             "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.oid = ANY (p.polroles) ORDER BY 1), "
+                             "chr(31)), ''), NULL FROM pg_catalog.pg_policy p JOIN t ON t.oid = p.polrelid "
+                             "UNION ALL SELECT 'g', t.relname, NULL, g.rolname, a.privilege_type FROM t ")
+            + granteeIn.arg(QStringLiteral("t.relacl"))
+            + QStringLiteral(" UNION ALL SELECT 'g', t.relname, s.attname, g.rolname, a.privilege_type "
+                             "FROM pg_catalog.pg_attribute s JOIN t ON t.oid = s.attrelid ")
+            + granteeIn.arg(QStringLiteral("s.attacl")) + QStringLiteral(" AND s.attnum > 0");
+        binds.push_back(QVariant(m_owner));
+        binds.push_back(QVariant(textArray(managed)));
+        binds.push_back(QVariant(textArray(managed)));
+        const ResultSet rs = m_s.query(sql, binds);
+        for (const auto& r : rs.rows)
+            if (r[0].toString() == QLatin1String("o")) {
+                m_ownTables.insert(r[1].toString());
+                if (r[2].toString() == QLatin1String("v") || r[2].toString() == QLatin1String("m"))
+                    m_views.insert(r[1].toString());
+            }
+        for (const auto& r : rs.rows) {
+            const QString kind = r[0].toString(), table = r[1].toString();
+            if (kind == QLatin1String("s")) {
+                m_secured.insert(table);
+            } else if (kind == QLatin1String("p")) {
+                const QString polname = r[2].toString();
+                if (!polname.startsWith(QLatin1String("qel_")) || !ownTable(table)) {
+                    m_foreignPolicies.insert(table);
+                    continue;
+                }
+                auto& roles = m_havePolicies[table][polname];
+                for (const QString& role : r[3].toString().split(QChar(31), Qt::SkipEmptyParts))
+                    roles.insert(role);
+            } else if (kind == QLatin1String("g") && ownTable(table)) {
+                m_haveGrants.insert(grantKey(table, r[2].toString(), r[3].toString(), r[4].toString()));
+            }
+        }
     }
     bool ownTable(const QString& name) const { return m_ownTables.contains(name.toLower()); }
 
@@ -377,18 +453,11 @@ private:
 
     void wantedRights()
     {
-        const QSet<QString> views = [&] {
-            QSet<QString> out;
-            for (const QString& v : m_s.backend->viewNames())
-                out.insert(v.toLower());
-            return out;
-        }();
+        const QSet<QString>& views = m_views;
         QStringList tables;
         for (const QString& name : m_s.tableNames())
             if (ownTable(name) && inScope(name))
                 tables << name;
-        for (const QString& name : tables)
-            m_scopeTables << name.toLower();
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
             // A disabled user's login holds nothing here: it is no member of
@@ -436,15 +505,6 @@ private:
             if (login(u.role))
                 out.insert(u.role);
         return out;
-    }
-
-    // The tables of the scope as one bound array ("" when every table).
-    Binds scopeTables(const QString& condition, QString& sql) const
-    {
-        if (m_scope.allObjects)
-            return {};
-        sql += condition;
-        return {QVariant(textArray(QStringList(m_scopeTables.begin(), m_scopeTables.end())))};
     }
 
     void wantedFor(const SuiteUser& u, const Actor& who, const LiveTable& t, bool view)
@@ -542,30 +602,9 @@ private:
         // open by default. A run for part of the rights keeps the places of
         // the other roles and decides those of its users only.
         const std::map<QString, std::map<QString, Policy>>& want = m_wantPolicies;   // table -> name -> policy
-        std::map<QString, std::map<QString, std::set<QString>>> have;   // table -> name -> roles
-        QSet<QString> secured, foreign;   // tables with row-level security; with policies of others
-        QString policies = QStringLiteral(
-            "SELECT c.relname, p.polname, COALESCE(array_to_string(ARRAY(SELECT g.rolname FROM pg_catalog.pg_roles g "
-            "WHERE g.oid = ANY (p.polroles) ORDER BY 1), chr(31)), '') "
-            "FROM pg_catalog.pg_policy p JOIN pg_catalog.pg_class c ON c.oid = p.polrelid "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema()");
-        const Binds policyBinds = scopeTables(QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))"), policies);
-        for (const auto& r : m_s.query(policies, policyBinds).rows) {
-            const QString polname = r[1].toString();
-            if (!polname.startsWith(QLatin1String("qel_")) || !ownTable(r[0].toString())) {
-                foreign.insert(r[0].toString());
-                continue;
-            }
-            auto& roles = have[r[0].toString()][polname];
-            for (const QString& role : r[2].toString().split(QChar(31), Qt::SkipEmptyParts))
-                roles.insert(role);
-        }
-        QString rls = QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
-                                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                     "WHERE n.nspname = current_schema() AND c.relrowsecurity");
-        const Binds rlsBinds = scopeTables(QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))"), rls);
-        for (const auto& r : m_s.query(rls, rlsBinds).rows)
-            secured.insert(r[0].toString());
+        auto& have = m_havePolicies;                      // table -> name -> roles
+        const QSet<QString>& secured = m_secured;         // tables with row-level security
+        const QSet<QString>& foreign = m_foreignPolicies;   // tables with policies of others
 
         // The roles a policy is to have: those wanted, and in a partial run
         // the roles it has that the run does not decide.
@@ -628,38 +667,7 @@ private:
 
     void keepPrivileges()
     {
-        QStringList managed = m_gone;
-        for (const QString& role : managedRoles())
-            managed << role;
-        if (!m_partial)
-            managed << m_filter;
-        Binds binds{QVariant(textArray(managed))};
-        QString tableSql = QStringLiteral("SELECT c.relname, g.rolname, a.privilege_type "
-                                          "FROM pg_catalog.pg_class c "
-                                          "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                          "CROSS JOIN LATERAL aclexplode(c.relacl) a "
-                                          "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
-                                          "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm') "
-                                          "AND g.rolname = ANY (CAST(? AS text[]))");
-        QString columnSql = QStringLiteral("SELECT c.relname, t.attname, g.rolname, a.privilege_type "
-                                           "FROM pg_catalog.pg_attribute t "
-                                           "JOIN pg_catalog.pg_class c ON c.oid = t.attrelid "
-                                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                           "CROSS JOIN LATERAL aclexplode(t.attacl) a "
-                                           "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
-                                           "WHERE n.nspname = current_schema() AND t.attnum > 0 "
-                                           "AND g.rolname = ANY (CAST(? AS text[]))");
-        const QString inTables = QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
-        const Binds tables = scopeTables(inTables, tableSql);
-        scopeTables(inTables, columnSql);
-        binds.insert(binds.end(), tables.begin(), tables.end());
-        QSet<QString> have;
-        for (const auto& r : m_s.query(tableSql, binds).rows)
-            if (ownTable(r[0].toString()))
-                have.insert(grantKey(r[0].toString(), QString(), r[1].toString(), r[2].toString()));
-        for (const auto& r : m_s.query(columnSql, binds).rows)
-            if (ownTable(r[0].toString()))
-                have.insert(grantKey(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString()));
+        const QSet<QString>& have = m_haveGrants;
         // One call per role, privilege and table (columns listed together),
         // or per role and privilege for whole tables.
         auto apply = [&](const QSet<QString>& keys, bool grant) {
@@ -705,7 +713,12 @@ private:
     QHash<QString, QString> m_tests;   // table and limit -> row test
     RightsScope m_scope;
     bool m_partial = false;
-    QSet<QString> m_scopeTables;   // lower case
+    // What the server holds (readServerState), lower case.
+    QSet<QString> m_views;
+    QSet<QString> m_secured;
+    QSet<QString> m_foreignPolicies;
+    std::map<QString, std::map<QString, std::set<QString>>> m_havePolicies;   // table -> name -> roles
+    QSet<QString> m_haveGrants;
 };
 
 // Functions of the owner that policies and the server's own writes use; the
@@ -936,7 +949,13 @@ void asLogin(Session& s, const std::function<void()>& f)
 
 QHash<QString, LoginState> loginStates(Session& s, const QStringList& roles)
 {
-    const QString owner = ownerRole(s), users = usersRole(s);
+    return loginStatesOf(s, roles, ownerRole(s), usersRole(s));
+}
+
+namespace {
+
+QHash<QString, LoginState> loginStatesOf(Session& s, const QStringList& roles, const QString& owner, const QString& users)
+{
     const QString memberOf = QStringLiteral(
         "(SELECT bool_or(m.admin_option) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
         "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname = ?)");
@@ -971,6 +990,8 @@ QHash<QString, LoginState> loginStates(Session& s, const QStringList& roles)
     }
     return out;
 }
+
+}  // namespace
 
 void enterRole(Session& s)
 {
