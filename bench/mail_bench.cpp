@@ -257,7 +257,7 @@ int main(int argc, char** argv)
         dialog.txtSubject->setText(QStringLiteral("'Arve ' + DocNo"));
         dialog.cmdOK->click();
     };
-    massMailUi().showProblems = [](const QString&, const QString&) {};
+    massMailUi().showProblems = [](const QString&, const QString&, const QString&) {};
     prepareDatabase();
     prepareDocument();
 
