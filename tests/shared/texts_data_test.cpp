@@ -260,14 +260,15 @@ void checkTranslations(const TableFile& file, const RawTable& raw)
 
 const TableFile kTableFiles[] = {
     {"client-texts.tsv", qel::UIStrings::FirstId, qel::UIStrings::LastId, Placeholders::Numbered, false, false},
-    {"admin-texts.tsv", qel::AdminUIStrings::FirstId, qel::AdminUIStrings::LastId, Placeholders::Ordered, false,
-     false},
+    {"admin-texts.tsv", qel::AdminUIStrings::FirstId, qel::AdminUIStrings::LastId, Placeholders::Ordered, false, false},
     // The server-function module's texts: questions and reasons 1..23, "%s" filled in order.
     {"servfunc-texts.tsv", 1, 23, Placeholders::Ordered, true, false},
     // Further fixed texts of the client (and the code it shares) and of the
     // administration program, each with the placeholders of its program.
-    {"client-extra-texts.tsv", 1001, 2999, Placeholders::Numbered, false, true},
-    {"admin-extra-texts.tsv", 1001, 1999, Placeholders::Ordered, false, true},
+    {"client-extra-texts.tsv", qel::UIStrings::ExtraFirstId, qel::UIStrings::ExtraLastId, Placeholders::Numbered, false,
+     true},
+    {"admin-extra-texts.tsv", qel::AdminUIStrings::ExtraFirstId, qel::AdminUIStrings::ExtraLastId,
+     Placeholders::Ordered, false, true},
 };
 
 class TextsDataTest : public ::testing::TestWithParam<TableFile> {};

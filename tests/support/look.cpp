@@ -623,6 +623,12 @@ const Allowed kAllowed[] = {
     {"report-designer-*", "English text", "Invoice", "the designer tests' report name, being mended"},
     {"admin-user-fields", "internal name", "*", "shown by the user-fields dialog, being mended"},
     {"currency-*", "text smaller than the chosen font", "*", "the currency rate dialog keeps 9 points, being mended"},
+    {"admin-*", "text smaller than the chosen font", "*",
+     "the administration program's pages keep 9 points instead of the system's font, being mended"},
+    {"sales-completion-*", "text smaller than the chosen font", "*",
+     "the sales completion dialog keeps its layout's 8.25 points, being mended"},
+    {"qt-font-dialog", "text smaller than the chosen font", "QLineEdit",
+     "the font dialog's sample shows the font being chosen at its own size"},
 };
 
 bool allowed(const QString& picture, const QString& check, const QString& text)

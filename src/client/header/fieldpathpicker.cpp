@@ -49,9 +49,7 @@ FieldPathPicker::FieldPathPicker(QWidget* parent, Face face) : QDialog(parent), 
     m_tree->setTranslate([this](const QString& name) -> QString {
         if (m_translate)
             return m_translate(name);
-        // The tool window names each level by its caption in the user's
-        // language; the node keeps the field's own name beside it.
-        return pathCaption(m_globals, name);
+        return m_globals ? m_globals->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
     });
     m_tree->setLevelSource([this](const QString& type) { return levelOf(type); });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {

@@ -182,7 +182,7 @@ TEST_F(DesignerWindowTest, TheTreeOffersFieldsLinksLevelByLevelParametersAndPage
     // session's translations lack by the names every database starts with,
     // a link to rows by its table's caption.
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Date"), QStringLiteral("Invoice No."), QStringLiteral("Customer"),
-                                  QStringLiteral("Invoice row")}));
+                                  QStringLiteral("Sales invoice rows")}));
     QTreeWidgetItem* customer = fields->child(2);
     EXPECT_EQ(customer->childCount(), 0);   // read when opened
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customer).center());

@@ -290,7 +290,8 @@ TEST_P(TableFiles, ABadFileIsToldByItsLineAndTheUserChooses)
     EXPECT_FALSE(ran);
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts[0].startsWith(UIStrings::GetUIString(2871, {path, QString()}).trimmed())) << prompts[0].toStdString();
-    EXPECT_TRUE(prompts[0].contains(path + QStringLiteral(":6:"))) << prompts[0].toStdString();
+    EXPECT_TRUE(prompts[0].contains(UIStrings::GetUIString(3202, {path, QStringLiteral("6"), QString()}).trimmed()))
+        << prompts[0].toStdString();
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code IN ('zz2', 'zz3')")), QStringLiteral("0"));
 }
 
