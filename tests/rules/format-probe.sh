@@ -5,12 +5,7 @@
 set -eu
 check="$1"
 style="$2"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-git init -q .
-git config user.email probe@example.invalid
-git config user.name probe
+. "$(dirname "$0")/probe-repo.sh"
 cp "$style" .clang-format
 mkdir -p src scripts
 printf 'int kept(int  a) { return a; }\n\nint changed(int a)\n{\n    return a;\n}\n' > src/probe.cpp

@@ -6,12 +6,7 @@
 set -eu
 check="$1"
 tidy="$2"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-git init -q .
-git config user.email probe@example.invalid
-git config user.name probe
+. "$(dirname "$0")/probe-repo.sh"
 cp "$tidy" .clang-tidy
 mkdir -p src scripts build
 : > scripts/format-base
