@@ -10,10 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <ctime>
-#include <limits>
-
 using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
@@ -124,8 +120,10 @@ TEST_P(DsPasswords, OldHashIsReplacedAtTheNextGoodLogon)
     EXPECT_TRUE(hashOf(db, QStringLiteral("Olev")).startsWith(QLatin1String("$argon2id$v=19$m=64,t=2,p=1$")));
 }
 
-// At the cost real users get, an unknown name takes the same work as a known
-// one (what a logon costs is measured in bench/dataserver_bench.cpp).
+// At the cost real users get, an unknown name, a wrong password and a
+// disabled user each make one verification at that cost: the time taken does
+// not tell which names exist (what a logon costs is measured in
+// bench/dataserver_bench.cpp).
 TEST_P(DsPasswords, LogonAtTheDefaultCost)
 {
     const QString db = createDatabase();
@@ -133,32 +131,29 @@ TEST_P(DsPasswords, LogonAtTheDefaultCost)
         auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         setPasswordCost(PasswordCost::interactive());
         addUser(admin, QStringLiteral("Olev"), QStringLiteral("right"));
+        addUser(admin, QStringLiteral("Mari"), QStringLiteral("right"));
     }
     EXPECT_TRUE(hashOf(db, QStringLiteral("Olev")).startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")));
-    // The processor time of this thread in milliseconds: what the logon
-    // costs, whatever else the machine runs at the same time. Memory-hard
-    // hashing still slows down on a machine busy with other work, so each
-    // kind of logon is taken at its fastest of two, one after the other.
-    auto cpuMs = [] {
-        timespec t {};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    rawExec(db, QStringLiteral("UPDATE QELUser SET IsEnabled = 0 WHERE Name = 'Mari'"));
+
+    const PasswordCost want = PasswordCost::interactive();
+    struct Case {
+        const char* user;
+        const char* password;
+        int error;
     };
-    auto timeOf = [&](const char* user, const char* password) {
-        const qint64 start = cpuMs();
-        try {
-            connect(db, QLatin1String(user), QLatin1String(password));
-        } catch (const Error&) {
-        }
-        return cpuMs() - start;
+    const Case cases[] = {
+        {"Nobody", "right", dserr::BadDatabaseUserOrPassword},
+        {"", "right", dserr::BadDatabaseUserOrPassword},
+        {"Olev", "wrong", dserr::BadDatabaseUserOrPassword},
+        {"Mari", "right", dserr::BadDatabaseUserOrPassword},
+        {"Olev", "right", 0},
     };
-    timeOf("Nobody", "x");   // the unknown user's hash is made once
-    qint64 unknown = std::numeric_limits<qint64>::max();
-    qint64 wrong = unknown;
-    for (int round = 0; round < 2; ++round) {
-        unknown = std::min(unknown, timeOf("Nobody", "right"));
-        wrong = std::min(wrong, timeOf("Olev", "wrong"));
+    for (const Case& c : cases) {
+        verifyPassword(QString(), QString());  // leaves no work of an earlier case behind
+        EXPECT_EQ(errorOf([&] { connect(db, QLatin1String(c.user), QLatin1String(c.password)); }), c.error) << c.user;
+        const PasswordCost did = lastVerificationCost();
+        EXPECT_EQ(did.opsLimit, want.opsLimit) << c.user << " / " << c.password;
+        EXPECT_EQ(did.memLimit, want.memLimit) << c.user << " / " << c.password;
     }
-    EXPECT_GT(unknown * 2, wrong) << "an unknown name is answered faster than a wrong password (" << unknown
-                                  << " ms against " << wrong << " ms of processor time)";
 }

@@ -26,6 +26,7 @@ constexpr int kKeyBytes = 32;
 
 QMutex g_costMutex;
 PasswordCost g_cost = PasswordCost::interactive();
+thread_local PasswordCost t_lastVerification;
 
 QByteArray derivePbkdf2(const QString& password, const QByteArray& salt, int iterations)
 {
@@ -158,15 +159,22 @@ QString hashPassword(const QString& password)
 
 bool verifyPassword(const QString& password, const QString& stored)
 {
+    t_lastVerification = {};
     if (stored.startsWith(kPbkdf2Prefix))
         return verifyPbkdf2(password, stored);
     if (!isArgon2id(stored))
         return false;
     requireSodium();
+    t_lastVerification = argon2Cost(stored).value_or(PasswordCost{});
     const QByteArray utf8 = password.toUtf8();
     const QByteArray hash = stored.toLatin1();
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size()))
            == 0;
+}
+
+PasswordCost lastVerificationCost()
+{
+    return t_lastVerification;
 }
 
 bool passwordHashNeedsUpgrade(const QString& stored)

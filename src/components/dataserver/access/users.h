@@ -31,6 +31,9 @@ void setPasswordCost(PasswordCost cost);
 // (PBKDF2-HMAC-SHA256); a successful logon replaces such a hash.
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& password, const QString& stored);
+// The cost of the last Argon2id verification made on this thread ({0, 0} when
+// the last verification made none): the work a logon did, whatever the load.
+PasswordCost lastVerificationCost();
 // True for a hash of the old form, or of a lower cost than the current one.
 bool passwordHashNeedsUpgrade(const QString& stored);
 // A hash of the old PBKDF2 form (tests and benchmarks make old rows with it).
