@@ -412,6 +412,11 @@ bool OrderBy::isEmpty() const noexcept
     return !m_items || m_items->empty();
 }
 
+bool OrderBy::endsDescending() const noexcept
+{
+    return !isEmpty() && m_items->back().desc;
+}
+
 Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) const&
 {
     static const std::vector<OrderItem> none;

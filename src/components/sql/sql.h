@@ -238,6 +238,8 @@ public:
     OrderBy();
     static OrderBy parse(const QString& text, Dialect dialect);
     bool isEmpty() const noexcept;
+    // Whether the last term goes down (false for an empty order).
+    bool endsDescending() const noexcept;
     // Limits every table the order's sub-queries read, as
     // Statement::restrictTables does.
     void restrictTables(const TableLimit& limit);

@@ -2,6 +2,7 @@
 // filter, block reads, link fields.
 #include "objcache_fixture.h"
 
+#include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/cache/order_place.h"
 #include "components/dataserver/core/backend.h"
@@ -10,7 +11,9 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace qel;
 using namespace qel::ds;
@@ -259,8 +262,9 @@ TEST_P(ObjCacheTest, AnOrderByTheKeyAloneReadsTheKeysOrder)
 }
 
 // A list's order puts Nulls first ascending and last descending on both
-// kinds, texts without regard to case, ties in the key's order; a required
-// column's order is the same whether or not it names a place for Nulls.
+// kinds, texts without regard to case, ties by the key the way the last term
+// goes; a required column's order is the same whether or not it names a place
+// for Nulls.
 TEST_P(ObjCacheTest, AListsOrderPlacesNullsAlikeOnBothKinds)
 {
     exec(QStringLiteral("DELETE FROM GRCompany"));
@@ -274,7 +278,8 @@ TEST_P(ObjCacheTest, AListsOrderPlacesNullsAlikeOnBothKinds)
     };
     const Case cases[] = {
         {"DXCode", "C001,C003,C004,C002,C006,C005"},
-        {"DXCode DESC", "C005,C002,C006,C004,C001,C003"},
+        // Ties go by the key the way the last term goes: the reverse of "DXCode".
+        {"DXCode DESC", "C005,C006,C002,C004,C003,C001"},
         {"DXCode, CreditLimit DESC", "C003,C001,C004,C006,C002,C005"},
         {"CreditLimit DESC", "C006,C005,C004,C003,C002,C001"},
         {"ID DESC", "C006,C005,C004,C003,C002,C001"},
@@ -530,6 +535,46 @@ TEST_P(ObjCacheTest, ANewOrderPlacesTheCurrentRowFarDownWhereTheKeysPutIt)
             EXPECT_EQ(c->AbsolutePosition(), place);
             EXPECT_EQ(column(c, QStringLiteral("Code")), whole);
         }
+    }
+}
+
+// An order and its reverse list the rows each other's way round, ties by
+// the key too, so a descending order is an index read backwards; on SQLite
+// the keys of a descending order by an indexed column come without a sort.
+TEST_P(ObjCacheTest, AnOrderAndItsReverseAreEachOtherBackwards)
+{
+    addCompanies(300);
+    exec(QStringLiteral("UPDATE GRCompany SET DXCode = CASE ID % 4 WHEN 0 THEN NULL WHEN 1 THEN 'b' WHEN 2 THEN 'B' "
+                        "ELSE 'a' END, CreditLimit = (ID % 3) * 10"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"DXCode", "DXCode DESC"},
+        {"DXCode, CreditLimit DESC", "DXCode DESC, CreditLimit"},
+        {"CreditLimit", "CreditLimit DESC"},
+    };
+    for (const auto& [order, reverse] : cases) {
+        SCOPED_TRACE(order);
+        const QStringList up = column(open(QStringLiteral("GRCompany"), QString::fromLatin1(order)),
+                                      QStringLiteral("ID"));
+        QStringList down = column(open(QStringLiteral("GRCompany"), QString::fromLatin1(reverse)),
+                                  QStringLiteral("ID"));
+        std::reverse(down.begin(), down.end());
+        ASSERT_EQ(up.size(), 300);
+        EXPECT_EQ(up, down);
+    }
+    if (onServer())
+        return;
+    Session& s = *m_admin->Connection()->session();
+    const TypeAccess a(s, QStringLiteral("GRCompany"), right::Read);
+    for (const char* order : {"DXCode", "DXCode DESC"}) {
+        const Translated keyed = gate::keyedOrder(s, QStringLiteral("GRCompany"), QString::fromLatin1(order),
+                                                  a.keySql());
+        QStringList plan;
+        for (const auto& row :
+             s.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT ID FROM GRCompany ORDER BY ") + keyed.sql, keyed.binds)
+                 .rows)
+            plan << row.back().toString();
+        EXPECT_FALSE(plan.join(QLatin1Char('\n')).contains(QStringLiteral("TEMP B-TREE")))
+            << order << ": " << plan.join(u'/').toStdString();
     }
 }
 

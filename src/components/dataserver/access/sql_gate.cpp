@@ -300,15 +300,41 @@ Translated serverCondition(Session& s, const QString& table, const QString& text
     return fromEmitted(sql::Condition::parse(text, sql::Dialect::Jet).toSql(targetOf(s), &catalog, table));
 }
 
+namespace {
+
+// An order text parsed, the tables its sub-queries read limited as the
+// user reads them.
+sql::OrderBy parsedOrder(Session& s, const QString& text)
+{
+    sql::OrderBy o = sql::OrderBy::parse(text, sql::Dialect::Jet);
+    ReadLimits reads(s);
+    o.restrictTables(reads.limit());
+    return o;
+}
+
+Translated keyedOrderOf(Session& s, const QString& table, const QString& text, const QString& keySql)
+{
+    Translated t;
+    bool descending = false;
+    if (!text.trimmed().isEmpty()) {
+        sql::OrderBy o = parsedOrder(s, text);
+        descending = o.endsDescending();
+        StructureCatalog catalog(s);
+        t = fromEmitted(std::move(o).toSql(targetOf(s), &catalog, table));
+    }
+    t.sql += (t.sql.isEmpty() ? QString() : QStringLiteral(", ")) + keySql
+             + (descending ? QStringLiteral(" DESC") : QString());
+    return t;
+}
+
+}  // namespace
+
 Translated orderOf(Session& s, const QString& table, const QString& text)
 {
     if (text.trimmed().isEmpty())
         return Translated();
-    sql::OrderBy o = sql::OrderBy::parse(text, sql::Dialect::Jet);
-    ReadLimits reads(s);
-    o.restrictTables(reads.limit());
     StructureCatalog catalog(s);
-    return fromEmitted(std::move(o).toSql(targetOf(s), &catalog, table));
+    return fromEmitted(parsedOrder(s, text).toSql(targetOf(s), &catalog, table));
 }
 
 std::vector<OrderTerm> orderTerms(Session& s, const QString& table, const QString& text)
@@ -316,11 +342,8 @@ std::vector<OrderTerm> orderTerms(Session& s, const QString& table, const QStrin
     std::vector<OrderTerm> out;
     if (text.trimmed().isEmpty())
         return out;
-    sql::OrderBy o = sql::OrderBy::parse(text, sql::Dialect::Jet);
-    ReadLimits reads(s);
-    o.restrictTables(reads.limit());
     StructureCatalog catalog(s);
-    for (sql::OrderBy::Term& t : o.termsToSql(targetOf(s), &catalog, table))
+    for (sql::OrderBy::Term& t : parsedOrder(s, text).termsToSql(targetOf(s), &catalog, table))
         out.push_back(OrderTerm{fromEmitted(t.key), t.descending});
     return out;
 }
@@ -376,6 +399,12 @@ Translated condition(Session& s, const QString& table, const QString& text)
 Translated order(Session& s, const QString& table, const QString& text)
 {
     return remembered(s, u'O', table, text, [&] { return orderOf(s, table, text); });
+}
+
+Translated keyedOrder(Session& s, const QString& table, const QString& text, const QString& keySql)
+{
+    return remembered(s, u'K', table + QLatin1Char('.') + keySql, text,
+                      [&] { return keyedOrderOf(s, table, text, keySql); });
 }
 
 }  // namespace gate

@@ -55,6 +55,12 @@ Translated serverCondition(Session& s, const QString& table, const QString& text
 // follow the rule of statements.
 Translated order(Session& s, const QString& table, const QString& text);
 
+// The same order with the key (keySql, a quoted column) last, breaking ties
+// the way the order's last term goes: an order and its reverse are each other
+// read backwards, so the database walks an index on the terms either way
+// without sorting ties by the key apart.
+Translated keyedOrder(Session& s, const QString& table, const QString& text, const QString& keySql);
+
 // The terms of such an order apart, under the same rule: the value each
 // compares and whether it goes down (a row's place in the order counted by
 // the rows before it).

@@ -485,12 +485,11 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
 {
     Session& s = *m_session;
     const auto fieldsOf = [this](const QString& type) { return typeFields(type); };
-    const Translated order = gate::order(s, a.table().name, databaseOrder(*this, fieldsOf, a, m_orderText, m_linked));
+    const QString text = databaseOrder(*this, fieldsOf, a, m_orderText, m_linked);
+    const Translated order = a.hasKey() ? gate::keyedOrder(s, a.table().name, text, a.keySql())
+                                        : gate::order(s, a.table().name, text);
     binds.insert(binds.end(), order.binds.begin(), order.binds.end());
-    QString sql = order.sql;
-    if (a.hasKey())
-        sql += (sql.isEmpty() ? QString() : QStringLiteral(", ")) + a.keySql();
-    return sql.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + sql;
+    return order.sql.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.sql;
 }
 
 void QELObjCache::readKeys()

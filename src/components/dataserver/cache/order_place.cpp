@@ -57,10 +57,11 @@ int placeInOrder(Session& s, const TypeAccess& a, const WhereClause& where, cons
     // A row comes before the key's row where the terms before one are equal
     // and that one orders it first; the key's row's value of a term is read
     // by a sub-query (over the same table, so the term's column names name
-    // that row). Equal on every term: the lower key first.
+    // that row). Equal on every term: the key decides.
     Piece before;
     Piece equalSoFar;
-    for (const gate::OrderTerm& t : gate::orderTerms(s, a.table().name, order)) {
+    const std::vector<gate::OrderTerm> terms = gate::orderTerms(s, a.table().name, order);
+    for (const gate::OrderTerm& t : terms) {
         const Piece mine{QStringLiteral("(") + t.key.sql + QStringLiteral(")"), t.key.binds};
         const Piece its = Piece{QStringLiteral("(SELECT ")} << mine << QStringLiteral(" FROM ") << table
                           << QStringLiteral(" WHERE ") << keyIs << QStringLiteral(")");
@@ -82,7 +83,9 @@ int placeInOrder(Session& s, const TypeAccess& a, const WhereClause& where, cons
             equalSoFar << QStringLiteral(" AND ");
         equalSoFar << equal;
     }
-    const Piece lowerKey{keyCol + QStringLiteral(" < ?"), {QVariant(key)}};
+    // Ties go by the key the way the last term goes.
+    const bool down = !terms.empty() && terms.back().descending;
+    const Piece lowerKey{keyCol + (down ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {QVariant(key)}};
     if (!before.sql.isEmpty())
         before << QStringLiteral(" OR ");
     before << (equalSoFar.sql.isEmpty() ? lowerKey

@@ -17,9 +17,9 @@ struct WhereClause;
 
 // The place of the key's row among the rows of the set (the rows where
 // meets) in the order (the caller's order text, its links already turned
-// into sub-queries; ties broken by the key going up, Nulls first going up
-// and last going down, as the set's statements order): the count of the
-// rows before it. -1 when the set does not hold the key.
+// into sub-queries; ties broken by the key going the way the last term goes,
+// Nulls first going up and last going down, as the set's statements order):
+// the count of the rows before it. -1 when the set does not hold the key.
 int placeInOrder(Session& s, const TypeAccess& a, const WhereClause& where, const QString& order, int32_t key);
 
 }  // namespace qel::ds
