@@ -3,7 +3,10 @@
 #include "client/sales/pbalancewindow.h"
 #include "client/sales/salesdialog.h"
 
+#include "shared/settings.h"
 #include "support/look.h"
+
+#include <QtWidgets/QApplication>
 
 using namespace qel;
 using namespace qel::sales;
@@ -84,3 +87,33 @@ TEST_P(SalesLook, BalanceWindow)
 }
 
 QEL_LOOK_TEST_SUITE(SalesLook);
+
+struct FontCase {
+    const char* setting;  // SalesDialogFontSize, "" for none
+    qreal grown;  // points over the program's font the dialog shows
+};
+
+// The dialog is at the program's font and follows a change of it; the user's
+// own size for the dialog counts only where it is larger.
+TEST(SalesDialogFont, FollowsTheProgramsFontOrTheLargerSizeOfTheUsersSetting)
+{
+    const QFont program = QApplication::font();
+    const qreal size = program.pointSizeF();
+    const FontCase cases[] = {{"", 0}, {"8", 0}, {"not a size", 0}, {"20", 20 - size}};
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QELSettings::instance().setValue(QStringLiteral("SalesDialogFontSize"), QString::fromLatin1(c.setting));
+        SalesDialog d;
+        d.showState(shownState("SDInvoice"), someReports());
+        d.resizeByFontSize();
+        EXPECT_EQ(d.font().pointSizeF(), size + c.grown);
+        QFont larger = program;
+        larger.setPointSizeF(size + 3);
+        QApplication::setFont(larger);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
+        EXPECT_EQ(d.font().pointSizeF(), c.grown > 0 ? size + c.grown : size + 3);
+        QApplication::setFont(program);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
+    }
+    QELSettings::instance().setValue(QStringLiteral("SalesDialogFontSize"), QString());
+}
