@@ -619,7 +619,6 @@ const Allowed kAllowed[] = {
     {"form_import_*", "internal name", "*", "shown by the form import's form names, being mended"},
     {"advanced-search-*", "internal name", "*", "shown by the advanced search's table names, being mended"},
     {"find-*", "internal name", "*", "shown by the find dialog's field list, being mended"},
-    {"sales-completion-*", "English text", "Invoice", "stored form names shown in English, being mended"},
     {"report-designer-*", "English text", "Invoice", "the designer tests' report name, being mended"},
     {"admin-user-fields", "internal name", "*", "shown by the user-fields dialog, being mended"},
     {"qt-font-dialog", "text smaller than the chosen font", "QLineEdit",

@@ -34,14 +34,20 @@ SalesState shownState(const char* type)
     return s;
 }
 
-ReportLists someReports()
+// The report names as a user of the look's language names them.
+ReportLists someReports(const qeltest::look::Look& look = {lang::English, "en", false})
 {
+    using qeltest::look::said;
+    const QString invoice = said(look, "Invoice", "Arve", "Rēķins", "Lasku");
     ReportLists lists;
-    lists.lists[ConsignmentForm] = {{1, QStringLiteral("Consignment note with prices")}};
-    lists.lists[InvoiceForm] = {{2, QStringLiteral("Invoice")}};
-    lists.lists[SendInvoiceForm] = {{2, QStringLiteral("Invoice")}};
-    lists.lists[CashForm] = {{3, QStringLiteral("Cash receipt")}};
-    lists.lists[BankForm] = {{4, QStringLiteral("Bank transfer order")}};
+    lists.lists[ConsignmentForm] = {{1, said(look, "Consignment note with prices", "Saateleht hindadega",
+                                             "Pavadzīme ar cenām", "Lähetysluettelo hinnoin")}};
+    lists.lists[InvoiceForm] = {{2, invoice}};
+    lists.lists[SendInvoiceForm] = {{2, invoice}};
+    lists.lists[CashForm] = {
+        {3, said(look, "Cash receipt", "Kassa sissetulekuorder", "Kases ieņēmumu orderis", "Kassakuitti")}};
+    lists.lists[BankForm] = {
+        {4, said(look, "Bank transfer order", "Maksekorraldus", "Maksājuma uzdevums", "Tilisiirto")}};
     return lists;
 }
 
@@ -53,7 +59,7 @@ TEST_P(SalesLook, SalesLayout)
 {
     SalesDialog d;
     d.setMayCreate([](const QString&) { return true; });
-    d.showState(shownState("SDInvoice"), someReports());
+    d.showState(shownState("SDInvoice"), someReports(GetParam()));
     d.resizeByFontSize();
     look(&d, "sales-completion-sales");
 }
@@ -62,7 +68,7 @@ TEST_P(SalesLook, PurchaseLayout)
 {
     SalesDialog d;
     d.setMayCreate([](const QString&) { return true; });
-    d.showState(shownState("PDOrder"), someReports());
+    d.showState(shownState("PDOrder"), someReports(GetParam()));
     d.resizeByFontSize();
     look(&d, "sales-completion-purchase");
 }
@@ -75,7 +81,7 @@ TEST_P(SalesLook, BankTransferLayout)
     SalesState s = shownState("SDInvoice");
     s.docCash.value = 0;
     s.docBank.value = 1;
-    d.showState(s, someReports());
+    d.showState(s, someReports(GetParam()));
     d.resizeByFontSize();
     look(&d, "sales-completion-bank");
 }
