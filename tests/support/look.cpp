@@ -619,14 +619,8 @@ const Allowed kAllowed[] = {
     {"form_import_*", "internal name", "*", "shown by the form import's form names, being mended"},
     {"advanced-search-*", "internal name", "*", "shown by the advanced search's table names, being mended"},
     {"find-*", "internal name", "*", "shown by the find dialog's field list, being mended"},
-    {"sales-completion-*", "English text", "Invoice", "stored form names shown in English, being mended"},
     {"report-designer-*", "English text", "Invoice", "the designer tests' report name, being mended"},
     {"admin-user-fields", "internal name", "*", "shown by the user-fields dialog, being mended"},
-    {"currency-*", "text smaller than the chosen font", "*", "the currency rate dialog keeps 9 points, being mended"},
-    {"admin-*", "text smaller than the chosen font", "*",
-     "the administration program's pages keep 9 points instead of the system's font, being mended"},
-    {"sales-completion-*", "text smaller than the chosen font", "*",
-     "the sales completion dialog keeps its layout's 8.25 points, being mended"},
     {"qt-font-dialog", "text smaller than the chosen font", "QLineEdit",
      "the font dialog's sample shows the font being chosen at its own size"},
 };
@@ -914,6 +908,19 @@ bool savePicture(QWidget* window, const QString& folder, const QString& name)
     return QDir().mkpath(QFileInfo(path).path()) && window->grab().save(path);
 }
 
+namespace {
+
+// The application's font, and at once on the windows that exist already: Qt
+// posts the change to them, and a window made before the look (by a fixture)
+// would be seen at the font of before until the event loop ran.
+void setApplicationFont(const QFont& font)
+{
+    QApplication::setFont(font);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
+}
+
+}  // namespace
+
 LookScope::LookScope(const Look& look)
     : m_language(qel::UIStrings::UILanguage()), m_adminLanguage(qel::AdminUIStrings::UILanguage()),
       m_font(QApplication::font())
@@ -927,7 +934,7 @@ LookScope::LookScope(const Look& look)
     if (look.large) {
         QFont f = m_font;
         f.setPointSize(LargePointSize);
-        QApplication::setFont(f);
+        setApplicationFont(f);
     }
 }
 
@@ -935,7 +942,7 @@ LookScope::~LookScope()
 {
     qel::UIStrings::setUILanguage(m_language);
     qel::AdminUIStrings::setUILanguage(m_adminLanguage);
-    QApplication::setFont(m_font);
+    setApplicationFont(m_font);
 }
 
 void lookAt(const Look& look, QWidget* window, const QString& name)

@@ -446,6 +446,21 @@ TEST(LookSmallTexts, SeesATextThatKeepsItsOwnSmallerFont)
     }
 }
 
+// A window made before the larger look (as a fixture makes it) is at the
+// larger font inside the look and at the font of before after it.
+TEST(LookSmallTexts, AWindowMadeBeforeTheLookFollowsItsFont)
+{
+    QDialog window;
+    auto* label = new QLabel(QStringLiteral("Name"), &window);
+    const qreal before = label->font().pointSizeF();
+    {
+        LookScope scope({qel::lang::English, "en", true});
+        EXPECT_EQ(label->font().pointSizeF(), LargePointSize);
+        EXPECT_TRUE(smallTexts(&window).isEmpty()) << smallTexts(&window).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(label->font().pointSizeF(), before);
+}
+
 void PrintTo(const ReadCase& c, std::ostream* os)
 {
     *os << c.what;

@@ -16,6 +16,7 @@
 #include "client/header/headerview.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
+#include "shared/namecaptions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -584,8 +585,11 @@ QString HeaderDesigner::propOBName(int32_t group, int16_t position)
     if (group != CellGroup || cols == 0 || position < 0 || position >= m_c.cells.rows() * cols)
         return QString();
     const int row = position / cols, col = position % cols;
-    return header::designerName(m_c.cells.at(row, col).get(), row, col, [this](const QString& expr) {
-        return translated(expr, IdentifierLanguage, UIStrings::UILanguage());
+    // A field by its caption in the user's language with its name beside it,
+    // the name a designer's scripts use.
+    const int16_t server = m_c.source ? m_c.source->serverID() : 1;
+    return header::designerName(m_c.cells.at(row, col).get(), row, col, [server](const QString& expr) {
+        return captions::withInternalName(QELDataMap::instance().fieldPathCaption(expr, server), expr);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "shared/uistrings.h"
 
 #include <utility>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
@@ -390,24 +391,28 @@ void SalesDialog::Destroy()
 
 void SalesDialog::resizeByFontSize()
 {
-    // The user's font size, at least 8.25 points.
-    double wanted = 8.25;
+    // The program's font (the user's font setting), larger when the user's
+    // own size for this dialog asks for more.
+    const QFont chosen = QApplication::font(this);
+    double wanted = chosen.pointSizeF();
     bool ok = false;
-    const double stored = QELSettings::instance().Value(QStringLiteral("SalesDialogFontSize"), Variant(8.25)).toDouble(&ok);
-    if (ok && stored >= 8)
+    const double stored = QELSettings::instance().Value(QStringLiteral("SalesDialogFontSize")).toDouble(&ok);
+    if (ok && stored > wanted)
         wanted = stored;
     m_mailRow->setVisible(!m_s.purchase());
-    QFont f = font();
-    if (!qFuzzyCompare(f.pointSizeF(), wanted)) {
-        QFont grown = f;
+    if (qFuzzyCompare(wanted, chosen.pointSizeF())) {
+        // Not a font of its own: the dialog follows a later change of the program's font.
+        setFont(QFont());
+    } else if (!qFuzzyCompare(font().pointSizeF(), wanted)) {
+        QFont grown = chosen;
         grown.setPointSizeF(wanted);
-        const double factor = wanted / (f.pointSizeF() > 0 ? f.pointSizeF() : 8.25);
+        const double factor = wanted / (font().pointSizeF() > 0 ? font().pointSizeF() : wanted);
         const QSize hint = sizeHint() * factor;
         const QWidget* main = UIGlobal::mainWindow();
         if (!main || (hint.width() <= main->width() && hint.height() <= main->height()))
             setFont(grown);
     }
-    QFont bold = m_txCashBack->font();
+    QFont bold = font();
     bold.setBold(true);
     bold.setPointSizeF(font().pointSizeF() + 1);
     m_txCashBack->setFont(bold);

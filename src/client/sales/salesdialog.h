@@ -48,8 +48,8 @@ public:
     bool Changed() const override { return m_changed; }
     void Destroy() override;
 
-    // Lays the dialog out for the font size of the user's setting (at
-    // least 8.25 points); purchases have no mail row.
+    // Lays the dialog out at the program's font, or at the larger size of
+    // the user's setting SalesDialogFontSize; purchases have no mail row.
     void resizeByFontSize();
     // Shows a prepared state and its report lists (Create does it; tests
     // and the look test call it directly).

@@ -1094,6 +1094,12 @@ TEST_F(HeaderTest, TheDesignerReadsAndChangesTheCurrentCell)
     // Names and positions.
     EXPECT_TRUE(h->GetPropOBName(Cell, 8).isEmpty());
     EXPECT_TRUE(h->GetPropOBName(Cell, 3).endsWith(QStringLiteral("(r:1, v:4)")));
+    // A field by its caption in the user's language, its name beside it for scripts.
+    const std::pair<int16_t, const char*> named[] = {
+        {3, "Valid from [BeginDate] ("}, {7, "Prices with VAT [IsBruto] ("}, {1, "No such field [NoSuchField] ("}};
+    for (const auto& [position, start] : named)
+        EXPECT_TRUE(h->GetPropOBName(Cell, position).startsWith(QLatin1String(start)))
+            << h->GetPropOBName(Cell, position).toStdString();
     ASSERT_TRUE(h->SelectProbOB(Cell, 6));
     EXPECT_EQ(h->GetSelectedPropOB(Cell), 6);
     // The sheet answers its own group; the grid's size is the header's.
