@@ -82,6 +82,7 @@ TEST_P(ArchiveDeletion, RowMissingFromTheArchiveRefusesTheWholeCategory)
          [this] {
              const int32_t archived = order(QDate(2026, 1, 21), QStringLiteral("F"));
              auto link = openArchive();
+             ASSERT_TRUE(link);
              admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate(2026, 3, 1));
              link.reset();
              insert(QStringLiteral("SDOrderRow"), {{"IDSDOrder", Variant::fromLong(archived)}});
@@ -100,6 +101,7 @@ TEST_P(ArchiveDeletion, RowMissingFromTheArchiveRefusesTheWholeCategory)
         EXPECT_EQ(contentOf(live), before);
         // Synchronised, the same deletion goes through.
         auto link = openArchive();
+        ASSERT_TRUE(link);
         ASSERT_EQ(admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate(2026, 3, 1)).result,
                   admin::archive::SyncOutcome::Done);
         link.reset();
@@ -133,6 +135,7 @@ TEST_P(ArchiveDeletion, LogEntriesGoOnlyWithTheWholeHistoryOfTheirRecord)
     const int companyKept = log(QStringLiteral("GRCompany"), 6, QDate(2026, 1, 3));
     log(QStringLiteral("GRCompany"), 6, QDate(2026, 2, 3));
     auto link = openArchive();
+    ASSERT_TRUE(link);
     ASSERT_EQ(admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate(2026, 3, 1)).result, admin::archive::SyncOutcome::Done);
     link.reset();
 
