@@ -49,7 +49,9 @@ FieldPathPicker::FieldPathPicker(QWidget* parent, Face face) : QDialog(parent), 
     m_tree->setTranslate([this](const QString& name) -> QString {
         if (m_translate)
             return m_translate(name);
-        return m_globals ? m_globals->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
+        // Each level by its caption in the user's language; the node keeps
+        // the field's own name beside it, and the path box finds either.
+        return pathCaption(m_globals, name);
     });
     m_tree->setLevelSource([this](const QString& type) { return levelOf(type); });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -533,7 +535,7 @@ bool FieldPathPicker::pathBoxKey(QKeyEvent* event)
         break;
     }
     // A point after a folder's name follows its whole name.
-    if (event->text() == QLatin1String(".") && m_tree->isFolder(m_tree->nodeOfKey(text.toLower()))) {
+    if (event->text() == QLatin1String(".") && m_tree->isFolder(m_tree->findPath(text))) {
         m_path->deselect();
         m_path->setCursorPosition(int(text.size()));
     }

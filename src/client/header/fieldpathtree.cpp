@@ -4,10 +4,12 @@
 #include "shared/namecaptions.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QSet>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <functional>
 
 namespace qel::header {
 
@@ -138,8 +140,15 @@ void FieldPathTree::fill(QTreeWidgetItem* parent, const std::vector<ds::FieldDef
     const QString parentKey = tagOf(parent) == PathTag::EmptyRoot ? QString() : keyOf(parent);
     const bool openable = m_rules.levels < 0 || depth < m_rules.levels;
     const bool plain = m_rules.plainFields && (depth > 0 || m_rules.topFields);
+    const bool linksShown = openable || m_rules.lastFoldersShown;
+    // The column that holds a shown link's ID reads as the link does: the
+    // folder offers the linked row's fields instead.
+    QSet<QString> idColumns;
+    for (const ds::FieldDef& f : fields)
+        if (linksShown && f.link == ds::LinkKind::Reference && (f.attributes & m_rules.linkMask) != 0)
+            idColumns.insert(f.linkColumn.toLower());
     for (const PathField& f : pathLevel(fields, plain, m_rules.offerId, m_rules.linkMask, m_translate)) {
-        if (f.isLink() && !openable && !m_rules.lastFoldersShown)
+        if (f.isLink() ? !linksShown : idColumns.contains(f.name.toLower()))
             continue;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, f.caption);
@@ -194,16 +203,29 @@ bool FieldPathTree::openFolder(QTreeWidgetItem* item)
     return true;
 }
 
-QString FieldPathTree::pathOf(const QTreeWidgetItem* item) const
+namespace {
+// A node's texts from the top (below the root node): its caption or its name.
+QString joinedPath(const QTreeWidgetItem* item, const std::function<QString(const QTreeWidgetItem*)>& text)
 {
     QStringList parts;
     for (; item; item = item->parent()) {
-        const PathTag t = tagOf(item);
+        const PathTag t = FieldPathTree::tagOf(item);
         if (t == PathTag::EmptyRoot || t == PathTag::Empty)
             break;
-        parts.prepend(item->text(0));
+        parts.prepend(text(item));
     }
     return parts.join(QLatin1Char('.'));
+}
+}  // namespace
+
+QString FieldPathTree::pathOf(const QTreeWidgetItem* item) const
+{
+    return joinedPath(item, [](const QTreeWidgetItem* n) { return n->text(0); });
+}
+
+QString FieldPathTree::namePathOf(const QTreeWidgetItem* item) const
+{
+    return joinedPath(item, &FieldPathTree::nameOf);
 }
 
 QTreeWidgetItem* FieldPathTree::nodeOfKey(const QString& key) const
@@ -230,25 +252,33 @@ std::vector<QTreeWidgetItem*> FieldPathTree::childrenOf(QTreeWidgetItem* parent)
     return out;
 }
 
+std::optional<SpelledPath<QTreeWidgetItem*>> FieldPathTree::spelledPath(const QString& path, bool names)
+{
+    // A level's nodes as the walk reads them: the empty entry is none.
+    const auto level = [this](QTreeWidgetItem* parent) {
+        std::vector<QTreeWidgetItem*> nodes = childrenOf(parent);
+        std::erase_if(nodes, [](const QTreeWidgetItem* n) { return tagOf(n) == PathTag::Empty; });
+        return nodes;
+    };
+    const auto below = [this, &level](QTreeWidgetItem* folder) {
+        return openFolder(folder) ? level(folder) : std::vector<QTreeWidgetItem*>();
+    };
+    const auto read = [this, names](const QTreeWidgetItem* n) {
+        PathField f{n->text(0), names ? nameOf(n) : QString(), QString(), 0};
+        if (isFolder(n))
+            f.linkedType = n->data(0, LinkedTypeRole).toString();
+        return f;
+    };
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return walkSpelledPath(trimmed, level(nullptr), -1, true, below, read);
+}
+
 QTreeWidgetItem* FieldPathTree::findPath(const QString& path)
 {
-    const QStringList parts = path.trimmed().toLower().split(QLatin1Char('.'));
-    QTreeWidgetItem* parent = nullptr;
-    QTreeWidgetItem* found = nullptr;
-    for (int depth = 0; depth < parts.size(); ++depth) {
-        found = nullptr;
-        for (QTreeWidgetItem* item : childrenOf(parent))
-            if (item->text(0).toLower() == parts[depth] && tagOf(item) != PathTag::Empty) {
-                found = item;
-                break;
-            }
-        if (!found)
-            return nullptr;
-        if (depth + 1 < parts.size())
-            openFolder(found);
-        parent = found;
-    }
-    return found;
+    const std::optional<SpelledPath<QTreeWidgetItem*>> found = spelledPath(path, true);
+    return found ? found->entries.back() : nullptr;
 }
 
 bool FieldPathTree::choosable(const QTreeWidgetItem* item) const
@@ -296,43 +326,56 @@ QTreeWidgetItem* FieldPathTree::below(QTreeWidgetItem* item) const
     return item;
 }
 
-FieldPathTree::Walk FieldPathTree::walk(const QString& typed)
+bool FieldPathTree::complete(QTreeWidgetItem* parent, const QString& head, const QString& typed, bool byName,
+                             Walk& w) const
 {
-    Walk w;
-    if (QTreeWidgetItem* node = nodeOfKey(typed.toLower())) {
-        w.found = true;
-        w.node = node;
-        w.text = pathOf(node);
-        w.selStart = int(w.text.size());
-        return w;
-    }
-    const int dot = int(typed.lastIndexOf(QLatin1Char('.')));
-    const QString name = typed.mid(dot + 1);
-    QTreeWidgetItem* parent = nullptr;
-    if (dot >= 0) {
-        parent = nodeOfKey(typed.left(dot).toLower());
-        if (!parent || !isFolder(parent))
-            return w;
-        if (tagOf(parent) == PathTag::FolderNotExp && !openFolder(parent))
-            return w;
-        parent->setExpanded(true);
-    }
+    const QString name = typed.mid(head.size());
     for (QTreeWidgetItem* candidate : childrenOf(parent)) {
-        const QString text = candidate->text(0);
-        if (!text.startsWith(name, Qt::CaseInsensitive))
+        const QString text = byName ? nameOf(candidate) : candidate->text(0);
+        if (text.isEmpty() || !text.startsWith(name, Qt::CaseInsensitive))
             continue;
         w.found = true;
         w.node = candidate;
-        const QString rest = text.mid(name.size());
-        if (tagOf(candidate) == PathTag::Empty && rest == m_rules.emptyText) {
+        if (tagOf(candidate) == PathTag::Empty && text.mid(name.size()) == m_rules.emptyText) {
             w.text.clear();
             w.selStart = 0;
         } else {
-            // The names as the tree spells them, the rest selected.
-            w.text = pathOf(candidate);
+            // The levels as typed and matched, the rest selected.
+            w.text = head + text;
             w.selStart = int(typed.size());
         }
-        return w;
+        return true;
+    }
+    return false;
+}
+
+FieldPathTree::Walk FieldPathTree::walk(const QString& typed)
+{
+    Walk w;
+    // The captions first, whole or begun; then the fields' own names.
+    for (const bool byName : {false, true}) {
+        if (const std::optional<SpelledPath<QTreeWidgetItem*>> whole = spelledPath(typed, byName)) {
+            w.found = true;
+            w.node = whole->entries.back();
+            w.text = whole->spelled.join(QLatin1Char('.'));
+            w.selStart = int(w.text.size());
+            return w;
+        }
+        // The last level's beginning below the folder the text before a
+        // point names (a caption may hold a point: each one is tried from the
+        // last), else at the top.
+        for (qsizetype dot = typed.lastIndexOf(QLatin1Char('.')); dot >= 0;
+             dot = dot > 0 ? typed.lastIndexOf(QLatin1Char('.'), dot - 1) : -1) {
+            const std::optional<SpelledPath<QTreeWidgetItem*>> folder = spelledPath(typed.left(dot), true);
+            QTreeWidgetItem* parent = folder ? folder->entries.back() : nullptr;
+            if (!parent || !isFolder(parent) || !openFolder(parent))
+                continue;
+            parent->setExpanded(true);
+            if (complete(parent, folder->spelled.join(QLatin1Char('.')) + QLatin1Char('.'), typed, byName, w))
+                return w;
+        }
+        if (complete(nullptr, QString(), typed, byName, w))
+            return w;
     }
     return w;
 }

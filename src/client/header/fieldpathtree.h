@@ -1,20 +1,23 @@
 // FieldPathTree: the tree of a field-path picker. Its top level is the
 // fields of a record type; every link field is a folder whose fields are read
 // when it is first opened, down to a number of link levels. A node's text is
-// the field's name in the user's language, its key the lower-case path of
-// texts joined by "." (from below the root node when there is one), its tag
-// what kind of node it is. The rules (which fields a level offers, the
-// level limit, an empty entry or a root node, whether folders are chosen) are
-// set by the window that shows the tree; the tree answers paths, finds nodes
-// by path, completes typed names and moves through the nodes as the path
-// box's Up and Down keys do.
+// the field's caption in the user's language (the field's own name kept
+// beside it), its key the lower-case path of texts joined by "." (from below
+// the root node when there is one), its tag what kind of node it is. The
+// rules (which fields a level offers, the level limit, an empty entry or a
+// root node, whether folders are chosen) are set by the window that shows the
+// tree; the tree answers paths, finds nodes by a path of captions or names,
+// completes what is typed and moves through the nodes as the path box's Up
+// and Down keys do.
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"
 
+#include <QtCore/QStringList>
 #include <QtWidgets/QTreeWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qel::header {
@@ -49,6 +52,51 @@ struct PathField {
 // caption without regard to case.
 std::vector<PathField> pathLevel(const std::vector<ds::FieldDef>& fields, bool plainFields, bool offerId,
                                  int32_t linkMask, const std::function<QString(const QString&)>& translate);
+
+// A path typed by captions or by the fields' own names, walked level by
+// level: at each level an entry whose caption or name is the whole rest (a
+// link only where links may end the path), else a link whose caption or name
+// and a point begin it, walked on below (a caption may hold a point of its
+// own, so every link is tried). read gives an entry's PathField, below a
+// link's level; levels bounds the links followed (-1 any). The entries from
+// the top and each level as it was matched (caption or name, spelled as the
+// entry spells it); nothing when no entry reads so.
+template <typename Entry> struct SpelledPath {
+    std::vector<Entry> entries;
+    QStringList spelled;
+};
+template <typename Entry, typename Below, typename Read>
+std::optional<SpelledPath<Entry>> walkSpelledPath(const QString& rest, const std::vector<Entry>& level, int levels,
+                                                  bool linksEnd, const Below& below, const Read& read)
+{
+    for (const Entry& entry : level) {
+        const PathField f = read(entry);
+        if (f.isLink() && !linksEnd)
+            continue;
+        for (const QString& spelling : {f.caption, f.name})
+            if (!spelling.isEmpty() && spelling.compare(rest, Qt::CaseInsensitive) == 0)
+                return SpelledPath<Entry>{{entry}, {spelling}};
+    }
+    if (levels == 0)
+        return std::nullopt;
+    for (const Entry& entry : level) {
+        const PathField f = read(entry);
+        if (!f.isLink())
+            continue;
+        for (const QString& spelling : {f.caption, f.name}) {
+            const QString head = spelling + QLatin1Char('.');
+            if (spelling.isEmpty() || !rest.startsWith(head, Qt::CaseInsensitive))
+                continue;
+            if (std::optional<SpelledPath<Entry>> deeper = walkSpelledPath(rest.mid(head.size()), below(entry),
+                                                                           levels - 1, linksEnd, below, read)) {
+                deeper->entries.insert(deeper->entries.begin(), entry);
+                deeper->spelled.prepend(spelling);
+                return deeper;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 // The rules a tree is built by.
 struct PathRules {
@@ -94,10 +142,13 @@ public:
     // A node's path: its texts from the top (below the root node) joined
     // by "."; "" for the empty entry and the root node.
     QString pathOf(const QTreeWidgetItem* item) const;
+    // The same path by the fields' own names ("Partner.Name").
+    QString namePathOf(const QTreeWidgetItem* item) const;
     // The node of a key (a lower-case path); none when no node has it.
     QTreeWidgetItem* nodeOfKey(const QString& key) const;
-    // The node of a path in any case, reading the folders on the way; none
-    // when the path does not exist.
+    // The node of a path in any case, each level by its caption or by the
+    // field's own name ("Partner.Name" and "partner.name" alike), reading the
+    // folders on the way; none when the path does not exist.
     QTreeWidgetItem* findPath(const QString& path);
     // The nodes a path's last name is chosen among: the children of the
     // folder, else the root's or the top level's.
@@ -115,10 +166,11 @@ public:
     QTreeWidgetItem* below(QTreeWidgetItem* item) const;
 
     // What typed text in the path box finds: the node to select, and the
-    // path box's new text (the node's path as the tree spells it) with the
-    // part after selStart, the completion, selected (selStart equal to the
-    // length: nothing selected). found is false when the text names
-    // nothing: the box keeps its text.
+    // path box's new text (each level spelled as the tree spells its caption
+    // or its name, whichever was typed) with the part after selStart, the
+    // completion, selected (selStart equal to the length: nothing selected).
+    // Captions, whole or begun, come before names. found is false when the text
+    // names nothing: the box keeps its text.
     struct Walk {
         bool found = false;
         QTreeWidgetItem* node = nullptr;
@@ -136,6 +188,12 @@ private:
     void setFolderIcon(QTreeWidgetItem* item, bool open);
     static int depthOf(const QTreeWidgetItem* item);
     QTreeWidgetItem* root() const;
+    // The path's nodes by captions, or by captions or names (the empty entry
+    // is no level).
+    std::optional<SpelledPath<QTreeWidgetItem*>> spelledPath(const QString& path, bool names);
+    // The completion of a last level's beginning (typed after head) among a
+    // folder's children (none: the top level), by caption or by name.
+    bool complete(QTreeWidgetItem* parent, const QString& head, const QString& typed, bool byName, Walk& w) const;
 
     PathRules m_rules;
     std::function<QString(const QString&)> m_translate;

@@ -51,34 +51,26 @@ constexpr int NameLevels = 4;
 using LevelFields = std::vector<ds::FieldDef>;
 
 // A path shown by captions (or typed by the fields' own names) as the
-// fields' names, walking the levels the picker walks: at each level a field
-// whose caption or name is the whole rest, else a link whose caption or name
-// and a point begin it (a caption may hold a point of its own, so every
-// field is tried). Nothing when no field of the levels reads so.
-std::optional<QString> systemPath(const LevelFields& fields, const QString& rest, int depth,
+// fields' names, walking the levels the picker walks (header::walkSpelledPath:
+// a plain field ends the path, links lead on). Nothing when no field of the
+// levels reads so.
+std::optional<QString> systemPath(const LevelFields& fields, const QString& text,
                                   const std::function<QString(const QString&)>& caption,
                                   const std::function<LevelFields(const QString&)>& levelOf)
 {
-    const std::vector<header::PathField> offered = header::pathLevel(fields, true, true, ~0, caption);
-    for (const header::PathField& f : offered)
-        if (!f.isLink()
-            && (f.caption.compare(rest, Qt::CaseInsensitive) == 0 || f.name.compare(rest, Qt::CaseInsensitive) == 0))
-            return f.name;
-    if (depth >= NameLevels)
+    const auto offered = [&caption](const LevelFields& level) {
+        return header::pathLevel(level, true, true, ~0, caption);
+    };
+    const auto below = [&](const header::PathField& link) { return offered(levelOf(link.linkedType)); };
+    const auto read = [](const header::PathField& f) { return f; };
+    const std::optional<header::SpelledPath<header::PathField>> found = header::walkSpelledPath(
+        text, offered(fields), NameLevels, false, below, read);
+    if (!found)
         return std::nullopt;
-    for (const header::PathField& f : offered) {
-        if (!f.isLink())
-            continue;
-        for (const QString& shown : {f.caption, f.name}) {
-            const QString head = shown + QLatin1Char('.');
-            if (!rest.startsWith(head, Qt::CaseInsensitive))
-                continue;
-            if (const std::optional<QString> below =
-                    systemPath(levelOf(f.linkedType), rest.mid(head.size()), depth + 1, caption, levelOf))
-                return f.name + QLatin1Char('.') + *below;
-        }
-    }
-    return std::nullopt;
+    QStringList names;
+    for (const header::PathField& f : found->entries)
+        names << f.name;
+    return names.join(QLatin1Char('.'));
 }
 }  // namespace
 
@@ -178,7 +170,7 @@ QString OrderDialog::toSystem(const QString& text) const
     if (rows) {
         const LevelFields top = rows->fieldDefs();
         if (const std::optional<QString> path = systemPath(
-                top, text.trimmed(), 0, [g](const QString& name) { return pathCaption(g, name); },
+                top, text.trimmed(), [g](const QString& name) { return pathCaption(g, name); },
                 [server](const QString& type) -> LevelFields {
                     const ds::CachePtr level = server ? SDObject::openRecords(server, type, QString(),
                                                                               QStringLiteral("ID=0"), QString(), QString())

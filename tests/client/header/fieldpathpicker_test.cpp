@@ -199,15 +199,23 @@ TEST_F(PathPickerTool, TypingInThePathBoxWalksTheTreeAndCompletesNames)
         {"c", "Code", "ode", "code"},
         {"co", "Code", "de", "code"},
         {"cos", "Cost price", "t price", "cost price"},
-        {"COST", "Cost price", " price", "cost price"},   // the names as the tree spells them
+        {"COST", "Cost price", " price", "cost price"},  // the names as the tree spells them
         {"n", "Name", "ame", "name"},
-        {"x", "x", "", ""},               // begins no name: nothing inserted, nothing selected
-        {"units.n", "Units.Name", "ame", "units.name"},   // the folder opened on the way
-        {"un.", "Units.Code", "Code", "units.code"},     // "." follows the folder's whole name
+        {"x", "x", "", ""},  // begins no name: nothing inserted, nothing selected
+        {"units.n", "Units.Name", "ame", "units.name"},  // the folder opened on the way
+        {"un.", "Units.Code", "Code", "units.code"},  // "." follows the folder's whole name
         {"units.", "Units.Code", "Code", "units.code"},
         {"units.x", "Units.x", "", ""},
-        {"nothing.c", "Nothing.c", "", ""},               // no such folder ("N" as "Name" spells it)
-        {"code.c", "Code.c", "", ""},                     // a field is no folder
+        {"nothing.c", "Nothing.c", "", ""},  // no such folder ("N" as "Name" spells it)
+        {"code.c", "Code.c", "", ""},  // a field is no folder
+        // A designer types the fields' own names: they find the same nodes,
+        // each level spelled as it was typed (caption or name).
+        {"record_", "record_state", "state", "record state"},  // no caption begins so: the name completes
+        {"GRU", "GRUnit", "nit", "units"},
+        {"grunit.n", "GRUnit.Name", "ame", "units.name"},
+        {"grunit.", "GRUnit.Code", "Code", "units.code"},
+        {"units.NAME", "Units.Name", "", "units.name"},
+        {"grunit.x", "GRUnit.x", "", ""},
     };
     for (const TypingCase& c : cases) {
         auto picker = toolOver(QStringLiteral("GRArticle"), 0x7002, 2, true);
@@ -217,6 +225,36 @@ TEST_F(PathPickerTool, TypingInThePathBoxWalksTheTreeAndCompletesNames)
         EXPECT_EQ(picker->pathBox()->selectedText(), QString::fromLatin1(c.selected)) << c.keys;
         EXPECT_EQ(FieldPathTree::keyOf(picker->tree()->currentItem()), QString::fromLatin1(c.node)) << c.keys;
     }
+}
+
+// Every level of the tree reads as its caption in the user's language; the
+// node keeps the field's own name, and a path by captions, by names or by
+// both finds it.
+TEST_F(PathPickerTool, TheTreeNamesEachLevelByItsCaptionAndFindsCaptionsAndNames)
+{
+    auto picker = toolOver(QStringLiteral("SDInvoice"), 0x7000, 2, false);
+    FieldPathTree& tree = *picker->tree();
+    const struct {
+        const char* name;
+        QString caption;
+    } system[] = {{"BookState", UIStrings::GetUIString(2773)}, {"record_state", UIStrings::GetUIString(2772)}};
+    for (const auto& c : system) {
+        QTreeWidgetItem* node = tree.findPath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(node) << c.name;
+        EXPECT_EQ(node->text(0), c.caption) << c.name;
+        EXPECT_EQ(FieldPathTree::nameOf(node), QString::fromLatin1(c.name));
+    }
+    QTreeWidgetItem* byNames = tree.findPath(QStringLiteral("partner.NAME"));
+    ASSERT_TRUE(byNames);
+    const QString captions = tree.pathOf(byNames);
+    EXPECT_EQ(tree.namePathOf(byNames), QStringLiteral("Partner.Name"));
+    EXPECT_EQ(tree.findPath(captions.toUpper()), byNames);
+    EXPECT_EQ(tree.findPath(captions.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".Name")), byNames);
+    EXPECT_FALSE(tree.findPath(QStringLiteral("Partner.Nothing")));
+    // The column holding the partner's ID reads as the link does: the
+    // folder alone offers it.
+    EXPECT_TRUE(tree.isFolder(tree.findPath(QStringLiteral("Partner"))));
+    EXPECT_FALSE(tree.findPath(QStringLiteral("IDPartner")));
 }
 
 TEST_F(PathPickerTool, UpDownDeleteAndBackspaceInThePathBox)
@@ -377,7 +415,8 @@ TEST_P(PathPickerLook, TheToolWindow)
     picker.setEmptyText(UIStrings::GetUIString(172));
     ASSERT_TRUE(picker.BuildTree());
     picker.setWindowTitle(UIStrings::GetUIString(486));
-    picker.setLinkPath(QStringLiteral("Partner.Name"));
+    // The path as the box shows it: by captions in the picture's language.
+    picker.setLinkPath(picker.tree()->pathOf(picker.tree()->findPath(QStringLiteral("Partner.Name"))));
     picker.show();
     look(&picker, "field-path-picker");
 }

@@ -297,10 +297,7 @@ TEST_F(OrderDialogTest, APickersButtonOffersTheDatasFieldsAndTheEmptyEntry)
     EXPECT_EQ(*chosen, QStringLiteral("Comments"));
 }
 
-// Disabled: the picker's tree and path box still walk the names the session
-// translates identifiers to (its own tests type them); captions there need the
-// path box to walk captions first.
-TEST_F(OrderDialogTest, DISABLED_ThePickersTreeNamesEveryLevelByItsCaption)
+TEST_F(OrderDialogTest, ThePickersTreeNamesEveryLevelByItsCaption)
 {
     QString stateNode, nameNode;
     qeltest::answerModal<OrderDialog>([&](OrderDialog& d) {
