@@ -319,6 +319,51 @@ TEST_P(DatabaseUpgrade, TheUpgradeBringsTheTemplatesNewFormsAndKeepsTheDatabases
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE QELIndex = 'QELGRCompanyList'")).toInt(), 1);
 }
 
+// The template's forms and shortcuts are added inside the upgrade's
+// transaction: a shortcut the database refuses undoes the forms added
+// before it and the upgrade itself, and the administrator is told that
+// nothing changed. Once the cause is gone the upgrade brings both.
+TEST_P(DatabaseUpgrade, AFailureWhileAddingTheTemplatesFormsLeavesTheDatabaseAtItsVersion)
+{
+    const int now = current();
+    qel::applyTableData(*admin, qel::readTableDataFolder(qel::setupTemplateFolder()));
+    rawExec(db, QStringLiteral("DELETE FROM QELShortcut WHERE QELIndex = 'QELSCGRCompanyCard'"));
+    rawExec(db, QStringLiteral("DELETE FROM QELForms WHERE QELIndex LIKE 'QELGRCompanyCard%'"));
+    const QString cards = QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE QELIndex LIKE 'QELGRCompanyCard%'");
+    if (onServer()) {
+        rawExec(db, QStringLiteral("CREATE FUNCTION refuse_shortcut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "RAISE EXCEPTION 'shortcut refused'; END $$"));
+        rawExec(db, QStringLiteral("CREATE TRIGGER refuse_shortcut BEFORE INSERT ON QELShortcut FOR EACH ROW "
+                                   "EXECUTE FUNCTION refuse_shortcut()"));
+    } else {
+        rawExec(db, QStringLiteral("CREATE TRIGGER refuse_shortcut BEFORE INSERT ON QELShortcut BEGIN "
+                                   "SELECT RAISE(ABORT, 'shortcut refused'); END"));
+    }
+    ScriptedAnswers answers;
+    const OpenOutcome o = upgradeOlder(now, answers);
+    EXPECT_FALSE(o.opened);
+    ASSERT_EQ(answers.asked().size(), 2);
+    const QString told = answers.asked()[1];
+    EXPECT_TRUE(told.contains(QStringLiteral("shortcut refused"))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(adminText(admintext::UpgradeUndone))) << told.toStdString();
+    EXPECT_EQ(storedVersion(db), now - 1);
+    EXPECT_FALSE(hasTable(db, QStringLiteral("WPStatement")));
+    EXPECT_EQ(rawValue(db, cards).toInt(), 0);
+
+    rawExec(db, onServer() ? QStringLiteral("DROP TRIGGER refuse_shortcut ON QELShortcut")
+                           : QStringLiteral("DROP TRIGGER refuse_shortcut"));
+    if (onServer())
+        rawExec(db, QStringLiteral("DROP FUNCTION refuse_shortcut()"));
+    answers.answer({answer::Yes, answer::OK});
+    ASSERT_TRUE(openAsAdmin().opened);
+    AdminDatabase::instance().close();
+    EXPECT_EQ(storedVersion(db), now);
+    EXPECT_EQ(rawValue(db, cards).toInt(), 3);
+    EXPECT_EQ(
+        rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE QELIndex = 'QELSCGRCompanyCard'")).toInt(),
+        1);
+}
+
 // The upgrade of a database last changed before the conditions held IDs
 // rewrites its stored conditions first, in the upgrade's transaction.
 TEST_P(DatabaseUpgrade, TheUpgradeRewritesStoredCodesToIds)

@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <optional>
 
 namespace qel::admin::archive {
 
@@ -27,7 +28,24 @@ bool isChangeLogTrigger(const QString& name)
 
 class Run {
 public:
-    Run(ds::archive::Link& link, SyncOutcome& out) : l(link), out(out) {}
+    Run(ds::archive::Link& link, SyncOutcome& out) : m_link(link), m_out(out) {}
+
+    // The slice of a table compared whole that copy works on: the keys
+    // above `after` up to `upTo` (none: from the first, to the last).
+    struct Slice {
+        std::optional<qlonglong> after, upTo;
+    };
+    void setSlice(const Slice& slice) { m_slice = slice; }
+    // The slice as a condition on a key column, " AND ..." ("": every key).
+    QString inSlice(const QString& column) const
+    {
+        QString text;
+        if (m_slice.after)
+            text += QStringLiteral(" AND %1 > %2").arg(column).arg(*m_slice.after);
+        if (m_slice.upTo)
+            text += QStringLiteral(" AND %1 <= %2").arg(column).arg(*m_slice.upTo);
+        return text;
+    }
 
     // Only the triggers on these tables (folded names) are dropped and made
     // again: a trigger fires only for writes to its own table.
@@ -46,14 +64,15 @@ public:
     // own connection (Link::archiveTriggersOff).
     void dropTriggers()
     {
-        if (l.separateArchive()) {
-            l.archiveTriggersOff();
+        if (m_link.separateArchive()) {
+            m_link.archiveTriggersOff();
             // A copy of the live database carries the change log's triggers.
-            l.dropArchiveTriggers(ChangeLog::triggerPrefix());
+            m_link.dropArchiveTriggers(ChangeLog::triggerPrefix());
             return;
         }
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM %1.sqlite_master WHERE type = 'trigger'")
-                                             .arg(l.quote(ds::archive::schemaName())));
+        const ds::ResultSet rs = m_link.query(
+            QStringLiteral("SELECT name, sql, tbl_name FROM %1.sqlite_master WHERE type = 'trigger'")
+                .arg(m_link.quote(ds::archive::schemaName())));
         for (const auto& row : rs.rows) {
             if (!triggerOnCopied(row[2]))
                 continue;
@@ -61,7 +80,8 @@ public:
                 m_triggers.insert(row[0].toString().toCaseFolded(), ds::archive::intoArchive(row[1].toString()));
                 m_triggerOrder << row[0].toString().toCaseFolded();
             }
-            l.exec(QStringLiteral("DROP TRIGGER %1.%2").arg(l.quote(ds::archive::schemaName()), l.quote(row[0].toString())));
+            m_link.exec(QStringLiteral("DROP TRIGGER %1.%2")
+                            .arg(m_link.quote(ds::archive::schemaName()), m_link.quote(row[0].toString())));
         }
     }
 
@@ -69,10 +89,11 @@ public:
     // database does not have, made in the archive.
     void makeTriggers()
     {
-        if (l.separateArchive())
+        if (m_link.separateArchive())
             return;   // after the transaction, whatever its end (synchronise)
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT name, sql, tbl_name FROM main.sqlite_master WHERE type = 'trigger' "
-                                                        "AND sql IS NOT NULL ORDER BY rowid"));
+        const ds::ResultSet rs = m_link.query(
+            QStringLiteral("SELECT name, sql, tbl_name FROM main.sqlite_master WHERE type = 'trigger' "
+                           "AND sql IS NOT NULL ORDER BY rowid"));
         for (const auto& row : rs.rows) {
             if (isChangeLogTrigger(row[0].toString()) || !triggerOnCopied(row[2]))
                 continue;   // the live database's own bookkeeping, or a table not written
@@ -83,7 +104,7 @@ public:
         }
         for (const QString& name : m_triggerOrder)
             if (const QString sql = m_triggers.value(name); !sql.isEmpty())
-                l.exec(sql);
+                m_link.exec(sql);
     }
 
     // True for the rows whose references to documents the archive holds
@@ -93,15 +114,16 @@ public:
     // only theirs come back.
     QString documentsArchived(const TablePlan& t, const Plan& plan, const QStringList& columns) const
     {
-        const QString key = l.quote(plan.find(plan.documentTable)->key);
-        const QString documents =
-            m_refsOf.compare(t.table, Qt::CaseInsensitive) == 0 && !m_refs.isEmpty()
-                ? QStringLiteral("(SELECT G.%1 FROM %2 G JOIN %3 R ON R.ID = G.%1) D").arg(key, l.archived(plan.documentTable), m_refs)
-                : l.archived(plan.documentTable);
+        const QString key = m_link.quote(plan.find(plan.documentTable)->key);
+        const QString documents = m_refsOf.compare(t.table, Qt::CaseInsensitive) == 0 && !m_refs.isEmpty()
+                                      ? QStringLiteral("(SELECT G.%1 FROM %2 G JOIN %3 R ON R.ID = G.%1) D")
+                                            .arg(key, m_link.archived(plan.documentTable), m_refs)
+                                      : m_link.archived(plan.documentTable);
         QStringList where;
         for (const QString& ref : t.documentRefs)
             if (columns.contains(ref, Qt::CaseInsensitive))
-                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))").arg(l.quote(ref), key, documents);
+                where << QStringLiteral("(L.%1 IS NULL OR L.%1 = 0 OR L.%1 IN (SELECT %2 FROM %3))")
+                             .arg(m_link.quote(ref), key, documents);
         return where.join(QStringLiteral(" AND "));
     }
     void sendRefs(const TablePlan& t, const QStringList& columns, const QString& keys, const QString& rows)
@@ -112,11 +134,12 @@ public:
         for (const QString& ref : t.documentRefs)
             if (columns.contains(ref, Qt::CaseInsensitive))
                 refs << QStringLiteral("SELECT L.%1 FROM %2 L WHERE L.%1 IS NOT NULL AND L.%3 IN (%4)")
-                            .arg(l.quote(ref), rows, l.quote(t.key), keys);
+                            .arg(m_link.quote(ref), rows, m_link.quote(t.key), keys);
         if (refs.isEmpty())
             return;
-        m_refs = l.archiveRowsTable({{QStringLiteral("ID"), QStringLiteral("integer"), false}});
-        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT DISTINCT R FROM (%2) X (R)").arg(m_refs, refs.join(QStringLiteral(" UNION ALL "))));
+        m_refs = m_link.archiveRowsTable({{QStringLiteral("ID"), QStringLiteral("integer"), false}});
+        m_link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT DISTINCT R FROM (%2) X (R)")
+                        .arg(m_refs, refs.join(QStringLiteral(" UNION ALL "))));
     }
 
     // The server: the logged keys sent to the archive's keys table, through
@@ -124,16 +147,16 @@ public:
     // tables goes to the archive whole: only those rows come back).
     void sendKeys(const QString& keys)
     {
-        l.clearKeys();
-        l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), keys));
+        m_link.clearKeys();
+        m_link.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(m_link.keys(), keys));
     }
     // The archive's rows of a table a statement reads: on the server with
     // logged keys only theirs, read once (keptArchived), else the table.
     QString archivedRows(const TablePlan& t, const QString& keys) const
     {
-        if (!l.separateArchive() || keys.isEmpty())
-            return l.archived(t.table);
-        return l.workTable(kArchivedRows);
+        if (!m_link.separateArchive() || keys.isEmpty())
+            return m_link.archived(t.table);
+        return m_link.workTable(kArchivedRows);
     }
 
     // The server with logged keys: the rows of those keys read once from
@@ -144,41 +167,42 @@ public:
     // The live rows' table, quoted (the archive's: archivedRows).
     QString keptLive(const TablePlan& t, const QString& keys)
     {
-        l.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(l.workTable(kLiveRows)));
+        m_link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_link.workTable(kLiveRows)));
         // A lateral lookup by key (OFFSET 0 keeps it a lookup) rather than a join.
-        l.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT X.* FROM (%2) K (ID) CROSS JOIN LATERAL "
-                              "(SELECT * FROM %3 L WHERE L.%4 = K.ID OFFSET 0) X")
-                   .arg(l.quote(kLiveRows), keys, l.live(t.table), l.quote(t.key)));
-        l.exec(QStringLiteral("ANALYZE %1").arg(l.workTable(kLiveRows)));
-        return l.workTable(kLiveRows);
+        m_link.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT X.* FROM (%2) K (ID) CROSS JOIN LATERAL "
+                                   "(SELECT * FROM %3 L WHERE L.%4 = K.ID OFFSET 0) X")
+                        .arg(m_link.quote(kLiveRows), keys, m_link.live(t.table), m_link.quote(t.key)));
+        m_link.exec(QStringLiteral("ANALYZE %1").arg(m_link.workTable(kLiveRows)));
+        return m_link.workTable(kLiveRows);
     }
     void keptArchived(const TablePlan& t)
     {
-        l.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(l.workTable(kArchivedRows)));
-        l.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT A0.* FROM %2 A0 JOIN %3 W0 ON W0.ID = A0.%4")
-                   .arg(l.quote(kArchivedRows), l.archived(t.table), l.keys(), l.quote(t.key)));
-        l.exec(QStringLiteral("ANALYZE %1").arg(l.workTable(kArchivedRows)));
+        m_link.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_link.workTable(kArchivedRows)));
+        m_link.exec(
+            QStringLiteral("CREATE TEMP TABLE %1 AS SELECT A0.* FROM %2 A0 JOIN %3 W0 ON W0.ID = A0.%4")
+                .arg(m_link.quote(kArchivedRows), m_link.archived(t.table), m_link.keys(), m_link.quote(t.key)));
+        m_link.exec(QStringLiteral("ANALYZE %1").arg(m_link.workTable(kArchivedRows)));
     }
 
     // Copies a table's new and changed rows; with keys (a sub-query) only
     // those rows are looked at, else every row.
     void copy(const TablePlan& t, const Plan& plan, const QString& keys = QString())
     {
-        m_source = l.live(t.table);
-        const std::vector<ds::archive::DeclaredColumn> columns = sharedDeclaredColumns(l, t.table);
+        m_source = m_link.live(t.table);
+        const std::vector<ds::archive::DeclaredColumn> columns = sharedDeclaredColumns(m_link, t.table);
         if (columns.empty())
             return;   // the live database lacks the table
         QStringList names, plain, fromLive;
         for (const auto& c : columns) {
             names << c.name;
-            plain << l.quote(c.name);
-            fromLive << QStringLiteral("L.") + l.quote(c.name);
+            plain << m_link.quote(c.name);
+            fromLive << QStringLiteral("L.") + m_link.quote(c.name);
         }
-        const QString K = l.quote(t.key);
+        const QString K = m_link.quote(t.key);
         const QString list = plain.join(QStringLiteral(", "));
         // The live rows looked at: on the server with logged keys theirs, kept apart.
-        QString source = l.live(t.table);
-        if (l.separateArchive() && !keys.isEmpty()) {
+        QString source = m_link.live(t.table);
+        if (m_link.separateArchive() && !keys.isEmpty()) {
             source = keptLive(t, keys);
             sendKeys(keys);
             keptArchived(t);
@@ -186,28 +210,22 @@ public:
         }
         m_source = source;
         const QString live = source + QStringLiteral(" L");
-        const QString archived = l.archived(t.table);
+        const QString archived = m_link.archived(t.table);
         // Restricts a statement to the logged keys.
         auto logged = [&](const QString& column) {
             return keys.isEmpty() ? QString() : QStringLiteral(" AND %1 IN (%2)").arg(column, keys);
         };
 
         if (t.mode == SyncMode::AddMissing) {
-            out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6")
-                                          .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K,
-                                               logged(QStringLiteral("L.") + K)));
+            m_out.rowsWritten += m_link.exec(
+                QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 NOT IN (SELECT %5 FROM %1)%6%7")
+                    .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, logged(QStringLiteral("L.") + K),
+                         inSlice(QStringLiteral("L.") + K)));
             return;
         }
-
-        // A register's old rows give up a code that a live row uses now.
-        for (const QString& code : t.codeColumns) {
-            if (!names.contains(code, Qt::CaseInsensitive))
-                continue;
-            const QString C = l.quote(code);
-            out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
-                                                     "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL%5)")
-                                          .arg(archived, C, K, l.live(t.table), logged(K)));
-        }
+        // Once for the table, before its first slice.
+        if (!m_slice.after)
+            giveUpOldCodes(t, names, logged(K));
 
         // A document's rows deleted live, while the document lives: their
         // keys gathered, then deleted by one statement.
@@ -215,27 +233,30 @@ public:
             QStringList owned;
             for (const Head& h : t.heads)
                 owned << QStringLiteral("A.%1 IN (SELECT %2 FROM %3)")
-                             .arg(l.quote(h.column), l.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
-                                  l.live(h.table));
+                             .arg(m_link.quote(h.column),
+                                  m_link.quote(plan.find(h.table) ? plan.find(h.table)->key : QStringLiteral("ID")),
+                                  m_link.live(h.table));
             // NOT EXISTS: a few logged keys are looked up, not every live key
             // read (the live rows of the logged keys are all in the source).
-            const QString gone = QStringLiteral("SELECT A.%1 FROM %2 A WHERE NOT EXISTS (SELECT 1 FROM %3 X WHERE X.%1 = A.%1) AND (%4)%5")
-                                     .arg(K, archivedRows(t, keys), source, owned.join(QStringLiteral(" OR ")),
-                                          logged(QStringLiteral("A.") + K));
-            if (!l.separateArchive() || keys.isEmpty()) {
-                l.clearKeys();
-                if (l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(l.keys(), gone)) > 0)
-                    out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+            const QString gone
+                = QStringLiteral(
+                      "SELECT A.%1 FROM %2 A WHERE NOT EXISTS (SELECT 1 FROM %3 X WHERE X.%1 = A.%1) AND (%4)%5%6")
+                      .arg(K, archivedRows(t, keys), source, owned.join(QStringLiteral(" OR ")),
+                           logged(QStringLiteral("A.") + K), inSlice(QStringLiteral("A.") + K));
+            if (!m_link.separateArchive() || keys.isEmpty()) {
+                m_link.clearKeys();
+                if (m_link.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(m_link.keys(), gone)) > 0)
+                    m_out.rowsWritten += m_link.deleteArchivedByKeys(t.table, t.key);
             } else {
                 // The archive's rows were kept apart: the keys of those
                 // gone are gathered here, then sent.
-                const QString held = l.workTable(QStringLiteral("qel_arc_gone"));
-                l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_gone (ID bigint PRIMARY KEY)"));
-                l.exec(QStringLiteral("DELETE FROM %1").arg(held));
-                if (l.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(held, gone)) > 0) {
-                    l.clearKeys();
-                    l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT ID FROM %2").arg(l.keys(), held));
-                    out.rowsWritten += l.deleteArchivedByKeys(t.table, t.key);
+                const QString held = m_link.workTable(QStringLiteral("qel_arc_gone"));
+                m_link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_gone (ID bigint PRIMARY KEY)"));
+                m_link.exec(QStringLiteral("DELETE FROM %1").arg(held));
+                if (m_link.exec(QStringLiteral("INSERT INTO %1 (ID) %2").arg(held, gone)) > 0) {
+                    m_link.clearKeys();
+                    m_link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT ID FROM %2").arg(m_link.keys(), held));
+                    m_out.rowsWritten += m_link.deleteArchivedByKeys(t.table, t.key);
                 }
             }
         }
@@ -244,7 +265,8 @@ public:
         QStringList same;
         for (const auto& c : columns)
             if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
-                same << l.same(QStringLiteral("L.") + l.quote(c.name), QStringLiteral("A.") + l.quote(c.name), c);
+                same << m_link.same(QStringLiteral("L.") + m_link.quote(c.name),
+                                    QStringLiteral("A.") + m_link.quote(c.name), c);
         // What the live rows must meet besides differing.
         QStringList where;
         if (t.ownOptions)
@@ -253,15 +275,18 @@ public:
             where << ready;
         if (!keys.isEmpty())
             where << QStringLiteral("L.%1 IN (%2)").arg(K, keys);
-        if (l.separateArchive()) {
+        if (const QString slice = inSlice(QStringLiteral("L.") + K); !slice.isEmpty())
+            where << slice.mid(5);  // without its " AND "
+        if (m_link.separateArchive()) {
             copyOnServer(t, columns, same, where, keys);
             return;
         }
         where.prepend(same.isEmpty() ? QStringLiteral("A.%1 IS NULL").arg(K)
                                      : QStringLiteral("(A.%1 IS NULL OR NOT (%2))").arg(K, same.join(QStringLiteral(" AND "))));
-        l.clearKeys();
-        const int64_t changed = l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
-                                           .arg(l.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
+        m_link.clearKeys();
+        const int64_t changed = m_link.exec(
+            QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 LEFT JOIN %4 A ON A.%2 = L.%2 WHERE %5")
+                .arg(m_link.keys(), K, live, archived, where.join(QStringLiteral(" AND "))));
         if (changed == 0)
             return;
         // Changed rows in place (each page written once, the archive's own
@@ -269,36 +294,74 @@ public:
         // some changed row are set: SQLite writes an index's entries again
         // whenever a column of it is set, even to the value it holds.
         const QStringList sets = differingColumns(t, columns, same);
-        const int64_t updated =
-            sets.isEmpty() ? 0
-                           : l.exec(QStringLiteral("UPDATE %1 AS A SET %2 FROM %3 WHERE L.%4 = A.%4 AND A.%4 IN (SELECT ID FROM %5)")
-                                        .arg(archived, sets.join(QStringLiteral(", ")), live, K, l.keys()));
-        out.rowsWritten += updated;
+        const int64_t updated
+            = sets.isEmpty()
+                  ? 0
+                  : m_link.exec(
+                      QStringLiteral("UPDATE %1 AS A SET %2 FROM %3 WHERE L.%4 = A.%4 AND A.%4 IN (SELECT ID FROM %5)")
+                          .arg(archived, sets.join(QStringLiteral(", ")), live, K, m_link.keys()));
+        m_out.rowsWritten += updated;
         if (updated == changed)
             return;
-        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)%7")
-                                      .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, l.keys(),
-                                           updated == 0 ? QString() : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
+        m_out.rowsWritten += m_link.exec(
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)%7")
+                .arg(archived, list, fromLive.join(QStringLiteral(", ")), live, K, m_link.keys(),
+                     updated == 0 ? QString()
+                                  : QStringLiteral(" AND L.%1 NOT IN (SELECT %1 FROM %2)").arg(K, archived)));
+    }
+
+    // A register's old rows give up a code that a live row uses now
+    // (logged: the condition on the live keys looked at).
+    void giveUpOldCodes(const TablePlan& t, const QStringList& names, const QString& logged)
+    {
+        const QString K = m_link.quote(t.key);
+        for (const QString& code : t.codeColumns) {
+            if (!names.contains(code, Qt::CaseInsensitive))
+                continue;
+            const QString C = m_link.quote(code);
+            m_out.rowsWritten += m_link.exec(
+                QStringLiteral("UPDATE %1 SET %2 = %2 || ' (' || %3 || ')' WHERE %3 NOT IN "
+                               "(SELECT %3 FROM %4) AND %2 IN (SELECT %2 FROM %4 WHERE %2 IS NOT NULL%5)")
+                    .arg(m_link.archived(t.table), C, K, m_link.live(t.table), logged));
+        }
+    }
+
+    // The last key of the slice of a table compared whole that begins
+    // after `after`: the key kSyncSliceRows live rows on; none when fewer
+    // rows are left (the slice goes to the last key) or the key is no number.
+    std::optional<qlonglong> sliceEnd(const TablePlan& t, const std::optional<qlonglong>& after)
+    {
+        const QString K = m_link.quote(t.key);
+        const ds::ResultSet rs = m_link.query(
+            QStringLiteral("SELECT L.%1 FROM %2 L WHERE 1 = 1%3 ORDER BY L.%1 LIMIT 1 OFFSET %4")
+                .arg(K, m_link.live(t.table), after ? QStringLiteral(" AND L.%1 > %2").arg(K).arg(*after) : QString())
+                .arg(kSyncSliceRows - 1));
+        bool number = false;
+        const qlonglong end = rs.empty() ? 0 : rs.rows[0][0].toLongLong(&number);
+        if (!number)
+            return std::nullopt;
+        return end;
     }
 
     // "column = L.column" for each column (key aside) whose value differs
     // between a live row and its archive copy among the keys gathered
-    // (l.keys(); the new rows have no copy and count for nothing here).
+    // (m_link.keys(); the new rows have no copy and count for nothing here).
     QStringList differingColumns(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns,
                                  const QStringList& same)
     {
         QStringList names, differs;
         for (const auto& c : columns)
             if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
-                names << l.quote(c.name);
+                names << m_link.quote(c.name);
         for (const QString& s : same)
             differs << QStringLiteral("max(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(s);
         QStringList sets;
         if (differs.isEmpty())
             return sets;
-        const ds::ResultSet rs = l.query(QStringLiteral("SELECT %1 FROM %2 A JOIN %3 L ON L.%4 = A.%4 WHERE A.%4 IN (SELECT ID FROM %5)")
-                                             .arg(differs.join(QStringLiteral(", ")), l.archived(t.table), l.live(t.table),
-                                                  l.quote(t.key), l.keys()));
+        const ds::ResultSet rs = m_link.query(
+            QStringLiteral("SELECT %1 FROM %2 A JOIN %3 L ON L.%4 = A.%4 WHERE A.%4 IN (SELECT ID FROM %5)")
+                .arg(differs.join(QStringLiteral(", ")), m_link.archived(t.table), m_link.live(t.table),
+                     m_link.quote(t.key), m_link.keys()));
         for (qsizetype i = 0; i < names.size() && !rs.empty(); ++i)
             if (rs.rows[0][int(i)].toInt() != 0)
                 sets << QStringLiteral("%1 = L.%1").arg(names[i]);
@@ -312,39 +375,46 @@ public:
     void copyOnServer(const TablePlan& t, const std::vector<ds::archive::DeclaredColumn>& columns, const QStringList& same,
                       QStringList where, const QString& keys)
     {
-        const QString K = l.quote(t.key);
+        const QString K = m_link.quote(t.key);
         const QString live = m_source + QStringLiteral(" L");
-        const QString archived = l.archived(t.table);
+        const QString archived = m_link.archived(t.table);
         const QString read = archivedRows(t, keys);
         QStringList plain, fromLive, sets;
         for (const auto& c : columns) {
-            plain << l.quote(c.name);
-            fromLive << QStringLiteral("L.") + l.quote(c.name);
+            plain << m_link.quote(c.name);
+            fromLive << QStringLiteral("L.") + m_link.quote(c.name);
             if (c.name.compare(t.key, Qt::CaseInsensitive) != 0)
-                sets << QStringLiteral("%1 = W.%1").arg(l.quote(c.name));
+                sets << QStringLiteral("%1 = W.%1").arg(m_link.quote(c.name));
         }
         const QString list = plain.join(QStringLiteral(", "));
         const QString rows = fromLive.join(QStringLiteral(", "));
         if (where.isEmpty())
             where << QStringLiteral("TRUE");
         const QString also = where.join(QStringLiteral(" AND "));
+        // The slice on the archive's side too: a range the route sends, so
+        // a slice does not read the archive's table whole.
+        const QString archivedSlice = inSlice(QStringLiteral("A.") + K);
         if (!same.isEmpty()) {
-            const QString changed = l.workTable(QStringLiteral("qel_arc_changed"));
-            l.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID bigint)"));
-            l.exec(QStringLiteral("DELETE FROM %1").arg(changed));
-            if (l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT L.%2 FROM %3 JOIN %4 A ON A.%2 = L.%2 WHERE NOT (%5) AND %6")
-                           .arg(changed, K, live, read, same.join(QStringLiteral(" AND ")), also))
+            const QString changed = m_link.workTable(QStringLiteral("qel_arc_changed"));
+            m_link.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qel_arc_changed (ID bigint)"));
+            m_link.exec(QStringLiteral("DELETE FROM %1").arg(changed));
+            if (m_link.exec(
+                    QStringLiteral(
+                        "INSERT INTO %1 (ID) SELECT L.%2 FROM %3 JOIN %4 A ON A.%2 = L.%2 WHERE NOT (%5) AND %6%7")
+                        .arg(changed, K, live, read, same.join(QStringLiteral(" AND ")), also, archivedSlice))
                 > 0) {
-                const QString beside = l.archiveRowsTable(columns);
-                l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
-                           .arg(beside, list, rows, live, K, changed));
-                out.rowsWritten += l.exec(QStringLiteral("UPDATE %1 A SET %2 FROM %3 W WHERE A.%4 = W.%4")
-                                              .arg(archived, sets.join(QStringLiteral(", ")), beside, K));
+                const QString beside = m_link.archiveRowsTable(columns);
+                m_link.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE L.%5 IN (SELECT ID FROM %6)")
+                                .arg(beside, list, rows, live, K, changed));
+                m_out.rowsWritten += m_link.exec(QStringLiteral("UPDATE %1 A SET %2 FROM %3 W WHERE A.%4 = W.%4")
+                                                     .arg(archived, sets.join(QStringLiteral(", ")), beside, K));
             }
         }
-        out.rowsWritten += l.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE NOT EXISTS (SELECT 1 FROM %5 A WHERE A.%6 = L.%6) "
-                                                 "AND %7")
-                                      .arg(archived, list, rows, live, read, K, also));
+        m_out.rowsWritten += m_link.exec(
+            QStringLiteral(
+                "INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE NOT EXISTS (SELECT 1 FROM %5 A WHERE A.%6 = L.%6%8) "
+                "AND %7")
+                .arg(archived, list, rows, live, read, K, also, archivedSlice));
     }
 
     // The live rows the last table was copied from (quoted).
@@ -352,17 +422,19 @@ public:
 
     void writeLastSync(const QDate& today)
     {
-        writeLiveOption(l, QStringLiteral("Archive"), QStringLiteral("LastSync"), QString::number(dayNumber(today)));
+        writeLiveOption(m_link, QStringLiteral("Archive"), QStringLiteral("LastSync"),
+                        QString::number(dayNumber(today)));
     }
 
 private:
-    ds::archive::Link& l;
-    SyncOutcome& out;
+    ds::archive::Link& m_link;
+    SyncOutcome& m_out;
     QSet<QString> m_only;
     bool m_onlySome = false;
     QHash<QString, QString> m_triggers;   // folded name -> statement in the archive
     QString m_refsOf, m_refs;             // the table whose documents' keys were sent, and where
     QString m_source;                     // the live rows the table at hand is copied from (copy)
+    Slice m_slice;  // the slice of the table at hand (copy)
     QStringList m_triggerOrder;
 };
 
@@ -390,6 +462,11 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
     int step = 0;
     auto tell = [&](const QString& table) {
         if (progress && !progress(++step, steps, table))
+            throw Cancelled{};
+    };
+    // The same step told again, between the slices of a table.
+    auto turn = [&](const QString& table) {
+        if (progress && !progress(step, steps, table))
             throw Cancelled{};
     };
     const QString version = QStringLiteral("SELECT Value FROM %1 WHERE Name = 'StructureVersion'");
@@ -445,7 +522,22 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
                 continue;   // nothing of the table changed since the last run
             for (const char* stock : {"DDStoreDRow", "DBalanceStore", "QELOption"})
                 stockChanged = stockChanged || t.table.compare(QLatin1String(stock), Qt::CaseInsensitive) == 0;
-            run.copy(t, plan, keys);
+            if (keys.isEmpty()) {
+                // Compared whole: slice by slice, the window given its turn
+                // (and its Cancel read) after each.
+                Run::Slice slice;
+                do {
+                    slice.upTo = run.sliceEnd(t, slice.after);
+                    run.setSlice(slice);
+                    run.copy(t, plan);
+                    if (slice.upTo)
+                        turn(t.table);
+                    slice.after = slice.upTo;
+                } while (slice.after);
+                run.setSlice({});
+            } else {
+                run.copy(t, plan, keys);
+            }
             if (const QString ready = run.documentsArchived(t, plan, sharedColumns(link, t.table)); !ready.isEmpty())
                 changes.keepWaiting(t.table, t.key, QStringLiteral("NOT (") + ready + QLatin1Char(')'), keys, run.copiedFrom());
         }

@@ -25,8 +25,15 @@ class Schema;
 
 namespace qel::admin::archive {
 
-// Told before each step (step of steps, the table at hand); false cancels.
+// Told before each step (step of steps, the table at hand), and again with
+// the same step between the slices of a table whose rows are all compared;
+// false cancels.
 using SyncProgress = std::function<bool(int step, int steps, const QString& table)>;
+
+// A table whose rows are all compared (the first run, or a log that is not
+// whole) is copied in slices of this many live rows by key, so the progress
+// window paints and reads its Cancel between them.
+constexpr int kSyncSliceRows = 2000;
 
 struct SyncOutcome {
     // OutOfDate: the archive's structure version differs from the live

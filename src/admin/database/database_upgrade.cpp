@@ -72,34 +72,30 @@ QString run(const ds::ServerPtr& server, const QString& databaseFile)
         // Stored conditions move from codes to IDs before the structure
         // changes, in the upgrade's transaction; a failure of the rewrite
         // undoes only the rewrite (CodeToID stays 0, it is tried next time).
-        struct Rewrite {
+        // Once the structure is up to date, the template's forms and
+        // shortcuts that the database lacks are added in the same
+        // transaction: a failure there leaves the database at its version.
+        struct Work {
             ds::QELServ& server;
-            explicit Rewrite(ds::QELServ& s) : server(s)
+            explicit Work(ds::QELServ& s) : server(s)
             {
-                server.setBeforeUpgrade([this] {
-                    try {
-                        codestoids::convert(server);
-                    } catch (...) {
-                        reportIgnoredError();
-                    }
-                });
+                server.setUpgradeWork({[this] {
+                                           try {
+                                               codestoids::convert(server);
+                                           } catch (...) {
+                                               reportIgnoredError();
+                                           }
+                                       },
+                                       [this] { addTemplateForms(server); }});
             }
-            ~Rewrite() { server.setBeforeUpgrade({}); }
-        } rewrite(*server);
+            ~Work() { server.setUpgradeWork({}); }
+        } work(*server);
         answer = server->RunProcedure(QStringLiteral("UpgradeStructure"), p);
     } catch (const Error& e) {
         return e.description() + QStringLiteral("\r\n") + adminText(admintext::UpgradeUndone);
     }
     if (answer.toText().compare(QStringLiteral("OK"), Qt::CaseInsensitive) != 0)
         return answer.toText();
-    // The structure is up to date: the template's forms and shortcuts that
-    // the database lacks are added (one transaction of their own; a failure
-    // adds none of them and is told).
-    try {
-        addTemplateForms(*server);
-    } catch (const Error& e) {
-        return e.description();
-    }
     return QString();
 }
 

@@ -3,10 +3,11 @@
 // database is first copied beside itself (a dated safety copy, recorded as
 // the database's last backup), then the data server's UpgradeStructure
 // brings the structure, the system rows and the stored queries up to date
-// and stores the program's version, all in one transaction, so a failing
-// step leaves the database at its version; then the template's forms and
-// shortcuts that the database lacks are added (addTemplateForms). The backup rule of a database
-// server (a backup recorded today) is read here too.
+// and stores the program's version, and the template's forms and shortcuts
+// that the database lacks are added (addTemplateForms), all in one
+// transaction, so a failing step leaves the database at its version. The
+// backup rule of a database server (a backup recorded today) is read here
+// too.
 #pragma once
 
 #include "components/dataserver/server/server.h"

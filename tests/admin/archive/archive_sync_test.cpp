@@ -213,6 +213,36 @@ TEST_P(ArchiveSync, ArchiveOfAnOlderStructureIsLeftForItsUpgrade)
     EXPECT_EQ(option(live, QStringLiteral("Archive"), QStringLiteral("LastSync")), QString());
 }
 
+// A table compared whole (the first run) with more rows than a slice is
+// copied slice by slice, the progress told again between them; a cancel
+// there, after a slice was written, keeps nothing of the run.
+TEST_P(ArchiveSync, ATableComparedWholeIsCopiedInSlicesAndACancelBetweenThemKeepsNothing)
+{
+    makeArchive();
+    dstest::rawExec(live, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                         "INSERT INTO GRArticle (Code) SELECT 'S' || i FROM n")
+                              .arg(2 * admin::archive::kSyncSliceRows + 10));
+    const QString before = contentOf(archivePath);
+    // The turns between the slices of the articles: the same step told again.
+    int turns = 0, cancelAt = 2, last = 0;
+    auto progress = [&](int step, int, const QString& table) {
+        const bool again = step == last;
+        last = step;
+        if (!again || table.compare(QLatin1String("GRArticle"), Qt::CaseInsensitive) != 0)
+            return true;
+        return ++turns != cancelAt;
+    };
+    EXPECT_EQ(sync(progress).result, SyncOutcome::Cancelled);
+    EXPECT_EQ(turns, 2);
+    EXPECT_EQ(contentOf(archivePath), before);
+    EXPECT_EQ(option(live, QStringLiteral("Archive"), QStringLiteral("LastSync")), QString());
+
+    turns = last = cancelAt = 0;
+    ASSERT_EQ(sync(progress).result, SyncOutcome::Done);
+    EXPECT_EQ(turns, 2) << "three slices";
+    EXPECT_EQ(rowsOf(archivePath, QStringLiteral("GRArticle")), rowsOf(live, QStringLiteral("GRArticle")));
+}
+
 class ArchiveSyncStop : public ArchiveSync {
 protected:
     // Both databases as a run may change them: rows, the archive's triggers

@@ -873,6 +873,67 @@ TEST_P(DsRightsDirect, TheLogFiltersAndOwnersFunctionsHoldDirectly)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDQELUser FROM GDocument WHERE ID = %1").arg(id.toInt())).toInt(), clerkId);
 }
 
+// The owner's merge function, called by the clerk's login past the server:
+// he may change and delete the companies he sees (A and C, not B), and
+// merges only those; a system record is never merged away. A refused call
+// moves no reference.
+TEST_P(DsRightsDirect, TheMergeFunctionMergesOnlyRecordsTheLoginSees)
+{
+    auto a = admin->Connection();
+    a->Execute(QStringLiteral("UPDATE QELUrights SET Granted = %1 WHERE IDQELUser = %2 AND ObjectName = 'GRCompany'")
+                   .arg(kEveryRowRight)
+                   .arg(clerkId),
+               0);
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRDocType"), kEveryRowRight);
+    const int32_t companyC = a->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code"), "CreditLimit"},
+                                          {Variant(QStringLiteral("C")), Variant(10)});
+    const int32_t order4 = addOrder(QStringLiteral("4"), store1, companyC, {4});
+    const QStringList docType{QStringLiteral("Code"), QStringLiteral("QELIndex")};
+    const int32_t own = a->insertRow(QStringLiteral("GRDocType"), docType,
+                                     {Variant(QStringLiteral("O")), Variant(QString())});
+    const int32_t system = a->insertRow(QStringLiteral("GRDocType"), docType,
+                                        {Variant(QStringLiteral("S")), Variant(QStringLiteral("QELSALE"))});
+    auto b = direct();
+    auto partners = [&] {
+        return rawColumn(db, QStringLiteral("SELECT IDPartner FROM SDOrder WHERE ID IN (%1, %2, %3, %4) ORDER BY ID")
+                                 .arg(order1)
+                                 .arg(order2)
+                                 .arg(order3)
+                                 .arg(order4))
+            .join(QLatin1Char(','))
+            .toStdString();
+    };
+    const std::string before = partners();
+    struct Case {
+        const char* table;
+        int32_t source, target;
+    };
+    const Case refused[] = {
+        {"grcompany", companyB, companyA},  // the hidden record merged away
+        {"grcompany", companyA, companyB},  // references moved to the hidden record
+        {"grcompany", companyB, companyB},
+        {"grdoctype", system, own},  // a system record
+    };
+    for (const Case& k : refused) {
+        const QString call = QStringLiteral("SELECT qel_merge_references('%1', %2, %3)")
+                                 .arg(QLatin1String(k.table))
+                                 .arg(k.source)
+                                 .arg(k.target);
+        EXPECT_EQ(directOutcome(*b, call), kProbeDenied) << call.toStdString();
+    }
+    EXPECT_EQ(partners(), before);
+    EXPECT_EQ(
+        directOutcome(*b, QStringLiteral("SELECT qel_merge_references('grdoctype', %1, %2)").arg(own).arg(system)),
+        "true");
+    EXPECT_EQ(directOutcome(
+                  *b, QStringLiteral("SELECT qel_merge_references('grcompany', %1, %2)").arg(companyC).arg(companyA)),
+              "true");
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDPartner FROM SDOrder WHERE ID = %1").arg(order4)).toInt(),
+              companyA);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDPartner FROM SDOrder WHERE ID = %1").arg(order3)).toInt(),
+              companyB);
+}
+
 // The catalogue of a database the program made, walked as a reviewer would:
 // every table a user may reach has row-level security or is listed here as
 // open on purpose, with the reason; every function a user may run finds

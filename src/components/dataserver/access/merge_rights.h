@@ -10,8 +10,9 @@
 // "QEL..."). On SQLite it then writes the rows itself; on a database server
 // that keeps the rights the owner's function qel_merge_references does (the
 // user's login holds no privilege on the referring tables), asking the
-// login's own privileges on the register again, so a login that calls it past
-// the server may not merge a register it may not change and delete. Internal
+// login's own privileges on the register, that his row filter shows him both
+// records and that the source is no system record again, so a login that
+// calls it past the server merges nothing the server would refuse. Internal
 // to the library.
 #pragma once
 

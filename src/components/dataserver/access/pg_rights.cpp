@@ -49,8 +49,9 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // 7: the audit log's time, user and user name filled by the server
 // (qel_log_author), the role keeper's third version; 8: the role keeper's
 // fourth version (logins recorded by database); 9: records of a register
-// merged through the owner's qel_merge_references.
-constexpr int kRightsVersion = 9;
+// merged through the owner's qel_merge_references; 10: that function merges
+// only records the login sees under his own row filter, and no system record.
+constexpr int kRightsVersion = 10;
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)

@@ -575,9 +575,9 @@ Variant procCreateQELQueries(QELServ& server, const ParamsPtr&)
 }
 
 // Upgrades an older database in one transaction: the caller's work before
-// the structure (setBeforeUpgrade), the structure, the system rows and the
-// stored queries, and the option Database/VersionNumber when the
-// item VersionNumber is given. A failing step undoes them all, so the database
+// the structure (setUpgradeWork), the structure, the system rows and the
+// stored queries, the option Database/VersionNumber when the item
+// VersionNumber is given, and the caller's work after them. A failing step undoes them all, so the database
 // stays at its version. SafetyCopy (a file database only): before the work the
 // database is copied there (VACUUM INTO, a consistent copy while it is open)
 // and the copy recorded as a backup (structure::recordBackup); the copy and
@@ -601,8 +601,8 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
     try {
         asOwner(server, *s, true, [&] {
             TxLevel tx(*s);
-            if (server.beforeUpgrade())
-                server.beforeUpgrade()();
+            if (server.upgradeWork().before)
+                server.upgradeWork().before();
             structure::createOrUpgrade(*s);
             if (!copy.isEmpty() && !hadLog)
                 structure::recordBackup(*s, copy, copyKind, copied);
@@ -611,6 +611,8 @@ Variant procUpgradeStructure(QELServ& server, const ParamsPtr& p)
             if (!version.isEmpty())
                 server.Connection()->WriteOption(0, QStringLiteral("Database"), QStringLiteral("VersionNumber"),
                                                  Variant(version));
+            if (server.upgradeWork().after)
+                server.upgradeWork().after();
             tx.commit();
         });
     } catch (...) {

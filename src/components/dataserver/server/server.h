@@ -111,11 +111,16 @@ public:
     // The calling program's name (named procedure AppName).
     const QString& appName() const { return m_appName; }
     void setAppName(const QString& name) { m_appName = name; }
-    // The caller's own work inside UpgradeStructure's transaction, before
+    // The caller's own work inside UpgradeStructure's transaction: before
     // the structure changes (the administration program's rewrite of stored
-    // conditions); its failure undoes the upgrade. Empty: none.
-    void setBeforeUpgrade(std::function<void()> work) { m_beforeUpgrade = std::move(work); }
-    const std::function<void()>& beforeUpgrade() const { return m_beforeUpgrade; }
+    // conditions) and after it is up to date (the template's forms the
+    // database lacks); a failure of either undoes the upgrade. Empty: none.
+    struct UpgradeWork {
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    void setUpgradeWork(UpgradeWork work) { m_upgradeWork = std::move(work); }
+    const UpgradeWork& upgradeWork() const { return m_upgradeWork; }
 
 protected:
     const MemberTable* memberTable() const override;
@@ -130,7 +135,7 @@ private:
     QHash<int, Variant> m_props;
     QString m_appName;
     QString m_lastOpenError;
-    std::function<void()> m_beforeUpgrade;
+    UpgradeWork m_upgradeWork;
 };
 
 using ServerPtr = std::shared_ptr<QELServ>;
