@@ -262,8 +262,9 @@ void ChangeLog::finish(bool wrote)
     const ds::Binds b = {QVariant(mark), QVariant(kMarkCategory), QVariant(kMarkName)};
     // Numbered here: the server's foreign table of the archive has no identity.
     if (l.exec(QStringLiteral("UPDATE %1 SET OptValue = ? WHERE Category = ? AND Name = ? AND IDQELUser = 0").arg(options), b) == 0)
-        l.exec(QStringLiteral("INSERT INTO %1 (ID, OptValue, Category, Name, IDQELUser) "
-                              "SELECT coalesce(max(ID), 0) + 1, ?, ?, ?, 0 FROM %1").arg(options), b);
+        l.exec(QStringLiteral("INSERT INTO %1 (ID, OptValue, Category, Name, IDQELUser) VALUES (%2, ?, ?, ?, 0)")
+                   .arg(options, ds::archive::nextOwnOptionKey(options)),
+               b);
 }
 
 }  // namespace qel::admin::archive

@@ -40,9 +40,10 @@ const TablePlan* Plan::find(const QString& table) const
 
 QString sharedOptionsCondition(const QString& alias)
 {
-    return QStringLiteral("NOT ((%1.Category = 'Database' AND (%1.Name LIKE 'last%' OR %1.Name LIKE 'archive%')) "
-                          "OR ((%1.Category = 'Backup' OR %1.Category = 'Archive') AND %1.Name LIKE 'last%'))")
-        .arg(alias);
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("NOT ((%1Category = 'Database' AND (%1Name LIKE 'last%' OR %1Name LIKE 'archive%')) "
+                          "OR ((%1Category = 'Backup' OR %1Category = 'Archive') AND %1Name LIKE 'last%'))")
+        .arg(a);
 }
 
 Plan planFor(const ds::Schema& schema)

@@ -49,6 +49,6 @@ Plan planFor(const ds::Schema& schema);
 // The options the archive keeps of its own (its last backup, its location,
 // its mark, its last changes): a condition over QELOption (under the alias)
 // that is true for every other option.
-QString sharedOptionsCondition(const QString& alias);
+QString sharedOptionsCondition(const QString& alias);  // no alias: the bare columns
 
 }  // namespace qel::admin::archive

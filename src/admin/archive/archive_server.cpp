@@ -119,15 +119,16 @@ private:
         pgtools::Link made(withDatabase(m_live, m_name), m_login.password);
         if (!made.ok())
             return made.error();
-        const bool ok = made.exec(QStringLiteral("SET ROLE ") + made.identifier(m_owner))
-                        && made.exec(QStringLiteral("BEGIN"))
-                        && made.exec(QStringLiteral("DELETE FROM qeloption WHERE category = 'Database' AND name IN ('Archive', "
-                                                    "'ArchivePath')"))
-                        && made.exec(QStringLiteral("INSERT INTO qeloption (idqeluser, category, name, optvalue) "
-                                                    "VALUES (0, 'Database', 'Archive', '1')"))
-                        && made.exec(QStringLiteral("CREATE UNLOGGED TABLE %1 (id integer PRIMARY KEY)")
-                                         .arg(made.identifier(ds::archive::keysTableName())))
-                        && made.exec(QStringLiteral("COMMIT"));
+        const bool ok
+            = made.exec(QStringLiteral("SET ROLE ") + made.identifier(m_owner)) && made.exec(QStringLiteral("BEGIN"))
+              && made.exec(QStringLiteral("DELETE FROM qeloption WHERE category = 'Database' AND name IN ('Archive', "
+                                          "'ArchivePath')"))
+              && made.exec(QStringLiteral("INSERT INTO qeloption (id, idqeluser, category, name, optvalue) "
+                                          "VALUES (%1, 0, 'Database', 'Archive', '1')")
+                               .arg(ds::archive::nextOwnOptionKey(QStringLiteral("qeloption"))))
+              && made.exec(QStringLiteral("CREATE UNLOGGED TABLE %1 (id integer PRIMARY KEY)")
+                               .arg(made.identifier(ds::archive::keysTableName())))
+              && made.exec(QStringLiteral("COMMIT"));
         return ok ? QString() : made.error();
     }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace qel::admin::archive {
@@ -440,6 +441,22 @@ private:
 
 }  // namespace
 
+namespace {
+
+// An archive made before its own options lived below zero keeps them under
+// keys the live database gives again: they move below every key there is.
+void moveOwnOptionsApart(ds::archive::Link& link)
+{
+    const QString options = link.archived(QStringLiteral("QELOption"));
+    const ds::ResultSet lowest = link.query(QStringLiteral("SELECT min(ID) FROM %1").arg(options));
+    const qlonglong floor = lowest.empty() ? 0 : std::min<qlonglong>(lowest.rows[0][0].toLongLong(), 0);
+    link.exec(QStringLiteral("UPDATE %1 SET ID = ? - ID WHERE ID > 0 AND NOT %2")
+                  .arg(options, sharedOptionsCondition(QString())),
+              {QVariant(floor)});
+}
+
+}  // namespace
+
 void writeLiveOption(ds::archive::Link& link, const QString& category, const QString& name, const QString& value)
 {
     const ds::Binds b = {QVariant(value), QVariant(category), QVariant(name)};
@@ -510,6 +527,7 @@ SyncOutcome synchronise(ds::archive::Link& link, const ds::Schema& schema, const
         else
             startLog();   // the log taken with the rows, in their transaction
         link.clearKeys();
+        moveOwnOptionsApart(link);
         bool stockChanged = !changes.whole();
         for (const TablePlan& t : plan.tables) {
             out.table = t.table;

@@ -186,6 +186,36 @@ TEST_P(ArchiveSync, ArchiveKeepsItsOwnOptionsAndOldRegisterRowsGiveUpTheirCodes)
               QStringLiteral("%1:X (%1),%2:X").arg(old).arg(now));
 }
 
+// The archive's own options (its mark above all) were made in the archive
+// after the copy, under keys the live database gives its next options: a
+// run that copied those over them left a file that no longer opens as an
+// archive.
+TEST_P(ArchiveSync, OptionsMadeLiveAfterTheArchiveNeverTakeTheArchivesOwnPlace)
+{
+    makeArchive();
+    const QString mark = QStringLiteral("Category = 'Database' AND Name = 'Archive'");
+    EXPECT_LT(dstest::rawValue(archivePath, QStringLiteral("SELECT ID FROM QELOption WHERE %1").arg(mark)).toInt(), 0);
+    // An archive made before: its mark under the key the live database gives next.
+    const int next = dstest::rawValue(live, QStringLiteral("SELECT max(ID) + 1 FROM QELOption")).toInt();
+    dstest::rawExec(archivePath, QStringLiteral("UPDATE QELOption SET ID = %1 WHERE %2").arg(next).arg(mark));
+    const QStringList own = dstest::rawColumn(archivePath, QStringLiteral("SELECT ID FROM QELOption ORDER BY ID"));
+    for (int i = 0; i < 6; ++i)
+        conn().WriteOption(0, QStringLiteral("Sales"), QStringLiteral("Term%1").arg(i),
+                           Variant(QStringLiteral("%1 days").arg(i)));
+    for (const Reading& reading : kReadings) {
+        SCOPED_TRACE(reading.name);
+        if (reading.beforeChange)
+            dstest::rawExec(live, QString::fromLatin1(reading.beforeChange));
+        conn().WriteOption(0, QStringLiteral("Sales"), QStringLiteral("Term0"), Variant(QStringLiteral("again")));
+        ASSERT_EQ(sync().result, SyncOutcome::Done);
+        EXPECT_EQ(option(archivePath, QStringLiteral("Database"), QStringLiteral("Archive")), QStringLiteral("1"))
+            << "archive options before: " << own.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(option(archivePath, QStringLiteral("Sales"), QStringLiteral("Term5")), QStringLiteral("5 days"));
+        EXPECT_EQ(option(archivePath, QStringLiteral("Sales"), QStringLiteral("Term0")), QStringLiteral("again"));
+        EXPECT_NE(openArchive(), nullptr) << "the archive still opens as one";
+    }
+}
+
 TEST_P(ArchiveSync, RelationIsArchivedOnlyWithBothItsDocuments)
 {
     makeArchive();

@@ -312,9 +312,10 @@ void create(QELConnect& connection, const QString& location)
                                    "'ArchivePath')")
                         .arg(M),
                     db);
-            s->exec(QStringLiteral("INSERT INTO %1.\"QELOption\" (IDQELUser, Category, Name, OptValue) "
-                                   "VALUES (0, ?, 'Archive', '1')")
-                        .arg(M),
+            const QString options = QStringLiteral("%1.\"QELOption\"").arg(M);
+            s->exec(QStringLiteral("INSERT INTO %1 (ID, IDQELUser, Category, Name, OptValue) "
+                                   "VALUES (%2, 0, ?, 'Archive', '1')")
+                        .arg(options, nextOwnOptionKey(options)),
                     db);
             s->exec(QStringLiteral("UPDATE %1.\"QELUser\" SET Mode1 = NULL").arg(M));
         }

@@ -44,6 +44,14 @@ inline QString schemaName() { return QStringLiteral("qel_archive"); }
 // archive database, and the archive's work table of keys.
 inline QString foreignServerName() { return QStringLiteral("qel_archive"); }
 inline QString keysTableName() { return QStringLiteral("qel_arc_keys"); }
+// The archive's own options (its mark, its last changes) live under keys
+// below zero, which the live database never gives: a later option of the
+// live one would otherwise take such a key and be copied over it. The key
+// of the next one, as an expression over the archive's QELOption named as given.
+inline QString nextOwnOptionKey(const QString& options)
+{
+    return QStringLiteral("(SELECT CASE WHEN min(ID) < 0 THEN min(ID) ELSE 0 END - 1 FROM %1)").arg(options);
+}
 
 // Why a location was refused.
 enum class Refusal {
