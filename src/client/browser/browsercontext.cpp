@@ -22,10 +22,10 @@ BrowserContext::BrowserContext(QELBrowser& browser) : face(browser), doc(QELDocO
     load = std::make_unique<SheetLoad>(*this);
     design = std::make_unique<SheetDesign>(*this);
     tabsFocus = std::make_unique<TabsFocus>(*this);
-    rowRequests = std::make_unique<RowRequests>(*this);
-    newByOld = std::make_unique<NewByOld>(*this);
+    rowRequests = std::make_unique<RowRequests>(face, bug, data);
+    masterDetail = std::make_unique<MasterDetail>(face, data);
+    newByOld = std::make_unique<NewByOld>(face, bug, data, *masterDetail);
     rowsSave = std::make_unique<RowsSave>(face, data, *newByOld);
-    masterDetail = std::make_unique<MasterDetail>(*this);
 }
 
 BrowserContext::~BrowserContext() = default;

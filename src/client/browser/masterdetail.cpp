@@ -1,7 +1,6 @@
 #include "client/browser/masterdetail.h"
 
 #include "client/browser/browserrules.h"
-#include "client/browser/browsercontext.h"
 #include "client/browser/qelbrowser.h"
 #include "client/document/docobject.h"
 #include "client/grid/qelgrid.h"
@@ -12,21 +11,21 @@ using layout::BrowInfo;
 
 bool MasterDetail::split() const
 {
-    const int mode = m_c.face.DispMode();
+    const int mode = m_b.DispMode();
     return mode == dispmode::Stacked || mode == dispmode::SideBySide;
 }
 
 void MasterDetail::follow(int number, const Variant& bookmark, int addNewRow)
 {
-    if (!split() || m_c.face.activeSheet() == 0 || (number != 1 && number != 2))
+    if (!split() || m_b.activeSheet() == 0 || (number != 1 && number != 2))
         return;
-    const auto self = m_c.face.sheet(number - 1);
+    const auto self = m_b.sheet(number - 1);
     const int otherPos = number == 1 ? 1 : 0;
-    const auto other = m_c.face.sheet(otherPos);
+    const auto other = m_b.sheet(otherPos);
     if (!self || !other || !self->text(BrowInfo::Master).isEmpty() || self->expr().isEmpty()
         || !sameName(other->text(BrowInfo::Master), self->expr()) || !other->flag(BrowInfo::GridLoaded))
         return;
-    QELGrid* detail = m_c.face.grid(otherPos + 1);
+    QELGrid* detail = m_b.grid(otherPos + 1);
     if (!detail)
         return;
     Variant none = Variant::missing();
@@ -38,7 +37,7 @@ void MasterDetail::follow(int number, const Variant& bookmark, int addNewRow)
     detail->Execute(QStringLiteral("cmdGridEnable"), none);
     detail->setEnabled(true);
     detail->Update(true, false);
-    const SDObjectPtr data = m_c.face.sheetData(self->expr() + QLatin1Char('_'));
+    const SDObjectPtr data = m_b.sheetData(self->expr() + QLatin1Char('_'));
     if (!data)
         return;
     const QString otherKey = other->expr() + QLatin1Char('_');
@@ -51,7 +50,7 @@ void MasterDetail::follow(int number, const Variant& bookmark, int addNewRow)
         return;
     }
     data->Data()->Refresh(false, false);
-    const SDObjectPtr otherData = m_c.face.sheetData(otherKey);
+    const SDObjectPtr otherData = m_b.sheetData(otherKey);
     if (isWrapper(otherData))
         if (const ds::CachePtr rows = data->Data()->linkCache(other->expr()))
             otherData->Data()->Attach(rows);
@@ -61,8 +60,8 @@ void MasterDetail::follow(int number, const Variant& bookmark, int addNewRow)
 // The detail sheet shows the secondary cache of the master's current row.
 void MasterDetail::show(QELGrid& detail, const QString& expr, const SDObjectPtr& rows)
 {
-    m_c.data.replace(expr + QLatin1Char('_'), rows);
-    publishRows(*m_c.face.DocOB(), expr, rows->Data());
+    m_data.replace(expr + QLatin1Char('_'), rows);
+    publishRows(*m_b.DocOB(), expr, rows->Data());
     // The grid keeps its columns and shows the rows from the first.
     Variant swapped = Variant(ObjectPtr(rows));
     detail.Execute(QStringLiteral("cmdSwapCache"), swapped);
@@ -70,16 +69,16 @@ void MasterDetail::show(QELGrid& detail, const QString& expr, const SDObjectPtr&
 
 void MasterDetail::afterReopen()
 {
-    const auto first = m_c.face.sheet(0);
-    const auto second = m_c.face.sheet(1);
-    if (!split() || m_c.face.activeSheet() == 0 || !first || !second || !first->text(BrowInfo::Master).isEmpty()
+    const auto first = m_b.sheet(0);
+    const auto second = m_b.sheet(1);
+    if (!split() || m_b.activeSheet() == 0 || !first || !second || !first->text(BrowInfo::Master).isEmpty()
         || first->expr().isEmpty() || !sameName(second->text(BrowInfo::Master), first->expr())
         || !second->flag(BrowInfo::GridLoaded))
         return;
-    const SDObjectPtr data = m_c.face.sheetData(first->expr() + QLatin1Char('_'));
+    const SDObjectPtr data = m_b.sheetData(first->expr() + QLatin1Char('_'));
     if (!data || !sameName(data->Data()->typeName(), QStringLiteral("QELObjCache")))
         return;
-    QELGrid* detail = m_c.face.grid(2);
+    QELGrid* detail = m_b.grid(2);
     if (!detail)
         return;
     const SDObjectPtr rows = data->GetCache(second->expr());

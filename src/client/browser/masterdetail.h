@@ -15,11 +15,11 @@ class QELGrid;
 
 namespace browser {
 
-struct BrowserContext;
-
 class MasterDetail {
 public:
-    explicit MasterDetail(BrowserContext& context) : m_c(context) {}
+    // The sheets and grids come through the browser's face; the master's
+    // rows for the detail are kept in the sheet data objects.
+    MasterDetail(QELBrowser& browser, SheetData& data) : m_b(browser), m_data(data) {}
 
     // Grid number (1 or 2) moved to the row of the bookmark (addNewRow 1: its new row).
     void follow(int number, const Variant& bookmark, int addNewRow);
@@ -31,7 +31,8 @@ public:
 private:
     bool split() const;
 
-    BrowserContext& m_c;
+    QELBrowser& m_b;
+    SheetData& m_data;
 };
 
 }  // namespace browser

@@ -1,7 +1,7 @@
 #include "client/browser/newbyold.h"
 
 #include "client/browser/browserrules.h"
-#include "client/browser/browsercontext.h"
+#include "client/browser/masterdetail.h"
 #include "client/browser/qelbrowser.h"
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
@@ -91,13 +91,14 @@ bool linkCopied(const QString& table, const QString& link, bool reservations, bo
 
 }  // namespace
 
-NewByOld::NewByOld(BrowserContext& context) : m_c(context)
+NewByOld::NewByOld(QELBrowser& browser, QELBug& bug, SheetData& data, MasterDetail& masterDetail)
+    : m_b(browser), m_bug(bug), m_data(data), m_masterDetail(masterDetail)
 {
 }
 
 SDObjectPtr NewByOld::headData() const
 {
-    return m_c.face.DocOB()->DataOB();
+    return m_b.DocOB()->DataOB();
 }
 
 bool NewByOld::isCredit() const
@@ -107,7 +108,7 @@ bool NewByOld::isCredit() const
 
 void NewByOld::copyRows(const ds::CachePtr& cache, const SDObjectPtr& data, bool top)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.AddNewInBrowser"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.AddNewInBrowser"));
     p.run([&] {
         if (!cache || !sameName(cache->typeName(), QStringLiteral("QELObjCache")) || !cache->Source())
             return;
@@ -131,7 +132,7 @@ void NewByOld::copyRows(const ds::CachePtr& cache, const SDObjectPtr& data, bool
         // The cache shows the (no) rows of the new head record.
         cache->SetProp(cp::AttachRows, Variant(false));
         if (data)
-            m_c.data.rebase(data, h);
+            m_data.rebase(data, h);
         else
             cache->Attach(cache->Source());
         cache->SetProp(cp::AttachRows, Variant(true));
@@ -146,7 +147,7 @@ void NewByOld::copyRows(const ds::CachePtr& cache, const SDObjectPtr& data, bool
 // account's category and type relations.
 bool NewByOld::copiesLink(const SDObjectPtr& data, const QString& headTable) const
 {
-    const auto link = m_c.data.headLinkOf(headData(), data);
+    const auto link = m_data.headLinkOf(headData(), data);
     return link
         && ((link->attributes & ds::fieldattr::DocRows) != 0
             || (sameName(headTable, QStringLiteral("BRAccount"))
@@ -215,7 +216,7 @@ void NewByOld::writeRows(const ds::CachePtr& cache, const SDObjectPtr& data, con
                     continue;
                 Variant value = row.values.value(key.toLower());
                 if (sameName(key, QStringLiteral("IDGRTAX")) && !credit && !docDate.isNull() && !docDate.isEmpty())
-                    value = Variant(int(m_c.face.DocOB()->ChangeTax(int32_t(value.toLongOr(0)), docDate.toDouble())));
+                    value = Variant(int(m_b.DocOB()->ChangeTax(int32_t(value.toLongOr(0)), docDate.toDouble())));
                 cache->setField(key, value);
             }
         }
@@ -231,15 +232,15 @@ void NewByOld::writeRows(const ds::CachePtr& cache, const SDObjectPtr& data, con
 // The detail grid of a split display follows the master grid's first copied row.
 void NewByOld::followSplitMaster(const QString& table)
 {
-    const int mode = m_c.face.DispMode();
+    const int mode = m_b.DispMode();
     if (mode != dispmode::Stacked && mode != dispmode::SideBySide)
         return;
-    if (QELGrid* g = m_c.face.grid(1))
+    if (QELGrid* g = m_b.grid(1))
         if (const SDObjectPtr shown = g->DocOB()->DataOB(); shown && sameName(shown->Data()->TypeName(), table)) {
             shown->Data()->MoveFirst();
             if (!shown->Data()->isEOF())
-                m_c.masterDetail->follow(1, shown->Data()->Bookmark(), 0);
-            m_c.bug.RaiseShutdownError();
+                m_masterDetail.follow(1, shown->Data()->Bookmark(), 0);
+            m_bug.RaiseShutdownError();
         }
 }
 
@@ -266,12 +267,12 @@ ds::CachePtr NewByOld::rowTableCache(QString* rowTable)
     if (!head)
         return nullptr;
     *rowTable = QELServFunctions::RowTableName(head->Data()->TypeName());
-    return m_c.face.GetObject(*rowTable, 0);
+    return m_b.GetObject(*rowTable, 0);
 }
 
 void NewByOld::newAmount(bool byQuantity)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.NewAmountByOld"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.NewAmountByOld"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         QString rowTable;
@@ -282,7 +283,7 @@ void NewByOld::newAmount(bool byQuantity)
         const bool taxReturn = sameName(headTable, QStringLiteral("WPTaxRetINF1_09"));
         double amount = 0, quantity = 0, stat = 0;
         for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
-            Proc sum(m_c.bug, QStringLiteral("QELBrowser.NewAmountByOld.Sum"));
+            Proc sum(m_bug, QStringLiteral("QELBrowser.NewAmountByOld.Sum"));
             sum.setErrorAction(action::Quiet);
             sum.run([&] {
                 if (taxReturn) {
@@ -301,7 +302,7 @@ void NewByOld::newAmount(bool byQuantity)
         }
         const double total = amountAsked(amount, byQuantity);
         if (total != 0) {
-            const SDObjectPtr rowData = m_c.data.find(rowTable + QLatin1Char('_'));
+            const SDObjectPtr rowData = m_data.find(rowTable + QLatin1Char('_'));
             const bool followUps = !tableIs(rowTable, {"BDBOOKINGOROW", "VDVoucherRow", "CADOCROW", "WDOCUMENTROW",
                                                        "WPTaxRetINF1Row_09"});
             for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
@@ -332,7 +333,7 @@ void NewByOld::newAmount(bool byQuantity)
             }
             adjustAllAmounts();
         }
-        m_c.face.RefreshData(QString());
+        m_b.RefreshData(QString());
     });
 }
 
@@ -362,7 +363,7 @@ double NewByOld::amountAsked(double total, bool byQuantity)
 
 void NewByOld::newCredit()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.NewCreditByOld"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.NewCreditByOld"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         QString rowTable;
@@ -373,7 +374,7 @@ void NewByOld::newCredit()
         const QString headTable = head->Data()->TypeName();
         const bool payment = tableIs(headTable, {"VDBank", "VDCash", "VDBalanceDoc"});
         const bool stock = tableIs(headTable, {"SDConsignmD", "SDExpenseD", "DDMovement"});
-        const SDObjectPtr rowData = m_c.data.find(rowTable + QLatin1Char('_'));
+        const SDObjectPtr rowData = m_data.find(rowTable + QLatin1Char('_'));
         for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
             rows->setField(QStringLiteral("@IsCreditByOld"), Variant(true));
             negate(rows, {"Amount", "AmountBase", "TaxAmount"});
@@ -410,7 +411,7 @@ void NewByOld::newCredit()
         }
         linkCreditToOld(headTable);
         adjustAllAmounts();
-        m_c.face.RefreshData(QString());
+        m_b.RefreshData(QString());
     });
 }
 
@@ -467,7 +468,7 @@ void NewByOld::negateFollowUps(const SDObjectPtr& rowData, bool stock)
 // The document's script adjusts its totals to the changed rows.
 void NewByOld::adjustAllAmounts()
 {
-    const DocObjectPtr doc = m_c.face.DocOB();
+    const DocObjectPtr doc = m_b.DocOB();
     const DocObjectPtr owner = doc->ScriptOB();
     ScriptCall call;
     call.name = QStringLiteral("@AdjustAllAmounts");
@@ -481,7 +482,7 @@ void NewByOld::linkCreditToOld(const QString& headTable)
     const SDObjectPtr head = headData();
     if (!head || head->Data()->fieldIndex(QStringLiteral("NextDocRel")) < 0)
         return;
-    const ds::CachePtr rel = m_c.face.GetObject(QStringLiteral("NextDocRel"), 0);
+    const ds::CachePtr rel = m_b.GetObject(QStringLiteral("NextDocRel"), 0);
     if (!rel)
         return;
     rel->SetProp(cp::AttachRows, Variant(false));
@@ -497,14 +498,14 @@ void NewByOld::linkCreditToOld(const QString& headTable)
 
 void NewByOld::after()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.AfterNewByOld"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.AfterNewByOld"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         QString rowTable;
         const ds::CachePtr rows = rowTableCache(&rowTable);
         if (rows && !isCredit() && sameName(rowTable, QStringLiteral("DDStoreDRow"))) {
             for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
-                Proc ignore(m_c.bug, QStringLiteral("QELBrowser.AfterNewByOld.Row"));
+                Proc ignore(m_bug, QStringLiteral("QELBrowser.AfterNewByOld.Row"));
                 ignore.setErrorAction(action::Quiet);
                 ignore.run([&] {
                     if (rows->Field(QStringLiteral("GRARTICLE.QUANTITYTYPE")).toText() != QLatin1String("B")) {
@@ -517,7 +518,7 @@ void NewByOld::after()
                 });
             }
         }
-        m_c.face.RefreshData(QString());
+        m_b.RefreshData(QString());
         m_caption.clear();
     });
 }

@@ -20,11 +20,14 @@ class QELBrowser;
 
 namespace browser {
 
-struct BrowserContext;
+class MasterDetail;
 
 class NewByOld {
 public:
-    explicit NewByOld(BrowserContext& context);
+    // The sheets, grids and document come through the browser's face; the
+    // rows through its sheet data objects; a split display's detail follows
+    // its master through masterDetail.
+    NewByOld(QELBrowser& browser, QELBug& bug, SheetData& data, MasterDetail& masterDetail);
 
     // True while the new record being started is a copy of the current document.
     bool active() const { return m_active; }
@@ -68,7 +71,10 @@ private:
     ds::CachePtr rowTableCache(QString* rowTable);
     void adjustAllAmounts();
 
-    BrowserContext& m_c;
+    QELBrowser& m_b;
+    QELBug& m_bug;
+    SheetData& m_data;
+    MasterDetail& m_masterDetail;
     bool m_active = false;
     bool m_rowsCopied = false;
     QString m_caption;

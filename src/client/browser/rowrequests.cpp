@@ -1,6 +1,5 @@
 #include "client/browser/rowrequests.h"
 
-#include "client/browser/browsercontext.h"
 #include "client/browser/qelbrowser.h"
 #include "client/document/docobject.h"
 
@@ -53,14 +52,12 @@ private:
 
 }  // namespace
 
-RowRequests::RowRequests(BrowserContext& context) : m_c(context)
-{
-}
+RowRequests::RowRequests(QELBrowser& browser, QELBug& bug, SheetData& data) : m_b(browser), m_bug(bug), m_data(data) {}
 
 void RowRequests::attach(QELDocObject& doc)
 {
     if (!m_events)
-        m_events = std::make_shared<BrowserScriptEvents>(m_c.face);
+        m_events = std::make_shared<BrowserScriptEvents>(m_b);
     m_link.attach(doc, m_events);
 }
 
@@ -71,20 +68,20 @@ void RowRequests::detach()
 
 ds::CachePtr RowRequests::object(const QString& name, int mode)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ScriptDoc_GetObject"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_GetObject"));
     p.setErrorAction(action::Quiet);
     return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
         const QString key = name + QLatin1Char('_');
-        if (const SDObjectPtr d = m_c.data.find(key))
+        if (const SDObjectPtr d = m_data.find(key))
             return d->Data();
-        const SDObjectPtr head = m_c.face.DocOB()->DataOB();
+        const SDObjectPtr head = m_b.DocOB()->DataOB();
         const ds::CachePtr headCache = head ? head->Data() : nullptr;
         const int index = headCache ? headCache->fieldIndex(name) : -1;
         if (index < 0) {
             if (!name.startsWith(QLatin1Char('@')))
                 return nullptr;
             const ds::CachePtr free = newWrapper(nullptr);
-            m_c.data.add(key, dataOver(free, head ? head->serverID() : 0));
+            m_data.add(key, dataOver(free, head ? head->serverID() : 0));
             return free;
         }
         const ds::FieldDef& f = headCache->fieldDefs()[std::size_t(index)];
@@ -97,20 +94,20 @@ ds::CachePtr RowRequests::object(const QString& name, int mode)
             const ds::CachePtr wrapper = newWrapper(rows);
             const SDObjectPtr d = dataOver(wrapper, head->serverID());
             d->needUpdate = true;
-            m_c.data.add(key, d, RowsLink{{}, name, {}, {}});
+            m_data.add(key, d, RowsLink{{}, name, {}, {}});
             return wrapper;
         }
-        m_c.data.add(key, dataOver(rows, head->serverID()));
+        m_data.add(key, dataOver(rows, head->serverID()));
         return rows;
     });
 }
 
 ds::CachePtr RowRequests::cache(const QString& dataName, const QString& link)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ScriptDoc_DoGetCache"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoGetCache"));
     p.setErrorAction(action::Quiet);
     return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
-        const SDObjectPtr d = m_c.data.find(dataName + QLatin1Char('_'));
+        const SDObjectPtr d = m_data.find(dataName + QLatin1Char('_'));
         const SDObjectPtr rows = d ? d->GetCache(link) : nullptr;
         return rows ? rows->Data() : nullptr;
     });
@@ -118,20 +115,20 @@ ds::CachePtr RowRequests::cache(const QString& dataName, const QString& link)
 
 bool RowRequests::hasCache(const QString& dataName, const QString& link)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ScriptDoc_DoCheckCache"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoCheckCache"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        const SDObjectPtr d = m_c.data.find(dataName + QLatin1Char('_'));
+        const SDObjectPtr d = m_data.find(dataName + QLatin1Char('_'));
         return d && d->CheckCache(link);
     });
 }
 
 void RowRequests::releaseCache(const QString& dataName, const QString& link)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ScriptDoc_DoReleaseCache"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoReleaseCache"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (const SDObjectPtr d = m_c.data.find(dataName + QLatin1Char('_')))
+        if (const SDObjectPtr d = m_data.find(dataName + QLatin1Char('_')))
             d->ClearCache(link);
     });
 }

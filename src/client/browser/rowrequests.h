@@ -16,11 +16,9 @@ class QELBrowser;
 
 namespace browser {
 
-struct BrowserContext;
-
 class RowRequests {
 public:
-    explicit RowRequests(BrowserContext& context);
+    RowRequests(QELBrowser& browser, QELBug& bug, SheetData& data);
 
     // The browser's answers reach the scripts of the document (its script owner).
     void attach(QELDocObject& doc);
@@ -35,7 +33,9 @@ public:
     void releaseCache(const QString& data, const QString& link);
 
 private:
-    BrowserContext& m_c;
+    QELBrowser& m_b;
+    QELBug& m_bug;
+    SheetData& m_data;
     std::shared_ptr<ScriptDocEvents> m_events;   // the browser's answers to "Doc"
     ScriptEventsLink m_link;                     // registered from attach until detach
 };

@@ -1,18 +1,11 @@
 #include "client/header/headerbuttons.h"
 
-#include "client/header/headercontext.h"
-#include "client/header/headerediting.h"
-#include "client/header/headerlayout.h"
-#include "client/header/headernavigation.h"
-#include "client/header/headerscripting.h"
-
 #include "client/document/docobject.h"
+#include "client/document/docsupport.h"
 #include "client/grid/gridbutton.h"
 #include "shared/memoeditor.h"
 #include "client/header/datepicker.h"
 #include "client/header/headerconst.h"
-#include "client/header/headerlinks.h"
-#include "client/header/headerlookup.h"
 #include "client/header/headerrules.h"
 #include "client/header/qelheader.h"
 #include "platform/error.h"
@@ -28,8 +21,9 @@ namespace qel::header {
 
 using layout::CellInfo;
 
+CellButtons::CellButtons(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side)) {}
 
-CellButtons::CellButtons(HeaderContext& context) : m_c(context), m_h(context.face) {}
+CellButtons::~CellButtons() = default;
 
 bool CellButtons::hasButton(int row, int col) const
 {
@@ -40,7 +34,7 @@ bool CellButtons::hasButton(int row, int col) const
         // Read only: a link stays reachable and a memo readable; nothing else has a button.
         const int k = cell->editKind();
         if (k == kind::OwnList)
-            return m_c.lookup->source(cell).valid;   // moving to another record changes nothing
+            return m_side->hasLookup(cell);  // moving to another record changes nothing
         return k == celltype::Memo || ((k == celltype::Link || k == celltype::MultiLink) && cell->editable());
     }
     switch (cell->editKind()) {
@@ -55,7 +49,7 @@ bool CellButtons::hasButton(int row, int col) const
         return true;
     case celltype::LinkCombo:
     case kind::OwnList:
-        return m_c.lookup->source(cell).valid;
+        return m_side->hasLookup(cell);
     case celltype::Data:
         return offersDatePicker(*cell);
     default:
@@ -65,7 +59,7 @@ bool CellButtons::hasButton(int row, int col) const
 
 bool CellButtons::openCellFile(int row, int col)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.OpenCellFile"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.OpenCellFile"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const CellPtr cell = m_h.aCells(row, col);
@@ -74,7 +68,7 @@ bool CellButtons::openCellFile(int row, int col)
             return false;
         grid::CellDialogs& dialogs = m_dialogs ? *m_dialogs : grid::standardCellDialogs();
         const auto refuse = [&](const QString& reason) {
-            m_c.setStatus(reason);
+            m_side->setStatus(reason);
             dialogs.refuse(&m_h, reason);
             return false;
         };
@@ -101,7 +95,7 @@ bool CellButtons::openCellFile(int row, int col)
 
 void CellButtons::click(int row, int col, bool keyOpen)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.HG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.HG_ButtonClick"), Proc::LocalTop);
     // Keys wait while the button's dialog or form opens.
     struct Busy {
         bool& flag;
@@ -113,10 +107,10 @@ void CellButtons::click(int row, int col, bool keyOpen)
         const CellPtr cell = m_h.aCells(row, col);
         if (!cell)
             return;
-        QELDocObject& doc = *m_c.doc;
+        QELDocObject& doc = *m_h.DocOB();
         const bool usable = cell->editable() && (cell->visible() || doc.ViewAllFieldsMode()) && m_h.Editable()
                             && !doc.DesignMode();
-        if (usable && !m_c.scripting->run(cell->text(CellInfo::When), cell).isTrue())
+        if (usable && !m_side->runScript(cell->text(CellInfo::When), cell).isTrue())
             return;
         const QString current = m_h.shownText(row, col);
         switch (cell->editKind()) {
@@ -142,11 +136,11 @@ void CellButtons::click(int row, int col, bool keyOpen)
         case celltype::Link:
         case celltype::CsvList:
         case celltype::MultiLink:
-            m_c.links->open(cell, !usable || doc.InfoMode());
+            m_side->openLink(cell, !usable || doc.InfoMode());
             return;
         case celltype::Structure:
             if (usable)
-                m_c.lookup->openPathPicker(row, col, cell, current.trimmed());
+                m_side->openPathPicker(row, col, cell, current.trimmed());
             return;
         default:
             return;
@@ -172,13 +166,13 @@ void CellButtons::pickDate(int row, int col, const CellPtr& cell, const QString&
         date = picker.Value();
     }
     if (chosen)
-        m_c.editing->commit(row, col, DatePattern::current().format(date));
+        m_h.commitCellText(row, col, DatePattern::current().format(date));
 }
 
 void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString& current, bool usable)
 {
     // A long memo is read from the record, not from the placeholder.
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = docsupport::cacheOf(m_h.headData());
     QString text = current;
     if (cell->flag(CellInfo::LongText) && cache)
         text = cache->Field(cell->expr()).toText();
@@ -186,7 +180,7 @@ void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString&
     const bool fixed = cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
     bool chosen = false;
     // Titled with the field's caption as the user reads it, over the cell.
-    const QString caption = m_c.navigation->fieldCaption(row, col);
+    const QString caption = m_side->fieldCaption(row, col);
     if (m_h.editMemo) {
         chosen = m_h.editMemo(text, caption, locked, fixed);
     } else {
@@ -195,7 +189,7 @@ void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString&
         editor.setText(text);
         editor.setFixedFont(fixed);
         editor.setLocked(locked);
-        editor.placeOver(m_c.navigation->cellOnScreen(row, col));
+        editor.placeOver(m_h.cellOnScreen(row, col));
         editor.exec();
         chosen = !editor.Canceled();
         text = editor.Text();
@@ -203,8 +197,8 @@ void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString&
     if (!chosen || locked || !cache)
         return;
     cache->setField(cell->expr(), text.isEmpty() ? Variant::null() : Variant(text));
-    m_c.announce();
-    m_c.editing->validate(cell);
+    m_side->announce();
+    m_side->validate(cell);
     m_h.RefreshData(cell->expr());
 }
 
@@ -219,15 +213,15 @@ void CellButtons::chooseFile(int row, int col, const CellPtr& cell, const QStrin
     else
         chosen = chooseForCell(&m_h, current, folder).value_or(QString());
     if (!chosen.isEmpty())
-        m_c.editing->commit(row, col, QDir::toNativeSeparators(chosen));
+        m_h.commitCellText(row, col, QDir::toNativeSeparators(chosen));
 }
 
 void CellButtons::openLookup(int row, int col, const CellPtr& cell, bool keyOpen, bool usable)
 {
-    QELDocObject& doc = *m_c.doc;
+    QELDocObject& doc = *m_h.DocOB();
     // The button opens the list; Shift+F4 (or typed text no row matched)
     // opens a link combo's link form.
-    if (!keyOpen && !m_c.links->chosen()) {
+    if (!keyOpen && !m_side->linkChosen()) {
         // An own list moves the document, so it opens in a locked one too.
         if (usable || (cell->editKind() == kind::OwnList && !doc.DesignMode()))
             m_h.OpenDropDown(row, col);
@@ -235,7 +229,7 @@ void CellButtons::openLookup(int row, int col, const CellPtr& cell, bool keyOpen
     }
     if (cell->editKind() == kind::OwnList)
         return;
-    m_c.links->open(cell, !usable || doc.InfoMode());
+    m_side->openLink(cell, !usable || doc.InfoMode());
 }
 
 }  // namespace qel::header

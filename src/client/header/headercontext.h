@@ -9,6 +9,10 @@
 
 #include "client/document/docobject.h"
 #include "client/header/fieldpacking.h"
+#include "client/header/headerbuttons.h"
+#include "client/header/headerkeys.h"
+#include "client/header/headerrates.h"
+#include "client/header/headerscripting.h"
 #include "components/layout/displayarray.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/qelbug.h"
@@ -22,16 +26,12 @@ class QELHeader;
 
 namespace header {
 
-class CellButtons;
 class CellEditing;
-class ExchangeRates;
 class HeaderDesigner;
-class HeaderKeys;
 class HeaderLayout;
 class HeaderLookup;
 class HeaderModel;
 class HeaderNavigation;
-class HeaderScripting;
 class HeaderView;
 class LinkForms;
 
@@ -94,6 +94,13 @@ struct HeaderContext {
     std::unique_ptr<HeaderLookup> lookup;
     std::unique_ptr<ExchangeRates> rates;
 };
+
+// The context's side of the interfaces of the collaborators that have their
+// own: what each reads of the header and asks of the other collaborators.
+std::unique_ptr<HeaderScripting::Header> scriptingSide(HeaderContext& ctx);
+std::unique_ptr<ExchangeRates::Header> ratesSide(HeaderContext& ctx);
+std::unique_ptr<CellButtons::Header> buttonsSide(HeaderContext& ctx);
+std::unique_ptr<HeaderKeys::Header> keysSide(HeaderContext& ctx);
 
 }  // namespace header
 }  // namespace qel

@@ -1,18 +1,8 @@
 #include "client/header/headerkeys.h"
 
-#include "client/header/headercontext.h"
-#include "client/header/headerediting.h"
-#include "client/header/headerlayout.h"
-#include "client/header/headernavigation.h"
-#include "client/header/headerscripting.h"
-
 #include "client/document/docobject.h"
-#include "client/document/docsupport.h"
 #include "client/grid/quickfind.h"
-#include "client/header/headerbuttons.h"
 #include "client/header/headerconst.h"
-#include "client/header/headerlinks.h"
-#include "client/header/headerlookup.h"
 #include "client/header/headerrules.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -32,12 +22,13 @@ int editKindOf(const CellPtr& cell)
 }
 }  // namespace
 
+HeaderKeys::HeaderKeys(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side)) {}
 
-HeaderKeys::HeaderKeys(HeaderContext& context) : m_c(context), m_h(context.face) {}
+HeaderKeys::~HeaderKeys() = default;
 
 bool HeaderKeys::handle(int keyCode, int shiftState)
 {
-    if (m_c.buttons->busy())
+    if (m_h.ButtonBusy())
         return true;
     const int row = m_h.currentRow(), col = m_h.currentCol();
     if (hotKey(keyCode, shiftState) || deleteKey(row, col, keyCode, shiftState)
@@ -45,10 +36,10 @@ bool HeaderKeys::handle(int keyCode, int shiftState)
         || buttonKey(row, col, keyCode, shiftState) || openFileKey(row, col, keyCode, shiftState)
         || linkFormKey(row, col, keyCode, shiftState))
         return true;
-    if (keyCode == Qt::Key_D && shiftState == shiftkey::Ctrl && m_c.editing->proposeNextCode(nullptr))
+    if (keyCode == Qt::Key_D && shiftState == shiftkey::Ctrl && m_h.proposeNextCode(nullptr))
         return true;
-    if (keyCode == Qt::Key_Escape && m_c.view->editorOpen()) {
-        m_c.view->closeCellEditor(false);
+    if (keyCode == Qt::Key_Escape && m_h.view()->editorOpen()) {
+        m_h.view()->closeCellEditor(false);
         return true;
     }
     int code = keyCode == Qt::Key_Escape ? key::Escape : keyCode;
@@ -83,15 +74,15 @@ bool HeaderKeys::deleteKey(int row, int col, int keyCode, int shiftState)
 bool HeaderKeys::deleteListValue(int row, int col)
 {
     // Only the whole value goes: an editor with part of its text selected refuses the key.
-    if (auto* line = qobject_cast<QLineEdit*>(m_c.view->openEditor());
+    if (auto* line = qobject_cast<QLineEdit*>(m_h.view()->openEditor());
         line && !(line->hasSelectedText() && line->selectedText() == line->text())) {
         docBeep();
         return true;
     }
-    m_c.view->closeCellEditor(false);
-    if (m_h.shownText(row, col).trimmed().isEmpty() || !m_c.editing->begin(row, col, key::Delete))
+    m_h.view()->closeCellEditor(false);
+    if (m_h.shownText(row, col).trimmed().isEmpty() || !m_h.beginCellEdit(row, col, key::Delete))
         return true;
-    m_c.editing->commit(row, col, QString());
+    m_h.commitCellText(row, col, QString());
     return true;
 }
 
@@ -100,12 +91,12 @@ bool HeaderKeys::tabKey(int row, int col, int keyCode, int shiftState)
     if (keyCode != Qt::Key_Tab && keyCode != Qt::Key_Backtab && keyCode != Qt::Key_Return
         && keyCode != Qt::Key_Enter)
         return false;
-    if (!m_c.view->closeCellEditor(true))
+    if (!m_h.view()->closeCellEditor(true))
         return true;   // a refused text stays in its editor
     // Shift+Tab and Shift+Enter go back; past the last cell the host (the
     // document's sheet) takes the focus on to the rows.
     const bool back = keyCode == Qt::Key_Backtab || (shiftState & shiftkey::Shift);
-    if (!m_c.navigation->moveOn(row, col, back) && !back)
+    if (!m_side->moveOn(row, col, back) && !back)
         Q_EMIT m_h.TabNext();
     return true;
 }
@@ -118,17 +109,16 @@ bool HeaderKeys::quickFindKey(int row, int col, int keyCode, int shiftState)
         return false;
     const int kind_ = editKindOf(m_h.aCells(row, col));
     const bool lookUp = kind_ == celltype::LinkCombo || kind_ == kind::OwnList;
-    const bool locked = !m_h.Editable() || m_c.doc->Locked();
-    const bool register_ = kind_ == celltype::Data && m_c.source && m_c.source->Data()
-                           && docsupport::isRegisterType(m_c.source->Data()->TypeName());
+    const bool locked = !m_h.Editable() || m_h.DocOB()->Locked();
+    const bool register_ = kind_ == celltype::Data && m_side->registerRecords();
     if (lookUp && (!locked || kind_ == kind::OwnList)) {
-        m_c.view->closeCellEditor(false);
-        m_c.lookup->invokeQFind(false);
+        m_h.view()->closeCellEditor(false);
+        m_side->quickFind(false);
         return true;
     }
     if (register_ && !locked) {
-        m_c.view->closeCellEditor(false);
-        m_c.lookup->invokeQFind(true);
+        m_h.view()->closeCellEditor(false);
+        m_side->quickFind(true);
         return true;
     }
     return false;
@@ -144,7 +134,7 @@ bool HeaderKeys::buttonKey(int row, int col, int keyCode, int shiftState)
         return false;
     const int kind_ = editKindOf(m_h.aCells(row, col));
     const bool list = kind_ == celltype::LinkCombo || kind_ == kind::OwnList;
-    if (!list && !m_c.view->closeCellEditor(true))
+    if (!list && !m_h.view()->closeCellEditor(true))
         return true;
     m_h.buttonClick(row, col);
     return true;
@@ -157,12 +147,12 @@ bool HeaderKeys::openFileKey(int row, int col, int keyCode, int shiftState)
         return false;
     const int kind_ = editKindOf(m_h.aCells(row, col));
     if (kind_ == celltype::FileName || kind_ == celltype::FolderName) {
-        m_c.view->closeCellEditor(false);
+        m_h.view()->closeCellEditor(false);
         m_h.openCellFile(row, col);
         return true;
     }
     if (kind_ == celltype::Address) {
-        m_c.view->closeCellEditor(false);
+        m_h.view()->closeCellEditor(false);
         m_h.buttonClick(row, col);
         return true;
     }
@@ -180,14 +170,14 @@ bool HeaderKeys::linkFormKey(int row, int col, int keyCode, int shiftState)
     if (kind_ != celltype::Link && kind_ != celltype::LinkCombo && kind_ != celltype::MultiLink
         && kind_ != celltype::CsvList)
         return false;
-    m_c.lookup->hideDropDown();
+    m_side->hideDropDown();
     // The text typed so far finds the record the link form starts on.
     QString seek;
-    if (auto* line = qobject_cast<QLineEdit*>(m_c.view->openEditor());
+    if (auto* line = qobject_cast<QLineEdit*>(m_h.view()->openEditor());
         line && kind_ == celltype::LinkCombo && (line->isModified() || line->property("qelTyped").toBool()))
         seek = line->text().trimmed();
-    m_c.view->closeCellEditor(false);
-    m_c.links->openByKey(row, col, asDocument, seek);
+    m_h.view()->closeCellEditor(false);
+    m_side->openLinkByKey(row, col, asDocument, seek);
     return true;
 }
 

@@ -7,17 +7,36 @@
 // the host's KeyDown.
 #pragma once
 
+#include <QtCore/QString>
+
+#include <memory>
+
 namespace qel {
 
 class QELHeader;
 
 namespace header {
 
-struct HeaderContext;
-
 class HeaderKeys {
 public:
-    explicit HeaderKeys(HeaderContext& context);
+    // What the keys start of the header beyond its face: the moves, quick
+    // find, the drop-down and the link forms (headersides.cpp answers).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        // Selects the next (back: previous) enterable cell; false when none.
+        virtual bool moveOn(int row, int col, bool back) = 0;
+        // The document's records are a register's (F4 in a data cell finds in it).
+        virtual bool registerRecords() const = 0;
+        // Quick find: in the register's records, else in the current look-up cell's list.
+        virtual void quickFind(bool inRegister) = 0;
+        virtual void hideDropDown() = 0;
+        // Opens a link cell's form (asDocument: the linked record's document form) on the typed text.
+        virtual void openLinkByKey(int row, int col, bool asDocument, const QString& seek) = 0;
+    };
+
+    HeaderKeys(QELHeader& header, std::unique_ptr<Header> side);
+    ~HeaderKeys();
 
     // True when the key was consumed.
     bool handle(int keyCode, int shiftState);
@@ -34,8 +53,8 @@ private:
     // Delete in a value-list cell: the value is cleared when all of it is selected.
     bool deleteListValue(int row, int col);
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    std::unique_ptr<Header> m_side;
 };
 
 }  // namespace header

@@ -4,7 +4,6 @@
 #include "client/document/forminfo.h"
 #include "shared/memoeditor.h"
 #include "client/header/headerconst.h"
-#include "client/header/headercontext.h"
 #include "client/header/headerrules.h"
 #include "client/header/headerscripting.h"
 #include "client/header/headerview.h"
@@ -24,7 +23,9 @@ namespace qel::header {
 
 using layout::CellInfo;
 
-HeaderNavigation::HeaderNavigation(HeaderContext& context) : m_c(context), m_h(context.face) {}
+HeaderNavigation::HeaderNavigation(QELHeader& header, HeaderScripting& scripting) : m_h(header), m_scripting(scripting)
+{
+}
 
 std::optional<std::pair<int, int>> HeaderNavigation::positionOf(const CellPtr& cell) const
 {
@@ -37,8 +38,8 @@ std::optional<std::pair<int, int>> HeaderNavigation::positionOf(const CellPtr& c
 
 QRect HeaderNavigation::cellOnScreen(int row, int col) const
 {
-    const QRect rect = m_c.view->visualRect(m_c.model->index(row, col));
-    return QRect(m_c.view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    const QRect rect = m_h.view()->visualRect(m_h.model()->index(row, col));
+    return QRect(m_h.view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 QString HeaderNavigation::fieldCaption(int row, int col) const
@@ -58,26 +59,26 @@ QString HeaderNavigation::fieldCaption(int row, int col) const
 
 int HeaderNavigation::currentRow() const
 {
-    return m_c.view->currentIndex().isValid() ? m_c.view->currentIndex().row() : -1;
+    return m_h.view()->currentIndex().isValid() ? m_h.view()->currentIndex().row() : -1;
 }
 
 int HeaderNavigation::currentCol() const
 {
-    return m_c.view->currentIndex().isValid() ? m_c.view->currentIndex().column() : -1;
+    return m_h.view()->currentIndex().isValid() ? m_h.view()->currentIndex().column() : -1;
 }
 
 bool HeaderNavigation::enterable(const CellPtr& cell, bool forward)
 {
     if (!cell)
         return false;
-    const bool shown = cell->visible() || m_c.doc->ViewAllFieldsMode();
+    const bool shown = cell->visible() || m_h.DocOB()->ViewAllFieldsMode();
     if (!m_h.Editable())
         return cell->type() != celltype::Label && shown;
     if (!cell->editable() || !shown || cell->type() == celltype::Label)
         return false;
     if (forward && cell->flag(CellInfo::Skip))
         return false;
-    return m_c.scripting->run(cell->text(CellInfo::When), cell).isTrue();
+    return m_scripting.run(cell->text(CellInfo::When), cell).isTrue();
 }
 
 CellPtr HeaderNavigation::next(int row, int col)
@@ -110,9 +111,9 @@ CellPtr HeaderNavigation::prev(int row, int col)
 
 void HeaderNavigation::select(int row, int col)
 {
-    const QModelIndex i = m_c.model->index(row, col);
+    const QModelIndex i = m_h.model()->index(row, col);
     if (i.isValid())
-        m_c.view->setCurrentIndex(i);
+        m_h.view()->setCurrentIndex(i);
 }
 
 CellPtr HeaderNavigation::moveOn(int row, int col, bool back)
@@ -129,7 +130,7 @@ void HeaderNavigation::cellMenu(int row, int col, const QPoint& globalPos)
     if (!cell || cell->editKind() == celltype::Label)
         return;
     const QString text = m_h.shownText(row, col).trimmed();
-    auto* line = qobject_cast<QLineEdit*>(m_c.view->openEditor());
+    auto* line = qobject_cast<QLineEdit*>(m_h.view()->openEditor());
     const bool edited = line && currentRow() == row && currentCol() == col && m_h.Editable() && cell->editable();
     MenuContext context;
     context.editedCell = edited;
@@ -169,7 +170,7 @@ void HeaderNavigation::cellMenu(int row, int col, const QPoint& globalPos)
 
 void HeaderNavigation::runMenuItem(int item, const CellPtr& cell, const QString& cellText, bool editedCell)
 {
-    auto* line = editedCell ? qobject_cast<QLineEdit*>(m_c.view->openEditor()) : nullptr;
+    auto* line = editedCell ? qobject_cast<QLineEdit*>(m_h.view()->openEditor()) : nullptr;
     QClipboard* clipboard = QGuiApplication::clipboard();
     switch (item) {
     case menuitem::Cut:
@@ -235,8 +236,8 @@ bool HeaderNavigation::editFieldDescription(const CellPtr& cell)
         if (!chosen || text == old)
             return true;
         cell->setSlot(CellInfo::Description, Variant(text));
-        if (const FormInfoPtr form = m_c.doc->FInfo())
-            if (const DataGlobalsPtr g = m_c.doc->GData())
+        if (const FormInfoPtr form = m_h.DocOB()->FInfo())
+            if (const DataGlobalsPtr g = m_h.DocOB()->GData())
                 form->SaveFDescription(*g, ObjectPtr(cell), QString());
         return true;
     } catch (const Error&) {

@@ -22,11 +22,13 @@ class QELHeader;
 
 namespace header {
 
-struct HeaderContext;
+class HeaderScripting;
 
 class HeaderNavigation {
 public:
-    explicit HeaderNavigation(HeaderContext& context);
+    // The cells, view and document come through the header's face; a cell's
+    // When script runs through its scripting.
+    HeaderNavigation(QELHeader& header, HeaderScripting& scripting);
 
     // The enterable cell after (before) a display position; nullptr when none.
     CellPtr next(int row, int col);
@@ -53,8 +55,8 @@ public:
 private:
     bool enterable(const CellPtr& cell, bool forward);
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    HeaderScripting& m_scripting;
 };
 
 }  // namespace header

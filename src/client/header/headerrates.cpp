@@ -1,14 +1,10 @@
 #include "client/header/headerrates.h"
 
-#include "client/header/headercontext.h"
-#include "client/header/headerediting.h"
-#include "client/header/headerlayout.h"
-#include "client/header/headernavigation.h"
-#include "client/header/headerscripting.h"
-
 #include "client/document/docobject.h"
+#include "client/document/docsupport.h"
 #include "client/header/currencydialog.h"
 #include "client/header/headerconst.h"
+#include "client/header/headerscripting.h"
 #include "client/header/qelheader.h"
 #include "platform/error.h"
 
@@ -41,8 +37,12 @@ void clearRates(const ds::CachePtr& cache)
 }
 }  // namespace
 
+ExchangeRates::ExchangeRates(QELHeader& header, HeaderScripting& scripting, std::unique_ptr<Header> side)
+    : m_h(header), m_scripting(scripting), m_side(std::move(side))
+{
+}
 
-ExchangeRates::ExchangeRates(HeaderContext& context) : m_c(context), m_h(context.face) {}
+ExchangeRates::~ExchangeRates() = default;
 
 CurrencyDialog* ExchangeRates::dialog()
 {
@@ -53,25 +53,25 @@ CurrencyDialog* ExchangeRates::dialog()
 
 bool ExchangeRates::validate(bool keepRates)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.ValidateCurrency"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.ValidateCurrency"));
     return p.run(false, [&] {
         CurrencyDialog* d = dialog();
-        d->setGData(m_c.doc->GData());
-        d->setDataOB(m_c.head);
-        const ds::CachePtr cache = m_c.headCache();
+        d->setGData(m_h.DocOB()->GData());
+        d->setDataOB(m_h.headData());
+        const ds::CachePtr cache = docsupport::cacheOf(m_h.headData());
         if (!keepRates && onRecord(cache))
             clearRates(cache);
-        d->setLocked(m_c.doc->Locked());
+        d->setLocked(m_h.DocOB()->Locked());
         d->setCanceled(false);
         const bool result = d->CheckCurrency();
-        m_c.scripting->run(hdChangeRateHandler, nullptr);
+        m_scripting.run(hdChangeRateHandler, nullptr);
         return result;
     });
 }
 
 void ExchangeRates::takeForCopy(const std::function<Variant(const QString&)>& old)
 {
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = docsupport::cacheOf(m_h.headData());
     if (!onRecord(cache))
         return;
     if (dealDateOf(cache).isValid()) {
@@ -92,21 +92,21 @@ void ExchangeRates::takeForCopy(const std::function<Variant(const QString&)>& ol
 
 bool ExchangeRates::show()
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.ShowCurrency"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.ShowCurrency"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         CurrencyDialog* d = dialog();
-        d->setGData(m_c.doc->GData());
-        d->setDataOB(m_c.head);
-        d->setLocked(m_c.doc->LockedByNoAutoEdit());
+        d->setGData(m_h.DocOB()->GData());
+        d->setDataOB(m_h.headData());
+        d->setLocked(m_h.DocOB()->LockedByNoAutoEdit());
         if (!d->ShowCurrency())
             return false;
         if (d->Changed()) {
             m_h.RefreshData(hdRateField);
             Q_EMIT m_h.DataChanged();
             p.RaiseShutdownError();
-            m_c.doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-            m_c.scripting->run(hdChangeRateHandler, nullptr);
+            m_h.DocOB()->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+            m_scripting.run(hdChangeRateHandler, nullptr);
         }
         return true;
     });
@@ -116,7 +116,7 @@ void ExchangeRates::backup(bool currencyChanged)
 {
     if (currencyChanged)
         m_currencyChanged = true;
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = docsupport::cacheOf(m_h.headData());
     if (!onRecord(cache))
         return;
     m_oldCurrencyID = cache->Field(hdCurrencyField).toLongOr(0);
@@ -129,10 +129,10 @@ void ExchangeRates::recheck()
     // The first arrival lets pending events (the cell's after-update) finish.
     if (!m_rateCheckRepost) {
         m_rateCheckRepost = true;
-        m_c.post(msg::CurrencyCheck);
+        m_side->postRecheck();
         return;
     }
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = docsupport::cacheOf(m_h.headData());
     if (m_currencyChanged) {
         // A newly chosen currency is tested when the document is saved; the
         // old currency's rates do not apply to it meanwhile.

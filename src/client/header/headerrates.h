@@ -11,20 +11,32 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qel {
 
+class QELBug;
 class QELHeader;
 
 namespace header {
 
-struct HeaderContext;
-
 class CurrencyDialog;
+class HeaderScripting;
 
 class ExchangeRates {
 public:
-    explicit ExchangeRates(HeaderContext& context);
+    // What the rates ask of the header beyond its face and its scripting
+    // (headersides.cpp answers).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        virtual QELBug& bug() = 0;
+        // Posts the header's deferred rate check (recheck runs it).
+        virtual void postRecheck() = 0;
+    };
+
+    ExchangeRates(QELHeader& header, HeaderScripting& scripting, std::unique_ptr<Header> side);
+    ~ExchangeRates();
 
     // Fills missing rates (asks when none is found); keepRates false takes
     // the rates for the current deal date afresh. Runs "Doc_ChangeCurRate".
@@ -46,8 +58,9 @@ public:
     void recheck();
 
 private:
-    HeaderContext& m_c;
     QELHeader& m_h;
+    HeaderScripting& m_scripting;
+    std::unique_ptr<Header> m_side;
     CurrencyDialog* m_dialog = nullptr;
     int32_t m_oldCurrencyID = 0;
     double m_oldExchangeRate = 0;

@@ -2,13 +2,10 @@
 // context, the scripts' requests and the header's script object.
 #include "client/header/headerscripting.h"
 
-#include "client/header/headercontext.h"
-#include "client/header/headerdesigner.h"
-#include "client/header/headerlinks.h"
-#include "client/header/headerlookup.h"
 #include "client/header/qelheader.h"
 
 #include "client/document/docobject.h"
+#include "client/document/docsupport.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/layout/cellinfo.h"
@@ -131,14 +128,17 @@ const MemberTable* HeaderScriptObject::memberTable() const
 
 }  // namespace
 
-HeaderScripting::HeaderScripting(HeaderContext& context) : m_c(context), m_h(context.face) {}
+HeaderScripting::HeaderScripting(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side))
+{
+}
 
 HeaderScripting::~HeaderScripting() = default;
 
 DocObjectPtr HeaderScripting::owner() const
 {
-    const DocObjectPtr scriptOwner = m_c.doc->ScriptOB();
-    return scriptOwner ? scriptOwner : m_c.doc;
+    const DocObjectPtr doc = m_h.DocOB();
+    const DocObjectPtr scriptOwner = doc->ScriptOB();
+    return scriptOwner ? scriptOwner : doc;
 }
 
 void HeaderScripting::takeEvents()
@@ -178,19 +178,19 @@ Variant HeaderScripting::cellValue(const CellPtr& cell, const QString& shown) co
 {
     switch (cell->editKind()) {
     case celltype::Link:
-        return Variant(m_c.links->linkId());
+        return Variant(m_side->linkId());
     case celltype::Structure:
-        return Variant(m_c.designer->translated(shown, UIStrings::UILanguage(), IdentifierLanguage));
+        return Variant(m_side->identifierPath(shown));
     case celltype::LinkCombo:
     case celltype::Select:
     case kind::OwnList: {
         // The stored key behind the shown text, as text; nothing without a list.
         if (const auto items = cell->listItems(); items && items->count() > 0)
             return Variant(items->keyOf(shown).toText());
-        const ds::CachePtr cache = m_c.headCache();
+        const ds::CachePtr cache = docsupport::cacheOf(m_h.headData());
         if (!cache || cache->isBOF() || cache->isEOF())
             return Variant();
-        const QString key = cell->editKind() == kind::OwnList ? QStringLiteral("ID") : m_c.lookup->source(cell).keyField;
+        const QString key = cell->editKind() == kind::OwnList ? QStringLiteral("ID") : m_side->lookupKeyField(cell);
         return key.isEmpty() ? Variant() : Variant(cache->Field(key).toText());
     }
     case celltype::YesNo:
@@ -224,7 +224,7 @@ void HeaderScripting::initProxies(CellPtr cell, int row, int col, bool asButton)
         const QString shown = m_h.shownText(row, col);
         context.editKind = cell->editKind();
         context.text = shown;
-        context.linkText = m_c.links->linkText();
+        context.linkText = m_side->linkText();
         context.value = cellValue(cell, shown);
     } catch (const Error&) {
         qel::reportIgnoredError();

@@ -20,11 +20,23 @@ using DocObjectPtr = std::shared_ptr<QELDocObject>;
 
 namespace header {
 
-struct HeaderContext;
-
 class HeaderScripting {
 public:
-    explicit HeaderScripting(HeaderContext& context);
+    // What the scripts' cell context reads of the header beyond its face
+    // (headersides.cpp answers from the link forms, the designer and the look-ups).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        // The record a link cell's form chose, and its text.
+        virtual int32_t linkId() const = 0;
+        virtual QString linkText() const = 0;
+        // A structure cell's shown path in the identifier language.
+        virtual QString identifierPath(const QString& shown) const = 0;
+        // The key field a look-up cell stores ("" when it has no look-up).
+        virtual QString lookupKeyField(const CellPtr& cell) const = 0;
+    };
+
+    HeaderScripting(QELHeader& header, std::unique_ptr<Header> side);
     ~HeaderScripting();
 
     // Runs a script of the document for a cell (its context filled first); True for an empty name.
@@ -45,8 +57,8 @@ public:
 private:
     Variant cellValue(const CellPtr& cell, const QString& shown) const;
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    std::unique_ptr<Header> m_side;
     // What answers the form scripts' requests, and the script owner it is registered with.
     std::shared_ptr<ScriptDocEvents> m_events;
     std::weak_ptr<QELDocObject> m_eventsOwner;

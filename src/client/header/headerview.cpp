@@ -1,6 +1,5 @@
 #include "client/header/headerview.h"
 
-#include "client/header/headercontext.h"
 #include "client/header/headerediting.h"
 #include "client/header/headernavigation.h"
 
@@ -27,10 +26,7 @@ using layout::CellInfo;
 
 // --- the model ---------------------------------------------------------------------------------------------------
 
-HeaderModel::HeaderModel(HeaderContext& context, QObject* parent)
-    : QAbstractTableModel(parent), m_c(context), m_header(context.face)
-{
-}
+HeaderModel::HeaderModel(QELHeader& header, QObject* parent) : QAbstractTableModel(parent), m_header(header) {}
 
 void HeaderModel::reset()
 {
@@ -127,8 +123,8 @@ bool HeaderModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 // --- the delegate --------------------------------------------------------------------------------------------
 
-HeaderDelegate::HeaderDelegate(HeaderContext& context, QObject* parent)
-    : QStyledItemDelegate(parent), m_c(context), m_header(context.face)
+HeaderDelegate::HeaderDelegate(QELHeader& header, CellEditing& editing, HeaderNavigation& navigation, QObject* parent)
+    : QStyledItemDelegate(parent), m_header(header), m_editing(editing), m_navigation(navigation)
 {
 }
 
@@ -165,8 +161,8 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
             QString error;
             return header->acceptsText(row, col, text, &error) ? QString() : error;
         },
-        m_c.navigation->fieldCaption(row, col));
-    connect(editor, &QLineEdit::textEdited, &m_header, [editing = m_c.editing.get()] { editing->noteTyping(); });
+        m_navigation.fieldCaption(row, col));
+    connect(editor, &QLineEdit::textEdited, &m_header, [editing = &m_editing] { editing->noteTyping(); });
     editor->installEventFilter(const_cast<HeaderDelegate*>(this));
     return editor;
 }
@@ -252,7 +248,7 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
         const QChar typed = key->key() == Qt::Key_Backspace ? QChar(keys::vk::Back)
                             : key->text().isEmpty()         ? QChar()
                                                             : key->text().at(0);
-        if (!chord && !typed.isNull() && m_c.editing->typeAhead(line, typed))
+        if (!chord && !typed.isNull() && m_editing.typeAhead(line, typed))
             return true;
     }
     return QStyledItemDelegate::eventFilter(object, event);
@@ -260,12 +256,13 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
 
 // --- the view ----------------------------------------------------------------------------------------------------
 
-HeaderView::HeaderView(HeaderContext& context, HeaderModel* model, QWidget* parent)
-    : QTableView(parent), m_c(context), m_header(context.face)
+HeaderView::HeaderView(QELHeader& header, CellEditing& editing, HeaderNavigation& navigation, HeaderModel* model,
+                       QWidget* parent)
+    : QTableView(parent), m_header(header), m_editing(editing), m_navigation(navigation)
 {
     setModel(model);
     setSelectionModel(new grid::CellSelectionModel(*this, model));
-    setItemDelegate(new HeaderDelegate(context, this));
+    setItemDelegate(new HeaderDelegate(header, editing, navigation, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -302,7 +299,7 @@ bool HeaderView::closeCellEditor(bool commit)
         return true;
     if (commit) {
         if (auto* line = qobject_cast<grid::CellEditor*>(editor); line && !line->mayLeave(true)) {
-            m_c.editing->refuse(line->refusal());
+            m_editing.refuse(line->refusal());
             Q_EMIT m_header.CellError(currentIndex().row(), currentIndex().column(), line->refusal());
             return false;   // the text stays for correction
         }
@@ -350,7 +347,7 @@ void HeaderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
     // Enter): a close never moves it again. Esc tells the header the edit is off.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (hint == QAbstractItemDelegate::RevertModelCache)
-        m_c.editing->cancelled();
+        m_editing.cancelled();
 }
 
 bool HeaderView::event(QEvent* event)
@@ -382,7 +379,7 @@ void HeaderView::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex i = indexAt(event->pos());
     if (i.isValid())
-        m_c.navigation->cellMenu(i.row(), i.column(), event->globalPos());
+        m_navigation.cellMenu(i.row(), i.column(), event->globalPos());
     event->accept();
 }
 

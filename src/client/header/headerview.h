@@ -19,12 +19,13 @@ class QELHeader;
 
 namespace qel::header {
 
-struct HeaderContext;
+class CellEditing;
+class HeaderNavigation;
 
 class HeaderModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit HeaderModel(HeaderContext& context, QObject* parent = nullptr);
+    explicit HeaderModel(QELHeader& header, QObject* parent = nullptr);
     // The shape or the texts changed.
     void reset();
     void changed(int row, int col);
@@ -37,14 +38,15 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
-    HeaderContext& m_c;
     QELHeader& m_header;
 };
 
+// The delegate and the view start an edit's steps in the header's editing
+// (typing, refusal, cancel) and ask its navigation for captions and menus.
 class HeaderDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    HeaderDelegate(HeaderContext& context, QObject* parent);
+    HeaderDelegate(QELHeader& header, CellEditing& editing, HeaderNavigation& navigation, QObject* parent);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -55,14 +57,16 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    HeaderContext& m_c;
     QELHeader& m_header;
+    CellEditing& m_editing;
+    HeaderNavigation& m_navigation;
 };
 
 class HeaderView : public QTableView {
     Q_OBJECT
 public:
-    HeaderView(HeaderContext& context, HeaderModel* model, QWidget* parent);
+    HeaderView(QELHeader& header, CellEditing& editing, HeaderNavigation& navigation, HeaderModel* model,
+               QWidget* parent);
     // Opens the editor of a cell as a key or click would; false when refused.
     bool editCell(const QModelIndex& index, int keyAscii = 0);
     // Ends the open editor: commit (false: drop the text). False when the
@@ -93,8 +97,9 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    HeaderContext& m_c;
     QELHeader& m_header;
+    CellEditing& m_editing;
+    HeaderNavigation& m_navigation;
     int m_editKey = 0;
     QPersistentModelIndex m_clickedCell;   // a click on it asks for its editor
     grid::HeldKeys m_heldKeys;

@@ -47,24 +47,6 @@ constexpr int AsDesignWidthTwips = 5895;
 constexpr int AsDesignHeightTwips = 4905;
 constexpr int AsMinWidthTwips = 6000;
 constexpr int AsMinHeightTwips = 3015;
-constexpr int AsTextBoxTwips = 2160;   // the least width of a search text
-
-// A stored place or size in twips, as the settings keep it (a 16-bit number).
-
-// The items of a list sorted by their texts (the lists of the dialog are sorted).
-void fillSorted(QComboBox* list, std::vector<std::pair<QString, QVariant>> items)
-{
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
-    for (const auto& [text, data] : items)
-        list->addItem(text, data);
-}
-
-// Enabled or not; a disabled list keeps its contents.
-void enable(QWidget* w, bool on)
-{
-    w->setEnabled(on);
-}
 
 QPointer<AdvSearchDialog>& keptDialog()
 {
@@ -80,6 +62,39 @@ struct WaitPointer {
     WaitPointer& operator=(const WaitPointer&) = delete;
 };
 
+// Where the dialog goes: the kept place and simple-mode size (never below
+// its least size), else over the middle of the main window or the screen.
+void placeFromSettings(QDialog& dialog)
+{
+    const int width = placesetting::read(AsWidthKey).value_or(AsDesignWidthTwips) / TwipsPerPixel;
+    const int height = placesetting::read(AsHeightKey).value_or(AsDesignHeightTwips) / TwipsPerPixel;
+    const QSize size = QSize(width, height).expandedTo(dialog.minimumSize());
+    const std::optional<int> left = placesetting::read(AsLeftKey), top = placesetting::read(AsTopKey);
+    QPoint at;
+    if (left && top) {
+        at = QPoint(*left, *top) / TwipsPerPixel;
+    } else {
+        const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+        const QRect area = over ? over->geometry() : screenplace::availableAt(QPoint());
+        at = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    }
+    screenplace::place(&dialog, QRect(at, size));
+}
+
+// Keeps the place and the height of the simple mode (detailedExtra: what the
+// detailed mode adds): the next run starts there and the detailed mode adds its rows.
+void storePlace(const QDialog& dialog, int detailedExtra)
+{
+    try {
+        placesetting::write(AsLeftKey, dialog.x());
+        placesetting::write(AsTopKey, dialog.y());
+        placesetting::write(AsWidthKey, dialog.width());
+        placesetting::write(AsHeightKey, dialog.height() - detailedExtra);
+    } catch (const Error&) {
+        reportIgnoredError();  // the place of the last time stays
+    }
+}
+
 }  // namespace
 
 AdvSearchDialog::AdvSearchDialog(QWidget* parent) : QDialog(parent)
@@ -88,67 +103,34 @@ AdvSearchDialog::AdvSearchDialog(QWidget* parent) : QDialog(parent)
     m_bug.Register(QStringLiteral("frmAdvSearch"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    buildControls();
+    m_ui.build(*this);
+    connectControls();
     // The program keeps the dialog: its texts follow a switch of the language.
-    LanguageNotice::showAndFollow(this, [this] { applyTexts(); });
-    m_records->setText(QLatin1String(DefaultRecordsMax));
+    LanguageNotice::showAndFollow(this, [this] { m_ui.applyTexts(m_showDetailed); });
+    m_ui.records->setText(QLatin1String(DefaultRecordsMax));
     applyVisibility();
     fieldsEnable();
-    placeFromSettings();
+    applyMinimumSize();
+    placeFromSettings(*this);
 }
 
 AdvSearchDialog::~AdvSearchDialog()
 {
-    m_hits->close();
+    m_ui.hits->close();
 }
 
 // --- the controls ---------------------------------------------------------------------------------------------------
 
-void AdvSearchDialog::buildControls()
+void AdvSearchDialog::connectControls()
 {
-    auto* main = new QVBoxLayout(this);
-
-    m_groupRow = new QWidget(this);
-    auto* groupLine = new QHBoxLayout(m_groupRow);
-    groupLine->setContentsMargins(0, 0, 0, 0);
-    m_groupLabel = new QLabel(m_groupRow);
-    m_group = new QComboBox(m_groupRow);
-    m_group->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_groupLabel->setBuddy(m_group);
-    m_registerLabel = new QLabel(m_groupRow);
-    m_register = new QComboBox(m_groupRow);
-    m_registerLabel->setBuddy(m_register);
-    groupLine->addWidget(m_groupLabel);
-    groupLine->addWidget(m_group);
-    groupLine->addStretch(1);
-    groupLine->addWidget(m_registerLabel);
-    groupLine->addWidget(m_register);
-    main->addWidget(m_groupRow);
-
-    m_criteria = new QGridLayout;
-    const int spacing = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
-    m_criteria->setVerticalSpacing(spacing >= 0 ? spacing : 6);
-    for (int r = 0; r < CriterionRows; ++r) {
-        Row& row = m_rows[r];
-        row.connector = new QComboBox(this);
-        row.field = new QComboBox(this);
-        row.condition = new QComboBox(this);
-        row.text = new QLineEdit(this);
-        for (QComboBox* list : {row.connector, row.field, row.condition})
-            list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        row.text->setMinimumWidth(AsTextBoxTwips / TwipsPerPixel);
-        row.text->installEventFilter(this);
-        m_criteria->addWidget(row.connector, r, 0);
-        m_criteria->addWidget(row.field, r, 1);
-        m_criteria->addWidget(row.condition, r, 2);
-        m_criteria->addWidget(row.text, r, 3);
+    for (const AdvSearchControls::Row& row : m_ui.rows) {
         connect(row.text, &QLineEdit::textChanged, this, [this] {
             Proc p(m_bug, QStringLiteral("frmAdvSearch.txSearch_Change"), Proc::LocalTop);
             p.run([&] {
                 fieldsEnable();
-                if (m_search->isEnabled()) {
-                    m_select->setDefault(false);
-                    m_search->setDefault(true);
+                if (m_ui.search->isEnabled()) {
+                    m_ui.select->setDefault(false);
+                    m_ui.search->setDefault(true);
                 }
             });
         });
@@ -161,93 +143,24 @@ void AdvSearchDialog::buildControls()
             p.run([&] { fieldsEnable(); });
         });
     }
-    // The first row has no connector; its room indents the first row in detailed mode.
-    m_rows[0].connector->hide();
-    m_criteria->setColumnStretch(3, 1);
-    main->addLayout(m_criteria);
-
-    auto* recordsLine = new QHBoxLayout;
-    m_recordsLabel = new QLabel(this);
-    m_records = new QLineEdit(this);
-    m_records->setMaxLength(7);
-    m_records->setFixedWidth(m_records->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
-    m_recordsLabel->setBuddy(m_records);
-    m_search = new QPushButton(this);
-    recordsLine->addWidget(m_recordsLabel);
-    recordsLine->addWidget(m_records);
-    recordsLine->addStretch(1);
-    recordsLine->addWidget(m_search);
-    main->addLayout(recordsLine);
-
-    m_hits = new HitsView(this);
-    m_hits->installEventFilter(this);
-    main->addWidget(m_hits, 1);
-
-    auto* buttons = new QHBoxLayout;
-    m_mode = new QPushButton(this);
-    m_select = new QPushButton(this);
-    m_cancel = new QPushButton(this);
-    buttons->addWidget(m_mode);
-    buttons->addStretch(1);
-    buttons->addWidget(m_select);
-    buttons->addWidget(m_cancel);
-    main->addLayout(buttons);
-    for (QPushButton* b : {m_search, m_mode, m_select, m_cancel})
-        b->setAutoDefault(false);
-
-    connect(m_register, qOverload<int>(&QComboBox::activated), this, [this](int index) { chooseRegister(index); });
-    connect(m_search, &QPushButton::clicked, this, [this] { search(); });
-    connect(m_select, &QPushButton::clicked, this, [this] { accept(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_mode, &QPushButton::clicked, this, [this] {
+    connect(m_ui.registers, qOverload<int>(&QComboBox::activated), this, [this](int index) { chooseRegister(index); });
+    connect(m_ui.search, &QPushButton::clicked, this, [this] { search(); });
+    connect(m_ui.select, &QPushButton::clicked, this, [this] { accept(); });
+    connect(m_ui.cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_ui.mode, &QPushButton::clicked, this, [this] {
         Proc p(m_bug, QStringLiteral("frmAdvSearch.cmdSimple_Click"), Proc::LocalTop);
-        p.run([&] { switchMode(); });
+        p.run([&] { setShowDetailed(!m_showDetailed); });
     });
-    connect(m_hits, &HitsView::chosen, this, [this] {
-        if (m_select->isEnabled())
+    connect(m_ui.hits, &HitsView::chosen, this, [this] {
+        if (m_ui.select->isEnabled())
             accept();
     });
-}
-
-void AdvSearchDialog::applyTexts()
-{
-    m_groupLabel->setText(UIStrings::GetUIString(advtext::Group));
-    m_registerLabel->setText(UIStrings::GetUIString(advtext::Register));
-    m_recordsLabel->setText(UIStrings::GetUIString(advtext::RecordsMax));
-    m_search->setText(UIStrings::GetUIString(advtext::Search));
-    m_select->setText(UIStrings::GetUIString(advtext::Select));
-    m_cancel->setText(UIStrings::GetUIString(advtext::Cancel));
-    m_mode->setText(UIStrings::GetUIString(m_showDetailed ? advtext::Simple : advtext::Detailed));
-    const std::vector<std::pair<QString, QVariant>> joins{{QStringLiteral(" "), int(AdvJoin::Blank)},
-                                                     {UIStrings::GetUIString(advtext::And), int(AdvJoin::And)},
-                                                     {UIStrings::GetUIString(advtext::Or), int(AdvJoin::Or)}};
-    const std::vector<std::pair<QString, QVariant>> matches{
-        {UIStrings::GetUIString(advtext::Begins), int(AdvMatch::Begins)},
-        {UIStrings::GetUIString(advtext::Contains), int(AdvMatch::Contains)},
-        {UIStrings::GetUIString(advtext::Equal), int(AdvMatch::Equal)}};
-    const bool first = m_rows[0].condition->count() == 0;
-    for (int r = 0; r < CriterionRows; ++r) {
-        Row& row = m_rows[r];
-        if (!first) {
-            // A switch: the entries keep their places and choices, in the new words.
-            for (const auto& [list, entries] : {std::pair(row.connector, &joins), std::pair(row.condition, &matches)})
-                for (const auto& [text, data] : *entries)
-                    list->setItemText(list->findData(data), text);
-            continue;
-        }
-        fillSorted(row.connector, joins);
-        fillSorted(row.condition, matches);
-        row.connector->setCurrentIndex(-1);
-        row.condition->setCurrentIndex(-1);
-    }
-    if (first)
-        m_rows[0].condition->setCurrentIndex(m_rows[0].condition->findData(int(AdvMatch::Begins)));
 }
 
 QString AdvSearchDialog::displayName(const QString& field) const
 {
     // A source's fields are listed by their display names already.
-    if (m_external)
+    if (m_sources.active())
         return field;
     const ds::ServerPtr server = m_data ? m_data->Server() : nullptr;
     if (!server)
@@ -275,26 +188,15 @@ void AdvSearchDialog::loadFieldLists()
         std::vector<std::pair<QString, QVariant>> items;
         for (const QString& e : entries)
             items.emplace_back(displayName(e), e);
-        for (int r = 0; r < CriterionRows; ++r) {
-            QComboBox* list = m_rows[r].field;
-            const bool select = r == 0 || list->isEnabled();
-            list->clear();
-            fillSorted(list, items);
-            // The first field of the list, wherever the sorting put it.
-            list->setCurrentIndex(select ? list->findData(entries.first()) : -1);
-        }
+        m_ui.fillFieldLists(items, entries.first());
     });
 }
 
 void AdvSearchDialog::rebuildColumns()
 {
-    if (m_external && m_source) {
+    if (m_sources.active()) {
         // The source's display fields: caption and the field of its rows.
-        std::vector<HitsColumn> columns;
-        for (const clsFieldMap& m : m_source->Fields())
-            if (m.isDisplayField())
-                columns.push_back({m.SrcName, m.SrcDisp.isEmpty() ? m.SrcName : m.SrcDisp});
-        m_hits->setColumns(columns);
+        m_ui.hits->setColumns(m_sources.columns());
         return;
     }
     // The first field first, then the others as listed.
@@ -311,7 +213,7 @@ void AdvSearchDialog::rebuildColumns()
     std::vector<HitsColumn> columns;
     for (const QString& f : fields)
         columns.push_back({names.resultField(f, fromStatement), displayName(f)});
-    m_hits->setColumns(columns);
+    m_ui.hits->setColumns(columns);
 }
 
 // --- what the caller sets --------------------------------------------------------------------------------------------
@@ -329,7 +231,7 @@ void AdvSearchDialog::setFieldName(const QString& name)
         setFieldsList(name);
     rebuildColumns();
     if (m_result)
-        m_hits->open(m_result, m_hits->currentBookmark());
+        m_ui.hits->open(m_result, m_ui.hits->currentBookmark());
 }
 
 void AdvSearchDialog::setFieldsList(const QString& list)
@@ -343,7 +245,7 @@ void AdvSearchDialog::setDataOB(const ds::CachePtr& data)
 {
     Proc p(m_bug, QStringLiteral("frmAdvSearch.DataOB"));
     p.run([&] {
-        m_hits->close();
+        m_ui.hits->close();
         const QString type = data ? data->TypeName() : QString();
         if (m_result && m_resultType.compare(type, Qt::CaseInsensitive) != 0)
             m_result.reset();
@@ -352,20 +254,20 @@ void AdvSearchDialog::setDataOB(const ds::CachePtr& data)
         m_data = data;
         // The external article sources of the type, asked each time; each
         // use starts in the own register.
-        m_register->clear();
+        m_ui.registers->clear();
         clsPlugMan* man = clsPlugMan::program();
         if (man && data && man->Load_ExtArticles(data)) {
-            m_register->addItem(QStringLiteral("<QEL>"));
+            m_ui.registers->addItem(QStringLiteral("<QEL>"));
             for (const QString& name : man->ExtArticleNames())
-                m_register->addItem(name);
-            m_register->setCurrentIndex(0);
-            m_register->setEnabled(m_register->count() > 1);
+                m_ui.registers->addItem(name);
+            m_ui.registers->setCurrentIndex(0);
+            m_ui.registers->setEnabled(m_ui.registers->count() > 1);
             m_showRegs = true;
         } else {
             m_sources.clear();
             m_showRegs = false;
         }
-        if (m_external)
+        if (m_sources.active())
             loadOwnFields();
         applyVisibility();
         applyMinimumSize();
@@ -382,10 +284,10 @@ void AdvSearchDialog::SetGroupOB(const ds::CachePtr& groups, int32_t groupId)
     p.run([&] {
         if (groups)
             m_groups = groups;
-        m_group->clear();
+        m_ui.group->clear();
         if (!m_groups)
             return;
-        m_group->addItem(QStringLiteral(" "), 0);
+        m_ui.group->addItem(QStringLiteral(" "), 0);
         const bool onRow = !m_groups->isBOF() && !m_groups->isEOF();
         const Variant saved = onRow ? m_groups->Bookmark() : Variant();
         std::vector<std::pair<QString, QVariant>> items;
@@ -403,8 +305,8 @@ void AdvSearchDialog::SetGroupOB(const ds::CachePtr& groups, int32_t groupId)
         } catch (const Error&) {
             reportIgnoredError();   // the list as far as it was read
         }
-        fillSorted(m_group, std::move(items));
-        m_group->setCurrentIndex(chosen.isEmpty() ? 0 : m_group->findText(chosen));
+        fillSorted(m_ui.group, std::move(items));
+        m_ui.group->setCurrentIndex(chosen.isEmpty() ? 0 : m_ui.group->findText(chosen));
         if (onRow)
             m_groups->setBookmark(saved);
     });
@@ -422,31 +324,17 @@ void AdvSearchDialog::setShowRegs(bool on)
     applyVisibility();
 }
 
-int AdvSearchDialog::criterionRowsExtra() const
-{
-    int rowHeight = 0;
-    for (QWidget* w : {static_cast<QWidget*>(m_rows[1].field), static_cast<QWidget*>(m_rows[1].text)})
-        rowHeight = std::max(rowHeight, w->sizeHint().height());
-    return 2 * (rowHeight + m_criteria->verticalSpacing());
-}
-
-int AdvSearchDialog::groupRowExtra() const
-{
-    const int spacing = layout()->spacing();
-    return m_groupRow->sizeHint().height() + (spacing >= 0 ? spacing : 6);
-}
-
 int AdvSearchDialog::detailedExtra() const
 {
     if (!m_showDetailed)
         return 0;
-    return criterionRowsExtra() + (m_showGroup ? groupRowExtra() : 0);
+    return m_ui.criterionRowsExtra() + (m_showGroup ? m_ui.groupRowExtra(*this) : 0);
 }
 
 void AdvSearchDialog::setShowDetailed(bool on)
 {
     if (on != m_showDetailed) {
-        const int extra = criterionRowsExtra() + (m_showGroup ? groupRowExtra() : 0);
+        const int extra = m_ui.criterionRowsExtra() + (m_showGroup ? m_ui.groupRowExtra(*this) : 0);
         m_showDetailed = on;
         applyVisibility();
         applyMinimumSize();
@@ -459,7 +347,7 @@ void AdvSearchDialog::setShowGroup(bool on)
 {
     if (on == m_showGroup)
         return;
-    const int extra = groupRowExtra();
+    const int extra = m_ui.groupRowExtra(*this);
     m_showGroup = on;
     applyVisibility();
     applyMinimumSize();
@@ -469,30 +357,12 @@ void AdvSearchDialog::setShowGroup(bool on)
 
 void AdvSearchDialog::setSearchString(const QString& text)
 {
-    m_rows[0].text->setText(text);
-}
-
-void AdvSearchDialog::switchMode()
-{
-    setShowDetailed(!m_showDetailed);
+    m_ui.rows[0].text->setText(text);
 }
 
 void AdvSearchDialog::applyVisibility()
 {
-    const bool groupShown = m_showDetailed && m_showGroup;
-    m_groupRow->setVisible(groupShown);
-    m_registerLabel->setVisible(groupShown && m_showRegs);
-    m_register->setVisible(groupShown && m_showRegs);
-    for (int r = 1; r < CriterionRows; ++r)
-        for (QWidget* w : std::initializer_list<QWidget*>{m_rows[r].connector, m_rows[r].field, m_rows[r].condition,
-                                                         m_rows[r].text})
-            w->setVisible(m_showDetailed);
-    // The first row lines up with the later rows' fields in detailed mode.
-    QSizePolicy indent = m_rows[0].connector->sizePolicy();
-    indent.setRetainSizeWhenHidden(m_showDetailed);
-    m_rows[0].connector->setSizePolicy(indent);
-    m_mode->setVisible(m_showSimple);
-    m_mode->setText(UIStrings::GetUIString(m_showDetailed ? advtext::Simple : advtext::Detailed));
+    m_ui.applyVisibility(m_showDetailed, m_showGroup, m_showRegs, m_showSimple);
 }
 
 void AdvSearchDialog::applyMinimumSize()
@@ -506,70 +376,10 @@ void AdvSearchDialog::applyMinimumSize()
 
 void AdvSearchDialog::fieldsEnable()
 {
-    // The later rows follow the rows before them (hidden in simple mode).
-    for (int r = 1; r < CriterionRows; ++r) {
-        const Row& before = m_rows[r - 1];
-        Row& row = m_rows[r];
-        const bool connector =
-            r == 1 ? !before.text->text().isEmpty() : before.text->isEnabled() && !before.text->text().isEmpty();
-        enable(row.connector, connector);
-        const bool field = connector && !row.connector->currentText().trimmed().isEmpty();
-        enable(row.field, field);
-        const bool condition = field && row.field->currentIndex() >= 0;
-        enable(row.condition, condition);
-        enable(row.text, condition);
-    }
-    enable(m_search, !m_rows[0].text->text().isEmpty() && m_data != nullptr);
-}
-
-// --- the place on the screen -----------------------------------------------------------------------------------------
-
-void AdvSearchDialog::placeFromSettings()
-{
-    const int width = placesetting::read(AsWidthKey).value_or(AsDesignWidthTwips) / TwipsPerPixel;
-    const int height = placesetting::read(AsHeightKey).value_or(AsDesignHeightTwips) / TwipsPerPixel;
-    applyMinimumSize();
-    const QSize size = QSize(width, height).expandedTo(minimumSize());
-    const std::optional<int> left = placesetting::read(AsLeftKey), top = placesetting::read(AsTopKey);
-    QPoint at;
-    if (left && top) {
-        at = QPoint(*left, *top) / TwipsPerPixel;
-    } else {
-        // Never placed: over the middle of the main window, else of the screen.
-        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect area = over ? over->geometry() : screenplace::availableAt(QPoint());
-        at = area.center() - QPoint(size.width() / 2, size.height() / 2);
-    }
-    screenplace::place(this, QRect(at, size));
-}
-
-void AdvSearchDialog::storePlace()
-{
-    // The height of the simple mode: the next run starts there and the
-    // detailed mode adds its rows.
-    try {
-        placesetting::write(AsLeftKey, x());
-        placesetting::write(AsTopKey, y());
-        placesetting::write(AsWidthKey, width());
-        placesetting::write(AsHeightKey, height() - detailedExtra());
-    } catch (const Error&) {
-        reportIgnoredError();   // the place of the last time stays
-    }
+    m_ui.enableRows(m_data != nullptr);
 }
 
 // --- search ---------------------------------------------------------------------------------------------------------
-
-AdvMatch AdvSearchDialog::matchOf(int row) const
-{
-    const QVariant data = m_rows[row].condition->currentData();
-    return data.isValid() ? AdvMatch(data.toInt()) : AdvMatch::None;
-}
-
-AdvJoin AdvSearchDialog::joinOf(int row) const
-{
-    const QVariant data = m_rows[row].connector->currentData();
-    return data.isValid() ? AdvJoin(data.toInt()) : AdvJoin::Blank;
-}
 
 AdvSearch AdvSearchDialog::collectSearch(int top) const
 {
@@ -579,14 +389,7 @@ AdvSearch AdvSearchDialog::collectSearch(int top) const
         if (!e.trimmed().isEmpty())
             s.fields << e.trimmed();
     s.orderField = m_fieldName.trimmed();
-    for (int r = 0; r < CriterionRows; ++r) {
-        AdvCriterion c;
-        c.join = joinOf(r);
-        c.field = m_rows[r].field->currentData().toString();
-        c.match = matchOf(r);
-        c.text = m_rows[r].text->text();
-        s.rows.push_back(c);
-    }
+    s.rows = m_ui.criteria();
     s.detailed = m_showDetailed;
     s.group = IDGroup();
     s.callerFilter = m_filter;
@@ -599,9 +402,9 @@ void AdvSearchDialog::chooseRegister(int index)
     Proc p(m_bug, QStringLiteral("frmAdvSearch.cmbRegistry_Click"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (index <= 0 || !loadSourceFields(m_register->itemText(index))) {
+        if (index <= 0 || !loadSourceFields(m_ui.registers->itemText(index))) {
             if (index > 0)
-                m_register->setCurrentIndex(0);
+                m_ui.registers->setCurrentIndex(0);
             loadOwnFields();
         }
     });
@@ -609,8 +412,7 @@ void AdvSearchDialog::chooseRegister(int index)
 
 void AdvSearchDialog::loadOwnFields()
 {
-    m_external = false;
-    m_source.reset();
+    m_sources.leave();
     m_fieldName = m_callerFieldName;
     m_fieldsList = m_callerFieldsList;
     m_result.reset();
@@ -620,26 +422,9 @@ void AdvSearchDialog::loadOwnFields()
 
 bool AdvSearchDialog::loadSourceFields(const QString& name)
 {
-    std::shared_ptr<clsExtArt> source;
-    const auto kept = m_sources.find(name);
-    if (kept != m_sources.end()) {
-        source = kept->second;
-    } else if (clsPlugMan* man = clsPlugMan::program()) {
-        source = man->Get_ExtArticle(name);
-        if (source)
-            m_sources[name] = source;
-    }
-    if (!source)
+    if (!m_sources.choose(name))
         return false;
-    QStringList criteria, display;
-    for (const clsFieldMap& m : source->Fields()) {
-        if (m.isCriteriaField())
-            criteria << m.SrcDisp;
-        if (m.isDisplayField())
-            display << m.SrcDisp;
-    }
-    m_external = true;
-    m_source = source;
+    const QStringList criteria = m_sources.criteriaFields();
     m_fieldsList = criteria.join(QLatin1Char(','));
     m_fieldName = criteria.value(0);
     m_result.reset();
@@ -648,47 +433,20 @@ bool AdvSearchDialog::loadSourceFields(const QString& name)
     return true;
 }
 
-QString AdvSearchDialog::sourceField(const QString& shown) const
-{
-    if (m_source)
-        for (const clsFieldMap& m : m_source->Fields())
-            if (m.SrcDisp.compare(shown, Qt::CaseInsensitive) == 0)
-                return m.SrcName;
-    return shown;
-}
-
 void AdvSearchDialog::searchSource()
 {
-    // The source's own condition: its field names, no group and no
-    // qualifier; the typed text quoted, "*" the wildcard.
-    QString condition;
-    const int rows = m_showDetailed ? CriterionRows : 1;
-    for (int r = 0; r < rows; ++r) {
-        const QString text = m_rows[r].text->text();
-        const QString field = sourceField(m_rows[r].field->currentData().toString());
-        if (text.isEmpty() || field.isEmpty() || (r > 0 && joinOf(r) == AdvJoin::Blank))
-            continue;
-        QString term;
-        switch (matchOf(r)) {
-        case AdvMatch::Equal: term = field + QStringLiteral(" = ") + sqlQuoted(text); break;
-        case AdvMatch::Contains: term = field + QStringLiteral(" LIKE ") + sqlQuoted(QLatin1Char('*') + text + QLatin1Char('*')); break;
-        case AdvMatch::Like: term = field + QStringLiteral(" LIKE ") + sqlQuoted(text); break;
-        default: term = field + QStringLiteral(" LIKE ") + sqlQuoted(text + QLatin1Char('*')); break;
-        }
-        if (!condition.isEmpty())
-            condition += joinOf(r) == AdvJoin::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
-        condition += term;
-    }
+    const QString condition = sourceCondition(m_ui.criteria(), m_showDetailed ? CriterionRows : 1,
+                                              [this](const QString& shown) { return m_sources.fieldOf(shown); });
     m_searchCondition = condition;
     if (condition.isEmpty()) {
         docBeep();
         return;
     }
-    const std::optional<int> top = AdvSearchQuery::parseTop(m_records->text());
+    const std::optional<int> top = AdvSearchQuery::parseTop(m_ui.records->text());
     const int most = top && *top >= 1 ? *top : 50;
     // No wait pointer: the source's search shows its own progress window
     // with Cancel.
-    const ds::CachePtr result = m_source->search(condition, sourceField(m_fieldName), most);
+    const ds::CachePtr result = m_sources.search(condition, m_fieldName, most);
     if (!result) {
         m_result.reset();
         emptyHits();
@@ -707,13 +465,13 @@ void AdvSearchDialog::search()
     p.run([&] {
         if (!m_data || m_fieldName.trimmed().isEmpty())
             return;
-        if (m_external && m_source) {
+        if (m_sources.active()) {
             searchSource();
             return;
         }
         try {
             const QString type = m_data->TypeName();
-            const std::optional<int> top = AdvSearchQuery::parseTop(m_records->text());
+            const std::optional<int> top = AdvSearchQuery::parseTop(m_ui.records->text());
             const AdvSearchQuery query(collectSearch(top.value_or(0)), structureResolver(m_data, type));
             const AdvCondition condition = query.condition();
             const auto refuse = [&](const QString& message, QLineEdit* at) {
@@ -722,7 +480,7 @@ void AdvSearchDialog::search()
                 at->selectAll();
             };
             if (!condition.ok()) {
-                refuse(condition.error, m_rows[std::max(0, condition.errorRow)].text);
+                refuse(condition.error, m_ui.rows[std::max(0, condition.errorRow)].text);
                 return;
             }
             m_searchCondition = condition.text;
@@ -732,12 +490,13 @@ void AdvSearchDialog::search()
                 return;
             }
             if (!top) {
-                refuse(UIStrings::GetUIString(advtext::BadRecordsMax, {Variant(AdvSearchQuery::MaxRows)}), m_records);
+                refuse(UIStrings::GetUIString(advtext::BadRecordsMax, {Variant(AdvSearchQuery::MaxRows)}),
+                       m_ui.records);
                 return;
             }
             const AdvStatement statement = m_filter.isEmpty() ? query.statement() : AdvStatement();
             if (!statement.ok()) {
-                refuse(statement.error, m_rows[std::max(0, statement.errorRow)].text);
+                refuse(statement.error, m_ui.rows[std::max(0, statement.errorRow)].text);
                 return;
             }
             const WaitPointer wait;
@@ -786,10 +545,10 @@ void AdvSearchDialog::search()
 void AdvSearchDialog::emptyHits()
 {
     rebuildColumns();
-    m_hits->open(nullptr);
-    m_hits->setEnabled(false);
-    m_select->setEnabled(false);
-    m_select->setDefault(false);
+    m_ui.hits->open(nullptr);
+    m_ui.hits->setEnabled(false);
+    m_ui.select->setEnabled(false);
+    m_ui.select->setDefault(false);
 }
 
 void AdvSearchDialog::showResult(const ds::CachePtr& result)
@@ -801,16 +560,16 @@ void AdvSearchDialog::showResult(const ds::CachePtr& result)
         if (!result->isEOF())
             first = result->Bookmark();
     }
-    m_hits->open(result, first);
-    const bool any = m_hits->rows() > 0;
-    m_hits->setEnabled(any);
-    m_select->setEnabled(any);
+    m_ui.hits->open(result, first);
+    const bool any = m_ui.hits->rows() > 0;
+    m_ui.hits->setEnabled(any);
+    m_ui.select->setEnabled(any);
     if (any) {
-        m_search->setDefault(false);
-        m_select->setDefault(true);
-        m_hits->setFocus();
+        m_ui.search->setDefault(false);
+        m_ui.select->setDefault(true);
+        m_ui.hits->setFocus();
     } else {
-        m_select->setDefault(false);
+        m_ui.select->setDefault(false);
     }
 }
 
@@ -823,38 +582,39 @@ int32_t AdvSearchDialog::ID()
     return p.run(int32_t(0), [&]() -> int32_t {
         if (!m_result)
             return 0;
-        const Variant at = m_hits->currentBookmark();
+        const Variant at = m_ui.hits->currentBookmark();
         if (at.isEmpty() || at.isNull())
             return 0;
         m_result->setBookmark(at);
         // A source's found row: the article Select copied.
-        if (m_external)
-            return m_externalId;
+        if (m_sources.active())
+            return m_sources.chosenId();
         return m_result->Field(QStringLiteral("ID")).toLongOr(0);
     });
 }
 
 int32_t AdvSearchDialog::IDGroup() const
 {
-    if (m_group->currentIndex() < 0 || !m_showDetailed || !m_showGroup || m_group->currentText().trimmed().isEmpty())
+    if (m_ui.group->currentIndex() < 0 || !m_showDetailed || !m_showGroup
+        || m_ui.group->currentText().trimmed().isEmpty())
         return 0;
-    return m_group->currentData().toInt();
+    return m_ui.group->currentData().toInt();
 }
 
 int32_t AdvSearchDialog::chosenGroup() const
 {
-    return m_group->currentIndex() < 0 ? 0 : m_group->currentData().toInt();
+    return m_ui.group->currentIndex() < 0 ? 0 : m_ui.group->currentData().toInt();
 }
 
 void AdvSearchDialog::release()
 {
-    m_hits->close();
+    m_ui.hits->close();
     m_result.reset();
     m_filterBase.reset();
     m_data.reset();
     m_groups.reset();
-    m_hits->setEnabled(false);
-    m_select->setEnabled(false);
+    m_ui.hits->setEnabled(false);
+    m_ui.select->setEnabled(false);
     fieldsEnable();
 }
 
@@ -862,12 +622,12 @@ void AdvSearchDialog::accept()
 {
     Proc p(m_bug, QStringLiteral("frmAdvSearch.cmdSelect_Click"), Proc::LocalTop);
     p.run([&] {
-        if (!m_select->isEnabled())
+        if (!m_ui.select->isEnabled())
             return;
-        if (m_external && m_source && m_data) {
+        if (m_sources.active() && m_data) {
             // The found article is copied into the searched register.
             const WaitPointer wait;
-            m_externalId = m_source->AddItem(m_data->Server(), m_data->TypeName(), m_hits->currentBookmark());
+            m_sources.copyChosen(m_data->Server(), m_data->TypeName(), m_ui.hits->currentBookmark());
         }
         m_canceled = false;
         done(Accepted);
@@ -886,7 +646,7 @@ void AdvSearchDialog::reject()
 void AdvSearchDialog::done(int result)
 {
     if (isVisible())
-        storePlace();
+        storePlace(*this, detailedExtra());
     QDialog::done(result);
 }
 
@@ -896,7 +656,7 @@ void AdvSearchDialog::showEvent(QShowEvent* event)
     p.run([&] {
         m_canceled = true;
         applyMinimumSize();
-        QTimer::singleShot(0, m_rows[0].text, [text = m_rows[0].text] {
+        QTimer::singleShot(0, m_ui.rows[0].text, [text = m_ui.rows[0].text] {
             text->setFocus();
             text->selectAll();
         });
@@ -919,18 +679,18 @@ void AdvSearchDialog::changeEvent(QEvent* event)
 
 bool AdvSearchDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_hits && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == m_ui.hits && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The hits' current row is chosen by Enter while they have the focus.
         const bool in = event->type() == QEvent::FocusIn;
-        if (in && m_select->isEnabled() && !m_hits->currentBookmark().isEmpty()) {
-            m_search->setDefault(false);
-            m_select->setDefault(true);
+        if (in && m_ui.select->isEnabled() && !m_ui.hits->currentBookmark().isEmpty()) {
+            m_ui.search->setDefault(false);
+            m_ui.select->setDefault(true);
         } else if (!in) {
-            m_select->setDefault(false);
-            m_search->setDefault(m_search->isEnabled());
+            m_ui.select->setDefault(false);
+            m_ui.search->setDefault(m_ui.search->isEnabled());
         }
     } else if (event->type() == QEvent::FocusIn) {
-        for (const Row& row : m_rows)
+        for (const AdvSearchControls::Row& row : m_ui.rows)
             if (watched == row.text)
                 QTimer::singleShot(0, row.text, [text = row.text] { text->selectAll(); });
     }

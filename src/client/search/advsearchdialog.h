@@ -9,25 +9,19 @@
 // and the field list stay for the next use; each showing starts cancelled.
 // The condition and the statement are AdvSearchQuery's; without a caller's
 // filter the statement goes to the data server whole, with one the filter
-// narrows the register's own rows. The place and the simple-mode size are
+// narrows the register's own rows. The controls are AdvSearchControls', the
+// external article sources AdvSearchSources'. The place and the simple-mode size are
 // kept in the user settings "ASLeft", "ASTop", "ASWidth", "ASHeight" (twips).
 #pragma once
 
+#include "client/search/advsearchcontrols.h"
 #include "client/search/advsearchquery.h"
+#include "client/search/advsearchsources.h"
 #include "components/dataserver/cache/record_cache.h"
-#include "shared/extart.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
-
-#include <map>
-
-class QComboBox;
-class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace qel::grid {
 struct AdvancedSearchRequest;
@@ -36,12 +30,10 @@ struct AdvancedSearchAnswer;
 
 namespace qel::search {
 
-class HitsView;
-
 class AdvSearchDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int CriterionRows = 3;
+    static constexpr int CriterionRows = AdvSearchControls::CriterionRows;
     static constexpr const char* DefaultRecordsMax = "50";
 
     explicit AdvSearchDialog(QWidget* parent = nullptr);
@@ -84,7 +76,7 @@ public:
     // that source; a source that cannot be read falls back to the own.
     void chooseRegister(int index);
     // A source is chosen: fields, search and Select are the source's.
-    bool ExternalMode() const { return m_external; }
+    bool ExternalMode() const { return m_sources.active(); }
     // Typed text the caller hands on: the first row's text.
     void setSearchString(const QString& text);
     // Lets go of the rows searched, the groups and the result (texts, choices
@@ -101,18 +93,18 @@ public:
     // How many pixels detailed mode (and the group row) adds to the height.
     int detailedExtra() const;
 
-    QLineEdit* searchText(int row) const { return m_rows[row].text; }
-    QComboBox* fieldList(int row) const { return m_rows[row].field; }
-    QComboBox* conditionList(int row) const { return m_rows[row].condition; }
-    QComboBox* connectorList(int row) const { return m_rows[row].connector; }
-    QComboBox* groupList() const { return m_group; }
-    QComboBox* registerList() const { return m_register; }
-    QLineEdit* recordsText() const { return m_records; }
-    QPushButton* searchButton() const { return m_search; }
-    QPushButton* selectButton() const { return m_select; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* modeButton() const { return m_mode; }
-    HitsView* hits() const { return m_hits; }
+    QLineEdit* searchText(int row) const { return m_ui.rows[row].text; }
+    QComboBox* fieldList(int row) const { return m_ui.rows[row].field; }
+    QComboBox* conditionList(int row) const { return m_ui.rows[row].condition; }
+    QComboBox* connectorList(int row) const { return m_ui.rows[row].connector; }
+    QComboBox* groupList() const { return m_ui.group; }
+    QComboBox* registerList() const { return m_ui.registers; }
+    QLineEdit* recordsText() const { return m_ui.records; }
+    QPushButton* searchButton() const { return m_ui.search; }
+    QPushButton* selectButton() const { return m_ui.select; }
+    QPushButton* cancelButton() const { return m_ui.cancel; }
+    QPushButton* modeButton() const { return m_ui.mode; }
+    HitsView* hits() const { return m_ui.hits; }
 
     void accept() override;   // Select
     void reject() override;   // Cancel, Ctrl+F4, Esc, the close box
@@ -125,16 +117,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Row {
-        QComboBox* connector = nullptr;
-        QComboBox* field = nullptr;
-        QComboBox* condition = nullptr;
-        QLineEdit* text = nullptr;
-    };
-
-    void buildControls();
-    // The texts in the current language: the first time, and after a switch.
-    void applyTexts();
+    // What the controls start: the rows' checks, the buttons, the register chooser, the hits' choice.
+    void connectControls();
     void loadFieldLists();
     void rebuildColumns();
     void applyVisibility();
@@ -142,37 +126,14 @@ private:
     void fieldsEnable();
     void loadOwnFields();
     bool loadSourceFields(const QString& name);
-    // The source's field of a display name (the name itself when none).
-    QString sourceField(const QString& shown) const;
     void searchSource();
-    void switchMode();
-    void placeFromSettings();
-    void storePlace();
     void showResult(const ds::CachePtr& result);
     void emptyHits();
     AdvSearch collectSearch(int top) const;
-    AdvMatch matchOf(int row) const;
-    AdvJoin joinOf(int row) const;
     QString displayName(const QString& field) const;
-    int groupRowExtra() const;
-    int criterionRowsExtra() const;
 
     QELBug m_bug;
-    Row m_rows[CriterionRows];
-    QLabel* m_groupLabel = nullptr;
-    QComboBox* m_group = nullptr;
-    QLabel* m_registerLabel = nullptr;
-    QComboBox* m_register = nullptr;
-    QWidget* m_groupRow = nullptr;
-    QGridLayout* m_criteria = nullptr;
-    QLabel* m_recordsLabel = nullptr;
-    QLineEdit* m_records = nullptr;
-    QPushButton* m_search = nullptr;
-    HitsView* m_hits = nullptr;
-    QPushButton* m_mode = nullptr;
-    QPushButton* m_select = nullptr;
-    QPushButton* m_cancel = nullptr;
-
+    AdvSearchControls m_ui;
     bool m_canceled = true;
     QString m_filter;
     QString m_fieldName;
@@ -189,15 +150,11 @@ private:
     bool m_showDetailed = false;
     bool m_showGroup = false;
     bool m_showRegs = false;
-    // The external mode: the sources built, by name, kept while the types
-    // searched offer sources; the chosen one; the caller's fields to go back
-    // to; the ID of the article Select copied.
-    std::map<QString, std::shared_ptr<clsExtArt>> m_sources;
-    std::shared_ptr<clsExtArt> m_source;
-    bool m_external = false;
+    // The external mode: the sources of the type and the chosen one; the
+    // caller's fields to go back to.
+    AdvSearchSources m_sources;
     QString m_callerFieldName;
     QString m_callerFieldsList;
-    int32_t m_externalId = 0;
 };
 
 // The program's one advanced search dialog (UIGlobal.GetAdvSearchForm):
