@@ -965,12 +965,16 @@ QHash<QString, LoginState> loginStatesOf(Session& s, const QStringList& roles, c
         "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname = ?)");
     // The comment, the memberships of other suite databases' users' roles,
     // of this database's users' and owner roles; the role keeper's rule of
-    // a login of this database (pg_role_keeper.h) follows from them.
+    // a login of this database (pg_role_keeper.h) follows from them. (The
+    // comments of the roles he belongs to are read through a semi-join: a
+    // function call there is evaluated for every role of the cluster.)
     ResultSet rs = s.query(
-        QStringLiteral("SELECT r.rolname, r.rolsuper, r.rolcreaterole, COALESCE(shobj_description(r.oid, 'pg_authid'), ''), "
-                       "(SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
-                       "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname NOT IN (?, ?) "
-                       "AND COALESCE(shobj_description(g.oid, 'pg_authid'), '') LIKE ?), ")
+        QStringLiteral(
+            "SELECT r.rolname, r.rolsuper, r.rolcreaterole, COALESCE(shobj_description(r.oid, 'pg_authid'), ''), "
+            "(SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
+            "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname NOT IN (?, ?) "
+            "AND EXISTS (SELECT 1 FROM pg_catalog.pg_shdescription d WHERE d.objoid = g.oid "
+            "AND d.classoid = 'pg_catalog.pg_authid'::regclass AND d.description LIKE ?)), ")
             + memberOf + QStringLiteral(", ") + memberOf
             + QStringLiteral(" FROM pg_catalog.pg_roles r WHERE r.rolname = ANY (CAST(? AS text[]))"),
         {QVariant(users), QVariant(owner), QVariant(QStringLiteral("QEL %")), QVariant(users), QVariant(owner),
