@@ -523,22 +523,26 @@ private:
         for (const CommandInfo& c : kCommands) {
             if (view && c.command != Command::Select)
                 continue;
-            std::optional<RowLimits> l = accessOf(m_s, who, t, c.right);
+            // His place in the policies follows the limits he would have
+            // with the right, the privilege the right itself: a click on a
+            // right changes a privilege, a policy only with a row filter.
+            std::optional<RowLimits> l = limitsWithRight(m_s, who, t, c.right);
+            bool granted = l && rightsRowsAllow(m_s, who, t, c.right);
             // The server's own audit entries are written in the user's
             // session: he may add his own, and nothing else.
-            if (!l && c.command == Command::Insert && t.name.compare(QLatin1String("QELLog"), CI) == 0)
+            if (!l && c.command == Command::Insert && t.name.compare(QLatin1String("QELLog"), CI) == 0) {
                 l = RowLimits{QString(), QStringLiteral("IDQELUser = ") + kSessionUid};
+                granted = true;
+            }
             if (!l)
                 continue;
             const QString privilege = QLatin1String(c.privilege);
             // Administrators name every column (an administrator writes the
             // users' rows); others those that are not secret.
             const bool perColumn = secret && !u.admin && c.command != Command::Delete;
-            if (perColumn)
-                for (const QString& col : open)
+            if (granted)
+                for (const QString& col : perColumn ? open : QStringList{QString()})
                     m_wantGrants.insert(grantKey(t.name, col, u.role, privilege));
-            else
-                m_wantGrants.insert(grantKey(t.name, QString(), u.role, privilege));
             if (!view) {
                 const QString limit = c.command == Command::Select ? l->read : l->write;
                 wantPolicy(t.name, c.command, limit.trimmed().isEmpty() ? QString() : test(t, limit, definer), u.role);
@@ -962,12 +966,16 @@ QHash<QString, LoginState> loginStatesOf(Session& s, const QStringList& roles, c
         "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname = ?)");
     // The comment, the memberships of other suite databases' users' roles,
     // of this database's users' and owner roles; the role keeper's rule of
-    // a login of this database (pg_role_keeper.h) follows from them.
+    // a login of this database (pg_role_keeper.h) follows from them. (The
+    // comments of the roles he belongs to are read through a semi-join: a
+    // function call there is evaluated for every role of the cluster.)
     ResultSet rs = s.query(
-        QStringLiteral("SELECT r.rolname, r.rolsuper, r.rolcreaterole, COALESCE(shobj_description(r.oid, 'pg_authid'), ''), "
-                       "(SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
-                       "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname NOT IN (?, ?) "
-                       "AND COALESCE(shobj_description(g.oid, 'pg_authid'), '') LIKE ?), ")
+        QStringLiteral(
+            "SELECT r.rolname, r.rolsuper, r.rolcreaterole, COALESCE(shobj_description(r.oid, 'pg_authid'), ''), "
+            "(SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
+            "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname NOT IN (?, ?) "
+            "AND EXISTS (SELECT 1 FROM pg_catalog.pg_shdescription d WHERE d.objoid = g.oid "
+            "AND d.classoid = 'pg_catalog.pg_authid'::regclass AND d.description LIKE ?)), ")
             + memberOf + QStringLiteral(", ") + memberOf
             + QStringLiteral(" FROM pg_catalog.pg_roles r WHERE r.rolname = ANY (CAST(? AS text[]))"),
         {QVariant(users), QVariant(owner), QVariant(QStringLiteral("QEL %")), QVariant(users), QVariant(owner),
