@@ -1,5 +1,6 @@
 #include "pluginside.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 #include <algorithm>
@@ -106,6 +107,14 @@ int serve(const std::function<QJsonObject(const QJsonObject& request)>& handle)
             QJsonObject done = handle(*request);
             done.insert(QStringLiteral("reply"), QStringLiteral("done"));
             say(done);
+        } catch (const Failure& f) {
+            QJsonObject line{{QStringLiteral("reply"), QStringLiteral("error")},
+                             {QStringLiteral("message"), QString::fromUtf8(f.what())}};
+            if (f.text != 0) {
+                line.insert(QStringLiteral("text"), f.text);
+                line.insert(QStringLiteral("args"), QJsonArray::fromStringList(f.args));
+            }
+            say(line);
         } catch (const std::exception& e) {
             say({{QStringLiteral("reply"), QStringLiteral("error")}, {QStringLiteral("message"), QString::fromUtf8(e.what())}});
         }

@@ -7,15 +7,23 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <stdexcept>
 
 namespace qelplug {
 
-// A failure the user reads (the host shows it with the plug-in's name).
+// A failure the user reads (the host shows it with the plug-in's name). A
+// failure of the host's texts for plug-ins (its "text" and "args") is shown
+// in the user's language; the message is the English for other hosts.
 struct Failure : std::runtime_error {
-    explicit Failure(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit Failure(const QString& message, int textId = 0, QStringList textArgs = {})
+        : std::runtime_error(message.toStdString()), text(textId), args(std::move(textArgs))
+    {
+    }
+    int text;
+    QStringList args;
 };
 
 void say(const QJsonObject& line);

@@ -86,7 +86,8 @@ qsizetype sendTable(tablefiles::Reader& reader, const QJsonObject& request)
     // "table" line (a CSV file) belongs to a list of the client.
     if (t.table.startsWith(QLatin1Char('@')))
         throw qelplug::Failure(QStringLiteral("%1 names no table: a CSV file is imported from its table's list")
-                                   .arg(request.value(QStringLiteral("file")).toString()));
+                                   .arg(request.value(QStringLiteral("file")).toString()),
+                               3458, {request.value(QStringLiteral("file")).toString()});
     // The file's columns that are sent, in their order.
     std::vector<qsizetype> sent;
     QStringList columns;
@@ -122,7 +123,9 @@ qsizetype sendTable(tablefiles::Reader& reader, const QJsonObject& request)
         }
     }
     if (columns.isEmpty())
-        throw qelplug::Failure(QStringLiteral("%1: no columns but ID").arg(request.value(QStringLiteral("file")).toString()));
+        throw qelplug::Failure(
+            QStringLiteral("%1: no columns but ID").arg(request.value(QStringLiteral("file")).toString()), 3459,
+            {request.value(QStringLiteral("file")).toString()});
     // The rows lines are written by hand: the same line as an object of
     // arrays would cost more than reading the file.
     QByteArray head = R"({"reply":"rows","table":)";

@@ -19,7 +19,8 @@ QString readText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw qelplug::Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        throw qelplug::Failure(QStringLiteral("%1: %2").arg(path, file.errorString()), 3460,
+                               {path, file.errorString()});
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -149,12 +150,13 @@ void Reader::readHeader()
                 break;
             return;
         } else if (word != QLatin1String("mode")) {
-            throw qelplug::Failure(QStringLiteral("%1:%2: %3").arg(m_path).arg(m_lineNumber).arg(word));
+            throw qelplug::Failure(QStringLiteral("%1:%2: %3").arg(m_path).arg(m_lineNumber).arg(word), 3455,
+                                   {m_path, QString::number(m_lineNumber), word});
         }
     }
     if (m_csv)
-        throw qelplug::Failure(QStringLiteral("%1: no header line").arg(m_path));
-    throw qelplug::Failure(QStringLiteral("%1: no table or columns").arg(m_path));
+        throw qelplug::Failure(QStringLiteral("%1: no header line").arg(m_path), 3456, {m_path});
+    throw qelplug::Failure(QStringLiteral("%1: no table or columns").arg(m_path), 3457, {m_path});
 }
 
 bool Reader::nextTable()
@@ -223,7 +225,7 @@ void writeFile(const QString& path, const Table& first, const std::vector<Table>
     QString text;
     if (isCsv(path)) {
         if (!more.empty())
-            throw qelplug::Failure(QStringLiteral("%1: a CSV file holds one table").arg(path));
+            throw qelplug::Failure(QStringLiteral("%1: a CSV file holds one table").arg(path), 3461, {path});
         const QChar sep = QLatin1Char(';');
         QStringList header;
         for (const QString& c : first.columns)
@@ -254,7 +256,8 @@ void writeFile(const QString& path, const Table& first, const std::vector<Table>
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw qelplug::Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        throw qelplug::Failure(QStringLiteral("%1: %2").arg(path, file.errorString()), 3460,
+                               {path, file.errorString()});
     file.write(text.toUtf8());
 }
 

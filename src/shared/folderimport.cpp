@@ -3,6 +3,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -79,9 +80,15 @@ void add(TemplateCounts& total, const TemplateCounts& more)
     total.missing.insert(total.missing.end(), more.missing.begin(), more.missing.end());
 }
 
+// The folder import's refusals in the user's language (%1 the file, %2 why).
+constexpr int kInFile = 3203;
+constexpr int kFoldersNeedName = 3452;
+constexpr int kFolderNotWritten = 3453;
+
 [[noreturn]] void dataError(const TableData& d, const QString& what)
 {
-    throw Error(TemplateDataError, QStringLiteral("Template"), d.file + QStringLiteral(": ") + what);
+    throw Error(TemplateDataError, QStringLiteral("Template"),
+                UIStrings::textOr(kInFile, QStringLiteral("The file %1: %2")).arg(d.file, what));
 }
 
 class FolderImport {
@@ -89,13 +96,13 @@ public:
     FolderImport(ds::QELServ& server, int32_t target) : m_server(server), m_conn(server.Connection()), m_target(target)
     {
         if (!m_conn)
-            throw Error(TemplateDataError, QStringLiteral("Template"), QStringLiteral("the server is not connected"));
+            throw Error(TemplateDataError, QStringLiteral("Template"), notConnectedText());
     }
 
     void folders(TableData& d)
     {
         if (d.columnIndex(QStringLiteral("Name")) < 0)
-            dataError(d, QStringLiteral("folders need the column Name"));
+            dataError(d, UIStrings::textOr(kFoldersNeedName, QStringLiteral("The folders need the column Name.")));
         const QStringList ids = cellsOf(d, "ID");
         QStringList parents = cellsOf(d, "IDQELTree");
         const QSet<QString> inFile(ids.begin(), ids.end());
@@ -139,7 +146,9 @@ public:
                 const TableRow& row = level.rows[i];
                 const int32_t id = childNamed(row.cells[folderColumn], row.cells[nameColumn]);
                 if (id == 0)
-                    dataError(d, QStringLiteral("the folder %1 was not written").arg(row.cells[nameColumn]));
+                    dataError(
+                        d, UIStrings::textOr(kFolderNotWritten, QStringLiteral("The folder %1 could not be written."))
+                               .arg(row.cells[nameColumn]));
                 written.push_back(id);
                 if (!ids.at(qsizetype(from[i])).isEmpty())
                     m_copies.insert(ids.at(qsizetype(from[i])), id);

@@ -18,6 +18,12 @@ namespace qel::options {
 // The category and name go without regard to case.
 QString defaultOf(const QString& category, const QString& name);
 
+// Whether an option holding a row's ID (a report of a document type) stands,
+// when nobody set it, for the first row of its list: the rows of its table
+// under its condition, in the order of the field shown, as the sales and
+// purchase completion take them. Other ID options stand for no row then.
+bool firstRowWhenUnset(const QString& category, const QString& name);
+
 // The option as the user reads it (the user's own value over the database's),
 // or its default when nobody set it. user 0: the database-wide value.
 Variant read(ds::QELConnect& connection, int32_t user, const QString& category, const QString& name);

@@ -15,6 +15,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -61,6 +62,23 @@ constexpr FailureText kFailureTexts[] = {
     {plugin::err::TimedOut, 2403},    {plugin::err::Cancelled, 2404}, {plugin::err::Protocol, 2405},
     {plugin::err::Reported, 2406},
 };
+
+// The texts a plug-in may name in its own error line ("text" and "args"),
+// so a shipped plug-in's reader speaks the user's language: the file and
+// line it could not read, and why.
+constexpr int kReaderTexts[] = {3455, 3456, 3457, 3458, 3459, 3460, 3461};
+
+// What the plug-in's own error says: the host's text it names, else its message.
+QString reportedText(const QJsonObject& line, const QString& message)
+{
+    const int id = line.value(QStringLiteral("text")).toInt();
+    if (std::find(std::begin(kReaderTexts), std::end(kReaderTexts), id) == std::end(kReaderTexts))
+        return message;
+    QStringList args;
+    for (const QJsonValue& a : line.value(QStringLiteral("args")).toArray())
+        args << a.toVariant().toString();
+    return UIStrings::GetUIString(id, args);
+}
 
 // The question before an import is saved (%1 the plug-in, %2 the lines) and
 // one line of it (%1 the table, %2 new, %3 changed, %4 unchanged rows).
@@ -140,6 +158,8 @@ QJsonObject PlugInObject::ask(const QJsonObject& request, const plugin::Handlers
             if (t.number != e.number())
                 continue;
             QString detail = e.description();
+            if (t.number == plugin::err::Reported && m_process)
+                detail = reportedText(m_process->lastReported(), detail);
             if (t.number == plugin::err::TimedOut)
                 detail = QString::number(m_descriptor.timeoutSeconds);
             throw Error(e.number(), m_descriptor.name, UIStrings::GetUIString(t.textId, QStringList{m_descriptor.name, detail}));

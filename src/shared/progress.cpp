@@ -39,12 +39,12 @@ std::function<void(frmProcess&)>& windowObserver()
     return observer;
 }
 
+}  // namespace
+
 Variant argAt(Args& a, std::size_t i)
 {
     return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
 }
-
-}  // namespace
 
 QString progressCaption(const QString& text)
 {

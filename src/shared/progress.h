@@ -39,6 +39,10 @@ constexpr int32_t SetValue = 3;   // value := vParam (processor: missing -> valu
 constexpr int32_t AddValue = 4;   // value := value + vParam (missing: + 1)
 }  // namespace notifycode
 
+// A script member's argument, Empty when it is not given (the members of
+// the processor and of the plug-in object read their arguments so).
+Variant argAt(Args& a, std::size_t i);
+
 // Kinds of plug-ins the processor runs.
 namespace pluginkind {
 constexpr int32_t Export = 3;

@@ -14,10 +14,48 @@ namespace qel {
 
 namespace {
 
+// Why a data file's text is refused, in the user's language (the text
+// tables; English where they are not loaded, as in the template's tools).
+struct Fault {
+    int id;
+    const char* english;
+};
+namespace fault {
+constexpr Fault AtLine{3202, "The file %1, line %2: %3"};
+constexpr Fault InFile{3203, "The file %1: %2"};
+constexpr Fault NoLanguage{3431, "\"%1\" names no language of the program (en, et, lv, fi)."};
+constexpr Fault NoLanguageColumn{3432, "\"%1\" is not a column in a language (Name@et)."};
+constexpr Fault NoColumnName{3433, "\"%1\" is not a column name."};
+constexpr Fault LinkKey{3434, "The link \"%1\" must name the key it is written by (Name>Key or Name>Table.Key)."};
+constexpr Fault NoHeaderLine{3435, "A header line (table, key, mode or columns) is expected, not \"%1\"."};
+constexpr Fault Twice{3436, "\"%1\" is given twice."};
+constexpr Fault OneTable{3437, "\"table\" needs one table name."};
+constexpr Fault KeyColumns{3438, "\"key\" needs the key columns, separated by commas."};
+constexpr Fault Mode{3439, "\"mode\" is update or keep."};
+constexpr Fault TableFirst{3440, "\"table\" must come before \"columns\"."};
+constexpr Fault KeyFirst{3441, "\"key\" must come before \"columns\"."};
+constexpr Fault NoColumns{3442, "\"columns\" names no column."};
+constexpr Fault ColumnTwice{3443, "The column %1 is named twice."};
+constexpr Fault NeedsEnglish{3444, "%1@%2 needs the column %1 (its English text), which is not a link."};
+constexpr Fault KeyNotColumn{3445, "The key column %1 is not among the columns."};
+constexpr Fault TooManyCells{3446, "The line has %1 cells, but the file has %2 columns (%3)."};
+constexpr Fault BadEscape{3447, "The cell of the column %1 holds an unknown escape (\\t \\n \\r \\\\ \\# \\@ \\\")."};
+constexpr Fault NoHeader{3448, "The header (table, key, columns) is missing."};
+constexpr Fault Unreadable{3449, "The file cannot be read."};
+constexpr Fault Outside{3450, "The file %1 lies outside the data file's folder."};
+constexpr Fault ReferenceUnreadable{3451, "The file %1 cannot be read."};
+}  // namespace fault
+
+QString said(const Fault& f)
+{
+    return UIStrings::textOr(f.id, QString::fromUtf8(f.english));
+}
+
 [[noreturn]] void formatError(const QString& file, int line, const QString& what)
 {
-    const QString where = line > 0 ? QStringLiteral("%1:%2").arg(file).arg(line) : file;
-    throw Error(TableData::FormatError, QStringLiteral("TableData"), where + QStringLiteral(": ") + what);
+    const QString where = line > 0 ? said(fault::AtLine).arg(file, QString::number(line), what)
+                                   : said(fault::InFile).arg(file, what);
+    throw Error(TableData::FormatError, QStringLiteral("TableData"), where);
 }
 
 // A name of the schema: letters, digits and "_", not starting with a digit.
@@ -37,25 +75,23 @@ TableColumn parseColumn(const QString& heading, const QString& file, int line)
         c.language = heading.mid(at + 1).trimmed().toLower();
         const int code = TextTable::languageOfColumn(c.language);
         if (code != lang::English && code != lang::Estonian && code != lang::Latvian && code != lang::Finnish)
-            formatError(file, line, QStringLiteral("\"%1\" names no language of the program (en, et, lv, fi)").arg(heading));
+            formatError(file, line, said(fault::NoLanguage).arg(heading));
         c.name = heading.left(at).trimmed();
         if (!isName(c.name))
-            formatError(file, line, QStringLiteral("\"%1\" is not a column in a language (Name@et)").arg(heading));
+            formatError(file, line, said(fault::NoLanguageColumn).arg(heading));
         return c;
     }
     const qsizetype arrow = heading.indexOf(QLatin1Char('>'));
     c.name = (arrow < 0 ? heading : heading.left(arrow)).trimmed();
     if (!isName(c.name))
-        formatError(file, line, QStringLiteral("\"%1\" is not a column name").arg(heading));
+        formatError(file, line, said(fault::NoColumnName).arg(heading));
     if (arrow >= 0) {
         const QString target = heading.mid(arrow + 1).trimmed();
         const qsizetype dot = target.indexOf(QLatin1Char('.'));
         c.linkKey = dot < 0 ? target : target.mid(dot + 1);
         c.linkTable = dot < 0 ? QString() : target.left(dot);
         if (!isName(c.linkKey) || (dot >= 0 && !isName(c.linkTable)))
-            formatError(file, line,
-                        QStringLiteral("the link \"%1\" must name the key it is written as (Name>Key or Name>Table.Key)")
-                            .arg(heading));
+            formatError(file, line, said(fault::LinkKey).arg(heading));
     }
     return c;
 }
@@ -129,42 +165,40 @@ TableData TableData::parse(const QString& text, const QString& file, const QStri
                 values.removeLast();
             if (word != QLatin1String("table") && word != QLatin1String("key") && word != QLatin1String("mode")
                 && word != QLatin1String("columns"))
-                formatError(file, lineNo,
-                            QStringLiteral("a header line (table, key, mode or columns) is expected, not \"%1\"")
-                                .arg(raw.left(40)));
+                formatError(file, lineNo, said(fault::NoHeaderLine).arg(raw.left(40)));
             if (seenKeys.contains(word))
-                formatError(file, lineNo, QStringLiteral("\"%1\" is given twice").arg(word));
+                formatError(file, lineNo, said(fault::Twice).arg(word));
             seenKeys << word;
             if (word == QLatin1String("table")) {
                 if (values.size() != 1 || !isName(values[0]))
-                    formatError(file, lineNo, QStringLiteral("\"table\" needs one table name"));
+                    formatError(file, lineNo, said(fault::OneTable));
                 d.table = values[0];
                 d.tableLine = lineNo;
             } else if (word == QLatin1String("key")) {
                 if (values.size() != 1)
-                    formatError(file, lineNo, QStringLiteral("\"key\" needs the key columns, separated by commas"));
+                    formatError(file, lineNo, said(fault::KeyColumns));
                 for (const QString& k : values[0].split(QLatin1Char(','))) {
                     if (!isName(k.trimmed()))
-                        formatError(file, lineNo, QStringLiteral("\"%1\" is not a column name").arg(k.trimmed()));
+                        formatError(file, lineNo, said(fault::NoColumnName).arg(k.trimmed()));
                     d.key << k.trimmed();
                 }
                 d.keyLine = lineNo;
             } else if (word == QLatin1String("mode")) {
                 const QString m = values.value(0).toLower();
                 if (values.size() != 1 || (m != QLatin1String("update") && m != QLatin1String("keep")))
-                    formatError(file, lineNo, QStringLiteral("\"mode\" is update or keep"));
+                    formatError(file, lineNo, said(fault::Mode));
                 d.existing = m == QLatin1String("keep") ? ExistingRows::Keep : ExistingRows::Update;
             } else {
                 if (d.table.isEmpty())
-                    formatError(file, lineNo, QStringLiteral("\"table\" must come before \"columns\""));
+                    formatError(file, lineNo, said(fault::TableFirst));
                 if (d.key.isEmpty())
-                    formatError(file, lineNo, QStringLiteral("\"key\" must come before \"columns\""));
+                    formatError(file, lineNo, said(fault::KeyFirst));
                 if (values.isEmpty())
-                    formatError(file, lineNo, QStringLiteral("\"columns\" names no column"));
+                    formatError(file, lineNo, said(fault::NoColumns));
                 for (const QString& heading : values) {
                     const TableColumn c = parseColumn(heading, file, lineNo);
                     if (d.variantIndex(c.name, c.language) >= 0)
-                        formatError(file, lineNo, QStringLiteral("the column %1 is named twice").arg(heading.trimmed()));
+                        formatError(file, lineNo, said(fault::ColumnTwice).arg(heading.trimmed()));
                     d.columns.push_back(c);
                 }
                 for (const TableColumn& c : d.columns) {
@@ -172,13 +206,11 @@ TableData TableData::parse(const QString& text, const QString& file, const QStri
                         continue;
                     const int own = d.columnIndex(c.name);
                     if (own < 0 || d.columns[std::size_t(own)].isLink())
-                        formatError(file, lineNo,
-                                    QStringLiteral("%1@%2 needs the column %1 (its English text), which is no link")
-                                        .arg(c.name, c.language));
+                        formatError(file, lineNo, said(fault::NeedsEnglish).arg(c.name, c.language));
                 }
                 for (const QString& k : std::as_const(d.key))
                     if (d.columnIndex(k) < 0)
-                        formatError(file, lineNo, QStringLiteral("the key column %1 is not among the columns").arg(k));
+                        formatError(file, lineNo, said(fault::KeyNotColumn).arg(k));
                 inRows = true;
             }
             continue;
@@ -188,7 +220,9 @@ TableData TableData::parse(const QString& text, const QString& file, const QStri
         const QStringList cells = raw.split(QLatin1Char('\t'));
         if (cells.size() > int(d.columns.size()))
             formatError(file, lineNo,
-                        QStringLiteral("%1 cells, but the file has %2 columns").arg(cells.size()).arg(d.columns.size()));
+                        said(fault::TooManyCells)
+                            .arg(QString::number(cells.size()), QString::number(d.columns.size()),
+                                 d.columns.empty() ? QString() : d.columns.back().name));
         for (int c = 0; c < int(d.columns.size()); ++c) {
             const QString cell = c < cells.size() ? cells[c] : QString();
             // An empty cell is no value; "" is the empty text.
@@ -203,15 +237,13 @@ TableData TableData::parse(const QString& text, const QString& file, const QStri
             bool ok = true;
             QString value = unescapeCell(cell, &ok);
             if (!ok)
-                formatError(file, lineNo,
-                            QStringLiteral("the cell of %1 holds an unknown escape (\\t \\n \\r \\\\ \\# \\@ \\\")")
-                                .arg(d.columns[std::size_t(c)].name));
+                formatError(file, lineNo, said(fault::BadEscape).arg(d.columns[std::size_t(c)].name));
             row.cells << value;
         }
         d.rows.push_back(std::move(row));
     }
     if (!inRows)
-        formatError(file, 0, QStringLiteral("the header (table, key, columns) is missing"));
+        formatError(file, 0, said(fault::NoHeader));
     return d;
 }
 
@@ -219,7 +251,7 @@ TableData TableData::read(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        formatError(path, 0, QStringLiteral("cannot be read"));
+        formatError(path, 0, said(fault::Unreadable));
     const QByteArray bytes = f.readAll();
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
@@ -271,10 +303,10 @@ QByteArray readReferencedBytes(const TableData& data, int line, const QString& r
     const QString rel = QDir::cleanPath(reference);
     if (rel.isEmpty() || QDir::isAbsolutePath(rel) || rel == QLatin1String("..")
         || rel.startsWith(QLatin1String("../")) || rel.startsWith(QLatin1Char(':')))
-        formatError(data.file, line, QStringLiteral("the file %1 lies outside the template").arg(reference));
+        formatError(data.file, line, said(fault::Outside).arg(reference));
     QFile f(QDir(data.folder).filePath(rel));
     if (!f.open(QIODevice::ReadOnly))
-        formatError(data.file, line, QStringLiteral("the file %1 cannot be read").arg(reference));
+        formatError(data.file, line, said(fault::ReferenceUnreadable).arg(reference));
     return f.readAll();
 }
 

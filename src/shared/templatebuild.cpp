@@ -7,6 +7,7 @@
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
+#include "shared/namecaptions.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDir>
@@ -57,7 +58,7 @@ constexpr Refusal NoIdColumn{3218, "The column %1 cannot hold the ID of a row."}
 constexpr Refusal KeyCycle{3219, "The key of %1 refers to rows of files that refer back to it."};
 constexpr Refusal KeyEmpty{3220, "The key column %1 is empty."};
 constexpr Refusal NoFileText{3221, "The column %1 holds no text to read from a file."};
-constexpr Refusal NoRow{3222, "There is no %1 with %2 \"%3\"."};
+constexpr Refusal NoRow{3222, "The table %1 has no row with %2 \"%3\"."};
 constexpr Refusal KeyTwice{3223, "The key %1 is given twice."};
 }  // namespace refusal
 
@@ -65,6 +66,15 @@ QString said(const Refusal& r)
 {
     return UIStrings::textOr(r.id, QString::fromUtf8(r.english));
 }
+
+}  // namespace
+
+QString notConnectedText()
+{
+    return UIStrings::textOr(3454, QStringLiteral("The database is not connected."));
+}
+
+namespace {
 
 [[noreturn]] void dataError(const TableData& d, int line, const QString& what)
 {
@@ -215,7 +225,8 @@ public:
     {
         m_conn = server.Connection();
         if (!m_conn)
-            throw Error(TemplateDataError, QStringLiteral("Template"), QStringLiteral("the server is not connected"));
+            throw Error(TemplateDataError, QStringLiteral("Template"), notConnectedText());
+        m_dictionary = captions::dictionaryOf(m_conn->Server());
     }
 
     TemplateCounts run()
@@ -261,6 +272,8 @@ private:
     };
 
     const ds::ObjectType* findType(const QString& name) const { return m_schema->type(name); }
+    // A table as the user reads it in messages (the trees' caption).
+    QString caption(const QString& table) const { return captions::tableCaption(table, m_dictionary); }
 
     Plan plan(const TableData& d) const
     {
@@ -271,16 +284,16 @@ private:
             dataError(d, d.tableLine, said(refusal::NoTable).arg(d.table));
         p.table = m_schema->table(p.type->table);
         if (!p.table || p.table->key.isEmpty())
-            dataError(d, d.tableLine, said(refusal::NoKey).arg(d.table));
+            dataError(d, d.tableLine, said(refusal::NoKey).arg(caption(d.table)));
         p.provides = {fold(p.type->name), fold(p.table->name)};
         if (!p.table->idFrom.isEmpty())
             p.provides.insert(fold(p.table->idFrom));
         for (const TableColumn& tc : d.columns) {
             const ds::Column* c = p.table->column(tc.name);
             if (!c)
-                dataError(d, tc.line, said(refusal::NoColumn).arg(d.table, tc.name));
+                dataError(d, tc.line, said(refusal::NoColumn).arg(caption(d.table), tc.name));
             if (c->type == ColumnType::Id || c->has(ds::colflag::Secret) || c->has(ds::colflag::ReadOnly))
-                dataError(d, tc.line, said(refusal::NotWritten).arg(d.table, tc.name));
+                dataError(d, tc.line, said(refusal::NotWritten).arg(caption(d.table), tc.name));
             QString target;
             if (tc.isLink()) {
                 target = !tc.linkTable.isEmpty() ? tc.linkTable : c->references;
@@ -292,7 +305,7 @@ private:
                 if (!ttable)
                     dataError(d, tc.line, said(refusal::LinkNowhere).arg(tc.name, target));
                 if (!ttable->column(tc.linkKey))
-                    dataError(d, tc.line, said(refusal::NoColumn).arg(target, tc.linkKey));
+                    dataError(d, tc.line, said(refusal::NoColumn).arg(caption(target), tc.linkKey));
                 const bool numeric = c->type == ColumnType::Long || c->type == ColumnType::BigInt;
                 if (!numeric && c->type != ColumnType::Text && c->type != ColumnType::Memo)
                     dataError(d, tc.line, said(refusal::NoIdColumn).arg(tc.name));
@@ -340,7 +353,7 @@ private:
                     }
             if (pick == rest.end()) {
                 const TableData& d = *rest.front().data;
-                dataError(d, d.keyLine, said(refusal::KeyCycle).arg(d.table));
+                dataError(d, d.keyLine, said(refusal::KeyCycle).arg(caption(d.table)));
             }
             m_plans.push_back(std::move(*pick));
             rest.erase(pick);
@@ -604,7 +617,8 @@ private:
                     continue;
                 }
                 if (isKey || !waiting(target))
-                    dataError(d, row.line, said(refusal::NoRow).arg(target, d.columns[std::size_t(c)].linkKey, cell));
+                    dataError(d, row.line,
+                              said(refusal::NoRow).arg(caption(target), d.columns[std::size_t(c)].linkKey, cell));
                 deferred.push_back(c);
             }
 
@@ -671,7 +685,9 @@ private:
                     continue;
                 }
                 if (!id)
-                    dataError(d, row.line, said(refusal::NoRow).arg(target, d.columns[std::size_t(c)].linkKey, row.cells[c]));
+                    dataError(
+                        d, row.line,
+                        said(refusal::NoRow).arg(caption(target), d.columns[std::size_t(c)].linkKey, row.cells[c]));
                 const ds::Column& col = *p.columns[std::size_t(c)];
                 fields << col.name;
                 vs.push_back(col.type == ColumnType::Text || col.type == ColumnType::Memo ? Variant(QString::number(*id))
@@ -692,6 +708,7 @@ private:
     ds::SchemaPtr m_schema;
     const std::vector<TableData>& m_files;
     std::shared_ptr<ds::QELConnect> m_conn;
+    captions::Dictionary m_dictionary;
     std::vector<Plan> m_plans;
     std::vector<bool> m_done;
     QHash<QString, IdMap> m_idMaps;

@@ -76,6 +76,10 @@ constexpr int32_t ImportDeclined = int32_t(0x80040582);
 // The pass was stopped between its slices: nothing was written.
 constexpr int32_t TemplateCancelled = int32_t(0x80040583);
 
+// Why a data import cannot start: the database is not connected (in the
+// user's language).
+QString notConnectedText();
+
 // The files' texts in one language. A column "Name@et" gives the Estonian
 // of the column Name, whose own cells are English; an empty cell leaves the
 // English. apply() writes the language's texts into their columns and leaves

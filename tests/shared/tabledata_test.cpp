@@ -3,6 +3,7 @@
 #include "shared/tabledata.h"
 
 #include "platform/error.h"
+#include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
 
@@ -118,30 +119,45 @@ TEST(TableData, FormatErrorsNameTheFileAndLine)
         QString text;
         QString message;
     } cases[] = {
-        {QStringLiteral(""), QStringLiteral("t.qeldata: the header (table, key, columns) is missing")},
-        {QStringLiteral("# only a comment\n"), QStringLiteral("t.qeldata: the header (table, key, columns) is missing")},
-        {QStringLiteral("tabel\tGRUnit\n"), QStringLiteral("t.qeldata:1: a header line (table, key, mode or columns) is expected")},
-        {QStringLiteral("table\tGR Unit\n"), QStringLiteral("t.qeldata:1: \"table\" needs one table name")},
-        {QStringLiteral("table\tGRUnit\ntable\tGRTax\n"), QStringLiteral("t.qeldata:2: \"table\" is given twice")},
-        {QStringLiteral("table\tGRUnit\ncolumns\tCode\n"), QStringLiteral("t.qeldata:2: \"key\" must come before \"columns\"")},
-        {QStringLiteral("key\tCode\ncolumns\tCode\n"), QStringLiteral("t.qeldata:2: \"table\" must come before \"columns\"")},
-        {QStringLiteral("table\tGRUnit\nkey\tCode\nmode\tmerge\n"), QStringLiteral("t.qeldata:3: \"mode\" is update or keep")},
-        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tName\n"), QStringLiteral("t.qeldata:3: the key column Code is not among the columns")},
-        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tcode\n"), QStringLiteral("t.qeldata:3: the column code is named twice")},
-        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tIDX>\n"), QStringLiteral("t.qeldata:3: the link \"IDX>\" must name the key")},
-        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\t1st\n"), QStringLiteral("t.qeldata:3: \"1st\" is not a column name")},
-        {head + QStringLiteral("pcs\tpiece\textra\n"), QStringLiteral("t.qeldata:4: 3 cells, but the file has 2 columns")},
-        {head + QStringLiteral("pcs\tpiece\nkg\tkilo\\xgram\n"), QStringLiteral("t.qeldata:5: the cell of Name holds an unknown escape")},
-        {head + QStringLiteral("pcs\tends in a backslash\\\n"), QStringLiteral("t.qeldata:4: the cell of Name holds an unknown escape")},
+        {QStringLiteral(""), QStringLiteral("The file t.qeldata: The header (table, key, columns) is missing.")},
+        {QStringLiteral("# only a comment\n"),
+         QStringLiteral("The file t.qeldata: The header (table, key, columns) is missing.")},
+        {QStringLiteral("tabel\tGRUnit\n"),
+         QStringLiteral("The file t.qeldata, line 1: A header line (table, key, mode or columns) is expected")},
+        {QStringLiteral("table\tGR Unit\n"),
+         QStringLiteral("The file t.qeldata, line 1: \"table\" needs one table name.")},
+        {QStringLiteral("table\tGRUnit\ntable\tGRTax\n"),
+         QStringLiteral("The file t.qeldata, line 2: \"table\" is given twice.")},
+        {QStringLiteral("table\tGRUnit\ncolumns\tCode\n"),
+         QStringLiteral("The file t.qeldata, line 2: \"key\" must come before \"columns\".")},
+        {QStringLiteral("key\tCode\ncolumns\tCode\n"),
+         QStringLiteral("The file t.qeldata, line 2: \"table\" must come before \"columns\".")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\nmode\tmerge\n"),
+         QStringLiteral("The file t.qeldata, line 3: \"mode\" is update or keep.")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tName\n"),
+         QStringLiteral("The file t.qeldata, line 3: The key column Code is not among the columns.")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tcode\n"),
+         QStringLiteral("The file t.qeldata, line 3: The column code is named twice.")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tIDX>\n"),
+         QStringLiteral("The file t.qeldata, line 3: The link \"IDX>\" must name the key")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\t1st\n"),
+         QStringLiteral("The file t.qeldata, line 3: \"1st\" is not a column name.")},
+        {head + QStringLiteral("pcs\tpiece\textra\n"),
+         QStringLiteral("The file t.qeldata, line 4: The line has 3 cells, but the file has 2 columns (Name).")},
+        {head + QStringLiteral("pcs\tpiece\nkg\tkilo\\xgram\n"),
+         QStringLiteral("The file t.qeldata, line 5: The cell of the column Name holds an unknown escape")},
+        {head + QStringLiteral("pcs\tends in a backslash\\\n"),
+         QStringLiteral("The file t.qeldata, line 4: The cell of the column Name holds an unknown escape")},
         // texts in a language
         {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\tName@de\n"),
-         QStringLiteral("t.qeldata:3: \"Name@de\" names no language of the program")},
+         QStringLiteral("The file t.qeldata, line 3: \"Name@de\" names no language of the program")},
         {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName@et\n"),
-         QStringLiteral("t.qeldata:3: Name@et needs the column Name")},
+         QStringLiteral("The file t.qeldata, line 3: Name@et needs the column Name")},
         {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tIDGRUnit>Code\tIDGRUnit@et\n"),
-         QStringLiteral("t.qeldata:3: IDGRUnit@et needs the column IDGRUnit (its English text), which is no link")},
+         QStringLiteral("The file t.qeldata, line 3: IDGRUnit@et needs the column IDGRUnit (its English text), which "
+                        "is not a link.")},
         {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\tName@fi\tname@FI\n"),
-         QStringLiteral("t.qeldata:3: the column name@FI is named twice")},
+         QStringLiteral("The file t.qeldata, line 3: The column name@FI is named twice.")},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(errorOf(c.text).startsWith(c.message)) << c.text.toStdString() << "\n  gave: " << errorOf(c.text).toStdString();
@@ -175,21 +191,54 @@ TEST(TableData, FilesOfAFolderAndReferencedFiles)
             qel::readReferencedFile(files[0], 4, outside);
             ADD_FAILURE() << outside.toStdString() << " was read";
         } catch (const qel::Error& e) {
-            EXPECT_TRUE(e.description().contains(QStringLiteral("a.QELData:4: the file"))) << e.description().toStdString();
-            EXPECT_TRUE(e.description().endsWith(QStringLiteral("lies outside the template"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("a.QELData, line 4: The file")))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().endsWith(QStringLiteral("lies outside the data file's folder.")))
+                << e.description().toStdString();
         }
     }
     try {
         qel::readReferencedFile(files[0], 4, QStringLiteral("forms/missing.bas"));
         ADD_FAILURE() << "a missing file was read";
     } catch (const qel::Error& e) {
-        EXPECT_TRUE(e.description().endsWith(QStringLiteral("a.QELData:4: the file forms/missing.bas cannot be read")))
+        EXPECT_TRUE(
+            e.description().endsWith(QStringLiteral("a.QELData, line 4: The file forms/missing.bas cannot be read.")))
             << e.description().toStdString();
     }
     try {
         TableData::read(dir.filePath(QStringLiteral("none.qeldata")));
         ADD_FAILURE() << "a missing data file was read";
     } catch (const qel::Error& e) {
-        EXPECT_TRUE(e.description().endsWith(QStringLiteral("none.qeldata: cannot be read"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().endsWith(QStringLiteral("none.qeldata: The file cannot be read.")))
+            << e.description().toStdString();
     }
+}
+
+// A malformed file is refused in the user's language, naming the file, the
+// line and, where one is at fault, the column.
+TEST(TableData, FormatErrorsAreToldInTheUsersLanguage)
+{
+    const qel::TextTable savedTable = qel::UIStrings::table();
+    const int savedLanguage = qel::UIStrings::UILanguage();
+    qel::UIStrings::InitUIStrings();
+    const QString head = QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\n");
+    const struct {
+        int language;
+        QString text;
+        QString message;
+    } cases[] = {
+        {qel::lang::Estonian, QStringLiteral("tabel\tGRUnit\n"),
+         QStringLiteral(
+             "Fail t.qeldata, rida 1: Oodati päiserida (table, key, mode või columns), mitte „tabel\tGRUnit“.")},
+        {qel::lang::Latvian, head + QStringLiteral("pcs\tpiece\nkg\tkilo\\xgram\n"),
+         QStringLiteral("Fails t.qeldata, rinda 5: Kolonnas Name šūnā ir nezināma atsoļa virkne (\\t \\n \\r \\\\ \\# "
+                        "\\@ \\\").")},
+        {qel::lang::Finnish, QString(), QStringLiteral("Tiedosto t.qeldata: Otsikko (table, key, columns) puuttuu.")},
+    };
+    for (const auto& c : cases) {
+        qel::UIStrings::setUILanguage(c.language);
+        EXPECT_EQ(errorOf(c.text), c.message) << c.text.toStdString();
+    }
+    qel::UIStrings::setTable(savedTable);
+    qel::UIStrings::setUILanguage(savedLanguage);
 }

@@ -11,6 +11,7 @@
 #include "components/report/picture_files.h"
 #include "components/report/report_run.h"
 #include "components/report/report_texts.h"
+#include "shared/progress.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -504,11 +505,6 @@ void QELReports::PreView(const ReportPtr& report)
 // --- What scripts reach ----------------------------------------------------
 
 namespace {
-
-Variant argAt(Args& a, std::size_t i)
-{
-    return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
-}
 
 QELReport& reportOf(Object& o)
 {

@@ -196,7 +196,7 @@ Choices listChoices(const OptionDef& def, ds::QELConnect& connection, const Choi
         const ds::RowSet rows = connection.readRows(request);
         c.noBlank = filter.contains(QLatin1String("QELID"), Qt::CaseInsensitive);
         if (idList && !c.noBlank) {
-            c.captions << QString();
+            c.captions << notSetText();
             c.values << QStringLiteral("0");
         }
         for (const std::vector<Variant>& row : rows.rows) {
@@ -212,6 +212,25 @@ Choices listChoices(const OptionDef& def, ds::QELConnect& connection, const Choi
         c.broken = UIStrings::textOr(1407, QStringLiteral("The choices cannot be read: %1")).arg(e.description());
     }
     return c;
+}
+
+QString notSetText()
+{
+    return UIStrings::textOr(3430, QStringLiteral("(not set)"));
+}
+
+QString shownDefault(const OptionDef& def, const QString& storedDefault, const Choices* choices)
+{
+    if (!typeIs(def.type, "ID"))
+        return storedDefault;
+    const QString stored = storedDefault.trimmed();
+    if (!stored.isEmpty() && stored != QLatin1String("0"))
+        return storedDefault;
+    if (choices && firstRowWhenUnset(def.category, def.name))
+        for (const QString& value : choices->values)
+            if (value != QLatin1String("0"))
+                return value;
+    return QStringLiteral("0");
 }
 
 }  // namespace qel::options

@@ -45,6 +45,8 @@ int editorKind(const OptionDef& def, Page page);
 // of the table of defaults (optiondefaults.h), else No for a yes/no option
 // and nothing ("") for others.
 QString unsetValue(const OptionDef& def);
+// The text an option holding a row's ID shows when it stands for no row.
+QString notSetText();
 // Whether the kind is filled from a list of choices.
 bool isListOption(const OptionDef& def, Page page);
 
@@ -76,5 +78,11 @@ struct ChoiceSources {
 // know, a condition that does not parse, or a read the server refuses gives
 // no choices and the reason in `broken`.
 Choices listChoices(const OptionDef& def, ds::QELConnect& connection, const ChoiceSources& sources);
+
+// The value shown in grey for an option the user left unset: the stored
+// default, except that an ID option standing for no row shows "0" (the
+// choice captioned notSetText) and one standing for the first row of its
+// list (optiondefaults.h) shows that row once the choices are known.
+QString shownDefault(const OptionDef& def, const QString& storedDefault, const Choices* choices = nullptr);
 
 }  // namespace qel::options

@@ -360,6 +360,10 @@ void QELOptions::fill(Page page)
                 item.defaultValue = options::localDefault(settings(), def.name);
                 break;
             }
+            // An ID option standing for no row is unset, and shown so.
+            if (namedAs(def.type, "ID") && item.value.trimmed() == QLatin1String("0"))
+                item.value.clear();
+            item.defaultValue = options::shownDefault(def, item.defaultValue);
         });
     }
 }
@@ -395,6 +399,7 @@ void QELOptions::loadLists(Page page, PropItem& item)
     // A row's ID or a field's text is chosen from the list only.
     const bool listOnly = choices.noBlank || namedAs(def->type, "ID") || namedAs(def->type, "Field")
                           || namedAs(def->type, "Printers");
+    item.defaultValue = options::shownDefault(*def, item.defaultValue, &choices);
     propSheet->setChoices(item.key, choices.captions, choices.values, listOnly);
 }
 

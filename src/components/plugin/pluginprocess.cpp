@@ -132,6 +132,7 @@ QJsonObject PluginProcess::exchange(const QJsonObject& message, const Handlers& 
             return line;
         if (reply == QLatin1String("error")) {
             // The plug-in stays usable after an error it reported itself.
+            m_reported = line;
             throw Error(err::Reported, source(), line.value(QStringLiteral("message")).toString());
         }
         if (reply == QLatin1String("progress")) {

@@ -97,6 +97,9 @@ public:
     bool running() const;
     // The plug-in's hello answer.
     const QJsonObject& hello() const { return m_hello; }
+    // The plug-in's last own error line (its "message", and "text" and
+    // "args" where it names one of the host's texts).
+    const QJsonObject& lastReported() const { return m_reported; }
     // The most bytes the line buffer held since the start (tests).
     qsizetype peakBuffered() const { return m_peak; }
 
@@ -124,6 +127,7 @@ private:
     qsizetype m_scanned = 0;   // bytes at the buffer's start known to hold no line end
     qsizetype m_peak = 0;
     QJsonObject m_hello;
+    QJsonObject m_reported;
     int m_timeoutMs = DefaultTimeoutMs;
 };
 

@@ -261,6 +261,35 @@ TEST_P(OptionsWalk, AnOptionNobodySetShowsTheValueTheProgramUses)
     });
 }
 
+// The order of documents chosen from the options' list orders the document
+// lists opened afterwards: the invoices by number, the largest first.
+TEST_P(OptionsWalk, TheOrderOfDocumentsChosenInTheOptionsOrdersTheInvoiceList)
+{
+    startAndLogOn();
+    options([&](qel::QELOptions& dialog) {
+        showPage(dialog, Page::User);
+        qel::PropSheet* user = dialog.sheet(Page::User);
+        user->expandAll();
+        const qel::PropItem* item = byCaption(user, QStringLiteral("Order of documents"));
+        ASSERT_TRUE(item) << "the option is not offered";
+        const QString key = item->key;
+        user->scrollTo(user->indexOf(key));
+        screen.click(user->viewport(), user->visualRect(user->indexOf(key)).center());
+        for (int step = 0; step < 4 && user->find(key)->value != QLatin1String("DocNo DESC"); ++step) {
+            screen.doubleClick(user->viewport(), user->visualRect(user->indexOf(key)).center());
+            ASSERT_TRUE(screen.waitFor([&] { return user->editing(); }));
+            screen.key(Qt::Key_Down);  // the next order of the list, taken at once
+            ASSERT_TRUE(screen.waitFor([&] { return !user->editing(); }));
+        }
+        ASSERT_EQ(user->find(key)->value, QStringLiteral("DocNo DESC"));
+        screen.click(dialog.okButton());
+    });
+    QAbstractItemView* rows = nullptr;
+    ASSERT_TRUE(openInvoiceList(rows));
+    const QString largest = db(QStringLiteral("SELECT MAX(DocNo) FROM SDInvoice"));
+    EXPECT_EQ(Screen::find(rows, largest).first, 0) << "the list is not ordered by number, the largest first";
+}
+
 TEST_P(OptionsWalk, TheClerkSeesTheDatabaseOptionsReadOnly)
 {
     startClient();

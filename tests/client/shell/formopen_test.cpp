@@ -187,6 +187,7 @@ TEST(FormOrders, DefaultOrderOfATypeAndTheUsersDocumentsOrder)
         {"documents order", "SDInvoice", "5", "", "", "DocDate DESC, Number"},
         {"terms that are no order", "SDInvoice", "6", "", "", "ID"},
         {"option not a number", "SDInvoice", "5 OR 1=1", "", "", "ID"},
+        {"an order the options offer", "SDInvoice", "DocNo DESC", "", "", "DocNo DESC"},
         {"no such filter", "SDInvoice", "77", "", "", "ID"},
         {"documents unordered", "SDInvoice", "", "True", "", ""},
         {"fixed", "GRReport", "", "", "", "CODE"},

@@ -299,7 +299,7 @@ TEST_P(OptionsDialogTest, ListsLoadWhenTheirCategoryOpensAndBrokenOnesSayWhy)
     const PropItem* store = user->find(key("Store"));
     ASSERT_TRUE(store->choicesSet);
     ASSERT_GE(store->captions.size(), 2);
-    EXPECT_EQ(store->captions[0], QString());   // an ID list starts with an empty choice
+    EXPECT_EQ(store->captions[0], options::notSetText());  // an ID list starts with the choice of no row
     EXPECT_EQ(store->values[0], QStringLiteral("0"));
     EXPECT_TRUE(store->captions.contains(QStringLiteral("USD")));
     EXPECT_EQ(store->captions.indexOf(QStringLiteral("GBP")) + 1, store->captions.indexOf(QStringLiteral("USD")));
@@ -835,6 +835,47 @@ TEST_P(TemplateOptionsTest, TheTemplatesPagesInEveryLook)
             d->sheet(page)->expandAll();
             qeltest::look::lookAt(l, d.get(), QStringLiteral("options-template-%1").arg(int(page)));
         }
+    }
+}
+
+// An option holding a record shows, when nobody set it, the record the
+// program then takes (a completion's report: the first of its type by
+// name), or that it is not set; never an empty cell. The user opens the
+// category by keys, as on the General page of a new database.
+TEST_P(TemplateOptionsTest, AnOptionHoldingARecordNobodySetShowsItsDefaultsRecordOrThatItIsNotSet)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    raw(QStringLiteral("DELETE FROM QELOption WHERE Category IN ('SalesEnvironment', 'GDocument', 'InVDBank')"));
+    const QString firstInvoiceReport = rawText(
+        QStringLiteral("SELECT Name FROM GRReport WHERE UPPER(QELType) = 'SDINVOICE' ORDER BY Name, ID"));
+    ASSERT_FALSE(firstInvoiceReport.isEmpty());
+    struct Case {
+        const char* category;
+        const char* name;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"SalesEnvironment", "InvoiceForm", firstInvoiceReport},
+        {"GDocument", "DefaultStore", options::notSetText()},
+        {"InVDBank", "GRReport", options::notSetText()},
+        {"GRCurrency", "BaseCurrency", QStringLiteral("EUR")},
+    };
+    const auto d = dialog(m_admin);
+    d->show();
+    d->tabs()->setCurrentIndex(int(Page::General));
+    PropSheet* general = d->sheet(Page::General);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = rawText(QStringLiteral("SELECT ID FROM QELOptionList WHERE Category = '%1' AND Name = '%2'")
+                                       .arg(QLatin1String(c.category), QLatin1String(c.name)));
+        const PropItem* item = general->find(QLatin1Char('_') + id);
+        ASSERT_TRUE(item && item->parent);
+        general->setFocus();
+        general->setCurrentIndex(general->indexOf(item->parent->key));
+        QTest::keyClick(general, Qt::Key_Right);  // opens the category, which loads its lists
+        ASSERT_TRUE(item->choicesSet);
+        EXPECT_EQ(general->indexOf(item->key, 1).data(Qt::DisplayRole).toString(), c.shown);
     }
 }
 

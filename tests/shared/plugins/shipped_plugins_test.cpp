@@ -4,6 +4,7 @@
 #include "template_fixture.h"
 
 #include "components/dataserver/cache/record_cache.h"
+#include "shared/folderimport.h"
 #include "shared/msgbox.h"
 #include "shared/plugman.h"
 #include "shared/progress.h"
@@ -293,6 +294,67 @@ TEST_P(TableFiles, ABadFileIsToldByItsLineAndTheUserChooses)
     EXPECT_TRUE(prompts[0].contains(UIStrings::GetUIString(3202, {path, QStringLiteral("6"), QString()}).trimmed()))
         << prompts[0].toStdString();
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code IN ('zz2', 'zz3')")), QStringLiteral("0"));
+}
+
+// The reader's refusals of a file are told in the user's language, naming
+// the file and, where it is known, the line.
+TEST_P(TableFiles, TheReadersRefusalsAreToldInTheUsersLanguage)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr server = connect(db);
+    UIStrings::InitUIStrings();
+    struct Restore {
+        ~Restore() { UIStrings::setUILanguage(lang::English); }
+    } restore;
+    UIStrings::setUILanguage(lang::Estonian);
+    const auto found = m_man.candidates(QStringLiteral("GRUnit"));
+    const auto importer = std::find_if(found.cbegin(), found.cend(),
+                                       [](const PlugInDescriptor& d) { return d.kind == plugkind::Import; });
+    ASSERT_NE(importer, found.cend());
+    const struct {
+        const char* file;
+        QByteArray text;
+        int textId;
+        QStringList more;  // the text's arguments after the file
+    } cases[] = {
+        {"header.qeldata", "# units\ntabel\tGRUnit\n", 3455, {QStringLiteral("2"), QStringLiteral("tabel")}},
+        {"nocolumns.qeldata", "table\tGRUnit\nkey\tCode\n", 3457, {}},
+        {"empty.csv", "", 3456, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = m_dir.filePath(QString::fromLatin1(c.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        PlugInPtr in = std::make_shared<PlugInObject>(*importer, lang::Estonian);
+        in->Parameters()->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRUnit")));
+        QString told;
+        try {
+            in->Import(server->Connection(), path);
+        } catch (const Error& e) {
+            told = e.description();
+        }
+        const QString reason = UIStrings::GetUIString(c.textId, QStringList{path} + c.more);
+        EXPECT_EQ(told, UIStrings::GetUIString(2406, {importer->name, reason}));
+    }
+
+    // Folders imported into a folder need their names.
+    const QString target = value(db, QStringLiteral("SELECT ID FROM QELTree WHERE QELIndex = 'QELSales'"));
+    const QString path = QStringLiteral("folders.qeldata");
+    QString told;
+    try {
+        importIntoFolder(*server,
+                         {TableData::parse(QStringLiteral("table\tQELTree\nkey\tQELIndex\ncolumns\tID\tQELIndex\t"
+                                                          "NameENG\n1\tQELX\tx\n"),
+                                           path)},
+                         target.toInt());
+    } catch (const Error& e) {
+        told = e.description();
+    }
+    EXPECT_EQ(told, UIStrings::GetUIString(3203, {path, UIStrings::GetUIString(3452)}));
+    EXPECT_EQ(told, QStringLiteral("Fail %1: Kaustadel peab olema veerg Name.").arg(path));
 }
 
 // The cells reach the database as the file holds them: the empty text and

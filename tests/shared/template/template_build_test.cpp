@@ -289,10 +289,17 @@ TEST_P(DemoDatabase, ApplyingAgainMatchesRowsByTheirKeys)
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'bag'")), QStringLiteral("1"));
 }
 
-// Errors of the content name the file and line; what the files wrote
-// before the error is rolled back.
+// Errors of the content name the file and line, and tables by their captions
+// as the trees show them; what the files wrote before the error is rolled
+// back.
 TEST_P(DemoDatabase, ContentErrorsNameFileAndLineAndWriteNothing)
 {
+    const int language = UIStrings::UILanguage();
+    struct Restore {
+        int language;
+        ~Restore() { UIStrings::setUILanguage(language); }
+    } restore{language};
+    UIStrings::setUILanguage(lang::English);
     const QString db = demoCopy();
     ds::ServerPtr admin = connect(db);
     ASSERT_TRUE(admin->isConnected());
@@ -302,26 +309,32 @@ TEST_P(DemoDatabase, ContentErrorsNameFileAndLineAndWriteNothing)
         QString text;
         QString message;
     } cases[] = {
-        {QStringLiteral("table\tGRNothing\nkey\tCode\ncolumns\tCode\nx\n"), QStringLiteral("The file b.qeldata, line 1: GRNothing is not a table of the database.")},
-        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRatio\nx\t1\n"), QStringLiteral("The file b.qeldata, line 3: The table GRTax has no column Ratio.")},
+        {QStringLiteral("table\tGRNothing\nkey\tCode\ncolumns\tCode\nx\n"),
+         QStringLiteral("The file b.qeldata, line 1: GRNothing is not a table of the database.")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRatio\nx\t1\n"),
+         QStringLiteral("The file b.qeldata, line 3: The table VAT rates has no column Ratio.")},
         {QStringLiteral("table\tQELUser\nkey\tName\ncolumns\tName\tPasswordHash\nx\ty\n"),
-         QStringLiteral("The file b.qeldata, line 3: The column QELUser.PasswordHash is not written by data files.")},
+         QStringLiteral("The file b.qeldata, line 3: The column User.PasswordHash is not written by data files.")},
         {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nX2\tnine\n"),
          QStringLiteral("The file b.qeldata, line 5: \"nine\" is not a number for the column Rate.")},
-        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nx1\t10\n"), QStringLiteral("The file b.qeldata, line 5: The key x1 is given twice.")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nx1\t10\n"),
+         QStringLiteral("The file b.qeldata, line 5: The key x1 is given twice.")},
         {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\n") + QString(51, u'u') + QLatin1Char('\n'),
          QStringLiteral("The file b.qeldata, line 4: The text for the column Code is longer than 50 characters.")},
         {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tIDGRUnit>Code\nX1\tnone\n"),
-         QStringLiteral("The file b.qeldata, line 4: There is no GRUnit with Code \"none\".")},
-        {QStringLiteral("table\tSDInvoiceRow\nkey\tIDSDInvoice,SortNo\ncolumns\tIDSDInvoice>DocNo\tSortNo\nSI-99999\t1\n"),
-         QStringLiteral("The file b.qeldata, line 4: There is no SDInvoice with DocNo \"SI-99999\".")},
+         QStringLiteral("The file b.qeldata, line 4: The table Units has no row with Code \"none\".")},
+        {QStringLiteral(
+             "table\tSDInvoiceRow\nkey\tIDSDInvoice,SortNo\ncolumns\tIDSDInvoice>DocNo\tSortNo\nSI-99999\t1\n"),
+         QStringLiteral("The file b.qeldata, line 4: The table Sales invoices has no row with DocNo \"SI-99999\".")},
         {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName>Code\nX1\ty\n"),
          QStringLiteral("The file b.qeldata, line 3: The link Name refers to no table: write it as Name>Table.Code.")},
         {QStringLiteral("table\tGRPriceList\nkey\tCode\ncolumns\tCode\tBeginDate\nX1\t2024-02-30\n"),
-         QStringLiteral("The file b.qeldata, line 4: \"2024-02-30\" is not a date (yyyy-mm-dd) for the column BeginDate.")},
+         QStringLiteral(
+             "The file b.qeldata, line 4: \"2024-02-30\" is not a date (yyyy-mm-dd) for the column BeginDate.")},
         {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tCost\nX1\t1.23456\n"),
          QStringLiteral("The file b.qeldata, line 4: \"1.23456\" is not an amount for the column Cost.")},
-        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName\nX1\ta\n\tb\n"), QStringLiteral("The file b.qeldata, line 5: The key column Code is empty.")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName\nX1\ta\n\tb\n"),
+         QStringLiteral("The file b.qeldata, line 5: The key column Code is empty.")},
     };
     for (const auto& c : cases) {
         const QString message = applyError(*admin, {first, fileText(QStringLiteral("b.qeldata"), c.text)});

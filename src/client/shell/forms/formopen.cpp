@@ -10,6 +10,7 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -48,6 +49,17 @@ const char* fixedOrder(const QString& type)
         if (same(type, name))
             return order;
     return nullptr;
+}
+
+// An order of plain fields, each ascending or descending ("DocNo DESC,
+// DocDate"), as the options dialog offers it: no expression.
+bool isFieldOrder(const QString& text)
+{
+    static const QRegularExpression fields(
+        QStringLiteral(
+            "^\\s*[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?(\\s*,\\s*[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?)*\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return fields.match(text).hasMatch();
 }
 
 }  // namespace
@@ -91,7 +103,8 @@ QString defaultOrder(const QString& type, const OrderSources& sources)
     if (entry->isRegister)
         return QStringLiteral("CODE");
     if (entry->isDocument) {
-        // The user's documents order: the terms of a stored filter, by number.
+        // The user's documents order: the terms of a saved order, by its
+        // number, or an order the options dialog offers ("DocNo DESC").
         QString order;
         bool ok = false;
         const QString chosen = sources.userOption ? sources.userOption(QStringLiteral("GDocument"),
@@ -100,6 +113,8 @@ QString defaultOrder(const QString& type, const OrderSources& sources)
         const int32_t filterId = chosen.trimmed().toInt(&ok);
         if (ok && filterId > 0 && sources.filterTerms)
             order = checkedOrder(sources.filterTerms(filterId));
+        else if (!ok && isFieldOrder(chosen))
+            order = checkedOrder(chosen);
         if (order.isEmpty()) {
             const QString off = sources.systemOption
                                     ? sources.systemOption(QStringLiteral("Database"), QStringLiteral("NoDocumentOrder"))
