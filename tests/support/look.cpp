@@ -621,6 +621,8 @@ const Allowed kAllowed[] = {
     {"find-*", "internal name", "*", "shown by the find dialog's field list, being mended"},
     {"report-designer-*", "English text", "Invoice", "the designer tests' report name, being mended"},
     {"admin-user-fields", "internal name", "*", "shown by the user-fields dialog, being mended"},
+    {"window-forms-list", "internal name", "*",
+     "the forms list shows each form's index and object type, the names a designer writes scripts against"},
     {"qt-font-dialog", "text smaller than the chosen font", "QLineEdit",
      "the font dialog's sample shows the font being chosen at its own size"},
 };

@@ -8,6 +8,7 @@
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/datetyping.h"
+#include "shared/namecaptions.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
@@ -89,6 +90,50 @@ private:
     int m_position = -1;
 };
 
+// The columns the block reads name: each column's field, then the other
+// languages' columns of the texts kept in every language that the cache
+// has (a plain field only: a path, a translated or an unbound cell shows
+// what it reads).
+Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
+{
+    std::vector<Variant> names;
+    for (const GridColumn& c : columns)
+        names.push_back(Variant(c.field));
+    for (GridColumn& c : columns) {
+        c.languages.clear();
+        c.languageSlot = -1;
+        const bool plain = !c.field.isEmpty() && !c.field.contains(QLatin1Char('.'))
+                           && !c.field.startsWith(QLatin1Char('@')) && !c.translated;
+        if (!plain || !cache)
+            continue;
+        for (const int language : {lang::English, lang::Latvian, lang::Finnish}) {
+            const QString name = c.field + QLatin1Char('_') + UIStrings::languageCode(language);
+            if (cache->fieldIndex(name) >= 0)
+                c.languages << name;
+        }
+        if (c.languages.isEmpty())
+            continue;
+        c.languageSlot = int(names.size());
+        for (const QString& name : std::as_const(c.languages))
+            names.push_back(Variant(name));
+    }
+    return Variant(VariantArray::fromList(std::move(names)));
+}
+
+// A text kept in every language, in the user's: the language's own column,
+// else the English one, else the stored text (captions::formCaption's rule).
+QString inUserLanguage(const GridColumn& c, const Variant& stored, const std::vector<Variant>& values)
+{
+    return captions::formCaption(UIStrings::UILanguage(), [&](const QString& name) -> QString {
+        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+            return stored.toText();
+        // "Name_ENG" names the field's "<field>_ENG".
+        const qsizetype at = c.languages.indexOf(c.field + name.mid(4), Qt::CaseInsensitive);
+        const std::size_t slot = std::size_t(c.languageSlot) + std::size_t(std::max<qsizetype>(at, 0));
+        return at >= 0 && slot < values.size() ? values[slot].toText().trimmed() : QString();
+    });
+}
+
 }  // namespace
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -121,6 +166,8 @@ void GridModel::setCache(const ds::CachePtr& cache)
     m_lookRow = -1;
     m_cache = cache;
     m_pending.clear();
+    // The texts kept in every language depend on the cache's columns.
+    m_fieldList = readFields(m_columns, m_cache);
     reload();
 }
 
@@ -128,16 +175,14 @@ void GridModel::setColumns(std::vector<GridColumn> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
-    std::vector<Variant> names;
     for (GridColumn& c : m_columns) {
-        names.push_back(Variant(c.field));
         c.scripted = !c.cell->text(layout::CellInfo::OnDisplay).isEmpty()
                      || (c.cell->tempCType() == celltype::Expression && !c.cell->text(layout::CellInfo::Script).isEmpty());
         c.translated = isTranslated(*c.cell);
     }
     m_translations.clear();
     m_captions.clear();
-    m_fieldList = Variant(VariantArray::fromList(std::move(names)));
+    m_fieldList = readFields(m_columns, m_cache);
     m_blocks.clear();
     m_lru.clear();
     endResetModel();
@@ -376,7 +421,8 @@ GridModel::Block GridModel::readBlock(int first, int count)
         if (rows.isArray() && rows.kind() == Variant::Kind::Array) {
             const VariantArray& a = rows.array();
             const int n = a.ubound(1) - a.lbound(1) + 1;
-            const int cols = int(m_columns.size());
+            // The columns' fields and the other languages' texts after them.
+            const int cols = m_fieldList.isArray() ? int(m_fieldList.array().size()) : 0;
             for (int i = 0; i < n; ++i) {
                 const Variant& bm = a.at({i, 0});
                 if (bm.isEmpty())
@@ -432,9 +478,17 @@ void GridModel::refreshRow(int row, const QString& exprPrefix)
         Block one = readBlock(row, 1);
         if (i < it->bookmarks.size() && !one.bookmarks.empty()) {
             it->bookmarks[i] = one.bookmarks[0];
-            for (std::size_t k = 0; k < m_columns.size(); ++k)
-                if (wanted(k))
-                    it->values[i][k] = one.values[0][k];
+            for (std::size_t k = 0; k < m_columns.size(); ++k) {
+                if (!wanted(k))
+                    continue;
+                it->values[i][k] = one.values[0][k];
+                // The column's texts in the other languages come with it.
+                const GridColumn& c = m_columns[k];
+                for (qsizetype l = 0; c.languageSlot >= 0 && l < c.languages.size(); ++l) {
+                    const auto slot = std::size_t(c.languageSlot) + std::size_t(l);
+                    it->values[i][slot] = one.values[0][slot];
+                }
+            }
         }
     }
     for (std::size_t k = 0; k < m_columns.size(); ++k)
@@ -631,6 +685,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
                 return *pending;
         }
         Variant v = self->cellValue(index.row(), index.column());
+        const GridColumn& column = m_columns[std::size_t(index.column())];
+        if (role == Qt::DisplayRole && column.languageSlot >= 0 && index.row() != m_overlayRow
+            && !isAddNewRow(index.row()))
+            if (const Block* b = self->block(index.row()); b && std::size_t(index.row() % BlockSize) < b->values.size())
+                v = Variant(inUserLanguage(column, v, b->values[std::size_t(index.row() % BlockSize)]));
         // Identifier and list cells are edited in the form they are shown;
         // link drop-downs search their own list.
         const bool editsShown = cell.tempCType() == celltype::Structure || cell.tempCType() == celltype::CsvList;

@@ -37,6 +37,11 @@ struct GridColumn {
     QString field;
     bool scripted = false;   // a display script decides what it shows (set by the model)
     bool translated = false; // the stored value is shown translated (set by the model)
+    // A text kept in every language beside it ("Name" with "Name_ENG", "Name_LAT",
+    // "Name_FIN", as a form's name is): those columns are read with the row and
+    // the user's language is shown (set by the model from its cache).
+    QStringList languages{};
+    int languageSlot = -1;  // the place of the first of them in a row's values
 };
 
 class GridModel : public QAbstractTableModel {

@@ -371,6 +371,39 @@ TEST_P(WindowLook, TheCompanyCard)
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The list of the forms, opened by its shortcut in the settings folder,
+// names each form in the user's language (a form's stored name is the
+// Estonian one); the index column shows the stored index as it is.
+TEST_P(WindowLook, TheFormsListNamesTheFormsInTheUsersLanguage)
+{
+    const int forms = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex = 'QELSCQELForms'")).toInt();
+    auto* window = qobject_cast<ListWindow*>(open(shortcut(forms)));
+    ASSERT_TRUE(window);
+    const QAbstractItemModel* rows = window->grid()->GridCtrl()->model();
+    ASSERT_TRUE(rows);
+    // The row of a form by its index (the first column).
+    const auto nameOf = [&](const QString& index) -> QString {
+        const QModelIndexList found = rows->match(rows->index(0, 0), Qt::DisplayRole, index, 1, Qt::MatchFixedString);
+        return found.isEmpty() ? QStringLiteral("(no row %1)").arg(index)
+                               : rows->index(found.front().row(), 1).data(Qt::DisplayRole).toString();
+    };
+    const struct {
+        const char* index;
+        const char* en;
+        const char* et;
+        const char* lv;
+        const char* fi;
+    } cases[] = {
+        {"QELGRArticleList", "Articles", "Artiklid", "Artikuli", "Nimikkeet"},
+        {"QELGRUnitDoc", "Unit", "Ühik", "Mērvienība", "Yksikkö"},
+        {"QELFormsList", "Forms", "Vormid", "Formas", "Lomakkeet"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nameOf(QString::fromLatin1(c.index)), said(c.en, c.et, c.lv, c.fi)) << c.index;
+    look(window->subWindow(), QStringLiteral("window-forms-list"));
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
+}
+
 QEL_LOOK_TEST_SUITE(WindowLook);
 
 }  // namespace
