@@ -506,12 +506,23 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
                              "# per language; Type 1 list, 2 document, 4 multi-sheet.\n")
                   + rows.toText());
 
-    // The identifier translations of the plain columns the captions name.
+    // The identifier translations of the plain columns the captions name,
+    // and of the links ("Partner" of IDPartner): a field picker shows a link
+    // by its name.
     const ds::SchemaPtr schema = ds::Schema::builtIn();
     QSet<QString> columns;
+    QSet<QString> links;
     for (const ds::Table& t : schema->tables())
-        for (const ds::Column& c : t.columns)
+        for (const ds::Column& c : t.columns) {
             columns.insert(c.name.toCaseFolded());
+            if (!c.references.isEmpty() && c.name.startsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+                links.insert(c.name.mid(2).toCaseFolded());
+        }
+    // A link named as its table ("GRCurrency") keeps the table's caption below.
+    for (const ds::Table& t : schema->tables())
+        links.remove(t.name.toCaseFolded());
+    for (const ds::ObjectType& t : schema->types())
+        links.remove(t.name.toCaseFolded());
     TableData lang;
     lang.table = QStringLiteral("QELLanguage");
     lang.key = {QStringLiteral("Name")};
@@ -523,7 +534,7 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QString key = line.section(QLatin1Char('\t'), 0, 0).trimmed();
-        if (!columns.contains(key.toCaseFolded()))
+        if (!columns.contains(key.toCaseFolded()) && !links.contains(key.toCaseFolded()))
             continue;
         const Captions& c = captions[key.toCaseFolded()];
         TableRow r;

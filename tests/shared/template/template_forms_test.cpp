@@ -314,6 +314,30 @@ TEST(TemplateForms, EveryTableAndDocumentKindHasItsCaptionInFourLanguages)
     }
 }
 
+// A link is shown by its name where a field picker lists a record's links
+// ("Partner" of IDPartner): the dictionary names it in every language.
+TEST(TemplateForms, TheLinksThePickersShowHaveTheirCaptions)
+{
+    QHash<QString, QHash<QString, QString>> named;
+    for (const auto& row : rowsOf(setupFile(QStringLiteral("QELLanguage"))))
+        named.insert(row.value(QStringLiteral("Name")).toCaseFolded(), row);
+    const struct {
+        const char* link;
+        const char* en;
+        const char* et;
+        const char* lv;
+        const char* fi;
+    } cases[] = {{"Partner", "Partner", "Partner", "Partneris", "Kumppani"}};
+    for (const auto& c : cases) {
+        const auto row = named.constFind(QString::fromLatin1(c.link).toCaseFolded());
+        ASSERT_NE(row, named.constEnd()) << c.link;
+        EXPECT_EQ(row->value(QStringLiteral("ENG")), QString::fromUtf8(c.en)) << c.link;
+        EXPECT_EQ(row->value(QStringLiteral("EST")), QString::fromUtf8(c.et)) << c.link;
+        EXPECT_EQ(row->value(QStringLiteral("LAT")), QString::fromUtf8(c.lv)) << c.link;
+        EXPECT_EQ(row->value(QStringLiteral("FIN")), QString::fromUtf8(c.fi)) << c.link;
+    }
+}
+
 // The navigator: seven folders named in four languages, every shortcut in a
 // folder of the template and opening a form of its kind (a list, a document
 // form where New starts a document, or the company card), every document list with its
