@@ -12,6 +12,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 namespace qel::admin::archive {
 
@@ -94,16 +95,45 @@ const Rule* ruleOf(const QString& key)
 class Deletion {
 public:
     Deletion(ds::archive::Link& link, const Plan& plan, const DeletionProgress& progress)
-        : l(link), plan(plan), progress(progress), m_picked(link.workTable(kPickedName))
+        : m_link(link), m_plan(plan), m_progress(progress), m_picked(link.workTable(kPickedName))
     {
     }
 
     // The work table of the picked records' keys.
     const QString& picked() const { return m_picked; }
+    // Their keys as a sub-query: all of them, or in bySlices the slice's.
+    QString pickedKeys() const { return QStringLiteral("SELECT ID FROM %1%2").arg(m_picked, m_slice); }
+
+    // Runs the work over the picked records slice by slice (pickedKeys
+    // those of the slice), kDeletionSliceRows at a time, with a step after
+    // each slice but the last, so the window paints and reads its Cancel.
+    void bySlices(const std::function<void()>& work)
+    {
+        std::optional<qlonglong> after;
+        do {
+            QStringList where;
+            if (after)
+                where << QStringLiteral("ID > %1").arg(*after);
+            const QString rest = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.first();
+            const ds::ResultSet end = m_link.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY ID LIMIT 1 OFFSET %3")
+                                                       .arg(m_picked, rest)
+                                                       .arg(kDeletionSliceRows - 1));
+            const std::optional<qlonglong> upTo = end.empty() ? std::nullopt
+                                                              : std::optional<qlonglong>(end.rows[0][0].toLongLong());
+            if (upTo)
+                where << QStringLiteral("ID <= %1").arg(*upTo);
+            m_slice = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            work();
+            if (upTo)
+                step();
+            after = upTo;
+        } while (after);
+        m_slice.clear();
+    }
 
     void step()
     {
-        if (progress && !progress())
+        if (m_progress && !m_progress())
             throw DeletionCancelled{};
     }
 
@@ -112,14 +142,15 @@ public:
     QString takenCondition(const TablePlan& t, int depth = 0) const
     {
         if (t.heads.empty() || depth > 16)
-            return QStringLiteral("%1 IN (SELECT ID FROM %2)").arg(l.quote(t.key), m_picked);
+            return QStringLiteral("%1 IN (%2)").arg(m_link.quote(t.key), pickedKeys());
         QStringList any;
         for (const Head& h : t.heads) {
-            const TablePlan* head = plan.find(h.table);
+            const TablePlan* head = m_plan.find(h.table);
             if (!head)
                 continue;
             any << QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %4)")
-                       .arg(l.quote(h.column), l.quote(head->key), l.live(head->table), takenCondition(*head, depth + 1));
+                       .arg(m_link.quote(h.column), m_link.quote(head->key), m_link.live(head->table),
+                            takenCondition(*head, depth + 1));
         }
         return any.isEmpty() ? QStringLiteral("0 = 1") : QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
@@ -132,25 +163,27 @@ public:
     // archived). Nothing is asked of the archive when no row is taken along.
     void verify(const QString& table, const QString& key, const QString& condition)
     {
-        l.clearKeys();
-        const int64_t live =
-            l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT %2 FROM %3 WHERE %4").arg(l.keys(), l.quote(key), l.live(table), condition));
-        const int64_t archived =
-            live == 0 ? 0
-                      : l.query(QStringLiteral("SELECT count(*) FROM %1 A JOIN %2 W ON W.ID = A.%3").arg(l.archived(table), l.keys(), l.quote(key)))
-                            .rows[0][0]
-                            .toLongLong();
+        m_link.clearKeys();
+        const int64_t live = m_link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT %2 FROM %3 WHERE %4")
+                                             .arg(m_link.keys(), m_link.quote(key), m_link.live(table), condition));
+        const int64_t archived = live == 0
+                                     ? 0
+                                     : m_link
+                                           .query(QStringLiteral("SELECT count(*) FROM %1 A JOIN %2 W ON W.ID = A.%3")
+                                                      .arg(m_link.archived(table), m_link.keys(), m_link.quote(key)))
+                                           .rows[0][0]
+                                           .toLongLong();
         if (live != archived)
             throw MissingRows{table, live, archived};
     }
 
     int64_t pickDocuments(const Rule& r, const QVariant& nextDay)
     {
-        const TablePlan* root = plan.find(plan.documentTable);
-        const QString condition = liveNames(l, r.condition);
-        return l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.%2 FROM %3 D WHERE %4")
-                          .arg(m_picked, l.quote(root->key), l.live(root->table), condition),
-                      ds::Binds(std::size_t(condition.count(QLatin1Char('?'))), nextDay));
+        const TablePlan* root = m_plan.find(m_plan.documentTable);
+        const QString condition = liveNames(m_link, r.condition);
+        return m_link.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.%2 FROM %3 D WHERE %4")
+                               .arg(m_picked, m_link.quote(root->key), m_link.live(root->table), condition),
+                           ds::Binds(std::size_t(condition.count(QLatin1Char('?'))), nextDay));
     }
 
     // Removes picked documents by a condition until none is left to remove:
@@ -159,7 +192,7 @@ public:
     {
         for (;;) {
             step();
-            if (l.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(m_picked, heldBack)) == 0)
+            if (m_link.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(m_picked, heldBack)) == 0)
                 return;
         }
     }
@@ -170,22 +203,24 @@ public:
     // voucher pays.
     int64_t pickBank(const QVariant& nextDay)
     {
-        const QString G = l.live(QStringLiteral("GDocument")), VR = l.live(QStringLiteral("VDVoucherRow"));
-        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType = 'VDVoucher' AND D.DocState = 'F' "
-                              "AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R JOIN %2 S ON S.ID = R.IDSourceDoc "
-                              "WHERE R.IDVDVoucher = D.ID AND (S.DocDate >= ? OR coalesce(S.DocState, '') <> 'F'))")
-                   .arg(m_picked, G, VR),
-               {nextDay, nextDay});
+        const QString G = m_link.live(QStringLiteral("GDocument")), VR = m_link.live(QStringLiteral("VDVoucherRow"));
+        m_link.exec(QStringLiteral(
+                        "INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType = 'VDVoucher' AND D.DocState = 'F' "
+                        "AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R JOIN %2 S ON S.ID = R.IDSourceDoc "
+                        "WHERE R.IDVDVoucher = D.ID AND (S.DocDate >= ? OR coalesce(S.DocState, '') <> 'F'))")
+                        .arg(m_picked, G, VR),
+                    {nextDay, nextDay});
         keepWhile(QStringLiteral("SELECT R.IDVDVoucher FROM %1 R WHERE R.IDVDVoucher IN (SELECT ID FROM %2) AND EXISTS "
                                  "(SELECT 1 FROM %1 R2 WHERE R2.IDSourceDoc = R.IDSourceDoc AND R2.IDVDVoucher NOT IN "
                                  "(SELECT ID FROM %2))")
                       .arg(VR, m_picked));
         step();
-        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('PDInvoice', 'SDInvoice') "
-                              "AND D.DocState = 'F' AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R WHERE "
-                              "R.IDSourceDoc = D.ID AND R.IDVDVoucher NOT IN (SELECT ID FROM %1))")
-                   .arg(m_picked, G, VR),
-               {nextDay});
+        m_link.exec(
+            QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('PDInvoice', 'SDInvoice') "
+                           "AND D.DocState = 'F' AND D.DocDate < ? AND NOT EXISTS (SELECT 1 FROM %3 R WHERE "
+                           "R.IDSourceDoc = D.ID AND R.IDVDVoucher NOT IN (SELECT ID FROM %1))")
+                .arg(m_picked, G, VR),
+            {nextDay});
         return count();
     }
 
@@ -195,12 +230,14 @@ public:
     // and whose quantity in equals its quantity out.
     int64_t pickStore(const QVariant& nextDay)
     {
-        const QString G = l.live(QStringLiteral("GDocument")), DR = l.live(QStringLiteral("DDStoreDRow")),
-                      RES = l.live(QStringLiteral("DRStockReserve")), REL = l.live(QStringLiteral("DRStockReserveRel"));
-        l.exec(QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('SDConsignmD', 'PDReceiptD', "
-                              "'DDMovement', 'DDCostInvD') AND D.DocState = 'F' AND D.DocDate < ?")
-                   .arg(m_picked, G),
-               {nextDay});
+        const QString G = m_link.live(QStringLiteral("GDocument")), DR = m_link.live(QStringLiteral("DDStoreDRow")),
+                      RES = m_link.live(QStringLiteral("DRStockReserve")),
+                      REL = m_link.live(QStringLiteral("DRStockReserveRel"));
+        m_link.exec(
+            QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM %2 D WHERE D.RefType IN ('SDConsignmD', 'PDReceiptD', "
+                           "'DDMovement', 'DDCostInvD') AND D.DocState = 'F' AND D.DocDate < ?")
+                .arg(m_picked, G),
+            {nextDay});
         // A stock row's document: the one it is deleted with, else the one it names.
         const QString documentOf = QStringLiteral("coalesce(nullif(R.IDGDocument, 0), R.IDDoc)");
         const QString settled =
@@ -219,39 +256,44 @@ public:
 
     int64_t count()
     {
-        return l.query(QStringLiteral("SELECT count(*) FROM %1").arg(m_picked)).rows[0][0].toLongLong();
+        return m_link.query(QStringLiteral("SELECT count(*) FROM %1").arg(m_picked)).rows[0][0].toLongLong();
     }
 
     int64_t deleteDocuments()
     {
         // Verified first, every table, before anything goes.
         std::vector<const TablePlan*> taken;
-        for (const TablePlan& t : plan.tables)
-            if (t.document && l.liveColumns(t.table))
+        for (const TablePlan& t : m_plan.tables)
+            if (t.document && m_link.liveColumns(t.table))
                 taken.push_back(&t);
         for (const TablePlan* t : taken) {
             step();
             verify(t->table, t->key, takenCondition(*t));
         }
-        l.clearKeys();
+        m_link.clearKeys();
         step();
-        // Rows before their heads: the deepest tables first (the schema's order lists heads first).
+        // Rows before their heads: the deepest tables first (the schema's
+        // order lists heads first), the documents slice by slice.
         int64_t written = 0;
-        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-            written += l.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(l.live((*it)->table), takenCondition(**it)));
+        bySlices([&] {
+            for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+                written += m_link.exec(
+                    QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_link.live((*it)->table), takenCondition(**it)));
+        });
         return written;
     }
 
     void writeOption(const QString& name, const QDate& cutOff)
     {
-        writeLiveOption(l, QStringLiteral("LastDeleted"), name, QString::number(dayNumber(cutOff)));
+        writeLiveOption(m_link, QStringLiteral("LastDeleted"), name, QString::number(dayNumber(cutOff)));
     }
 
 private:
-    ds::archive::Link& l;
-    const Plan& plan;
-    const DeletionProgress& progress;
+    ds::archive::Link& m_link;
+    const Plan& m_plan;
+    const DeletionProgress& m_progress;
     const QString m_picked;
+    QString m_slice;  // the condition on the picked keys of the slice at hand (bySlices)
 };
 
 QString documentTypeList(const ds::Schema& schema)
@@ -404,7 +446,8 @@ DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema
             const QString picked = QStringLiteral("ID IN (SELECT ID FROM %1)").arg(pickedTable);
             run.verify(QStringLiteral("QELLog"), QStringLiteral("ID"), picked);
             link.clearKeys();
-            link.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(log, picked));
+            run.bySlices(
+                [&] { link.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(log, run.pickedKeys())); });
             break;
         }
         case Pick::Documents:

@@ -69,8 +69,13 @@ struct Candidates {
 };
 Candidates candidates(ds::QELConnect& connection, const ds::Schema& schema, const QString& key, const QDate& upTo);
 
-// Told before each step; false cancels.
+// Told before each step, and between the slices the picked records are
+// deleted in; false cancels.
 using DeletionProgress = std::function<bool()>;
+
+// The picked records are deleted this many at a time (with every row they
+// take along), so the progress window paints and reads its Cancel between.
+constexpr int kDeletionSliceRows = 2000;
 
 DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema, const QString& key,
                                const QDate& cutOff, const DeletionProgress& progress = {});

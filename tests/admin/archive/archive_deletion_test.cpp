@@ -122,6 +122,51 @@ TEST_P(ArchiveDeletion, CancelLeavesTheLiveDatabaseWholeAndAssetsAreKept)
     EXPECT_EQ(contentOf(live), before);
 }
 
+// The picked documents are deleted in slices with a step after each but
+// the last: a deletion of three slices takes two steps more than one of a
+// single document, and a cancel at either of them, after a slice went,
+// leaves both databases whole.
+TEST_P(ArchiveDeletion, ManyDocumentsGoInSlicesAndACancelBetweenThemKeepsThemAll)
+{
+    int steps = 0, cancelAt = 0;
+    auto progress = [&] { return ++steps != cancelAt; };
+    ASSERT_EQ(run(QStringLiteral("SalesO"), progress).result, DeletionOutcome::Done);
+    const int one = steps;
+    const int many = 2 * admin::archive::kDeletionSliceRows + 5;
+    // The order's own columns are copied to its document row as it is written.
+    const QString numbers
+        = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(many);
+    dstest::rawExec(
+        live, numbers + QStringLiteral("INSERT INTO GDocument (ID, RefType) SELECT 500000 + i, 'SDOrder' FROM n"));
+    dstest::rawExec(
+        live, numbers
+                  + QStringLiteral("INSERT INTO SDOrder (ID, DocDate, DocState) SELECT 500000 + i, %1, 'F' FROM n")
+                        .arg(dayLiteral(QDate(2026, 1, 7))));
+    {
+        auto link = openArchive();
+        ASSERT_TRUE(link);
+        ASSERT_EQ(admin::archive::synchronise(*link, *ds::Schema::builtIn(), QDate(2026, 3, 1)).result,
+                  admin::archive::SyncOutcome::Done);
+    }
+    const QString orders = QStringLiteral("SELECT count(*) FROM SDOrder WHERE ID > 500000");
+    const QString before = contentOf(live) + contentOf(archivePath);
+    // The steps after the first and the second slice.
+    for (const int at : {one, one + 1}) {
+        steps = 0;
+        cancelAt = at;
+        const DeletionOutcome out = run(QStringLiteral("SalesO"), progress);
+        EXPECT_EQ(out.result, DeletionOutcome::Cancelled) << out.error.toStdString();
+        EXPECT_EQ(contentOf(live) + contentOf(archivePath), before);
+    }
+    steps = cancelAt = 0;
+    const DeletionOutcome out = run(QStringLiteral("SalesO"), progress);
+    ASSERT_EQ(out.result, DeletionOutcome::Done) << out.error.toStdString() << out.table.toStdString();
+    EXPECT_EQ(out.records, many);
+    EXPECT_EQ(steps, one + 2);
+    EXPECT_EQ(count(live, orders), 0);
+    EXPECT_EQ(count(archivePath, orders), many);
+}
+
 TEST_P(ArchiveDeletion, LogEntriesGoOnlyWithTheWholeHistoryOfTheirRecord)
 {
     auto log = [&](const QString& type, int recId, const QDate& at) {
