@@ -78,7 +78,7 @@ TEST_P(PackageImportTest, ADataFileErrorNamesItsLineAndKeepsNothing)
            pkgtest::articleFile({QStringLiteral("A1\tHammer"), QStringLiteral("A2\tSaw\tonly two columns")}));
     b.file(QStringLiteral("QELInf.ini"), pkgtest::descriptor({}));
     const QString message = importBuilt(b);
-    EXPECT_TRUE(message.contains(QStringLiteral("GRArticle.qeldata:5"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("The file GRArticle.qeldata, line 5:"))) << message.toStdString();
     EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt(), 0);
 }
 

@@ -343,8 +343,8 @@ TEST_F(GridSelectTest, LinkPathColumnsFilterByTheLinkedField)
     // without the link first); Shift adds no second path through a link.
     ASSERT_TRUE(g->HeaderClick(1, false));
     EXPECT_EQ(column(*g, 0), (QStringList{"S1", "S3", "S2"}));
-    ASSERT_TRUE(g->HeaderClick(1, false));
-    EXPECT_EQ(column(*g, 0), (QStringList{"S2", "S1", "S3"}));
+    ASSERT_TRUE(g->HeaderClick(1, false));  // the same order read backwards
+    EXPECT_EQ(column(*g, 0), (QStringList{"S2", "S3", "S1"}));
     ASSERT_TRUE(g->HeaderClick(2, true));
     EXPECT_EQ(m_data->Data()->Order(), QStringLiteral("First.Code DESC"));
     EXPECT_EQ(g->headerMarks(1).sort, QStringLiteral("DESC"));

@@ -310,7 +310,8 @@ TEST_F(FindRunnerTest, OrdersKeepingTheRecordAndRefusesAnOrderTheParserRejects)
     moveTo(doc, QStringLiteral("FX05"));
     act(FindRunner::SetOrder, QStringLiteral("Cost DESC"));
     EXPECT_EQ(doc->DataOB()->Data()->Order(), QStringLiteral("Cost DESC"));
-    EXPECT_EQ(rowCodes().join(QLatin1Char(',')), QStringLiteral("FX02,FX04,FX01,FX06,FX05,FX07,FX03,FX08"));
+    // Equal costs by the key going down, as the order's last term goes.
+    EXPECT_EQ(rowCodes().join(QLatin1Char(',')), QStringLiteral("FX02,FX04,FX01,FX06,FX05,FX07,FX08,FX03"));
     EXPECT_EQ(currentCode(doc), QStringLiteral("FX05"));
     for (const QString& bad : {QStringLiteral("Cost DESK DESC"), QStringLiteral("Cost; DELETE FROM GRArticle"),
                                QStringLiteral("NoSuchField")}) {
