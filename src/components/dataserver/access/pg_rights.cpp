@@ -523,26 +523,22 @@ private:
         for (const CommandInfo& c : kCommands) {
             if (view && c.command != Command::Select)
                 continue;
-            // His place in the policies follows the limits he would have
-            // with the right, the privilege the right itself: a click on a
-            // right changes a privilege, a policy only with a row filter.
-            std::optional<RowLimits> l = limitsWithRight(m_s, who, t, c.right);
-            bool granted = l && rightsRowsAllow(m_s, who, t, c.right);
+            std::optional<RowLimits> l = accessOf(m_s, who, t, c.right);
             // The server's own audit entries are written in the user's
             // session: he may add his own, and nothing else.
-            if (!l && c.command == Command::Insert && t.name.compare(QLatin1String("QELLog"), CI) == 0) {
+            if (!l && c.command == Command::Insert && t.name.compare(QLatin1String("QELLog"), CI) == 0)
                 l = RowLimits{QString(), QStringLiteral("IDQELUser = ") + kSessionUid};
-                granted = true;
-            }
             if (!l)
                 continue;
             const QString privilege = QLatin1String(c.privilege);
             // Administrators name every column (an administrator writes the
             // users' rows); others those that are not secret.
             const bool perColumn = secret && !u.admin && c.command != Command::Delete;
-            if (granted)
-                for (const QString& col : perColumn ? open : QStringList{QString()})
+            if (perColumn)
+                for (const QString& col : open)
                     m_wantGrants.insert(grantKey(t.name, col, u.role, privilege));
+            else
+                m_wantGrants.insert(grantKey(t.name, QString(), u.role, privilege));
             if (!view) {
                 const QString limit = c.command == Command::Select ? l->read : l->write;
                 wantPolicy(t.name, c.command, limit.trimmed().isEmpty() ? QString() : test(t, limit, definer), u.role);
