@@ -51,11 +51,18 @@ QString said(const Fault& f)
     return UIStrings::textOr(f.id, QString::fromUtf8(f.english));
 }
 
+}  // namespace
+
+QString atFileLine(const QString& file, int line, const QString& what)
+{
+    return line > 0 ? said(fault::AtLine).arg(file, QString::number(line), what) : said(fault::InFile).arg(file, what);
+}
+
+namespace {
+
 [[noreturn]] void formatError(const QString& file, int line, const QString& what)
 {
-    const QString where = line > 0 ? said(fault::AtLine).arg(file, QString::number(line), what)
-                                   : said(fault::InFile).arg(file, what);
-    throw Error(TableData::FormatError, QStringLiteral("TableData"), where);
+    throw Error(TableData::FormatError, QStringLiteral("TableData"), atFileLine(file, line, what));
 }
 
 // A name of the schema: letters, digits and "_", not starting with a digit.

@@ -102,6 +102,10 @@ struct TableData {
 // order of their names; files ending in ".qeldata" (without regard to case).
 std::vector<TableData> readTableDataFolder(const QString& folder);
 
+// What is wrong with a data file, named by the file and its line (none when
+// line is 0), in the user's language: every refusal of a data file reads so.
+QString atFileLine(const QString& file, int line, const QString& what);
+
 // The text of a file a cell refers to ("@file:forms/x.bas"): relative to
 // the data file's folder, never outside it. Throws FormatError with the data
 // file's name and line.

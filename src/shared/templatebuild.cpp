@@ -38,8 +38,6 @@ struct Refusal {
     const char* english;
 };
 namespace refusal {
-constexpr Refusal AtLine{3202, "The file %1, line %2: %3"};
-constexpr Refusal InFile{3203, "The file %1: %2"};
 constexpr Refusal NoYesNo{3204, "\"%1\" is not a yes/no value for the column %2."};
 constexpr Refusal NoWholeNumber{3205, "\"%1\" is not a whole number for the column %2."};
 constexpr Refusal NoNumber{3206, "\"%1\" is not a number for the column %2."};
@@ -78,9 +76,7 @@ namespace {
 
 [[noreturn]] void dataError(const TableData& d, int line, const QString& what)
 {
-    const QString where = line > 0 ? said(refusal::AtLine).arg(d.file, QString::number(line), what)
-                                   : said(refusal::InFile).arg(d.file, what);
-    throw Error(TemplateDataError, QStringLiteral("Template"), where);
+    throw Error(TemplateDataError, QStringLiteral("Template"), atFileLine(d.file, line, what));
 }
 
 QString fold(const QString& s)
