@@ -93,7 +93,8 @@ private:
 // The columns the block reads name: each column's field, then the other
 // languages' columns of the texts kept in every language that the cache
 // has (a plain field only: a path, a translated or an unbound cell shows
-// what it reads).
+// what it reads, and a cell marked translated follows the database's
+// field-translation option instead).
 Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
 {
     std::vector<Variant> names;
@@ -103,7 +104,8 @@ Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
         c.languages.clear();
         c.languageSlot = -1;
         const bool plain = !c.field.isEmpty() && !c.field.contains(QLatin1Char('.'))
-                           && !c.field.startsWith(QLatin1Char('@')) && !c.translated;
+                           && !c.field.startsWith(QLatin1Char('@')) && !c.translated
+                           && c.cell->number(layout::CellInfo::Translated) == 0;
         if (!plain || !cache)
             continue;
         for (const int language : {lang::English, lang::Latvian, lang::Finnish}) {

@@ -189,8 +189,8 @@ TEST_F(FindDialogTest, ListsTheFieldsByTheirCaptionsInTheUsersLanguage)
     } cases[] = {
         {lang::English, {"Partner > Name", "Record state", "Code", "Short", "Short (Partner > Code)"}},
         {lang::Estonian, {"Partner > Nimetus", "Kirje olek", "Kood", "Short", "Short (Partner > Kood)"}},
-        {lang::Latvian, {"Partner > Nosaukums", "Ieraksta stāvoklis", "Kods", "Short", "Short (Partner > Kods)"}},
-        {lang::Finnish, {"Partner > Nimi", "Tietueen tila", "Koodi", "Short", "Short (Partner > Koodi)"}},
+        {lang::Latvian, {"Partneris > Nosaukums", "Ieraksta stāvoklis", "Kods", "Short", "Short (Partneris > Kods)"}},
+        {lang::Finnish, {"Kumppani > Nimi", "Tietueen tila", "Koodi", "Short", "Short (Kumppani > Koodi)"}},
     };
     for (const Case& c : cases) {
         UIStrings::setUILanguage(c.language);
