@@ -135,7 +135,151 @@ private:
     HeaderContext& m_c;
 };
 
+class LayoutSide final : public HeaderLayout::Header {
+public:
+    explicit LayoutSide(HeaderContext& ctx) : m_c(ctx) {}
+
+    CellGrid& cells() override { return m_c.cells; }
+    FieldPacking& packing() override { return m_c.packing; }
+    void notePacked() override { m_c.packingMade = true; }
+    layout::DisplayArray& display() override { return *m_c.display; }
+    int rowSplit() const override { return m_c.layout ? m_c.layout->number(layout::DSInfo::RowSplit) : 0; }
+    ds::CachePtr headCache() const override { return m_c.headCache(); }
+    bool designOrViewAll() const override { return m_c.designOrViewAll(); }
+    void dropLookupRows() override { m_c.lookup->clearStore(); }
+
+private:
+    HeaderContext& m_c;
+};
+
+class LinksSide final : public LinkForms::Header {
+public:
+    explicit LinksSide(HeaderContext& ctx) : m_c(ctx) {}
+
+    SDObjectPtr source() const override { return m_c.source; }
+    ds::CachePtr headCache() const override { return m_c.headCache(); }
+    std::optional<QString> lookupKeyField(const CellPtr& cell) const override
+    {
+        const grid::LinkSource source = m_c.lookup->source(cell);
+        return source.valid ? std::optional<QString>(source.keyField) : std::nullopt;
+    }
+    QString linkIdField(const QString& expr) const override { return m_c.editing->linkIdField(expr); }
+    std::optional<Variant> idOf(const CellPtr& cell, const QString& text) const override
+    {
+        return m_c.lookup->idOf(cell, text);
+    }
+    void announce() override { m_c.announce(); }
+    void validate(const CellPtr& cell) override { m_c.editing->validate(cell); }
+
+private:
+    HeaderContext& m_c;
+};
+
+class LookupSide final : public HeaderLookup::Header {
+public:
+    explicit LookupSide(HeaderContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    const SDObjectPtr& source() const override { return m_c.source; }
+    ds::CachePtr headCache() const override { return m_c.headCache(); }
+    QString linkIdField(const QString& expr) const override { return m_c.editing->linkIdField(expr); }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    void postLinkFormKey() override { m_c.post(msg::LinkFormKey); }
+    void refuse(const QString& error) override { m_c.editing->refuse(error); }
+    bool store(int row, int col, const CellPtr& cell, const QString& field, const Variant& value) override
+    {
+        return m_c.editing->store(row, col, cell, field, value);
+    }
+    Variant runScript(const QString& name, const CellPtr& cell) override { return m_c.scripting->run(name, cell); }
+
+private:
+    HeaderContext& m_c;
+};
+
+class EditingSide final : public CellEditing::Header {
+public:
+    explicit EditingSide(HeaderContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    const SDObjectPtr& source() const override { return m_c.source; }
+    ds::CachePtr headCache() const override { return m_c.headCache(); }
+    void announce() override { m_c.announce(); }
+    Variant runScript(const QString& name, const CellPtr& cell) override { return m_c.scripting->run(name, cell); }
+    int scriptedEditKind() const override { return m_c.scripting->owner()->scriptCell().editKind; }
+    grid::LinkSource lookupSource(const CellPtr& cell) const override { return m_c.lookup->source(cell); }
+    std::optional<Variant> lookupId(const CellPtr& cell, const QString& text) const override
+    {
+        return m_c.lookup->idOf(cell, text);
+    }
+    std::optional<QString> csvCompletion(const CellPtr& cell, const QString& prefix) const override
+    {
+        return m_c.lookup->csvCompletion(cell, prefix);
+    }
+    bool quickFindActive() const override { return m_c.lookup->quickFindActive(); }
+    void openLinkFormLater(int row, int col) override
+    {
+        m_c.links->markPending(row, col);
+        m_c.post(msg::OpenLinkForm);
+    }
+    void backupRates(bool currencyChanged) override { m_c.rates->backup(currencyChanged); }
+    void postRatesCheck() override { m_c.post(msg::CurrencyCheck); }
+
+private:
+    HeaderContext& m_c;
+};
+
+class DesignerSide final : public HeaderDesigner::Header {
+public:
+    explicit DesignerSide(HeaderContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    const SDObjectPtr& source() const override { return m_c.source; }
+    ds::CachePtr headCache() const override { return m_c.headCache(); }
+    layout::DSInfo& sheetInfo() override { return *m_c.layout; }
+    CellGrid& cells() override { return m_c.cells; }
+    FieldPacking& packing() override { return m_c.packing; }
+    layout::DisplayArray& display() override { return *m_c.display; }
+    int32_t formId() const override { return m_c.formId; }
+    bool designOrViewAll() const override { return m_c.designOrViewAll(); }
+    Variant runScript(const QString& name, const CellPtr& cell) override { return m_c.scripting->run(name, cell); }
+    QString labelOf(const CellPtr& cell) const override { return m_c.layoutWork->labelOf(cell); }
+    void applyColumnWidths() override { m_c.layoutWork->applyColumnWidths(); }
+    void repack() override
+    {
+        m_c.layoutWork->startPacking();
+        m_c.layoutWork->refreshLayoutDisplay();
+    }
+
+private:
+    HeaderContext& m_c;
+};
+
 }  // namespace
+
+std::unique_ptr<HeaderLayout::Header> layoutSide(HeaderContext& ctx)
+{
+    return std::make_unique<LayoutSide>(ctx);
+}
+
+std::unique_ptr<HeaderDesigner::Header> designerSide(HeaderContext& ctx)
+{
+    return std::make_unique<DesignerSide>(ctx);
+}
+
+std::unique_ptr<CellEditing::Header> editingSide(HeaderContext& ctx)
+{
+    return std::make_unique<EditingSide>(ctx);
+}
+
+std::unique_ptr<HeaderLookup::Header> lookupSide(HeaderContext& ctx)
+{
+    return std::make_unique<LookupSide>(ctx);
+}
+
+std::unique_ptr<LinkForms::Header> linksSide(HeaderContext& ctx)
+{
+    return std::make_unique<LinksSide>(ctx);
+}
 
 std::unique_ptr<HeaderScripting::Header> scriptingSide(HeaderContext& ctx)
 {

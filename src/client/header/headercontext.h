@@ -10,7 +10,12 @@
 #include "client/document/docobject.h"
 #include "client/header/fieldpacking.h"
 #include "client/header/headerbuttons.h"
+#include "client/header/headerdesigner.h"
+#include "client/header/headerediting.h"
 #include "client/header/headerkeys.h"
+#include "client/header/headerlayout.h"
+#include "client/header/headerlinks.h"
+#include "client/header/headerlookup.h"
 #include "client/header/headerrates.h"
 #include "client/header/headerscripting.h"
 #include "components/layout/displayarray.h"
@@ -26,14 +31,9 @@ class QELHeader;
 
 namespace header {
 
-class CellEditing;
-class HeaderDesigner;
-class HeaderLayout;
-class HeaderLookup;
 class HeaderModel;
 class HeaderNavigation;
 class HeaderView;
-class LinkForms;
 
 struct HeaderContext {
     explicit HeaderContext(QELHeader& header);
@@ -97,6 +97,11 @@ struct HeaderContext {
 
 // The context's side of the interfaces of the collaborators that have their
 // own: what each reads of the header and asks of the other collaborators.
+std::unique_ptr<HeaderLayout::Header> layoutSide(HeaderContext& ctx);
+std::unique_ptr<LinkForms::Header> linksSide(HeaderContext& ctx);
+std::unique_ptr<HeaderDesigner::Header> designerSide(HeaderContext& ctx);
+std::unique_ptr<CellEditing::Header> editingSide(HeaderContext& ctx);
+std::unique_ptr<HeaderLookup::Header> lookupSide(HeaderContext& ctx);
 std::unique_ptr<HeaderScripting::Header> scriptingSide(HeaderContext& ctx);
 std::unique_ptr<ExchangeRates::Header> ratesSide(HeaderContext& ctx);
 std::unique_ptr<CellButtons::Header> buttonsSide(HeaderContext& ctx);

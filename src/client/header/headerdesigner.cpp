@@ -1,11 +1,5 @@
 #include "client/header/headerdesigner.h"
 
-#include "client/header/headercontext.h"
-#include "client/header/headerediting.h"
-#include "client/header/headerlayout.h"
-#include "client/header/headernavigation.h"
-#include "client/header/headerscripting.h"
-
 #include "client/header/qelheader.h"
 
 #include "client/data/datamap.h"
@@ -91,8 +85,11 @@ bool isPath(const QString& expr)
 
 }  // namespace
 
+HeaderDesigner::HeaderDesigner(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side))
+{
+}
 
-HeaderDesigner::HeaderDesigner(HeaderContext& context) : m_c(context), m_h(context.face) {}
+HeaderDesigner::~HeaderDesigner() = default;
 
 void HeaderDesigner::setSheet(ILayoutProps* props)
 {
@@ -106,11 +103,11 @@ ILayoutProps* HeaderDesigner::sheetProps() const
 
 void HeaderDesigner::bindPropHandler()
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.InitPropH"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.InitPropH"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         PropHandler& ph = PropHandler::instance();
-        ph.setScriptOB(m_c.doc->ScriptOB());
+        ph.setScriptOB(m_h.DocOB()->ScriptOB());
         ph.setPBType(int16_t(CellGroup | SheetGroup));
         ph.setOB(&m_h);
         ph.setEnabled(true);
@@ -120,20 +117,21 @@ void HeaderDesigner::bindPropHandler()
 
 QString HeaderDesigner::translated(const QString& text, int from, int to) const
 {
-    const Variant v = QELDataMap::instance().Translate(text, from, to, m_c.source ? m_c.source->serverID() : 1);
+    const Variant v = QELDataMap::instance().Translate(text, from, to,
+                                                       m_side->source() ? m_side->source()->serverID() : 1);
     return v.isNull() || v.isEmpty() ? text : v.toText();
 }
 
 void HeaderDesigner::markLayoutChanged()
 {
-    const DocObjectPtr owner = m_c.doc->ScriptOB();
-    (owner ? *owner : *m_c.doc).isLayoutChanged = true;
+    const DocObjectPtr owner = m_h.DocOB()->ScriptOB();
+    (owner ? *owner : *m_h.DocOB()).isLayoutChanged = true;
 }
 
 // The value of a field of the record, or nullopt when the record has no such field.
 std::optional<Variant> HeaderDesigner::designValue(const QString& expr) const
 {
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = m_side->headCache();
     if (!cache || expr.isEmpty() || isPath(expr) || cache->fieldIndex(expr) < 0)
         return std::nullopt;
     if (cache->isBOF() || cache->isEOF())
@@ -160,7 +158,7 @@ void HeaderDesigner::designShow(int row, int col, const CellPtr& cell)
     Variant shown;
     switch (groupOf(cell->type())) {
     case TypeGroup::Label:
-        shown = Variant(m_c.layoutWork->labelOf(cell));
+        shown = Variant(m_side->labelOf(cell));
         break;
     case TypeGroup::Formula:
         break;
@@ -168,27 +166,27 @@ void HeaderDesigner::designShow(int row, int col, const CellPtr& cell)
         if (const auto v = designValue(cell->expr()); v && v->kind() == Variant::Kind::Boolean)
             shown = Variant(UIStrings::GetUIString(v->isTrue() ? header::textid::Yes : header::textid::No));
         else
-            shown = m_c.display->value(row, col);
+            shown = m_side->display().value(row, col);
         break;
     default:
         if (const auto v = designValue(cell->expr()); v && !v->isNull())
             shown = Variant(v->toText());
         break;
     }
-    m_c.display->setValue(row, col, shown);
-    cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, m_c.designOrViewAll())));
-    m_c.model->changed(row, col);
+    m_side->display().setValue(row, col, shown);
+    cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, m_side->designOrViewAll())));
+    m_h.model()->changed(row, col);
 }
 
 Variant HeaderDesigner::readProp(int32_t group, const QString& name)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (group == SheetGroup) {
             if (isProp(name, "Rows"))
-                return Variant(int(m_c.cells.rows()));
+                return Variant(int(m_side->cells().rows()));
             if (isProp(name, "Cols"))
-                return Variant(int(m_c.cells.cols()));
+                return Variant(int(m_side->cells().cols()));
             if (isProp(name, "ColWidth"))
                 return Variant(m_h.ColumnsWidth());
             ILayoutProps* sheet = sheetProps();
@@ -197,7 +195,7 @@ Variant HeaderDesigner::readProp(int32_t group, const QString& name)
         if (group != CellGroup)
             return Variant();
         if (isProp(name, "_noedit_")) {
-            const FormInfoPtr form = m_c.doc->FInfo();
+            const FormInfoPtr form = m_h.DocOB()->FInfo();
             return Variant(form && form->NoUpdate());
         }
         if (isProp(name, "Row"))
@@ -232,12 +230,12 @@ Variant HeaderDesigner::readProp(int32_t group, const QString& name)
             return Variant(!cell->editable());
         if (isProp(name, "LinkQELIndex")) {
             const QString index = cell->linkQELIndex();
-            if (index.isEmpty() || !m_c.source)
+            if (index.isEmpty() || !m_side->source())
                 return Variant(QString());
             // The linked form's name (the index is quoted as a literal).
-            const ds::CachePtr forms = SDObject::openRecords(m_c.source->Server(), QStringLiteral("QELForms"), QString(),
-                                                             QStringLiteral("QELIndex=") + text::SQLQuote(index),
-                                                             QString(), QString());
+            const ds::CachePtr forms = SDObject::openRecords(
+                m_side->source()->Server(), QStringLiteral("QELForms"), QString(),
+                QStringLiteral("QELIndex=") + text::SQLQuote(index), QString(), QString());
             if (!forms || forms->RecordCount() == 0)
                 return Variant(QString());
             forms->MoveFirst();
@@ -262,13 +260,13 @@ Variant HeaderDesigner::readProp(int32_t group, const QString& name)
 
 bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Variant& value)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             if (isProp(name, "Rows") || isProp(name, "Cols")) {
                 const bool changed = changeRowsOrCols(isProp(name, "Rows"), int(value.toText().toDouble()));
-                m_c.layoutWork->applyColumnWidths();
-                m_c.model->changedAll();
+                m_side->applyColumnWidths();
+                m_h.model()->changedAll();
                 if (changed)
                     markLayoutChanged();
                 return changed;
@@ -304,7 +302,7 @@ bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Varian
             cell->setSlot(t->slot, Variant(value.toText()));
             if (t->requery)
                 cell->setSlot(CellInfo::NeedsRequery, Variant(true));
-            if (t->slot == CellInfo::Format && !m_c.doc->isChanged)
+            if (t->slot == CellInfo::Format && !m_h.DocOB()->isChanged)
                 m_h.RefreshData(cell->expr());
             result = true;
         } else if (isProp(name, "Skip")) {
@@ -347,7 +345,7 @@ bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Varian
                 cell->setSlot(CellInfo::LinkInfoSlot, Variant(ObjectPtr(link)));
             result = true;
         }
-        m_c.model->changedAll();
+        m_h.model()->changedAll();
         if (result)
             markLayoutChanged();
         return result;
@@ -433,7 +431,7 @@ bool HeaderDesigner::designChangeExpr(int row, int col, const CellPtr& cell, con
         const QString old = cell->expr();
         cell->setExpr(text);
         try {
-            m_c.scripting->run(text, cell);
+            m_side->runScript(text, cell);
         } catch (const Error&) {
             cell->setExpr(old);   // a formula that does not run is refused
             return false;
@@ -449,7 +447,7 @@ bool HeaderDesigner::designChangeExpr(int row, int col, const CellPtr& cell, con
         cell->setExpr(expr);
         cell->setEditable(!expr.startsWith(QLatin1Char('@')));
         if (groupOf(cell->type()) == TypeGroup::Plain) {
-            const ds::CachePtr cache = m_c.headCache();
+            const ds::CachePtr cache = m_side->headCache();
             if (const int i = cache ? cache->fieldIndex(expr) : -1; i >= 0)
                 cell->setSlot(CellInfo::DataType, Variant(cache->fieldDefs()[std::size_t(i)].daoType));
         }
@@ -484,31 +482,30 @@ bool HeaderDesigner::designChangeLocked(const CellPtr& cell, bool locked)
 
 bool HeaderDesigner::changeRowsOrCols(bool rows, int count)
 {
-    const int oldRows = m_c.cells.rows(), oldCols = m_c.cells.cols();
+    const int oldRows = m_side->cells().rows(), oldCols = m_side->cells().cols();
     if (count < 1)
         return false;
     const int newRows = rows ? count : oldRows, newCols = rows ? oldCols : count;
     // A cell in the rows or columns that would go refuses the change.
     for (int r = 0; r < oldRows; ++r)
         for (int c = 0; c < oldCols; ++c)
-            if ((r >= newRows || c >= newCols) && m_c.cells.at(r, c))
+            if ((r >= newRows || c >= newCols) && m_side->cells().at(r, c))
                 return false;
     header::CellGrid resized(newRows, newCols);
     for (int r = 0; r < std::min(oldRows, newRows); ++r)
         for (int c = 0; c < std::min(oldCols, newCols); ++c)
-            resized.set(r, c, m_c.cells.at(r, c));
-    m_c.cells = resized;
-    m_c.layout->setSlot(layout::DSInfo::Rows, Variant(newRows));
-    m_c.layout->setSlot(layout::DSInfo::Cols, Variant(newCols));
-    m_c.layout->setCellArray(m_c.cells.toVariant());
-    m_c.layoutWork->startPacking();
-    m_c.layoutWork->refreshLayoutDisplay();
+            resized.set(r, c, m_side->cells().at(r, c));
+    m_side->cells() = resized;
+    m_side->sheetInfo().setSlot(layout::DSInfo::Rows, Variant(newRows));
+    m_side->sheetInfo().setSlot(layout::DSInfo::Cols, Variant(newCols));
+    m_side->sheetInfo().setCellArray(m_side->cells().toVariant());
+    m_side->repack();
     return true;
 }
 
 bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             ILayoutProps* sheet = sheetProps();
@@ -519,7 +516,7 @@ bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
             return false;
         }
         const int row = m_h.currentRow(), col = m_h.currentCol();
-        if (!m_c.cells.contains(row, col))
+        if (!m_side->cells().contains(row, col))
             return false;
         auto cell = CellInfo::make();
         cell->setType(celltype::Label);
@@ -528,9 +525,9 @@ bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
         cell->setSlot(CellInfo::LOID, Variant(int(loid)));
         cell->setSlot(CellInfo::Row, Variant(row));
         cell->setSlot(CellInfo::Col, Variant(col));
-        m_c.cells.set(row, col, cell);
-        m_c.layout->setCellArray(m_c.cells.toVariant());
-        m_c.packing.setCells(m_c.cells);
+        m_side->cells().set(row, col, cell);
+        m_side->sheetInfo().setCellArray(m_side->cells().toVariant());
+        m_side->packing().setCells(m_side->cells());
         designShow(row, col, cell);
         markLayoutChanged();
         return true;
@@ -539,7 +536,7 @@ bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
 
 bool HeaderDesigner::removePropOB(int32_t group)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             ILayoutProps* sheet = sheetProps();
@@ -549,11 +546,11 @@ bool HeaderDesigner::removePropOB(int32_t group)
         const int row = m_h.currentRow(), col = m_h.currentCol();
         if (group != CellGroup || !m_h.aCells(row, col))
             return false;
-        m_c.cells.set(row, col, nullptr);
-        m_c.layout->setCellArray(m_c.cells.toVariant());
-        m_c.packing.setCells(m_c.cells);
-        m_c.display->setValue(row, col, Variant());
-        m_c.model->changed(row, col);
+        m_side->cells().set(row, col, nullptr);
+        m_side->sheetInfo().setCellArray(m_side->cells().toVariant());
+        m_side->packing().setCells(m_side->cells());
+        m_side->display().setValue(row, col, Variant());
+        m_h.model()->changed(row, col);
         return true;
     });
 }
@@ -567,12 +564,12 @@ int32_t HeaderDesigner::layoutID(int32_t group)
     if (group != CellGroup)
         return 0;
     const CellPtr cell = m_h.aCells(m_h.currentRow(), m_h.currentCol());
-    return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_c.formId;
+    return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_side->formId();
 }
 
 int16_t HeaderDesigner::serverID()
 {
-    return m_c.source ? m_c.source->serverID() : 0;
+    return m_side->source() ? m_side->source()->serverID() : 0;
 }
 
 QString HeaderDesigner::propOBName(int32_t group, int16_t position)
@@ -581,14 +578,14 @@ QString HeaderDesigner::propOBName(int32_t group, int16_t position)
         ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetPropOBName(group, position) : QString();
     }
-    const int cols = m_c.cells.cols();
-    if (group != CellGroup || cols == 0 || position < 0 || position >= m_c.cells.rows() * cols)
+    const int cols = m_side->cells().cols();
+    if (group != CellGroup || cols == 0 || position < 0 || position >= m_side->cells().rows() * cols)
         return QString();
     const int row = position / cols, col = position % cols;
     // A field by its caption in the user's language with its name beside it,
     // the name a designer's scripts use.
-    const int16_t server = m_c.source ? m_c.source->serverID() : 1;
-    return header::designerName(m_c.cells.at(row, col).get(), row, col, [server](const QString& expr) {
+    const int16_t server = m_side->source() ? m_side->source()->serverID() : 1;
+    return header::designerName(m_side->cells().at(row, col).get(), row, col, [server](const QString& expr) {
         return captions::withInternalName(QELDataMap::instance().fieldPathCaption(expr, server), expr);
     });
 }
@@ -599,7 +596,7 @@ bool HeaderDesigner::selectPropOB(int32_t group, int16_t position)
         ILayoutProps* sheet = sheetProps();
         return sheet && sheet->SelectProbOB(group, position);
     }
-    const int cols = m_c.cells.cols();
+    const int cols = m_side->cells().cols();
     if (group != CellGroup || cols == 0)
         return false;
     m_h.CellSelect(position / cols, position % cols);
@@ -614,12 +611,12 @@ int16_t HeaderDesigner::selectedPropOB(int32_t group)
     }
     if (group != CellGroup || m_h.currentRow() < 0)
         return 0;
-    return int16_t(m_h.currentRow() * m_c.cells.cols() + m_h.currentCol());
+    return int16_t(m_h.currentRow() * m_side->cells().cols() + m_h.currentCol());
 }
 
 bool HeaderDesigner::shiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             ILayoutProps* sheet = sheetProps();
@@ -631,24 +628,24 @@ bool HeaderDesigner::shiftPropOB(int32_t group, int32_t direction)
             return false;
         const int row = m_h.currentRow(), col = m_h.currentCol();
         std::vector<int> widths;
-        for (int c = 0; c < m_c.cells.cols(); ++c)
-            widths.push_back(m_c.view->columnWidth(c));
-        const auto target = header::shiftTarget(row, col, m_c.cells.rows(), widths, direction);
-        if (!target || !m_c.cells.contains(row, col))
+        for (int c = 0; c < m_side->cells().cols(); ++c)
+            widths.push_back(m_h.view()->columnWidth(c));
+        const auto target = header::shiftTarget(row, col, m_side->cells().rows(), widths, direction);
+        if (!target || !m_side->cells().contains(row, col))
             return false;
-        const CellPtr moved = m_c.cells.at(row, col);
-        const CellPtr other = m_c.cells.at(target->first, target->second);
-        m_c.cells.set(target->first, target->second, moved);
-        m_c.cells.set(row, col, other);
+        const CellPtr moved = m_side->cells().at(row, col);
+        const CellPtr other = m_side->cells().at(target->first, target->second);
+        m_side->cells().set(target->first, target->second, moved);
+        m_side->cells().set(row, col, other);
         if (moved)
             moved->setSlot(CellInfo::Untouched, Variant(false));
-        const Variant shown = m_c.display->value(row, col);
-        m_c.display->setValue(row, col, m_c.display->value(target->first, target->second));
-        m_c.display->setValue(target->first, target->second, shown);
-        m_c.layout->setCellArray(m_c.cells.toVariant());
-        m_c.packing.setCells(m_c.cells);
+        const Variant shown = m_side->display().value(row, col);
+        m_side->display().setValue(row, col, m_side->display().value(target->first, target->second));
+        m_side->display().setValue(target->first, target->second, shown);
+        m_side->sheetInfo().setCellArray(m_side->cells().toVariant());
+        m_side->packing().setCells(m_side->cells());
         m_lastShiftedLoid = other ? int32_t(other->number(CellInfo::LOID)) : 0;
-        m_c.model->changedAll();
+        m_h.model()->changedAll();
         m_h.CellSelect(target->first, target->second);
         return true;
     });
@@ -660,7 +657,7 @@ SDObjectPtr HeaderDesigner::masterSDO(int32_t group)
         ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetMasterSDO(group) : nullptr;
     }
-    return group == CellGroup ? m_c.source : nullptr;
+    return group == CellGroup ? m_side->source() : nullptr;
 }
 
 }  // namespace qel::header

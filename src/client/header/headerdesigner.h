@@ -7,6 +7,7 @@
 // document's layout changed.
 #pragma once
 
+#include "client/data/sdobject.h"
 #include "client/document/docinterfaces.h"
 #include "client/header/fieldpacking.h"
 
@@ -17,15 +18,48 @@
 
 namespace qel {
 
+class QELBug;
 class QELHeader;
+
+namespace layout {
+class DisplayArray;
+class DSInfo;
+}  // namespace layout
 
 namespace header {
 
-struct HeaderContext;
-
 class HeaderDesigner {
 public:
-    explicit HeaderDesigner(HeaderContext& context);
+    // What the designer reads and changes of the header beyond its face:
+    // the layout object and its cells, their packing and display, and the
+    // layout's work (headercontext.cpp answers).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        virtual QELBug& bug() = 0;
+        // The document's data object; null when unbound.
+        virtual const SDObjectPtr& source() const = 0;
+        // The head record's cache; null when unbound.
+        virtual ds::CachePtr headCache() const = 0;
+        // The layout object the cells are stored in, its cell array and their packing.
+        virtual layout::DSInfo& sheetInfo() = 0;
+        virtual CellGrid& cells() = 0;
+        virtual FieldPacking& packing() = 0;
+        virtual layout::DisplayArray& display() = 0;
+        // The header's form (its layout's ID when no cell is selected).
+        virtual int32_t formId() const = 0;
+        virtual bool designOrViewAll() const = 0;
+        // Runs a cell's script.
+        virtual Variant runScript(const QString& name, const CellPtr& cell) = 0;
+        // The layout's work: a label's shown text, the column widths, the
+        // cells packed again with the layout's texts.
+        virtual QString labelOf(const CellPtr& cell) const = 0;
+        virtual void applyColumnWidths() = 0;
+        virtual void repack() = 0;
+    };
+
+    HeaderDesigner(QELHeader& header, std::unique_ptr<Header> side);
+    ~HeaderDesigner();
 
     Variant readProp(int32_t group, const QString& name);
     bool changeProp(int32_t group, const QString& name, const Variant& value);
@@ -58,8 +92,8 @@ private:
     bool designChangeLocked(const CellPtr& cell, bool locked);
     bool changeRowsOrCols(bool rows, int count);
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    std::unique_ptr<Header> m_side;
     std::weak_ptr<ILayoutProps> m_sheet;
     int32_t m_lastShiftedLoid = 0;
 };

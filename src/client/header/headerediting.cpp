@@ -8,12 +8,8 @@
 #include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
 #include "client/header/headerconst.h"
-#include "client/header/headercontext.h"
 #include "client/header/headerlinks.h"
-#include "client/header/headerlookup.h"
-#include "client/header/headerrates.h"
 #include "client/header/headerrules.h"
-#include "client/header/headerscripting.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
 #include "components/layout/linkinfo.h"
@@ -35,14 +31,16 @@ QString notInList()
 }
 }  // namespace
 
-CellEditing::CellEditing(HeaderContext& context) : m_c(context), m_h(context.face) {}
+CellEditing::CellEditing(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side)) {}
+
+CellEditing::~CellEditing() = default;
 
 bool CellEditing::begin(int row, int col, int keyAscii)
 {
     const CellPtr cell = m_h.aCells(row, col);
-    if (!cell || !m_h.Editable() || m_c.doc->DesignMode())
+    if (!cell || !m_h.Editable() || m_h.DocOB()->DesignMode())
         return false;
-    if (!cell->editable() || !(cell->visible() || m_c.doc->ViewAllFieldsMode()))
+    if (!cell->editable() || !(cell->visible() || m_h.DocOB()->ViewAllFieldsMode()))
         return false;
     const int kind = cell->editKind();
     if (kind == celltype::Label || kind == celltype::Expression)
@@ -50,14 +48,14 @@ bool CellEditing::begin(int row, int col, int keyAscii)
     // A multi-link cell opens by its button, never by typing.
     if (kind == celltype::MultiLink && keyAscii != 0)
         return false;
-    if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !m_c.scripting->run(when, cell).isTrue())
+    if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !m_side->runScript(when, cell).isTrue())
         return false;
     runEntryScript(cell);
     m_changedByOpenEdit = false;
     if (keyAscii != 0) {
         cell->setSlot(CellInfo::CellChanged, Variant(true));
-        if (!m_c.doc->isChanged) {
-            m_c.announce();
+        if (!m_h.DocOB()->isChanged) {
+            m_side->announce();
             m_changedByOpenEdit = true;
         }
     }
@@ -72,8 +70,8 @@ void CellEditing::cancelled()
     m_changedByOpenEdit = false;
     if (const CellPtr cell = m_h.CurrentCellInfo())
         cell->setSlot(CellInfo::CellChanged, Variant(false));
-    m_c.doc->isChanged = false;
-    m_c.doc->NotifyContainer(QStringLiteral("HeaderDataRestored"));
+    m_h.DocOB()->isChanged = false;
+    m_h.DocOB()->NotifyContainer(QStringLiteral("HeaderDataRestored"));
 }
 
 void CellEditing::runEntryScript(const CellPtr& cell)
@@ -90,9 +88,9 @@ void CellEditing::runEntryScript(const CellPtr& cell)
     // A look-up cell keeps the mark: its list is read again at its next opening.
     if (type != header::kind::OwnList && type != celltype::LinkCombo)
         cell->setSlot(CellInfo::NeedsRequery, Variant(false));
-    m_c.scripting->run(script, cell);
+    m_side->runScript(script, cell);
     // The script may have given the cell another edit kind for this record.
-    const int kind = m_c.scripting->owner()->scriptCell().editKind;
+    const int kind = m_side->scriptedEditKind();
     if (kind != cell->editKind())
         cell->setSlot(CellInfo::EditKind, Variant(kind));
 }
@@ -119,7 +117,7 @@ CellEditing::Conversion CellEditing::convert(const CellPtr& cell, const QString&
         if (text.trimmed().isEmpty()) {
             out.value = Variant::null();
             out.ok = true;
-        } else if (const auto id = m_c.lookup->idOf(cell, text.trimmed())) {
+        } else if (const auto id = m_side->lookupId(cell, text.trimmed())) {
             out.value = *id;
             out.ok = true;
         } else if (kind == celltype::LinkCombo && LinkForms::hasLinkForm(cell)) {
@@ -128,7 +126,7 @@ CellEditing::Conversion CellEditing::convert(const CellPtr& cell, const QString&
             out.error = notInList();
         }
         if (kind == celltype::LinkCombo && isLinkPath(expr))
-            out.field = m_c.lookup->source(cell).keyField;
+            out.field = m_side->lookupSource(cell).keyField;
         return out;
     }
     if (isLinkPath(expr) || expr.startsWith(QLatin1Char('@'))) {
@@ -155,7 +153,7 @@ CellEditing::Conversion CellEditing::convert(const CellPtr& cell, const QString&
         return out;
     }
     if (kind == celltype::CsvList && !cell->text(CellInfo::ListShowTable).isEmpty()) {
-        const DataGlobalsPtr g = m_c.doc->GData();
+        const DataGlobalsPtr g = m_h.DocOB()->GData();
         if (!g) {
             out.error = notInList();
             return out;
@@ -191,22 +189,21 @@ bool CellEditing::accepts(int row, int col, const QString& text, QString* error)
 
 void CellEditing::noteTyping()
 {
-    if (!m_c.doc->isChanged)
-        m_c.announce();
+    if (!m_h.DocOB()->isChanged)
+        m_side->announce();
 }
 
 bool CellEditing::commit(int row, int col, const QString& text)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.HG_AfterColUpdate"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.HG_AfterColUpdate"));
     return p.run(false, [&] {
         const CellPtr cell = m_h.aCells(row, col);
-        if (!cell || !cell->editable() || !m_h.Editable() || m_c.lookup->quickFindActive())
+        if (!cell || !cell->editable() || !m_h.Editable() || m_side->quickFindActive())
             return false;
         const Conversion c = convert(cell, text);
         if (c.opensLinkForm) {
             // The cell keeps its value; the link form opens after the edit ends.
-            m_c.links->markPending(row, col);
-            m_c.post(msg::OpenLinkForm);
+            m_side->openLinkFormLater(row, col);
             return false;
         }
         if (!c.ok) {
@@ -221,15 +218,15 @@ bool CellEditing::commit(int row, int col, const QString& text)
 
 bool CellEditing::store(int row, int col, const CellPtr& cell, const QString& field, const Variant& value)
 {
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = m_side->headCache();
     if (!cache)
         return false;
     if (cell->editKind() == header::kind::OwnList) {
         // Choosing a record of the head table moves the document to it.
         const int32_t id = value.toLongOr(0);
-        const ds::CachePtr base = m_c.source->Data();
+        const ds::CachePtr base = m_side->source()->Data();
         if (id != 0 && base->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
-            m_h.Refresh(m_c.source, base->Bookmark(), Variant());
+            m_h.Refresh(m_side->source(), base->Bookmark(), Variant());
             return true;
         }
         m_h.RefreshData(cell->expr());
@@ -237,15 +234,15 @@ bool CellEditing::store(int row, int col, const CellPtr& cell, const QString& fi
     }
     // A document's currency or deal date changed: its rates are checked again.
     bool recheck = false;
-    if (m_c.doc->isDocFunc && field.compare(QLatin1String("IDGRCurrency"), Qt::CaseInsensitive) == 0
+    if (m_h.DocOB()->isDocFunc && field.compare(QLatin1String("IDGRCurrency"), Qt::CaseInsensitive) == 0
         && cache->Field(field).toLongOr(0) != value.toLongOr(0)) {
-        m_c.rates->backup(true);
+        m_side->backupRates(true);
         recheck = true;
-    } else if (m_c.doc->isDocFunc && field.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0
+    } else if (m_h.DocOB()->isDocFunc && field.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0
                && cache->fieldIndex(QStringLiteral("IDGRCurrency")) >= 0
                && cache->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) != 0
                && cache->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0) != 0) {
-        m_c.rates->backup(false);
+        m_side->backupRates(false);
         recheck = true;
     }
     try {
@@ -259,10 +256,10 @@ bool CellEditing::store(int row, int col, const CellPtr& cell, const QString& fi
     m_cellError.clear();
     m_changedByOpenEdit = false;
     cell->setSlot(CellInfo::CellChanged, Variant(false));
-    m_c.announce();
+    m_side->announce();
     validate(cell);
     if (recheck)
-        m_c.post(msg::CurrencyCheck);
+        m_side->postRatesCheck();
     m_h.RefreshData(isLinkPath(cell->expr()) ? cell->expr().left(cell->expr().indexOf(QLatin1Char('.')) + 1)
                                          : cell->expr());
     return true;
@@ -273,8 +270,8 @@ void CellEditing::validate(const CellPtr& cell)
     const QString valid = cell->text(CellInfo::Valid);
     if (valid.isEmpty())
         return;
-    const bool ok = m_c.scripting->run(valid, cell).isTrue();
-    if (const ds::CachePtr cache = m_c.headCache())
+    const bool ok = m_side->runScript(valid, cell).isTrue();
+    if (const ds::CachePtr cache = m_side->headCache())
         cache->setField(QLatin1String(ValidPrefix) + QString::number(cell->number(CellInfo::Row))
                             + QLatin1Char('@') + QString::number(cell->number(CellInfo::Col)),
                         Variant(ok));
@@ -286,7 +283,7 @@ void CellEditing::validate(const CellPtr& cell)
 QString CellEditing::linkIdField(const QString& expr) const
 {
     const QString link = expr.left(expr.indexOf(QLatin1Char('.'), 1));
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = m_side->headCache();
     const int i = cache ? cache->fieldIndex(link) : -1;
     if (i >= 0 && !cache->fieldDefs()[std::size_t(i)].linkColumn.isEmpty())
         return cache->fieldDefs()[std::size_t(i)].linkColumn;
@@ -298,7 +295,7 @@ bool CellEditing::typeAhead(QLineEdit* editor, QChar key)
     const CellPtr cell = m_h.aCells(m_h.currentRow(), m_h.currentCol());
     if (!cell)
         return false;
-    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && m_c.lookup->source(cell).valid) {
+    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && m_side->lookupSource(cell).valid) {
         // Text typed into a link cell narrows its list as the user types:
         // the list opens with the editor's text and the key as its search.
         editor->insert(QString(key));
@@ -306,20 +303,21 @@ bool CellEditing::typeAhead(QLineEdit* editor, QChar key)
         return m_h.OpenDropDown(m_h.currentRow(), m_h.currentCol());
     }
     return grid::typeAheadInEditor(editor, *cell, cell->editKind(), key,
-                                   [&](const QString& prefix) { return m_c.lookup->csvCompletion(cell, prefix); });
+                                   [&](const QString& prefix) { return m_side->csvCompletion(cell, prefix); });
 }
 
 bool CellEditing::proposeNextCode(QLineEdit* editor)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.NextFreeCode"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.NextFreeCode"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const CellPtr cell = m_h.CurrentCellInfo();
-        const ds::CachePtr cache = m_c.headCache();
+        const ds::CachePtr cache = m_side->headCache();
         if (!cell || !cache || cache->isBOF() || cache->isEOF() || !cell->editable() || !m_h.Editable()
             || cell->expr().compare(QLatin1String("CODE"), Qt::CaseInsensitive) != 0)
             return false;
-        const QString table = m_c.source && m_c.source->Data() ? m_c.source->Data()->TypeName() : cache->TypeName();
+        const QString table = m_side->source() && m_side->source()->Data() ? m_side->source()->Data()->TypeName()
+                                                                           : cache->TypeName();
         if (!docsupport::isRegisterType(table))
             return false;
         const QString typed = editor ? editor->text() : cache->Field(cell->expr()).toText();
@@ -327,10 +325,10 @@ bool CellEditing::proposeNextCode(QLineEdit* editor)
         if (next.isEmpty())
             return false;
         if (!editor) {
-            const QModelIndex at = m_c.view->currentIndex();
-            if (!at.isValid() || !m_c.view->editCell(at))
+            const QModelIndex at = m_h.view()->currentIndex();
+            if (!at.isValid() || !m_h.view()->editCell(at))
                 return false;
-            editor = qobject_cast<QLineEdit*>(m_c.view->openEditor());
+            editor = qobject_cast<QLineEdit*>(m_h.view()->openEditor());
             if (!editor)
                 return false;
         }

@@ -8,24 +8,61 @@
 // type-ahead and the next free code.
 #pragma once
 
+#include "client/data/sdobject.h"
+#include "client/grid/gridlookup.h"
 #include "client/header/fieldpacking.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
 
+#include <memory>
+#include <optional>
+
 class QLineEdit;
 
 namespace qel {
 
+class QELBug;
 class QELHeader;
 
 namespace header {
 
-struct HeaderContext;
-
 class CellEditing {
 public:
-    explicit CellEditing(HeaderContext& context);
+    // What the edit pipeline reads of the header beyond its face and asks of
+    // the scripts, the look-ups, the link forms and the rates
+    // (headercontext.cpp answers).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        virtual QELBug& bug() = 0;
+        // The document's data object; null when unbound.
+        virtual const SDObjectPtr& source() const = 0;
+        // The head record's cache; null when unbound.
+        virtual ds::CachePtr headCache() const = 0;
+        // The document has a change.
+        virtual void announce() = 0;
+        // Runs a cell's script.
+        virtual Variant runScript(const QString& name, const CellPtr& cell) = 0;
+        // The edit kind the last cell script left in its cell context.
+        virtual int scriptedEditKind() const = 0;
+        // Where a look-up cell's rows come from; the ID of the row whose shown
+        // text is text; the completion of a value-list cell's typed prefix.
+        virtual grid::LinkSource lookupSource(const CellPtr& cell) const = 0;
+        virtual std::optional<Variant> lookupId(const CellPtr& cell, const QString& text) const = 0;
+        virtual std::optional<QString> csvCompletion(const CellPtr& cell, const QString& prefix) const = 0;
+        // The quick look-up dialog is open: typed text is not taken meanwhile.
+        virtual bool quickFindActive() const = 0;
+        // Typed text no row matched: the cell's link form opens after the edit ends.
+        virtual void openLinkFormLater(int row, int col) = 0;
+        // The document's rates before a currency (else deal-date) change, and
+        // their check posted after it.
+        virtual void backupRates(bool currencyChanged) = 0;
+        virtual void postRatesCheck() = 0;
+    };
+
+    CellEditing(QELHeader& header, std::unique_ptr<Header> side);
+    ~CellEditing();
 
     // A typed text as the value a field takes, or why it does not fit.
     struct Conversion {
@@ -73,8 +110,8 @@ private:
     // kind the script left in "Doc" becomes the cell's.
     void runEntryScript(const CellPtr& cell);
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    std::unique_ptr<Header> m_side;
     QString m_cellError;
     bool m_changedByOpenEdit = false;   // the open edit alone made the document changed
 };

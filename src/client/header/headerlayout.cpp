@@ -3,8 +3,6 @@
 #include "client/data/dataglobals.h"
 #include "client/document/docobject.h"
 #include "client/header/headerconst.h"
-#include "client/header/headercontext.h"
-#include "client/header/headerlookup.h"
 #include "client/header/headerrules.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -28,21 +26,24 @@ bool isValueField(const ds::FieldDef& f)
 }
 }  // namespace
 
-HeaderLayout::HeaderLayout(HeaderContext& context) : m_c(context), m_h(context.face) {}
+HeaderLayout::HeaderLayout(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side)) {}
+
+HeaderLayout::~HeaderLayout() = default;
 
 void HeaderLayout::startPacking()
 {
     // The current cell stays current wherever the new packing puts it.
     const CellPtr current = m_h.CurrentCellInfo();
-    m_c.lookup->clearStore();   // the look-up keys are display positions
-    m_c.packing.clear();
-    m_c.packing.setCells(m_c.cells);
-    m_c.packing.setRowSplit(m_c.layout ? m_c.layout->number(layout::DSInfo::RowSplit) : 0);
-    m_c.packing.shuffle();
-    m_c.packing.setShuffleMode(!m_c.designOrViewAll());
-    m_c.packingMade = true;
-    m_c.display->redim(0, std::max(0, m_h.displayRows() - 1), 0, std::max(0, m_c.cells.cols() - 1));
-    m_c.model->reset();
+    m_side->dropLookupRows();  // the look-up keys are display positions
+    FieldPacking& packing = m_side->packing();
+    packing.clear();
+    packing.setCells(m_side->cells());
+    packing.setRowSplit(m_side->rowSplit());
+    packing.shuffle();
+    packing.setShuffleMode(!m_side->designOrViewAll());
+    m_side->notePacked();
+    m_side->display().redim(0, std::max(0, m_h.displayRows() - 1), 0, std::max(0, m_side->cells().cols() - 1));
+    m_h.model()->reset();
     reselect(current);
     applyColumnWidths();
     m_h.updateGeometry();   // the host sizes the header to its rows again
@@ -53,7 +54,7 @@ void HeaderLayout::reselect(const CellPtr& cell)
     if (!cell)
         return;
     for (int r = 0; r < m_h.displayRows(); ++r)
-        for (int c = 0; c < m_c.cells.cols(); ++c)
+        for (int c = 0; c < m_side->cells().cols(); ++c)
             if (m_h.aCells(r, c) == cell) {
                 m_h.CellSelect(r, c);
                 return;
@@ -62,10 +63,10 @@ void HeaderLayout::reselect(const CellPtr& cell)
 
 void HeaderLayout::applyColumnWidths()
 {
-    const int cols = m_c.cells.cols();
+    const int cols = m_side->cells().cols();
     if (cols == 0)
         return;
-    const int available = m_c.view->viewport()->width();
+    const int available = m_h.view()->viewport()->width();
     const int widthTwips = available * TwipsPerPixel;
     const QString text = m_h.ColumnsWidth();
     std::vector<int> widths(std::size_t(cols), 0);
@@ -76,12 +77,12 @@ void HeaderLayout::applyColumnWidths()
         else if (c < 2)
             widths[std::size_t(c)] = c == 0 ? available / 4 : available / 2;
         else
-            widths[std::size_t(c)] = m_c.view->columnWidth(c);
+            widths[std::size_t(c)] = m_h.view()->columnWidth(c);
     }
     // A column of labels is as wide as its widest label at the header's font
     // (another language, a larger font); the columns of values give up the room.
     std::vector<int> labels(std::size_t(cols), 0);
-    const QFontMetrics metrics(m_c.view->font());
+    const QFontMetrics metrics(m_h.view()->font());
     for (int r = 0; r < m_h.displayRows(); ++r)
         for (int c = 0; c < cols; ++c)
             if (const CellPtr cell = m_h.aCells(r, c); cell && cell->type() == celltype::Label)
@@ -89,12 +90,12 @@ void HeaderLayout::applyColumnWidths()
                                                   metrics.horizontalAdvance(m_h.shownText(r, c)) + LabelMarginPixels);
     fitLabelColumns(widths, labels);
     for (int c = 0; c < cols; ++c)
-        m_c.view->setColumnWidth(c, widths[std::size_t(c)]);
+        m_h.view()->setColumnWidth(c, widths[std::size_t(c)]);
 }
 
 void HeaderLayout::makeDefaultLayout()
 {
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = m_side->headCache();
     if (!cache)
         return;
     bool made = false;
@@ -111,11 +112,11 @@ void HeaderLayout::makeDefaultLayout()
         label->setType(celltype::Label);
         label->setEditable(false);
         QString caption = f.name;
-        if (const DataGlobalsPtr g = m_c.doc->GData())
+        if (const DataGlobalsPtr g = m_h.DocOB()->GData())
             caption = g->Translate(f.name, 2, UIStrings::UILanguage());
         caption = text::ConvertCase(Variant(caption), 3).toText();
         label->setExpr(caption);
-        m_c.cells.set(1, 0, label);
+        m_side->cells().set(1, 0, label);
         auto value = CellInfo::make();
         value->setType(celltype::Data);
         value->setEditable(true);
@@ -123,35 +124,35 @@ void HeaderLayout::makeDefaultLayout()
         value->setSlot(CellInfo::DataType, Variant(f.daoType));
         if (f.daoType == datatype::Text)
             value->setSlot(CellInfo::MaxLength, Variant(f.size));
-        m_c.cells.set(1, 1, value);
+        m_side->cells().set(1, 1, value);
     }
 }
 
 QString HeaderLayout::labelOf(const CellPtr& cell) const
 {
     QString filled = cell->expr();
-    if (const DataGlobalsPtr g = m_c.doc->GData())
+    if (const DataGlobalsPtr g = m_h.DocOB()->GData())
         filled = g->TextEx(filled);
     return labelText(filled);
 }
 
 void HeaderLayout::refreshLayoutDisplay()
 {
-    const ds::CachePtr cache = m_c.headCache();
-    const bool viewAll = m_c.doc->ViewAllFieldsMode();
+    const ds::CachePtr cache = m_side->headCache();
+    const bool viewAll = m_h.DocOB()->ViewAllFieldsMode();
     for (int r = 0; r < m_h.displayRows(); ++r)
-        for (int c = 0; c < m_c.cells.cols(); ++c) {
+        for (int c = 0; c < m_side->cells().cols(); ++c) {
             const CellPtr cell = m_h.aCells(r, c);
             if (!cell) {
-                m_c.display->setValue(r, c, Variant());
+                m_side->display().setValue(r, c, Variant());
                 continue;
             }
             cell->setSlot(CellInfo::EditKind, Variant(cell->type()));
             if (cell->type() == celltype::Label) {
-                const bool shown = cell->visible() || m_c.designOrViewAll() || !m_c.packing.shuffleMode();
-                m_c.display->setValue(r, c, shown ? Variant(labelOf(cell)) : Variant());
+                const bool shown = cell->visible() || m_side->designOrViewAll() || !m_side->packing().shuffleMode();
+                m_side->display().setValue(r, c, shown ? Variant(labelOf(cell)) : Variant());
             } else if (!cell->visible() && !viewAll) {
-                m_c.display->setValue(r, c, Variant());
+                m_side->display().setValue(r, c, Variant());
             }
             if (cell->type() == celltype::Expression)
                 cell->setEditable(false);
@@ -167,21 +168,21 @@ void HeaderLayout::refreshLayoutDisplay()
                         cell->setSlot(CellInfo::MaxLength, Variant(f.size));
                 }
             }
-            cell->setSlot(CellInfo::DisplayStyle, Variant(displayStyleOf(*cell, m_c.designOrViewAll())));
+            cell->setSlot(CellInfo::DisplayStyle, Variant(displayStyleOf(*cell, m_side->designOrViewAll())));
         }
-    m_c.model->changedAll();
+    m_h.model()->changedAll();
 }
 
 QString HeaderLayout::shownFieldsList() const
 {
     QStringList names;
-    const bool all = m_c.designOrViewAll();
+    const bool all = m_side->designOrViewAll();
     const auto add = [&names](const QString& name) {
         if (!names.contains(name, Qt::CaseInsensitive))
             names << name;
     };
     for (int r = 0; r < m_h.displayRows(); ++r)
-        for (int c = 0; c < m_c.cells.cols(); ++c) {
+        for (int c = 0; c < m_side->cells().cols(); ++c) {
             const CellPtr cell = m_h.aCells(r, c);
             if (!cell || !(cell->visible() || all) || cell->type() == celltype::Label
                 || cell->expr().startsWith(QLatin1Char('@')))

@@ -7,20 +7,46 @@
 #pragma once
 
 #include "client/header/fieldpacking.h"
+#include "components/dataserver/cache/record_cache.h"
 
 #include <QtCore/QString>
+
+#include <memory>
 
 namespace qel {
 
 class QELHeader;
 
-namespace header {
+namespace layout {
+class DisplayArray;
+}
 
-struct HeaderContext;
+namespace header {
 
 class HeaderLayout {
 public:
-    explicit HeaderLayout(HeaderContext& context);
+    // What the layout works on beyond the header's face: the cells and their
+    // packing, the display array, the record's fields (headercontext.cpp answers).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        // The layout's cell array and its packing into display positions.
+        virtual CellGrid& cells() = 0;
+        virtual FieldPacking& packing() = 0;
+        // The packing is made: cells are reached through it from now on.
+        virtual void notePacked() = 0;
+        virtual layout::DisplayArray& display() = 0;
+        // The layout's split row (0 without a layout).
+        virtual int rowSplit() const = 0;
+        // The head record's cache; null when unbound.
+        virtual ds::CachePtr headCache() const = 0;
+        virtual bool designOrViewAll() const = 0;
+        // The look-up rows are kept by display position: a new packing drops them.
+        virtual void dropLookupRows() = 0;
+    };
+
+    HeaderLayout(QELHeader& header, std::unique_ptr<Header> side);
+    ~HeaderLayout();
 
     // Packs the cells again (the display array and the view follow).
     void startPacking();
@@ -40,8 +66,8 @@ private:
     // Makes the cell current at its display position (none: nothing).
     void reselect(const CellPtr& cell);
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    std::unique_ptr<Header> m_side;
 };
 
 }  // namespace header

@@ -1,18 +1,11 @@
 #include "client/header/headerlinks.h"
 
-#include "client/header/headercontext.h"
-#include "client/header/headerediting.h"
-#include "client/header/headerlayout.h"
-#include "client/header/headernavigation.h"
-#include "client/header/headerscripting.h"
-
 #include "client/data/dataglobals.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/headerconst.h"
-#include "client/header/headerlookup.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
 #include "components/dataserver/server/params.h"
@@ -28,9 +21,9 @@ namespace qel::header {
 
 using layout::CellInfo;
 
+LinkForms::LinkForms(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side)) {}
 
-
-LinkForms::LinkForms(HeaderContext& context) : m_c(context), m_h(context.face) {}
+LinkForms::~LinkForms() = default;
 
 bool LinkForms::hasLinkForm(const CellPtr& cell)
 {
@@ -50,7 +43,7 @@ void LinkForms::open(const CellPtr& cell, bool locked)
     // form gets no suffix and nothing waits for it.
     const QString suffix = locked ? QString()
                                   : QStringLiteral("#H%1#%2")
-                                        .arg(m_c.targetId)
+                                        .arg(m_h.QueryID())
                                         .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
     if (m_h.hostOpensLinkForms()) {
         // The host opens the form.
@@ -60,7 +53,7 @@ void LinkForms::open(const CellPtr& cell, bool locked)
         return;
     }
     const QString shown = showForm(cell, suffix, locked);
-    if (!shown.isEmpty() && !suffix.isEmpty() && !m_c.doc->InfoMode()
+    if (!shown.isEmpty() && !suffix.isEmpty() && !m_h.DocOB()->InfoMode()
         && (!multi || cell->text(CellInfo::ListSource).isEmpty()))
         waitFor(cell, shown, multi);
 }
@@ -83,15 +76,16 @@ void LinkForms::waitFor(const CellPtr& cell, const QString& suffix, bool multi)
     m_waitMLink = multi;
     // The header waits for the multi-link window before it takes input again.
     if (multi)
-        m_c.view->setEnabled(false);
+        m_h.view()->setEnabled(false);
 }
 
 QString LinkForms::showForm(const CellPtr& cell, const QString& suffix, bool locked)
 {
-    QELDocObject& doc = *m_c.doc;
+    QELDocObject& doc = *m_h.DocOB();
     DocWindow* window = doc.OBForm();
     const FormCachePtr forms = window ? window->linkFCache() : nullptr;
-    if (!forms || !m_c.source)
+    const SDObjectPtr source = m_side->source();
+    if (!forms || !source)
         return QString();
     const LinkRequest link = LinkRequest::fromObject(cell->linkInfo());
     if (link.formId == 0 && !cell->linkInfo()->namesForm()) {
@@ -108,18 +102,17 @@ QString LinkForms::showForm(const CellPtr& cell, const QString& suffix, bool loc
         if (!data)
             return QString();
     } else if (multi) {
-        data = m_c.source->GetCache(linkName);
+        data = source->GetCache(linkName);
         if (!data)
             return QString();
     }
     int32_t id = 0;
     if (!multi) {
-        const ds::CachePtr cache = m_c.headCache();
-        const grid::LinkSource source = m_c.lookup->source(cell);
-        const QString keyField = source.valid ? source.keyField
-                                              : (linkName.isEmpty() ? QString() : m_c.editing->linkIdField(expr));
+        const ds::CachePtr cache = m_side->headCache();
+        const std::optional<QString> lookupKey = m_side->lookupKeyField(cell);
+        const QString keyField = lookupKey ? *lookupKey : (linkName.isEmpty() ? QString() : m_side->linkIdField(expr));
         if (!m_seekText.isEmpty())
-            id = m_c.lookup->idOf(cell, m_seekText).value_or(Variant()).toLongOr(0);
+            id = m_side->idOf(cell, m_seekText).value_or(Variant()).toLongOr(0);
         if (id == 0 && cache && !keyField.isEmpty() && !cache->isBOF() && !cache->isEOF())
             id = cache->Field(keyField).toLongOr(0);
     }
@@ -150,7 +143,7 @@ void LinkForms::dropWait()
     if (m_waitSelect || m_waitMLink)
         QELCommands::instance().RemoveTarget(command(m_waitMLink), m_h);
     if (m_waitMLink)
-        m_c.view->setEnabled(true);
+        m_h.view()->setEnabled(true);
     m_waitSelect = m_waitMLink = false;
     m_suffix.clear();
 }
@@ -203,7 +196,7 @@ bool LinkForms::selectAnswer(Args& params)
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_chosen};
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = m_side->headCache();
     if (!cache || !m_h.Editable())
         return true;
     const QString expr = cell->expr();
@@ -211,12 +204,12 @@ bool LinkForms::selectAnswer(Args& params)
     QString field = expr;
     Variant value = Variant(m_linkText);
     if (dot > 0) {
-        field = m_c.editing->linkIdField(expr);
+        field = m_side->linkIdField(expr);
         value = Variant(int(m_linkId));
     } else if (cell->editKind() == celltype::CsvList && !cell->text(CellInfo::ListShowTable).isEmpty()) {
         const QString save = cell->text(CellInfo::ListSave);
         if (!save.isEmpty() && save.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0) {
-            const DataGlobalsPtr g = m_c.doc->GData();
+            const DataGlobalsPtr g = m_h.DocOB()->GData();
             if (!g)
                 return true;
             value = Variant(g->TranslateList(m_linkText, cell->text(CellInfo::ListShowTable), QStringLiteral("ID"), save));
@@ -225,9 +218,9 @@ bool LinkForms::selectAnswer(Args& params)
         return true;
     }
     cache->setField(field, value);
-    m_c.announce();
+    m_side->announce();
     if (cell->editKind() == celltype::CsvList)
-        m_c.editing->validate(cell);
+        m_side->validate(cell);
     m_h.RefreshData(dot > 0 ? expr.left(dot + 1) : expr);
     return true;
 }
@@ -236,19 +229,19 @@ bool LinkForms::multiLinkAnswer(Args& params)
 {
     const CellPtr cell = m_cell;
     dropWait();
-    m_c.view->setEnabled(true);
+    m_h.view()->setEnabled(true);
     const Variant changed = params.empty() ? Variant() : params[0];
     if (cell && !changed.isEmpty() && !changed.isMissing() && !changed.isNull()) {
         const QString expr = cell->expr();
         if (changed.isTrue()) {
-            m_c.announce();
+            m_side->announce();
             m_h.RefreshData(expr);
-        } else if (m_c.source && isLinkPath(expr)) {
+        } else if (const SDObjectPtr source = m_side->source(); source && isLinkPath(expr)) {
             // Cancelled in the window: its rows are read again when next shown.
-            m_c.source->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'), 1)));
+            source->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'), 1)));
         }
     }
-    m_c.view->setFocus();
+    m_h.view()->setFocus();
     return true;
 }
 
@@ -269,7 +262,7 @@ bool LinkForms::forceEditAnswer(Args& params)
     if (m_forceEditGrant.isEmpty() || m_forceEditGrant.compare(sourceType, Qt::CaseInsensitive) != 0)
         return false;
     m_forceEditGrant.clear();
-    const ds::CachePtr cache = m_c.headCache();
+    const ds::CachePtr cache = m_side->headCache();
     if (!cache || params.size() < 2)
         return false;
     const QString table = m_h.TableName.isEmpty() ? cache->TypeName() : m_h.TableName;
@@ -283,8 +276,8 @@ bool LinkForms::forceEditAnswer(Args& params)
             return false;   // a record that does not take the link refuses the command
         }
         m_h.RefreshData();
-        m_c.doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-        m_c.doc->isChanged = true;
+        m_h.DocOB()->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+        m_h.DocOB()->isChanged = true;
         return false;
     }
     return false;

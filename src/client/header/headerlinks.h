@@ -6,12 +6,16 @@
 // the link form that typed text no look-up row matched asks for (message 10).
 #pragma once
 
+#include "client/data/sdobject.h"
 #include "client/header/fieldpacking.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "shared/commands.h"
 
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace qel {
 
@@ -19,11 +23,31 @@ class QELHeader;
 
 namespace header {
 
-struct HeaderContext;
-
 class LinkForms {
 public:
-    explicit LinkForms(HeaderContext& context);
+    // What the link forms read of the header beyond its face and ask of the
+    // look-ups and the edit pipeline (headercontext.cpp answers).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        // The document's data object; null when unbound.
+        virtual SDObjectPtr source() const = 0;
+        // The head record's cache; null when unbound.
+        virtual ds::CachePtr headCache() const = 0;
+        // The key field of the cell's look-up; nullopt when the cell has none.
+        virtual std::optional<QString> lookupKeyField(const CellPtr& cell) const = 0;
+        // The head record's field holding the ID of a link path's record.
+        virtual QString linkIdField(const QString& expr) const = 0;
+        // The ID of the look-up row whose shown text is text.
+        virtual std::optional<Variant> idOf(const CellPtr& cell, const QString& text) const = 0;
+        // The document has a change.
+        virtual void announce() = 0;
+        // Runs the cell's Valid script.
+        virtual void validate(const CellPtr& cell) = 0;
+    };
+
+    LinkForms(QELHeader& header, std::unique_ptr<Header> side);
+    ~LinkForms();
 
     // The cell names a form its link opens.
     static bool hasLinkForm(const CellPtr& cell);
@@ -62,8 +86,8 @@ private:
     bool selectAnswer(Args& params);
     bool multiLinkAnswer(Args& params);
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    std::unique_ptr<Header> m_side;
     // The link form waited for: the suffix of the answer commands (known
     // only to the window it opened) and what it waits for.
     QString m_suffix;

@@ -1,11 +1,5 @@
 #include "client/header/headerlookup.h"
 
-#include "client/header/headercontext.h"
-#include "client/header/headerediting.h"
-#include "client/header/headerlayout.h"
-#include "client/header/headernavigation.h"
-#include "client/header/headerscripting.h"
-
 #include "client/data/dataglobals.h"
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
@@ -30,12 +24,13 @@ using layout::CellInfo;
 
 // ---------------------------------------------------------------- look-up rows
 
+HeaderLookup::HeaderLookup(QELHeader& header, std::unique_ptr<Header> side) : m_h(header), m_side(std::move(side)) {}
 
-HeaderLookup::HeaderLookup(HeaderContext& context) : m_c(context), m_h(context.face) {}
+HeaderLookup::~HeaderLookup() = default;
 
 grid::LinkSource HeaderLookup::source(const CellPtr& cell) const
 {
-    const SDObjectPtr& documents = m_c.source;
+    const SDObjectPtr& documents = m_side->source();
     if (!cell || !documents || !documents->Data())
         return {};
     if (cell->editKind() == kind::OwnList) {
@@ -50,14 +45,14 @@ grid::LinkSource HeaderLookup::source(const CellPtr& cell) const
     }
     if (cell->editKind() != celltype::LinkCombo)
         return {};
-    const ds::CachePtr head = m_c.headCache();
+    const ds::CachePtr head = m_side->headCache();
     return grid::linkSourceOf(*cell, [&](const QString& link) {
         grid::LinkedField f;
         const int i = head ? head->fieldIndex(link) : -1;
         if (i < 0)
             return f;
         f.objectType = head->fieldDefs()[std::size_t(i)].linkedType;
-        f.keyColumn = m_c.editing->linkIdField(link + QLatin1Char('.'));
+        f.keyColumn = m_side->linkIdField(link + QLatin1Char('.'));
         return f;
     });
 }
@@ -71,26 +66,26 @@ ds::CachePtr HeaderLookup::cache(const CellPtr& cell) const
 std::unique_ptr<grid::LinkList> HeaderLookup::list(const CellPtr& cell) const
 {
     const grid::LinkSource link = source(cell);
-    if (!m_c.source || !link.valid)
+    if (!m_side->source() || !link.valid)
         return nullptr;
     const int key = cell->number(CellInfo::Row) * LookupKeyRow + cell->number(CellInfo::Col);
     const bool reread = cell->flag(CellInfo::NeedsRequery) || FormInfo::archiveSettingsStale();
     cell->setSlot(CellInfo::NeedsRequery, Variant(false));
     // The list filter is part of the layout; typed text never reaches it.
-    return m_store.rows(key, link, m_c.source->Data(), reread,
+    return m_store.rows(key, link, m_side->source()->Data(), reread,
                         [this](const QString& type) { return archiveCondition(type); });
 }
 
 QString HeaderLookup::archiveCondition(const QString& objectType) const
 {
-    return m_c.doc->GetArchiveFilter(objectType, QString());
+    return m_h.DocOB()->GetArchiveFilter(objectType, QString());
 }
 
 std::optional<QString> HeaderLookup::csvCompletion(const CellPtr& cell, const QString& prefix) const
 {
-    if (!cell || !m_c.source || !m_c.source->Data())
+    if (!cell || !m_side->source() || !m_side->source()->Data())
         return std::nullopt;
-    return grid::csvCompletion(m_c.source->Data(), *cell, prefix,
+    return grid::csvCompletion(m_side->source()->Data(), *cell, prefix,
                                [this](const QString& type) { return archiveCondition(type); });
 }
 
@@ -121,7 +116,7 @@ std::optional<Variant> HeaderLookup::idOf(const CellPtr& cell, const QString& te
 
 QRect HeaderLookup::globalRect(int row, int col) const
 {
-    return m_c.navigation->cellOnScreen(row, col);
+    return m_h.cellOnScreen(row, col);
 }
 
 bool HeaderLookup::dropDownOpen() const
@@ -137,20 +132,20 @@ void HeaderLookup::hideDropDown()
 
 bool HeaderLookup::openDropDown(int row, int col)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.DD_DropDownOpen"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.DD_DropDownOpen"), Proc::LocalTop);
     return p.run(false, [&] {
         const CellPtr cell = m_h.aCells(row, col);
         const grid::LinkSource link = source(cell);
-        if (!link.valid || m_c.doc->DesignMode())
+        if (!link.valid || m_h.DocOB()->DesignMode())
             return false;
         // An own list only moves the document: it needs no edit of the record.
         const bool ownList = cell->editKind() == kind::OwnList;
-        if (!ownList && !m_c.editing->begin(row, col, 0))
+        if (!ownList && !m_h.beginCellEdit(row, col, 0))
             return false;
         std::unique_ptr<grid::LinkList> rows = list(cell);
         if (!rows)
             return false;
-        HeaderView* view = m_c.view;
+        HeaderView* view = m_h.view();
         // Text typed into the cell's editor is where the search starts.
         QString typed;
         if (auto* line = qobject_cast<QLineEdit*>(view->openEditor());
@@ -164,15 +159,15 @@ bool HeaderLookup::openDropDown(int row, int col)
             connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
                 m_drop->hide();
                 chooseRow(chosenRow);
-                m_c.view->setFocus();
+                m_h.view()->setFocus();
             });
             connect(m_drop, &grid::DropDown::searchRefused, this, [this](const QString& reason) {
-                m_c.setStatus(reason);
+                m_side->setStatus(reason);
                 docBeep();
             });
         }
         Variant stored;
-        if (const ds::CachePtr head = m_c.headCache(); head && !head->isBOF() && !head->isEOF())
+        if (const ds::CachePtr head = m_side->headCache(); head && !head->isBOF() && !head->isEOF())
             stored = head->Field(link.keyField);
         const int current = rows->rowOfId(stored);
         m_drop->model().setLinkList(std::move(rows));
@@ -192,7 +187,7 @@ bool HeaderLookup::eventFilter(QObject* object, QEvent* event)
     if (m_drop && object == m_drop->list() && event->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(event)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            Proc p(m_c.bug, QStringLiteral("QELHeader.DD_KeyDown"), Proc::LocalTop);
+            Proc p(m_side->bug(), QStringLiteral("QELHeader.DD_KeyDown"), Proc::LocalTop);
             if (p.run(false, [&] { return enterInDropDown(); }))
                 return true;
         }
@@ -204,29 +199,29 @@ bool HeaderLookup::enterInDropDown()
 {
     // Once the link form for the typed text is pending, the header moves on
     // (the message comes back before the form opens).
-    m_c.post(msg::LinkFormKey);
+    m_side->postLinkFormKey();
     const QString typed = m_drop->searchText();
     if (typed.isEmpty() || m_drop->model().find(typed, 0) >= 0)
         return false;
     const int row = m_dropRow, col = m_dropCol;
     QString error;
-    if (!m_c.editing->accepts(row, col, typed, &error)) {
+    if (!m_h.acceptsText(row, col, typed, &error)) {
         // Refused: the list stays open on the typed text, with the reason.
-        m_c.editing->refuse(error);
-        m_c.setStatus(error);
+        m_side->refuse(error);
+        m_side->setStatus(error);
         Q_EMIT m_h.CellError(row, col, error);
         docBeep();
         return true;
     }
     m_drop->hide();
-    m_c.editing->commit(row, col, typed);
-    m_c.view->setFocus();
+    m_h.commitCellText(row, col, typed);
+    m_h.view()->setFocus();
     return true;
 }
 
 bool HeaderLookup::chooseRow(int listRow)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.DD_DropDownClose"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.DD_DropDownClose"), Proc::LocalTop);
     return p.run(false, [&] {
         const CellPtr cell = m_h.aCells(m_dropRow, m_dropCol);
         grid::LinkList* rows = m_drop ? m_drop->model().linkList() : nullptr;
@@ -241,7 +236,7 @@ bool HeaderLookup::chooseRow(int listRow)
             return false;
         if (cell->editKind() != kind::OwnList && (!cell->editable() || !m_h.Editable()))
             return false;
-        return m_c.editing->store(m_dropRow, m_dropCol, cell, link.keyField, id);
+        return m_side->store(m_dropRow, m_dropCol, cell, link.keyField, id);
     });
 }
 
@@ -249,20 +244,20 @@ bool HeaderLookup::chooseRow(int listRow)
 
 bool HeaderLookup::invokeQFind(bool fromRegister)
 {
-    Proc p(m_c.bug, QStringLiteral("QELHeader.InvokeQFind"));
+    Proc p(m_side->bug(), QStringLiteral("QELHeader.InvokeQFind"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const grid::QuickFindDialog& dialog = grid::quickFindDialog();
         const int row = m_h.currentRow(), col = m_h.currentCol();
         const CellPtr cell = m_h.aCells(row, col);
-        const ds::CachePtr head = m_c.headCache();
-        const SDObjectPtr& source_ = m_c.source;
+        const ds::CachePtr head = m_side->headCache();
+        const SDObjectPtr& source_ = m_side->source();
         if (!dialog || !cell || !head || !source_ || !source_->Data())
             return false;
         const QString expr = cell->expr();
         grid::QuickFindRequest request;
         request.field = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
-        const DataGlobalsPtr g = m_c.doc->GData();
+        const DataGlobalsPtr g = m_h.DocOB()->GData();
         request.caption = UIStrings::GetUIString(textid::Find) + QStringLiteral(": ") + pathCaption(g, expr);
         request.fieldCaption = pathCaption(g, request.field);
         request.fromRegister = fromRegister;
@@ -312,7 +307,7 @@ bool HeaderLookup::invokeQFind(bool fromRegister)
             return true;
         if (!cell->editable() || !m_h.Editable())
             return true;
-        m_c.editing->store(row, col, cell, link.keyField, answer.id);
+        m_side->store(row, col, cell, link.keyField, answer.id);
         return true;
     });
 }
@@ -327,24 +322,24 @@ void HeaderLookup::openPathPicker(int row, int col, const CellPtr& cell, const Q
         && m_pathPicker->LastDeactivate().msecsTo(QDateTime::currentDateTimeUtc()) < ReopenGuardMs)
         return;
     // The cell's script decides whether it offers a tree now.
-    if (!m_c.scripting->run(cell->text(CellInfo::Script), cell).isTrue() || !m_c.source)
+    if (!m_side->runScript(cell->text(CellInfo::Script), cell).isTrue() || !m_side->source())
         return;
     if (!m_pathPicker) {
         m_pathPicker = new FieldPathPicker(&m_h);
         connect(m_pathPicker, &FieldPathPicker::chosen, this, [this](const QString& path) {
-            Proc p(m_c.bug, QStringLiteral("QELHeader.Tree_Chosen"), Proc::LocalTop);
+            Proc p(m_side->bug(), QStringLiteral("QELHeader.Tree_Chosen"), Proc::LocalTop);
             p.run([&] {
-                m_c.editing->commit(m_pathRow, m_pathCol, path);
-                m_c.view->setFocus();
+                m_h.commitCellText(m_pathRow, m_pathCol, path);
+                m_h.view()->setFocus();
             });
         });
     }
-    const DataGlobalsPtr g = m_c.doc->GData();
+    const DataGlobalsPtr g = m_h.DocOB()->GData();
     m_pathPicker->setTranslate([g](const QString& name) {
         return g ? g->Translate(name, 2, UIStrings::UILanguage()) : name;
     });
     m_pathPicker->setChoices(cell->flag(CellInfo::FolderSelect), cell->flag(CellInfo::OfferID));
-    if (!m_pathPicker->CreateTree(m_c.source->Server(), cell->text(CellInfo::TreeObjectName),
+    if (!m_pathPicker->CreateTree(m_side->source()->Server(), cell->text(CellInfo::TreeObjectName),
                                   cell->number(CellInfo::TreeAttributes)))
         return;
     m_pathRow = row;
@@ -352,7 +347,7 @@ void HeaderLookup::openPathPicker(int row, int col, const CellPtr& cell, const Q
     // Under the cell, or above it where the screen ends.
     const QRect rect = globalRect(row, col);
     QPoint at = rect.bottomLeft() + QPoint(-2, 1);
-    if (const QScreen* screen = m_c.view->screen();
+    if (const QScreen* screen = m_h.view()->screen();
         screen && at.y() + m_pathPicker->height() > screen->geometry().bottom())
         at.setY(rect.top() - m_pathPicker->height() - 1);
     m_pathPicker->popup(at, rect.width(), current);

@@ -4,6 +4,7 @@
 // installed dialog, and the field-path picker of structure cells.
 #pragma once
 
+#include "client/data/sdobject.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpacking.h"
 #include "platform/variant.h"
@@ -16,6 +17,7 @@
 
 namespace qel {
 
+class QELBug;
 class QELHeader;
 
 namespace grid {
@@ -24,14 +26,36 @@ class DropDown;
 
 namespace header {
 
-struct HeaderContext;
-
 class FieldPathPicker;
 
 class HeaderLookup : public QObject {
     Q_OBJECT
 public:
-    explicit HeaderLookup(HeaderContext& context);
+    // What the look-ups read of the header beyond its face and ask of the
+    // edit pipeline and the scripts (headercontext.cpp answers).
+    class Header {
+    public:
+        virtual ~Header() = default;
+        virtual QELBug& bug() = 0;
+        // The document's data object; null when unbound.
+        virtual const SDObjectPtr& source() const = 0;
+        // The head record's cache; null when unbound.
+        virtual ds::CachePtr headCache() const = 0;
+        // The head record's field holding the ID of a link path's record.
+        virtual QString linkIdField(const QString& expr) const = 0;
+        virtual void setStatus(const QString& text) = 0;
+        // Typed text no row matched may open a link form: the header moves on after it.
+        virtual void postLinkFormKey() = 0;
+        // Keeps a refusal as the cell's last error.
+        virtual void refuse(const QString& error) = 0;
+        // Writes a chosen row's key into the record (announced and validated).
+        virtual bool store(int row, int col, const CellPtr& cell, const QString& field, const Variant& value) = 0;
+        // Runs a cell's script.
+        virtual Variant runScript(const QString& name, const CellPtr& cell) = 0;
+    };
+
+    HeaderLookup(QELHeader& header, std::unique_ptr<Header> side);
+    ~HeaderLookup() override;
 
     // Where a look-up cell's rows come from (the grid's rules; an own-list
     // cell: the head table); valid false when it has none.
@@ -77,8 +101,8 @@ private:
     // The cell's place in the view's viewport, in global coordinates.
     QRect globalRect(int row, int col) const;
 
-    HeaderContext& m_c;
     QELHeader& m_h;
+    std::unique_ptr<Header> m_side;
     // The look-up rows read for a cell, by its look-up key (row * 100 + column).
     mutable grid::LinkListStore m_store;
     // The open drop-down, its cell and the cell's text when it opened.

@@ -52,14 +52,14 @@ QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_c(std::make_unique<he
 {
     m_c->bug.Register(QStringLiteral("QELHeader"));
     m_c->postMessage = [this](int msgId) { QTimer::singleShot(0, this, [this, msgId] { handleMessage(msgId); }); };
-    m_c->layoutWork = std::make_unique<header::HeaderLayout>(*m_c);
-    m_c->editing = std::make_unique<header::CellEditing>(*m_c);
+    m_c->layoutWork = std::make_unique<header::HeaderLayout>(*this, header::layoutSide(*m_c));
+    m_c->editing = std::make_unique<header::CellEditing>(*this, header::editingSide(*m_c));
     m_c->scripting = std::make_unique<header::HeaderScripting>(*this, header::scriptingSide(*m_c));
     m_c->navigation = std::make_unique<header::HeaderNavigation>(*this, *m_c->scripting);
     m_c->rates = std::make_unique<header::ExchangeRates>(*this, *m_c->scripting, header::ratesSide(*m_c));
-    m_c->links = std::make_unique<header::LinkForms>(*m_c);
-    m_c->lookup = std::make_unique<header::HeaderLookup>(*m_c);
-    m_c->designer = std::make_unique<header::HeaderDesigner>(*m_c);
+    m_c->links = std::make_unique<header::LinkForms>(*this, header::linksSide(*m_c));
+    m_c->lookup = std::make_unique<header::HeaderLookup>(*this, header::lookupSide(*m_c));
+    m_c->designer = std::make_unique<header::HeaderDesigner>(*this, header::designerSide(*m_c));
     m_c->buttons = std::make_unique<header::CellButtons>(*this, header::buttonsSide(*m_c));
     m_c->keys = std::make_unique<header::HeaderKeys>(*this, header::keysSide(*m_c));
     m_c->doc->ISDObject = IQELDoc::ref();
