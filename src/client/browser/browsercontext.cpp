@@ -15,11 +15,63 @@ namespace qel::browser {
 
 using layout::BrowInfo;
 
+namespace {
+
+// The context's side of the grids' interface.
+class GridsSide final : public SheetGrids::Browser {
+public:
+    explicit GridsSide(BrowserContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    SheetArray& sheets() override { return m_c.sheets; }
+    SDObjectPtr sheetRows(const QString& key) const override { return m_c.data.find(key); }
+    void prepareSheetData(const QString& expr) override { m_c.prepareSheetData(expr); }
+    int dispMode() const override { return m_c.dispMode; }
+    void setDispMode(int mode) override { m_c.dispMode = mode; }
+    int active() const override { return m_c.active; }
+    void setActive(int number) override { m_c.active = number; }
+    QELGrid* activeGrid() const override { return m_c.activeGrid(); }
+    QWidget* strip() const override { return m_c.strip; }
+    QTabBar* tabs() const override { return m_c.tabs; }
+    QSplitter* splitter() const override { return m_c.split; }
+    QString documentsFolder() const override { return m_c.documentsFolder; }
+    grid::CellDialogs* cellDialogs() const override { return m_c.cellDialogs; }
+    void followColumns(QELGrid* grid) override { m_c.columnScroll.follow(grid); }
+    void selectTab(int number) override { m_c.tabsFocus->selectTab(number); }
+    void gridKeyDown(int& keyCode, int& shiftState) override { m_c.tabsFocus->gridKeyDown(keyCode, shiftState); }
+    void followMaster(int number, const Variant& bookmark, int addNewRow) override
+    {
+        m_c.masterDetail->follow(number, bookmark, addNewRow);
+    }
+
+private:
+    BrowserContext& m_c;
+};
+
+// The context's side of the load's interface.
+class LoadSide final : public SheetLoad::Browser {
+public:
+    explicit LoadSide(BrowserContext& ctx) : m_c(ctx) {}
+
+    QELGrid* grid(int number) const override { return m_c.grid(number); }
+    const std::map<int, QELGrid*>& grids() const override { return m_c.grids->all(); }
+    bool splitDisplay() const override { return m_c.splitDisplay(); }
+    int active() const override { return m_c.active; }
+    void noteDeepLinks() override { m_c.hasDeepLinks = true; }
+    void attachRowRequests(QELDocObject& doc) override { m_c.rowRequests->attach(doc); }
+    void copyRowsByOld(const SDObjectPtr& data) override { m_c.newByOld->copyRows(data->Data(), data, true); }
+
+private:
+    BrowserContext& m_c;
+};
+
+}  // namespace
+
 BrowserContext::BrowserContext(QELBrowser& browser) : face(browser), doc(QELDocObject::create())
 {
     bug.Register(QStringLiteral("QELBrowser"));
-    grids = std::make_unique<SheetGrids>(*this);
-    load = std::make_unique<SheetLoad>(*this);
+    grids = std::make_unique<SheetGrids>(face, std::make_unique<GridsSide>(*this));
+    load = std::make_unique<SheetLoad>(face, bug, sheets, data, std::make_unique<LoadSide>(*this));
     design = std::make_unique<SheetDesign>(*this);
     tabsFocus = std::make_unique<TabsFocus>(*this);
     rowRequests = std::make_unique<RowRequests>(face, bug, data);
@@ -39,12 +91,6 @@ QELGrid* BrowserContext::activeGrid() const
 {
     const auto b = activeInfo();
     return b ? grid(int(b->number(BrowInfo::QELBrowNr))) : nullptr;
-}
-
-QString BrowserContext::keyName(const BrowInfo& b)
-{
-    const QString prog = b.text(BrowInfo::ProgName);
-    return prog.isEmpty() ? b.expr() : prog;
 }
 
 void BrowserContext::markLayoutChanged() const

@@ -55,8 +55,6 @@ struct BrowserContext {
     SDObjectPtr headData() const { return doc->DataOB(); }
     // The two-grid display modes.
     bool splitDisplay() const { return dispMode == dispmode::Stacked || dispMode == dispmode::SideBySide; }
-    // The key name of a sheet's data object (ProgName, else Expr).
-    static QString keyName(const layout::BrowInfo& sheet);
     // The rows of a sheet made by the split display or the designer: a
     // wrapper over the head record's linked table (free for "@" rows).
     void prepareSheetData(const QString& expr);

@@ -144,4 +144,10 @@ void SheetArray::empty()
     m_count = 0;
 }
 
+QString keyNameOf(const layout::BrowInfo& sheet)
+{
+    const QString prog = sheet.text(layout::BrowInfo::ProgName);
+    return prog.isEmpty() ? sheet.expr() : prog;
+}
+
 }  // namespace qel::browser

@@ -67,4 +67,7 @@ private:
     int m_highestGrid = 0;
 };
 
+// The key name of a sheet's data object (ProgName, else Expr).
+QString keyNameOf(const layout::BrowInfo& sheet);
+
 }  // namespace qel::browser

@@ -1,12 +1,13 @@
 #include "client/browser/sheetgrids.h"
 
-#include "client/browser/browsercontext.h"
-#include "client/browser/masterdetail.h"
+#include "client/browser/browserrules.h"
 #include "client/browser/qelbrowser.h"
-#include "client/browser/tabsfocus.h"
+#include "client/browser/sheetarray.h"
 #include "client/document/cellstyles.h"
+#include "client/document/docobject.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
+#include "shared/qelbug.h"
 #include "shared/uistrings.h"
 
 #include <QtWidgets/QScrollBar>
@@ -26,6 +27,10 @@ constexpr const char* TagProperty = "qelTag";
 
 }  // namespace
 
+SheetGrids::SheetGrids(QELBrowser& browser, std::unique_ptr<Browser> side) : m_b(browser), m_side(std::move(side)) {}
+
+SheetGrids::~SheetGrids() = default;
+
 QELGrid* SheetGrids::find(int number) const
 {
     const auto it = m_grids.find(number);
@@ -36,11 +41,11 @@ QELGrid* SheetGrids::make(int number)
 {
     if (QELGrid* g = find(number))
         return g;
-    QELBrowser& face = m_c.face;
+    QELBrowser& face = m_b;
     auto* g = new QELGrid(&face);
     g->hide();
-    g->DocumentsFolder = m_c.documentsFolder;
-    g->setCellDialogs(m_c.cellDialogs);
+    g->DocumentsFolder = m_side->documentsFolder();
+    g->setCellDialogs(m_side->cellDialogs());
     g->setAllowAddNew(true);
     g->setAllowDelete(true);
     g->setAllowUpdate(true);
@@ -48,17 +53,17 @@ QELGrid* SheetGrids::make(int number)
     // The designer's calls of other groups than the columns come back here.
     g->setBrowseILP(&face);
     QObject::connect(g, &QELGrid::KeyDown, &face,
-                     [this](int& keyCode, int& shiftState) { m_c.tabsFocus->gridKeyDown(keyCode, shiftState); });
+                     [this](int& keyCode, int& shiftState) { m_side->gridKeyDown(keyCode, shiftState); });
     QObject::connect(g, &QELGrid::RowChange, &face, [this, number](Variant& bookmark, int addNewRow) {
-        Proc p(m_c.bug, QStringLiteral("QELBrowser.QELBrow_RowChange"), Proc::LocalTop);
-        p.run([&] { m_c.masterDetail->follow(number, bookmark, addNewRow); });
+        Proc p(m_side->bug(), QStringLiteral("QELBrowser.QELBrow_RowChange"), Proc::LocalTop);
+        p.run([&] { m_side->followMaster(number, bookmark, addNewRow); });
     });
     QObject::connect(g, &QELGrid::AfterColUpdate, &face, [&face](int) { Q_EMIT face.RowValueCommitted(); });
     QObject::connect(g, &QELGrid::RowsChanged, &face, [&face] { Q_EMIT face.RowValueCommitted(); });
     QObject::connect(g, &QELGrid::LayOutChanged, &face, [this](double& height) { setScrollHeight(height); });
     QObject::connect(g, &QELGrid::RowColChange, &face, [this, g](const Variant&, int) {
-        if (m_c.dispMode == dispmode::Tabs && g == m_c.activeGrid())
-            m_c.columnScroll.follow(g);
+        if (m_side->dispMode() == dispmode::Tabs && g == m_side->activeGrid())
+            m_side->followColumns(g);
     });
     g->GridCtrl()->installEventFilter(&face);
     g->installEventFilter(&face);
@@ -67,20 +72,20 @@ QELGrid* SheetGrids::make(int number)
 
 bool SheetGrids::load(int number)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.GridLoad"));
+    Proc p(m_side->bug(), QStringLiteral("QELBrowser.GridLoad"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        const auto b = m_c.sheets.carrying(number);
+        const auto b = m_side->sheets().carrying(number);
         if (!b)
             return false;
         if (b->flag(BrowInfo::GridLoaded))
             return true;
         b->setSlot(BrowInfo::GridLoaded, Variant(true));
         QELGrid* g = make(number);
-        m_c.doc->AddLO(*g, &m_c.face);
+        m_b.DocOB()->AddLO(*g, &m_b);
         g->DocOB()->setControlEx(g);
         g->setLocked(b->flag(BrowInfo::Locked));
-        const QString key = BrowserContext::keyName(*b);
+        const QString key = keyNameOf(*b);
         // The sheet's cells, scripts and names go to its grid, which builds its
         // columns from them in the sheet's language.
         Variant info = Variant(ObjectPtr(b));
@@ -90,18 +95,18 @@ bool SheetGrids::load(int number)
         g->TreeFields = b->text(BrowInfo::TreeFields);
         g->InitLayout(Variant::missing());
         g->applyLanguage(Variant(int32_t(b->language())));
-        if (const SDObjectPtr data = m_c.data.find(key + QLatin1Char('_')))
+        if (const SDObjectPtr data = m_side->sheetRows(key + QLatin1Char('_')))
             g->Init(data, data->Bookmark());
         g->setProperty(TagProperty, QString::number(b->number(BrowInfo::LOID)));
         g->LinkName = key.isEmpty() ? b->caption() : key;
-        const DocObjectPtr owner = m_c.doc->ScriptOB();
+        const DocObjectPtr owner = m_b.DocOB()->ScriptOB();
         const bool fromMenu = owner && owner->isAlternatedRowsFromMenu;
         const bool programWide = cellstyle::CellStyles::program().alternatingRows();
         g->setAlternateRows(b->flag(BrowInfo::Alternate) || fromMenu || programWide);
         if (owner)
             owner->isAlternatingRowsFromDesign = b->flag(BrowInfo::Alternate);
-        if (m_c.active == 0 && m_c.dispMode != dispmode::Tabs)
-            m_c.active = number;
+        if (m_side->active() == 0 && m_side->dispMode() != dispmode::Tabs)
+            m_side->setActive(number);
         return true;
     });
 }
@@ -111,7 +116,7 @@ void SheetGrids::drop(int number)
     QELGrid* g = find(number);
     if (!g)
         return;
-    m_c.doc->RemoveLO(*g);
+    m_b.DocOB()->RemoveLO(*g);
     g->Cleanup();
     g->deleteLater();
     m_grids.erase(number);
@@ -138,20 +143,20 @@ int SheetGrids::numberOf(const QObject* watched, bool viewOnly) const
 
 void SheetGrids::setMode(int mode)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.DispMode"));
+    Proc p(m_side->bug(), QStringLiteral("QELBrowser.DispMode"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        if (mode == m_c.dispMode)
+        if (mode == m_side->dispMode())
             return;
         p.step([&] {
-            m_c.dispMode = mode;
-            m_c.strip->setVisible(mode == dispmode::Tabs);
+            m_side->setDispMode(mode);
+            m_side->strip()->setVisible(mode == dispmode::Tabs);
         });
         const bool split = mode == dispmode::Stacked || mode == dispmode::SideBySide;
-        QSplitter* splitter = m_c.split;
+        QSplitter* splitter = m_side->splitter();
         p.step([&] {
             if (split) {
-                const auto& layout = m_c.sheets.layout();
+                const auto& layout = m_side->sheets().layout();
                 const int pos = splitPosition(layout ? int(layout->number(layout::DSInfo::FixedCols)) : 0);
                 splitter->setOrientation(mode == dispmode::Stacked ? Qt::Vertical : Qt::Horizontal);
                 for (int k : {1, 2})
@@ -163,8 +168,8 @@ void SheetGrids::setMode(int mode)
             } else {
                 splitter->hide();
                 for (int k : {1, 2})
-                    if (QELGrid* g = find(k); g && g->parentWidget() != &m_c.face)
-                        g->setParent(&m_c.face);
+                    if (QELGrid* g = find(k); g && g->parentWidget() != &m_b)
+                        g->setParent(&m_b);
             }
         });
         p.step([&] {
@@ -173,10 +178,10 @@ void SheetGrids::setMode(int mode)
         });
         if (mode == dispmode::Tabs) {
             p.step([&] {
-                if (m_c.active == 0) {
-                    if (m_c.sheets.slots() > 1 || m_c.sheets.count() > 0)
-                        m_c.tabsFocus->selectTab(1);
-                } else if (QELGrid* g = m_c.activeGrid()) {
+                if (m_side->active() == 0) {
+                    if (m_side->sheets().slots() > 1 || m_side->sheets().count() > 0)
+                        m_side->selectTab(1);
+                } else if (QELGrid* g = m_side->activeGrid()) {
                     g->show();
                 }
             });
@@ -190,20 +195,20 @@ void SheetGrids::setMode(int mode)
             });
         } else if (split) {
             p.step([&] {
-                if (!m_c.sheets.at(1)) {
-                    const auto first = m_c.sheets.at(0);
+                if (!m_side->sheets().at(1)) {
+                    const auto first = m_side->sheets().at(0);
                     auto b = BrowInfo::make();
                     const QString master = first ? first->text(BrowInfo::Master) : QString();
                     const QString expr = !master.isEmpty() ? master : (first ? first->expr() : QString());
-                    const int k = m_c.sheets.nextGridNumber();
+                    const int k = m_side->sheets().nextGridNumber();
                     b->setSlot(BrowInfo::Caption, Variant(UIStrings::GetUIString(textid::NewSheet)));
                     b->setSlot(BrowInfo::LOID, Variant(int(SplitSheetLoid)));
                     b->setSlot(BrowInfo::Expr, Variant(expr));
                     b->setSlot(BrowInfo::QELBrowNr, Variant(k));
-                    m_c.sheets.put(1, b);
-                    m_c.sheets.setCount(2);
-                    m_c.prepareSheetData(expr);
-                    m_c.sheets.writeBack();
+                    m_side->sheets().put(1, b);
+                    m_side->sheets().setCount(2);
+                    m_side->prepareSheetData(expr);
+                    m_side->sheets().writeBack();
                     if (QELGrid* g = make(k))
                         splitter->insertWidget(1, g);
                 }
@@ -225,32 +230,32 @@ void SheetGrids::setMode(int mode)
 
 void SheetGrids::place()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.UserControl_Resize"));
+    Proc p(m_side->bug(), QStringLiteral("QELBrowser.UserControl_Resize"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        const QELBrowser& face = m_c.face;
+        const QELBrowser& face = m_b;
         const int w = face.width();
         const int h = face.height();
-        const int stripHeight = m_c.strip->isVisible() ? m_c.tabs->sizeHint().height() : 0;
-        m_c.strip->setGeometry(0, h - stripHeight, w, stripHeight);
-        if (m_c.dispMode == dispmode::Tabs) {
-            if (QELGrid* g = m_c.activeGrid()) {
+        const int stripHeight = m_side->strip()->isVisible() ? m_side->tabs()->sizeHint().height() : 0;
+        m_side->strip()->setGeometry(0, h - stripHeight, w, stripHeight);
+        if (m_side->dispMode() == dispmode::Tabs) {
+            if (QELGrid* g = m_side->activeGrid()) {
                 const int gridHeight = std::max(1, h - stripHeight);
                 g->setGeometry(0, 0, w, gridHeight + int(std::lround(m_hsHeight)));
-                m_c.strip->raise();
+                m_side->strip()->raise();
             }
-        } else if (m_c.dispMode == dispmode::Single) {
+        } else if (m_side->dispMode() == dispmode::Single) {
             if (QELGrid* g = find(1))
                 g->setGeometry(0, 0, w, h);
         } else {
-            m_c.split->setGeometry(0, 0, w, h);
+            m_side->splitter()->setGeometry(0, 0, w, h);
         }
     });
 }
 
 void SheetGrids::setScrollHeight(double height)
 {
-    if (m_c.dispMode != dispmode::Tabs)
+    if (m_side->dispMode() != dispmode::Tabs)
         return;
     m_hsHeight = height;
     place();
@@ -258,9 +263,9 @@ void SheetGrids::setScrollHeight(double height)
 
 void SheetGrids::splitMoved()
 {
-    const QList<int> sizes = m_c.split->sizes();
+    const QList<int> sizes = m_side->splitter()->sizes();
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
-    const auto& layout = m_c.sheets.layout();
+    const auto& layout = m_side->sheets().layout();
     if (total > 0 && layout)
         layout->setSlot(layout::DSInfo::FixedCols, Variant(int(std::lround(100.0 * sizes[0] / total))));
 }

@@ -1,11 +1,9 @@
 #include "client/browser/sheetload.h"
 
-#include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
-#include "client/browser/newbyold.h"
 #include "client/browser/qelbrowser.h"
-#include "client/browser/rowrequests.h"
-#include "client/browser/sheetgrids.h"
+#include "client/browser/sheetarray.h"
+#include "client/browser/sheetdata.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
@@ -37,27 +35,35 @@ ds::CachePtr linkedRows(const SDObjectPtr& source, const BrowInfo& b, const QStr
 
 }  // namespace
 
+SheetLoad::SheetLoad(QELBrowser& browser, QELBug& bug, SheetArray& sheets, SheetData& data,
+                     std::unique_ptr<Browser> side)
+    : m_b(browser), m_bug(bug), m_sheets(sheets), m_data(data), m_side(std::move(side))
+{
+}
+
+SheetLoad::~SheetLoad() = default;
+
 // ---------------------------------------------------------------- load
 
 bool SheetLoad::init(const SDObjectPtr& data, const Variant& bookmark)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.IQELDoc_Init"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Init"));
     return p.run(false, [&] {
-        m_c.doc->setDataOB(data);
-        m_c.doc->DataBKM = bookmark;
-        m_c.doc->isChanged = false;
+        m_b.DocOB()->setDataOB(data);
+        m_b.DocOB()->DataBKM = bookmark;
+        m_b.DocOB()->isChanged = false;
         // The window's scripts reach the rows through "Doc".
-        m_c.rowRequests->attach(*m_c.doc);
+        m_side->attachRowRequests(*m_b.DocOB());
         enableScriptSheets(true);
-        m_c.data.clear();
-        for (int i = 0; i < m_c.sheets.count(); ++i)
+        m_data.clear();
+        for (int i = 0; i < m_sheets.count(); ++i)
             load(i);
         // Grids loaded before show the new data objects.
-        for (const auto& b : m_c.sheets.all()) {
+        for (const auto& b : m_sheets.all()) {
             if (!b || !b->flag(BrowInfo::GridLoaded))
                 continue;
-            QELGrid* g = m_c.grid(int(b->number(BrowInfo::QELBrowNr)));
-            const SDObjectPtr d = m_c.data.find(BrowserContext::keyName(*b) + QLatin1Char('_'));
+            QELGrid* g = m_side->grid(int(b->number(BrowInfo::QELBrowNr)));
+            const SDObjectPtr d = m_data.find(keyNameOf(*b) + QLatin1Char('_'));
             if (g && d && g->DocOB()->DataOB() != d)
                 g->Init(d, d->Bookmark());
         }
@@ -67,22 +73,22 @@ bool SheetLoad::init(const SDObjectPtr& data, const Variant& bookmark)
 
 bool SheetLoad::load(int position)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.BIDataLoad"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.BIDataLoad"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        const auto b = m_c.sheets.at(position);
-        const SDObjectPtr head = m_c.headData();
+        const auto b = m_sheets.at(position);
+        const SDObjectPtr head = m_b.DocOB()->DataOB();
         if (!b || !head)
             return false;
-        if (!m_c.doc->DataBKM.isEmpty() && !m_c.doc->DataBKM.isNull() && !m_c.doc->DataBKM.isMissing())
-            head->setBookmark(m_c.doc->DataBKM);
-        if (m_c.doc->isReport()) {
+        if (!m_b.DocOB()->DataBKM.isEmpty() && !m_b.DocOB()->DataBKM.isNull() && !m_b.DocOB()->DataBKM.isMissing())
+            head->setBookmark(m_b.DocOB()->DataBKM);
+        if (m_b.DocOB()->isReport()) {
             b->setSlot(BrowInfo::MaxLinkedRecords, Variant(int(DefaultMaxLinkedRecords)));
-            Proc option(m_c.bug, QStringLiteral("QELBrowser.MaxRowsToShow"));
+            Proc option(m_bug, QStringLiteral("QELBrowser.MaxRowsToShow"));
             option.setErrorAction(action::Quiet);
             option.run([&] {
                 // The user's own value over the database's, else the option's default.
-                const DataGlobalsPtr session = m_c.doc->GData();
+                const DataGlobalsPtr session = m_b.DocOB()->GData();
                 const auto connection = session ? session->QELConnect() : nullptr;
                 if (!connection)
                     return;
@@ -103,8 +109,8 @@ bool SheetLoad::load(int position)
         if (!expr.isEmpty())
             b->setSlot(BrowInfo::ProgName, Variant(filter.isEmpty() ? QString() : key));
         if (isDeepLink(key, master))
-            m_c.hasDeepLinks = true;
-        if (!m_c.data.find(key + QLatin1Char('_'))) {
+            m_side->noteDeepLinks();
+        if (!m_data.find(key + QLatin1Char('_'))) {
             SDObjectPtr source = head;
             if (!master.isEmpty()) {
                 const ds::CachePtr rows = head->LinkOB(master);
@@ -137,15 +143,15 @@ bool SheetLoad::load(int position)
                 std::optional<RowsLink> link;
                 if (!locked && !isScriptRows(expr))
                     link = RowsLink{master, expr, filter.isEmpty() ? QString() : key, filter};
-                m_c.data.add(key + QLatin1Char('_'), data, link);
-                publishRows(*m_c.doc, key, cache);
+                m_data.add(key + QLatin1Char('_'), data, link);
+                publishRows(*m_b.DocOB(), key, cache);
             } else if (locked) {
-                m_c.data.add(QStringLiteral("_"), source);
+                m_data.add(QStringLiteral("_"), source);
             } else {
-                m_c.data.add(QStringLiteral("_"), dataOver(newWrapper(source->Data()), head->serverID()));
+                m_data.add(QStringLiteral("_"), dataOver(newWrapper(source->Data()), head->serverID()));
             }
         }
-        const SDObjectPtr data = m_c.data.find(key + QLatin1Char('_'));
+        const SDObjectPtr data = m_data.find(key + QLatin1Char('_'));
         const QString order = b->text(BrowInfo::Order);
         if (expr.isEmpty() || order.isEmpty() || !data)
             return true;
@@ -161,7 +167,7 @@ ds::CachePtr SheetLoad::lockedRows(const BrowInfo& b, const SDObjectPtr& source,
 {
     const int32_t most = b.number(BrowInfo::MaxLinkedRecords);
     if (b.text(BrowInfo::Filter).isEmpty() && most > 0) {
-        Proc p(m_c.bug, QStringLiteral("QELBrowser.GetLinkedTable"));
+        Proc p(m_bug, QStringLiteral("QELBrowser.GetLinkedTable"));
         p.setErrorAction(action::Quiet);
         const ds::CachePtr limited = p.run(ds::CachePtr(), [&] {
             const ds::ParamsPtr bag = ds::IQELParamsImpl::create();
@@ -181,13 +187,13 @@ ds::CachePtr SheetLoad::lockedRows(const BrowInfo& b, const SDObjectPtr& source,
 
 void SheetLoad::refresh(const SDObjectPtr& data, const Variant& param)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.IQELDoc_Refresh"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Refresh"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        if (m_c.splitDisplay())
-            for (const auto& entry : m_c.data.entries())
+        if (m_side->splitDisplay())
+            for (const auto& entry : m_data.entries())
                 p.step([&] { entry.second->ClearCaches(); });
-        m_c.doc->isChanged = false;
+        m_b.DocOB()->isChanged = false;
         bool show = false;
         if (param.isObject())
             p.step([&] {
@@ -197,30 +203,30 @@ void SheetLoad::refresh(const SDObjectPtr& data, const Variant& param)
         // Rows the head record read again (another user may have changed
         // them): the wrappers show them, and so do their grids.
         std::set<const SDObject*> moved;
-        for (const auto& [key, d] : m_c.data.entries())
+        for (const auto& [key, d] : m_data.entries())
             p.step([&] {
                 if (key == QLatin1String("_") || !isWrapper(d))
                     return;
-                const ds::CachePtr rows = m_c.data.headRows(d, m_c.headData());
+                const ds::CachePtr rows = m_data.headRows(d, m_b.DocOB()->DataOB());
                 if (!rows || rows == d->Data()->Source())
                     return;
-                m_c.data.followHead(d, m_c.headData());
+                m_data.followHead(d, m_b.DocOB()->DataOB());
                 moved.insert(d.get());
             });
-        for (const auto& b : m_c.sheets.all()) {
+        for (const auto& b : m_sheets.all()) {
             if (!b)
                 continue;
             const bool loaded = b->flag(BrowInfo::GridLoaded);
-            QELGrid* g = m_c.grid(int(b->number(BrowInfo::QELBrowNr)));
+            QELGrid* g = m_side->grid(int(b->number(BrowInfo::QELBrowNr)));
             if (loaded && g && !show)
                 p.step([&] {
-                    const SDObjectPtr d = m_c.data.find(BrowserContext::keyName(*b) + QLatin1Char('_'));
+                    const SDObjectPtr d = m_data.find(keyNameOf(*b) + QLatin1Char('_'));
                     if (d && moved.count(d.get()))
                         g->Refresh(d, Variant::null(), Variant::missing());
                 });
             if (loaded && show && g)
                 p.step([&] {
-                    const SDObjectPtr d = m_c.data.find(BrowserContext::keyName(*b) + QLatin1Char('_'));
+                    const SDObjectPtr d = m_data.find(keyNameOf(*b) + QLatin1Char('_'));
                     if (!d)
                         return;
                     d->Data()->Refresh(false, false);
@@ -237,12 +243,12 @@ void SheetLoad::refresh(const SDObjectPtr& data, const Variant& param)
 
 void SheetLoad::refreshData(const QString& what)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.RefreshData"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.RefreshData"));
     p.run([&] {
-        for (const auto& b : m_c.sheets.all()) {
+        for (const auto& b : m_sheets.all()) {
             if (!b || !b->flag(BrowInfo::GridLoaded))
                 continue;
-            QELGrid* g = m_c.grid(int(b->number(BrowInfo::QELBrowNr)));
+            QELGrid* g = m_side->grid(int(b->number(BrowInfo::QELBrowNr)));
             if (g && (what.isEmpty() || g->LinkName.left(what.size()).compare(what, Qt::CaseInsensitive) == 0))
                 g->Refresh(nullptr, Variant::null(), Variant::missing());
         }
@@ -251,15 +257,15 @@ void SheetLoad::refreshData(const QString& what)
 
 void SheetLoad::rebind()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.Rebind"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.Rebind"));
     p.run([&] {
-        for (const auto& [key, data] : m_c.data.entries()) {
+        for (const auto& [key, data] : m_data.entries()) {
             if (key != QLatin1String("_") && isWrapper(data))
-                m_c.data.followHead(data, m_c.headData());
+                m_data.followHead(data, m_b.DocOB()->DataOB());
         }
-        for (const auto& b : m_c.sheets.all())
+        for (const auto& b : m_sheets.all())
             if (b && b->flag(BrowInfo::GridLoaded))
-                if (QELGrid* g = m_c.grid(int(b->number(BrowInfo::QELBrowNr))))
+                if (QELGrid* g = m_side->grid(int(b->number(BrowInfo::QELBrowNr))))
                     g->Rebind();
     });
 }
@@ -267,13 +273,13 @@ void SheetLoad::rebind()
 // Grids of "@" rows: disabled while another sheet's first change stands.
 void SheetLoad::enableScriptSheets(bool on)
 {
-    for (int i = 0; i < m_c.sheets.slots(); ++i) {
-        const auto b = m_c.sheets.at(i);
+    for (int i = 0; i < m_sheets.slots(); ++i) {
+        const auto b = m_sheets.at(i);
         if (!b || !b->flag(BrowInfo::GridLoaded) || !isScriptRows(b->expr()))
             continue;
-        if (!on && i == m_c.active - 1)
+        if (!on && i == m_side->active() - 1)
             continue;
-        if (QELGrid* g = m_c.grid(int(b->number(BrowInfo::QELBrowNr))))
+        if (QELGrid* g = m_side->grid(int(b->number(BrowInfo::QELBrowNr))))
             g->setEnabled(on);
     }
 }
@@ -281,18 +287,18 @@ void SheetLoad::enableScriptSheets(bool on)
 // The first change of the rows since the last Init, Refresh or save.
 void SheetLoad::rowsChanged()
 {
-    if (m_c.doc->InfoMode() || m_c.doc->isChanged)
+    if (m_b.DocOB()->InfoMode() || m_b.DocOB()->isChanged)
         return;
-    m_c.doc->isChanged = true;
-    Q_EMIT m_c.face.DataChanged();
-    m_c.doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+    m_b.DocOB()->isChanged = true;
+    Q_EMIT m_b.DataChanged();
+    m_b.DocOB()->NotifyContainer(QStringLiteral("BrowserDataChanged"));
     enableScriptSheets(false);
 }
 
 QStringList SheetLoad::headLinks() const
 {
     QStringList links;
-    for (const auto& b : m_c.sheets.all()) {
+    for (const auto& b : m_sheets.all()) {
         if (!b)
             continue;
         const QString master = b->text(BrowInfo::Master);
@@ -310,26 +316,26 @@ QStringList SheetLoad::headLinks() const
 
 bool SheetLoad::addNew()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.IQELDoc_AddNew"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_AddNew"));
     return p.run(false, [&] {
-        const auto entries = m_c.data.entries();
+        const auto entries = m_data.entries();
         for (const auto& [key, data] : entries) {
-            m_c.newByOld->copyRows(data->Data(), data, true);
-            if (!m_c.newByOld->active() && isWrapper(data))
+            m_side->copyRowsByOld(data);
+            if (!m_b.IsItAddNewByOld() && isWrapper(data))
                 data->ClearCaches();
         }
         // The loaded grids show the new document's rows (none, or the
         // copies) and wait on their add-new row, its first cell current; no
         // row is started until the user enters one.
         std::vector<const IQELDoc*> grids;
-        for (const auto& b : m_c.sheets.all())
+        for (const auto& b : m_sheets.all())
             if (b && b->flag(BrowInfo::GridLoaded))
-                if (QELGrid* g = m_c.grid(int(b->number(BrowInfo::QELBrowNr)))) {
+                if (QELGrid* g = m_side->grid(int(b->number(BrowInfo::QELBrowNr)))) {
                     g->Rebind();
                     waitOnAddNewRow(*g);
                     grids.push_back(g);
                 }
-        for (IQELDoc* child : m_c.doc->LChilds.items())
+        for (IQELDoc* child : m_b.DocOB()->LChilds.items())
             if (std::find(grids.begin(), grids.end(), child) == grids.end())
                 child->AddNew();
         return true;
@@ -347,12 +353,12 @@ void SheetLoad::waitOnAddNewRow(QELGrid& g)
 
 void SheetLoad::discard()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.DiscardChanges"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.DiscardChanges"));
     p.run([&] {
-        for (auto& [k, g] : m_c.grids->all())
+        for (auto& [k, g] : m_side->grids())
             g->CancelUpdate(false);
-        if (m_c.splitDisplay())
-            for (const auto& entry : m_c.data.entries())
+        if (m_side->splitDisplay())
+            for (const auto& entry : m_data.entries())
                 entry.second->ClearCaches();
     });
 }

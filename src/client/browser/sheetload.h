@@ -13,17 +13,46 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <map>
+#include <memory>
+
 namespace qel {
 
+class QELBrowser;
+class QELBug;
+class QELDocObject;
 class QELGrid;
 
 namespace browser {
 
-struct BrowserContext;
+class SheetArray;
+class SheetData;
 
 class SheetLoad {
 public:
-    explicit SheetLoad(BrowserContext& context) : m_c(context) {}
+    // What the load asks of the browser beyond its face, the sheets and their
+    // data objects: the grids, the display, and the row requests and the
+    // new-by-old copy (browsercontext.cpp answers).
+    class Browser {
+    public:
+        virtual ~Browser() = default;
+        // Grid k (1-based; null when not loaded) and every loaded grid.
+        virtual QELGrid* grid(int number) const = 0;
+        virtual const std::map<int, QELGrid*>& grids() const = 0;
+        // The two-grid display modes.
+        virtual bool splitDisplay() const = 0;
+        // The active sheet (1-based, 0 none).
+        virtual int active() const = 0;
+        // A sheet shows rows through a link of a link.
+        virtual void noteDeepLinks() = 0;
+        // The document object's row requests go to the browser.
+        virtual void attachRowRequests(QELDocObject& doc) = 0;
+        // A new document's rows: the copies by old (none without them).
+        virtual void copyRowsByOld(const SDObjectPtr& data) = 0;
+    };
+
+    SheetLoad(QELBrowser& browser, QELBug& bug, SheetArray& sheets, SheetData& data, std::unique_ptr<Browser> side);
+    ~SheetLoad();
 
     // Takes the head record and loads every sheet's rows.
     bool init(const SDObjectPtr& data, const Variant& bookmark);
@@ -51,7 +80,11 @@ private:
     // A grid of a new document: current on its add-new row's first cell.
     static void waitOnAddNewRow(QELGrid& g);
 
-    BrowserContext& m_c;
+    QELBrowser& m_b;
+    QELBug& m_bug;
+    SheetArray& m_sheets;
+    SheetData& m_data;
+    std::unique_ptr<Browser> m_side;
 };
 
 }  // namespace browser

@@ -155,7 +155,7 @@ bool SheetPropChange::order()
 {
     if (isScriptRows(m_sheet->expr()))
         return false;
-    const SDObjectPtr d = m_c.face.sheetData(BrowserContext::keyName(*m_sheet) + QLatin1Char('_'));
+    const SDObjectPtr d = m_c.face.sheetData(keyNameOf(*m_sheet) + QLatin1Char('_'));
     if (!d)
         return false;
     ds::CachePtr cache = d->Data();
