@@ -54,7 +54,7 @@ void AdminDbTest::SetUp()
     qel::AdminUIStrings::InitUIStrings();
     qel::AdminUIStrings::setUILanguage(qel::lang::English);
     qel::admin::installDatabaseLogon();
-    db = createDatabase();
+    db = copiedDatabase();
     admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
     // A backup of today, so an open warns about none.

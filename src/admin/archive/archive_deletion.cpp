@@ -84,6 +84,8 @@ const std::vector<Rule>& rules()
     return all;
 }
 
+int sliceRows = kDeletionSliceRows;
+
 const Rule* ruleOf(const QString& key)
 {
     for (const Rule& r : rules())
@@ -105,7 +107,7 @@ public:
     QString pickedKeys() const { return QStringLiteral("SELECT ID FROM %1%2").arg(m_picked, m_slice); }
 
     // Runs the work over the picked records slice by slice (pickedKeys
-    // those of the slice), kDeletionSliceRows at a time, with a step after
+    // those of the slice), deletionSliceRows() at a time, with a step after
     // each slice but the last, so the window paints and reads its Cancel.
     void bySlices(const std::function<void()>& work)
     {
@@ -117,7 +119,7 @@ public:
             const QString rest = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.first();
             const ds::ResultSet end = m_link.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY ID LIMIT 1 OFFSET %3")
                                                        .arg(m_picked, rest)
-                                                       .arg(kDeletionSliceRows - 1));
+                                                       .arg(deletionSliceRows() - 1));
             const std::optional<qlonglong> upTo = end.empty() ? std::nullopt
                                                               : std::optional<qlonglong>(end.rows[0][0].toLongLong());
             if (upTo)
@@ -398,6 +400,16 @@ Candidates candidates(ds::QELConnect& c, const ds::Schema& schema, const QString
         out.qualifying = out.dated == 0 ? 0 : countOf(c, log, dated + live + laterEntry);
     }
     return out;
+}
+
+int deletionSliceRows()
+{
+    return sliceRows;
+}
+
+void setDeletionSliceRows(int rows)
+{
+    sliceRows = rows < 1 ? kDeletionSliceRows : rows;
 }
 
 DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema, const QString& key,

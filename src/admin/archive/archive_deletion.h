@@ -76,6 +76,11 @@ using DeletionProgress = std::function<bool()>;
 // The picked records are deleted this many at a time (with every row they
 // take along), so the progress window paints and reads its Cancel between.
 constexpr int kDeletionSliceRows = 2000;
+// The slice size deletions use from now on (kDeletionSliceRows unless set);
+// a test lowers it to see several slices with a few records. Below 1: the
+// default again.
+int deletionSliceRows();
+void setDeletionSliceRows(int rows);
 
 DeletionOutcome deleteCategory(ds::archive::Link& link, const ds::Schema& schema, const QString& key,
                                const QDate& cutOff, const DeletionProgress& progress = {});

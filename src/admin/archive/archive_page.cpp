@@ -577,6 +577,8 @@ bool ArchivePage::deleteOldRecords(const QString& key)
             tell(failed, msgstyle::Exclamation, adminText(StockNeverClosed));
         return false;
     case admin::archive::DeletionOutcome::Cancelled:
+        tell(DeletionCancelled, msgstyle::Information);
+        return false;
     case admin::archive::DeletionOutcome::Kept:
     case admin::archive::DeletionOutcome::Unknown:
         tell(failed, msgstyle::Exclamation);

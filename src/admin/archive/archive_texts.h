@@ -42,6 +42,7 @@ constexpr int FailedAtTable = 1632;
 constexpr int ColumnsKept = 1633;
 constexpr int ServerArchiveLater = 1634;
 constexpr int Cancelled = 1635;
+constexpr int DeletionCancelled = 2170;
 constexpr int FileExists = 1636;
 constexpr int ArchiveLacksRows = 1637;
 constexpr int RouteMissing = 1800;

@@ -2,10 +2,12 @@
 // location shown from the route without a link and without a server login,
 // the login asked only when a link opens, and Create making postgres_fdw
 // when the typed login is a superuser (and refusing, with nothing made, when
-// it is not).
+// it is not). On either kind of database: a deletion in several slices
+// cancelled with the mouse in its progress window.
 #include "archive_fixture.h"
 
 #include "../admin_fixture.h"
+#include "admin/archive/archive_deletion.h"
 #include "admin/archive/archive_page.h"
 #include "admin/archive/archive_texts.h"
 #include "admin/database/database_logon.h"
@@ -17,14 +19,18 @@
 #include "admin/shell/database_open.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "shared/datetyping.h"
+#include "shared/msgbox.h"
+#include "shared/progress.h"
 #include "shared/uistrings.h"
 #include "support/pg_server.h"
 #include "support/test_support.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
 using namespace qel;
@@ -33,7 +39,9 @@ using namespace qel::admin;
 namespace archivetest {
 namespace {
 
-class ArchivePageOnServer : public ArchiveTest {
+// The archive fixture's database open in the program, with the main window
+// and the archive page.
+class ArchivePageOpen : public ArchiveTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +53,8 @@ protected:
         admintest::recordBackup(admin, QDateTime::currentDateTime(), QStringLiteral("firm.backup"));
         // Every server login the program asks for is counted and answered
         // with the one the test names (the cluster's superuser at first).
-        typed = {pgtest::cluster().user, QString()};
+        if (onServer())
+            typed = {pgtest::cluster().user, QString()};
         before = serverlogin::setAsker([this](const QString&, const QString&) {
             ++asked;
             return std::optional<serverlogin::Login>(typed);
@@ -113,6 +122,8 @@ protected:
     std::unique_ptr<AdminMainWindow> window;
     ArchivePage* page = nullptr;
 };
+
+class ArchivePageOnServer : public ArchivePageOpen {};
 
 TEST_P(ArchivePageOnServer, StoredLocationIsShownFromTheRouteWithoutALoginWhichUpdateAsksFor)
 {
@@ -262,8 +273,160 @@ TEST_P(ArchiveBackupOnServer, BackupOfTheLiveDatabaseHoldsNoArchivePassword)
     }
 }
 
+// A deletion of old sales orders in several slices (the slice lowered to a
+// few orders), started by clicks on the archive page, its progress window
+// watched at each of its turns during the job.
+class ArchiveDeletionByClicks : public ArchivePageOpen {
+protected:
+    static constexpr int kSlice = 3;
+
+    void SetUp() override
+    {
+        ArchivePageOpen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        admin::archive::setDeletionSliceRows(kSlice);
+        QelIProcessor::setWindowObserver([this](frmProcess& w) { watch(w); });
+        setMsgBoxAnswerer([this](const QString& prompt, int32_t, const QString&) {
+            progressAsked << prompt;
+            return answer::Yes;
+        });
+    }
+    void TearDown() override
+    {
+        setMsgBoxAnswerer(nullptr);
+        QelIProcessor::setWindowObserver({});
+        admin::archive::setDeletionSliceRows(0);
+        ArchivePageOpen::TearDown();
+    }
+    void orders(int n, const QDate& day)
+    {
+        for (int i = 0; i < n; ++i)
+            insert(QStringLiteral("SDOrder"), {{"DocDate", Variant::fromDate(double(admin::archive::dayNumber(day)))},
+                                               {"DocState", Variant(QStringLiteral("F"))}});
+    }
+
+    // What the test saw of the last progress window.
+    struct Seen {
+        double lastValue = 0;  // the bar's value at the window's last turn
+        double paintedValue = -1;  // the bar's value when it was last painted
+        bool clicked = false;
+        bool visible = false;  // at the click: the window on the screen
+        bool enabled = false;  // and its Cancel enabled
+        double paintedAtClick = -1;
+    };
+
+    // At each turn of the window after its job began, the bar's value is
+    // noted; at clickAt (0: never) Cancel is clicked with the mouse.
+    void watch(frmProcess& w)
+    {
+        seen = Seen{};
+        auto* paints = new PaintWatch(w.bar(), [this, &w] { seen.paintedValue = w.Value(); });
+        w.bar()->installEventFilter(paints);
+        auto* timer = new QTimer(&w);
+        QObject::connect(timer, &QTimer::timeout, &w, [this, &w] {
+            if (!w.started())
+                return;
+            seen.lastValue = w.Value();
+            if (clickAt <= 0 || seen.clicked || w.Value() < clickAt)
+                return;
+            seen.clicked = true;
+            seen.visible = w.isVisible();
+            seen.enabled = w.cancelButton()->isEnabled();
+            seen.paintedAtClick = seen.paintedValue;
+            QTest::mouseClick(w.cancelButton(), Qt::LeftButton, Qt::NoModifier, w.cancelButton()->rect().center());
+        });
+        timer->start(0);
+    }
+
+    // The sales orders' date typed up to the day and Delete clicked, the
+    // question answered Yes and the outcome's message OK: the page's texts.
+    QStringList deleteSalesOrdersUpTo(const QDate& day)
+    {
+        const ArchivePage::Category* sales = nullptr;
+        for (const auto& cat : page->categories())
+            if (QLatin1String(cat.key) == QLatin1String("SalesO"))
+                sales = &cat;
+        if (!sales)
+            return {QStringLiteral("no sales orders' line")};
+        QTest::mouseClick(sales->date, Qt::LeftButton);
+        QTest::keyClick(sales->date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(sales->date, DatePattern::current().format(day));
+        if (!sales->button->isEnabled())
+            return {QStringLiteral("Delete is not enabled")};
+        admintest::ScriptedAnswers answers;
+        answers.answer({answer::Yes, answer::OK});
+        QTest::mouseClick(sales->button, Qt::LeftButton);
+        return answers.asked();
+    }
+
+    class PaintWatch : public QObject {
+    public:
+        PaintWatch(QObject* parent, std::function<void()> painted) : QObject(parent), m_painted(std::move(painted)) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                m_painted();
+            return false;
+        }
+
+    private:
+        std::function<void()> m_painted;
+    };
+
+    Seen seen;
+    double clickAt = 0;
+    QStringList progressAsked;
+};
+
+// The progress window paints while the slices go and its Cancel, clicked
+// with the mouse after the first slice, stops the deletion: the user is told
+// nothing was deleted, and both databases hold every record they held. The
+// same deletion let run goes in its slices (a turn of the window after each
+// but the last) and deletes them all.
+TEST_P(ArchiveDeletionByClicks, CancelClickedBetweenSlicesStopsTheDeletionAndKeepsEveryRecord)
+{
+    for (int year : {2024, 2025, 2026})
+        insert(QStringLiteral("BRAccountingYear"),
+               {{"AccYearBegin", Variant::fromDate(double(admin::archive::dayNumber(QDate(year, 1, 1))))}});
+    const int many = 3 * kSlice + 1;
+    orders(1, QDate(2023, 1, 5));
+    orders(many, QDate(2023, 6, 1));
+    makeArchive();
+    storeLocation(archiveLocation);
+    window->show();
+    showPage();
+
+    // One order, one slice: the window's turns a deletion takes besides its slices.
+    EXPECT_EQ(deleteSalesOrdersUpTo(QDate(2023, 3, 31)),
+              (QStringList{adminText(290), adminText(297, {QStringLiteral("1")})}));
+    const double one = seen.lastValue;
+    ASSERT_GT(one, 0);
+
+    const QString ordersLeft = QStringLiteral("SELECT count(*) FROM SDOrder WHERE DocState = 'F'");
+    const QString before = contentOf(live) + contentOf(archivePath);
+    clickAt = one;
+    EXPECT_EQ(deleteSalesOrdersUpTo(QDate(2023, 12, 31)),
+              (QStringList{adminText(290), adminText(archivetext::DeletionCancelled)}));
+    EXPECT_TRUE(seen.clicked) << "the window had no turn after the first slice";
+    EXPECT_TRUE(seen.visible);
+    EXPECT_TRUE(seen.enabled);
+    EXPECT_GT(seen.paintedAtClick, 0) << "the bar was painted after the job's first step";
+    EXPECT_EQ(progressAsked, QStringList{UIStrings::GetUIString(570)});
+    EXPECT_EQ(contentOf(live) + contentOf(archivePath), before);
+    EXPECT_EQ(dstest::rawValue(live, ordersLeft).toInt(), many);
+
+    clickAt = 0;
+    EXPECT_EQ(deleteSalesOrdersUpTo(QDate(2023, 12, 31)),
+              (QStringList{adminText(290), adminText(297, {QString::number(many)})}));
+    EXPECT_EQ(seen.lastValue, one + (many + kSlice - 1) / kSlice - 1) << "a turn after each slice but the last";
+    EXPECT_EQ(dstest::rawValue(live, ordersLeft).toInt(), 0);
+    EXPECT_EQ(dstest::rawValue(archivePath, ordersLeft).toInt(), many + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveBackupOnServer, ::testing::Values(ds::dbkind::PostgreSQL), dstest::backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ArchivePageOnServer, ::testing::Values(ds::dbkind::PostgreSQL), dstest::backendName);
+DS_ON_BOTH_BACKENDS(ArchiveDeletionByClicks);
 
 }  // namespace
 }  // namespace archivetest

@@ -1,7 +1,9 @@
 #include "ds_fixture.h"
 
+#include "support/made_once.h"
 #include "pg_server.h"
 #include "raw_db.h"
+#include "support/test_support.h"
 
 #include "components/dataserver/backends/backends.h"
 #include "components/dataserver/backends/pg_backend.h"
@@ -9,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace dstest {
 
@@ -24,6 +27,15 @@ bool isServerDatabase(const QString& db)
 QString serverDatabaseName(const QString& db)
 {
     return db.mid(db.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+// The made-once databases of this build of the test program and of the
+// schema it reads: a new build or schema makes them again.
+QString madeOnceKey()
+{
+    static const QString key = qeltest::buildKey(
+        qeltest::readAll(qeltest::dataDir() + QStringLiteral("/schema/qel-schema.txt")));
+    return key;
 }
 
 // Everything the tests made on the cluster (pg_server.h).
@@ -186,6 +198,33 @@ QString DataServerTest::createDatabase(const QString& name, const QString& admin
     return db;
 }
 
+QString DataServerTest::copiedDatabase(const QString& name)
+{
+    // On a database server a fresh one is made: a copy there is not yet the
+    // same (the closing checks let the administrator's writes through).
+    if (onServer())
+        return createDatabase(name);
+    // Named by the program too: programs of one folder keep their own.
+    const QString prefix = QStringLiteral("ds-") + QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                           + QLatin1Char('-');
+    QString why;
+    const QString made = qeltest::madeOnce(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/made"),
+        prefix + madeOnceKey() + QStringLiteral(".sqlite"), prefix + QLatin1Char('*'), QString(),
+        [this] {
+            // createDatabase checks each step without stopping: a failed one
+            // leaves nothing to keep.
+            const QString fresh = createDatabase(QStringLiteral("made.qeldb"));
+            return HasFailure() ? QString() : fresh;
+        },
+        &why);
+    const QString db = path(name);
+    if (!made.isEmpty())
+        why = qeltest::copyMadeOnce(made, db);
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    return db;
+}
+
 ServerPtr DataServerTest::connect(const QString& db, const QString& user, const QString& password)
 {
     auto server = QELServ::create();
@@ -205,7 +244,7 @@ void ClerkTest::SetUp()
     DataServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    db = createDatabase();
+    db = copiedDatabase();
     admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
     clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));

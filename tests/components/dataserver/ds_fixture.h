@@ -83,6 +83,11 @@ protected:
     QString createDatabase(const QString& name = QStringLiteral("test.qeldb"),
                            const QString& admin = QStringLiteral("Admin"),
                            const QString& password = QStringLiteral("secret"));
+    // The same database for a test that needs it and not its making: on
+    // SQLite a copy of one made so once per build of the test program and
+    // schema (by the first test that needs it, under a lock file, so that
+    // parallel tests share it); on PostgreSQL made as createDatabase makes it.
+    QString copiedDatabase(const QString& name = QStringLiteral("test.qeldb"));
     // A server connected as the user (raises what Connect raises).
     qel::ds::ServerPtr connect(const QString& db, const QString& user, const QString& password);
     // Adds a user through an administrator's connection.

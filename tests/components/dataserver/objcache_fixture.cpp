@@ -11,7 +11,7 @@ void ObjCacheTest::SetUp()
     DataServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    m_db = createDatabase();
+    m_db = copiedDatabase();
     m_admin = connect(m_db, QStringLiteral("Admin"), QStringLiteral("secret"));
 }
 
