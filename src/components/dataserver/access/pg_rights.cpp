@@ -248,6 +248,8 @@ public:
             m_suiteUsers.clear();
             m_gone.clear();
             m_logins.clear();
+            m_scopeTables.clear();
+            m_scopeTablesFound = false;
             forgetServerState();
             readUsers(gone);
             readLogins();
@@ -363,7 +365,7 @@ private:
         }
     }
 
-    QString serverStateSql(const QStringList& managed, Binds& binds) const
+    QString serverStateSql(const QStringList& managed, Binds& binds)
     {
         QString tables = QStringLiteral("SELECT c.oid, c.relname, c.relkind, c.relowner, c.relacl, c.relrowsecurity "
                                         "FROM pg_catalog.pg_class c "
@@ -372,9 +374,8 @@ private:
         if (!m_scope.allObjects) {
             // Only the tables whose rights follow the scope's objects.
             QStringList candidates;
-            for (const QString& name : m_s.tableNames())
-                if (inScope(name))
-                    candidates << name.toLower();
+            for (const QString& name : scopeTables())
+                candidates << name.toLower();
             tables += QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
             binds.push_back(QVariant(textArray(candidates)));
         }
@@ -500,8 +501,8 @@ private:
     {
         const QSet<QString>& views = m_views;
         QStringList tables;
-        for (const QString& name : m_s.tableNames())
-            if (ownTable(name) && inScope(name))
+        for (const QString& name : scopeTables())
+            if (ownTable(name))
                 tables << name;
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
@@ -531,6 +532,19 @@ private:
             if (!views.contains(t->name.toLower()))
                 wantPolicy(t->name, Command::Select, QString(), m_filter);
         }
+    }
+
+    // The tables whose rights follow the scope's objects, found once a run
+    // (the structure's every table is asked where its rights come from).
+    const QStringList& scopeTables()
+    {
+        if (!m_scopeTablesFound) {
+            for (const QString& name : m_s.tableNames())
+                if (inScope(name))
+                    m_scopeTables << name;
+            m_scopeTablesFound = true;
+        }
+        return m_scopeTables;
     }
 
     // Whether the rights of a table follow an object of the scope.
@@ -774,6 +788,8 @@ private:
     QHash<QString, QString> m_tests;   // table and limit -> row test
     RightsScope m_scope;
     bool m_partial = false;
+    QStringList m_scopeTables;
+    bool m_scopeTablesFound = false;
     // What the server holds (readServerState), lower case.
     QSet<QString> m_views;
     QSet<QString> m_secured;
