@@ -763,6 +763,59 @@ TEST_P(DsRightsDirect, ARightChangedInTheSuiteChangesWhatHeSees)
               "1,2,3");
 }
 
+// A click on a right changes the login's privilege on the table; his place
+// in the policies (shared with other logins) follows his row filter and his
+// having any right on the table, not which rights he has.
+TEST_P(DsRightsDirect, AClickOnARightChangesAPolicyOnlyWhenHisPlaceChanges)
+{
+    auto policies = [&] {
+        return rawColumn(
+            db, QStringLiteral("SELECT c.relname || ' ' || p.polname || ' ' || array_to_string(ARRAY("
+                               "SELECT r.rolname FROM pg_roles r WHERE r.oid = ANY (p.polroles) ORDER BY 1), ' ') "
+                               "FROM pg_policy p JOIN pg_class c ON c.oid = p.polrelid ORDER BY 1"));
+    };
+    auto privileges = [&] {
+        return rawColumn(db, QStringLiteral("SELECT privilege_type FROM information_schema.role_table_grants "
+                                            "WHERE grantee = 'clerk' AND table_name = 'grcompany' ORDER BY 1"))
+            .join(QLatin1Char(','))
+            .toStdString();
+    };
+    const int32_t row = rawValue(db, QStringLiteral("SELECT ID FROM QELUrights WHERE IDQELUser = %1 AND "
+                                                    "ObjectName = 'GRCompany'")
+                                         .arg(clerkId))
+                            .toInt();
+    ASSERT_GT(row, 0);
+    auto a = admin->Connection();
+    const QStringList before = policies();
+    struct Click {
+        int32_t granted;
+        int32_t denied;
+        const char* privileges;
+        bool placeKept;  // the policies as they were before the clicks
+    };
+    const Click clicks[] = {
+        {right::Read | right::Change, 0, "SELECT,UPDATE", true},
+        {kEveryRowRight, 0, "DELETE,INSERT,SELECT,UPDATE", true},
+        {right::Change, 0, "UPDATE", true},
+        {0, right::Read, "", false},  // no right on the table: no place in its policies
+        {right::Read | right::Change, 0, "SELECT,UPDATE", true},
+    };
+    for (const Click& k : clicks) {
+        a->updateRow(QStringLiteral("QELUrights"), row, {QStringLiteral("Granted"), QStringLiteral("Denied")},
+                     {Variant(k.granted), Variant(k.denied)});
+        EXPECT_EQ(privileges(), k.privileges) << k.granted;
+        EXPECT_EQ(policies() == before, k.placeKept) << k.granted;
+    }
+    // The change reaches his rows only (A, not B).
+    direct()->exec(QStringLiteral("UPDATE GRCompany SET Name = 'direct'"));
+    EXPECT_EQ(rawColumn(db, QStringLiteral("SELECT Code FROM GRCompany WHERE Name = 'direct'")).join(QLatin1Char(',')),
+              QStringLiteral("A"));
+    a->updateRow(QStringLiteral("QELUrights"), row, {QStringLiteral("FCondition")},
+                 {Variant(QStringLiteral("#.CreditLimit > 1000"))});
+    EXPECT_NE(policies(), before);
+    EXPECT_EQ(privileges(), "SELECT,UPDATE");
+}
+
 // A user's login past the suite sees his own report parameter rows only.
 TEST_P(DsRightsDirect, ReportParameterRowsStayTheirUsersDirectly)
 {

@@ -73,6 +73,34 @@ TEST_P(DsRights, RightsInForceFromTheMostSpecificRow)
     EXPECT_EQ(inForce(QStringLiteral("SDOrder")), right::Read | right::Add | right::Delete);
 }
 
+// A rights row written and rolled back, with the whole transaction or with
+// an inner level of it, is not in force afterwards, though it was read
+// while the transaction saw it.
+TEST_P(DsRights, ARightsWriteRolledBackIsNotInForce)
+{
+    auto a = admin->Connection();
+    auto inForceForAdmin = [&] {
+        return a->ObjectRights(clerkId, QStringLiteral("DOCUMENT"), QStringLiteral("SDInvoice"), 0, 30);
+    };
+    const int32_t before = inForceForAdmin();
+    ASSERT_EQ(before & right::Change, 0);
+    for (const int levels : {1, 2}) {
+        for (int i = 0; i < levels; ++i)
+            a->BeginTrans();
+        a->insertRow(QStringLiteral("QELUrights"),
+                     {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                      QStringLiteral("Granted")},
+                     {Variant(clerkId), Variant(QStringLiteral("DOCUMENT")), Variant(QStringLiteral("SDInvoice")),
+                      Variant(right::Read | right::Change)});
+        EXPECT_EQ(inForceForAdmin(), before | right::Read | right::Change) << levels;
+        a->RollbackTrans();
+        EXPECT_EQ(inForceForAdmin(), before) << "rolled back, levels " << levels;
+        for (int i = 1; i < levels; ++i)
+            a->CommitTrans();
+        EXPECT_EQ(inForceForAdmin(), before) << "after the transaction, levels " << levels;
+    }
+}
+
 TEST_P(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
 {
     auto c = clerk->Connection();

@@ -222,30 +222,48 @@ QString readLimit(Session& s, const Actor& who, const ObjectType& type, const Li
     return allOf(parts);
 }
 
-QString writeLimit(Session& s, const Actor& who, const LiveTable& table, int32_t needed, const QString& read)
+// What a check answers: the limits of the user's rows, or why he may not
+// (the text of the refusal). Those who refuse raise PermissionDenied with
+// it; the database server's copy of the rights only asks, many times over,
+// and is answered without an exception.
+struct Decision {
+    RowLimits limits;
+    QString refusal;
+    bool refused() const { return !refusal.isEmpty(); }
+};
+
+Decision refused(const QString& why)
 {
+    return Decision{RowLimits{}, why};
+}
+
+// The rows he may write: those he sees (read), and of the settings tables
+// those that are his; refused when the table is written by others only.
+Decision writeLimit(Session& s, const Actor& who, const LiveTable& table, int32_t needed, const QString& read)
+{
+    const Decision same{RowLimits{read, read}, QString()};
     if (who.admin)
-        return QString();
+        return Decision{RowLimits{read, QString()}, QString()};
     const Table* st = table.schemaTable;
     if (!st)
-        return read;
+        return same;
     if (st->has(tableflag::AdminWrite))
-        fail(err::PermissionDenied, QStringLiteral("%1 is written by administrators only").arg(table.name));
+        return refused(QStringLiteral("%1 is written by administrators only").arg(table.name));
     if (st->has(tableflag::DesignWrite) || st->has(tableflag::ReportWrite)) {
         const bool design = st->has(tableflag::DesignWrite);
         if (!privileged(s, who, design ? right::ScreenDesign : right::ReportDesign))
-            fail(err::PermissionDenied, QStringLiteral("%1 needs the privilege %2")
-                                            .arg(table.name, design ? QStringLiteral("Screen design")
-                                                                    : QStringLiteral("Report design")));
-        return read;
+            return refused(
+                QStringLiteral("%1 needs the privilege %2")
+                    .arg(table.name, design ? QStringLiteral("Screen design") : QStringLiteral("Report design")));
+        return same;
     }
     if (!st->has(tableflag::System))
-        return read;
+        return same;
     const SystemRule* rule = systemRule(table);
     if (!rule)
-        fail(err::PermissionDenied, QStringLiteral("%1 is written by administrators only").arg(table.name));
+        return refused(QStringLiteral("%1 is written by administrators only").arg(table.name));
     if (rule->everyone || privileged(s, who, rule->privileges))
-        return read;
+        return same;
     // His own rows only: never the shared ones (user 0 or none) or another's.
     QString own;
     if (!rule->owner.isEmpty())
@@ -253,20 +271,20 @@ QString writeLimit(Session& s, const Actor& who, const LiveTable& table, int32_t
     else if (rule->folder != Folder::None)
         own = folderCondition(rule->folder, needed, who);
     else
-        fail(err::PermissionDenied, QStringLiteral("%1 needs the privilege Screen design").arg(table.name));
-    return allOf({read, own});
+        return refused(QStringLiteral("%1 needs the privilege Screen design").arg(table.name));
+    return Decision{RowLimits{read, allOf({read, own})}, QString()};
 }
 
 RowLimits tableAccess(Session& s, const Actor& who, const LiveTable& table, int32_t needed);
 
-// Administrators only: the logged-on user as the session checks him, any
+// Administrators only: the logged-on user as the session knows him, any
 // other user by his flag.
-void requireAdmin(Session& s, const Actor& who)
+QString adminRefusal(Session& s, const Actor& who)
 {
     if (who.id == s.userId)
-        s.requireAdmin();
-    else if (!who.admin)
-        fail(err::PermissionDenied, QStringLiteral("administrators only"));
+        s.requireUser();
+    const bool admin = who.id == s.userId ? s.admin : who.admin;
+    return admin ? QString() : QStringLiteral("administrators only");
 }
 
 // A stored query of the structure shows rows of the tables it reads: it needs
@@ -274,8 +292,11 @@ void requireAdmin(Session& s, const Actor& who)
 // query would show what the limit hides).
 RowLimits storedQueryAccess(Session& s, const Actor& who, const View& view, int32_t needed, int depth)
 {
-    if (needed != right::Read)
-        requireAdmin(s, who);
+    if (needed != right::Read) {
+        const QString refusal = adminRefusal(s, who);
+        if (!refusal.isEmpty())
+            fail(err::PermissionDenied, refusal);
+    }
     if (who.admin)
         return {};
     if (depth >= kMaxChain)
@@ -295,30 +316,67 @@ RowLimits storedQueryAccess(Session& s, const Actor& who, const View& view, int3
     return {};
 }
 
-RowLimits typeAccess(Session& s, const Actor& who, const ObjectType& type, const LiveTable& table, int32_t needed)
+// Whether the rights rows give the user the right on an object (one under
+// no rights control: yes).
+bool rowsGive(Session& s, const Actor& who, const RightsTarget& target, int32_t needed)
+{
+    return target.category.isEmpty()
+           || s.rights.rightsInForce(who.id, who.admin, target.category, target.object, needed) == needed;
+}
+
+// The limits of a user's rows in a table of a type; withRight: as if the
+// rights rows gave him the right (the table's own rules still apply).
+Decision typeDecision(Session& s, const Actor& who, const ObjectType& type, const LiveTable& table, int32_t needed,
+                      bool withRight)
 {
     if (s.rights.loadFailed())
-        fail(err::PermissionDenied, QStringLiteral("the rights cannot be read"));
+        return refused(QStringLiteral("the rights cannot be read"));
     const RightsTarget target = rightsTargetOf(s, type.name);
-    if (!target.category.isEmpty()
-        && s.rights.rightsInForce(who.id, who.admin, target.category, target.object, needed) != needed)
-        fail(err::PermissionDenied, QStringLiteral("%1 of %2").arg(needed).arg(type.name));
+    if (!withRight && !rowsGive(s, who, target, needed))
+        return refused(QStringLiteral("%1 of %2").arg(needed).arg(type.name));
     if (const View* view = type.has(tableflag::Query) ? s.schema->view(table.name) : nullptr)
-        return storedQueryAccess(s, who, *view, needed, 0);
-    RowLimits l;
-    l.read = readLimit(s, who, type, table, target);
-    l.write = needed == right::Read ? l.read : writeLimit(s, who, table, needed, l.read);
-    return l;
+        return Decision{storedQueryAccess(s, who, *view, needed, 0), QString()};
+    const QString read = readLimit(s, who, type, table, target);
+    if (needed == right::Read)
+        return Decision{RowLimits{read, read}, QString()};
+    return writeLimit(s, who, table, needed, read);
+}
+
+Decision tableDecision(Session& s, const Actor& who, const LiveTable& table, int32_t needed, bool withRight)
+{
+    if (const ObjectType* type = s.findObjectType(table.name))
+        return typeDecision(s, who, *type, table, needed, withRight);
+    // The server's bookkeeping.
+    const QString refusal = needed != right::Read ? adminRefusal(s, who) : QString();
+    return refusal.isEmpty() ? Decision{} : refused(refusal);
+}
+
+RowLimits raised(Decision d)
+{
+    if (d.refused())
+        fail(err::PermissionDenied, d.refusal);
+    return std::move(d.limits);
 }
 
 RowLimits tableAccess(Session& s, const Actor& who, const LiveTable& table, int32_t needed)
 {
-    if (const ObjectType* type = s.findObjectType(table.name))
-        return typeAccess(s, who, *type, table, needed);
-    // The server's bookkeeping.
-    if (needed != right::Read)
-        requireAdmin(s, who);
-    return {};
+    return raised(tableDecision(s, who, table, needed, false));
+}
+
+// The limits answered instead of raised; a refusal deeper down (a stored
+// query, a head the rows cannot be tied to) is the rare case and raised.
+std::optional<RowLimits> decided(Session& s, const Actor& who, const LiveTable& table, int32_t needed, bool withRight)
+{
+    try {
+        Decision d = tableDecision(s, who, table, needed, withRight);
+        if (d.refused())
+            return std::nullopt;
+        return std::move(d.limits);
+    } catch (const Error& e) {
+        if (e.number() == err::PermissionDenied)
+            return std::nullopt;
+        throw;
+    }
 }
 
 }  // namespace
@@ -391,7 +449,7 @@ RightsTarget rightsTargetOf(const Session& s, const QString& typeName)
 
 RowLimits checkAccess(Session& s, const ObjectType& type, const LiveTable& table, int32_t needed)
 {
-    return typeAccess(s, Actor::of(s), type, table, needed);
+    return raised(typeDecision(s, Actor::of(s), type, table, needed, false));
 }
 
 RowLimits checkTableAccess(Session& s, const LiveTable& table, int32_t needed)
@@ -434,13 +492,18 @@ QStringList rowFilterReads(Session& s, const Actor& who, const LiveTable& table)
 
 std::optional<RowLimits> accessOf(Session& s, const Actor& who, const LiveTable& table, int32_t needed)
 {
-    try {
-        return tableAccess(s, who, table, needed);
-    } catch (const Error& e) {
-        if (e.number() == err::PermissionDenied)
-            return std::nullopt;
-        throw;
-    }
+    return decided(s, who, table, needed, false);
+}
+
+bool rightsRowsAllow(Session& s, const Actor& who, const LiveTable& table, int32_t needed)
+{
+    const ObjectType* type = s.findObjectType(table.name);
+    return !type || rowsGive(s, who, rightsTargetOf(s, type->name), needed);
+}
+
+std::optional<RowLimits> limitsWithRight(Session& s, const Actor& who, const LiveTable& table, int32_t needed)
+{
+    return decided(s, who, table, needed, true);
 }
 
 }  // namespace qel::ds

@@ -80,6 +80,12 @@ bool holdsRights(const QString& table);
 // The same rules for any user, answered instead of raised: nullopt when he
 // does not have the right (other failures, such as a faulty filter, raise).
 std::optional<RowLimits> accessOf(Session& s, const Actor& who, const LiveTable& table, int32_t needed);
+// The two halves of it: whether the rights rows give him the right (a table
+// under no rights control: yes; failed rights: no), and the limits of his
+// rows as if they did, from the table's own rules (administrators' tables,
+// settings rows, row filters): nullopt when those refuse him.
+bool rightsRowsAllow(Session& s, const Actor& who, const LiveTable& table, int32_t needed);
+std::optional<RowLimits> limitsWithRight(Session& s, const Actor& who, const LiveTable& table, int32_t needed);
 
 // The tables that the row filter in force for a user on a table (his, or the
 // head's whose rights the table's rows take) reads through its sub-queries;

@@ -21,6 +21,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -234,7 +235,10 @@ public:
     void run(const QStringList& gone)
     {
         readUsers(gone);
-        readLogins();
+        // A partial run reads its logins with what the server holds.
+        if (!m_partial)
+            readLogins();
+        readServerState();
         if (m_partial && !membershipsInStep()) {
             // A database copied or restored beside its logins, or a login
             // changed past the suite: bring everything in step, as a part
@@ -244,10 +248,13 @@ public:
             m_suiteUsers.clear();
             m_gone.clear();
             m_logins.clear();
+            m_scopeTables.clear();
+            m_scopeTablesFound = false;
+            forgetServerState();
             readUsers(gone);
             readLogins();
+            readServerState();
         }
-        readServerState();
         // A change of rights rows or privileges leaves who is enabled, who
         // is an administrator and which login is whose as they were.
         if (!m_partial) {
@@ -311,53 +318,33 @@ private:
     // database administrator made past the suite is the suite's once he
     // gives it to the owner role); their row-level security and policies;
     // the privileges of the roles this run decides on them and their
-    // columns. A run for some objects reads the tables of those only.
+    // columns. A run for some objects reads the tables of those only, and
+    // its logins' state as far as it needs it (whether each is a superuser
+    // and a member of the users' role).
     void readServerState()
     {
         QStringList managed = m_gone;
-        for (const QString& role : managedRoles())
-            managed << role;
-        if (!m_partial)
+        if (m_partial) {
+            for (const SuiteUser& u : m_suiteUsers)
+                managed << u.role;
+        } else {
+            for (const QString& role : managedRoles())
+                managed << role;
             managed << m_filter;
-        QString tables = QStringLiteral("SELECT c.oid, c.relname, c.relkind, c.relowner, c.relacl, c.relrowsecurity "
-                                        "FROM pg_catalog.pg_class c "
-                                        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                        "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm')");
-        Binds binds;
-        if (!m_scope.allObjects) {
-            // Only the tables whose rights follow the scope's objects.
-            QStringList candidates;
-            for (const QString& name : m_s.tableNames())
-                if (inScope(name))
-                    candidates << name.toLower();
-            tables += QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
-            binds.push_back(QVariant(textArray(candidates)));
         }
-        const QString granteeIn = QStringLiteral(
-            "CROSS JOIN LATERAL aclexplode(%1) a JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
-            "WHERE g.rolname = ANY (CAST(? AS text[]))");
-        const QString sql =
-            QStringLiteral("WITH t AS (") + tables
-            + QStringLiteral(") SELECT 'o', t.relname, CAST(t.relkind AS text), NULL, NULL FROM t "
-                             "JOIN pg_catalog.pg_roles o ON o.oid = t.relowner WHERE o.rolname = ? AND t.relname !~* '^qel_' "
-                             "UNION ALL SELECT 's', t.relname, NULL, NULL, NULL FROM t WHERE t.relrowsecurity "
-                             "UNION ALL SELECT 'p', t.relname, p.polname, COALESCE(array_to_string(ARRAY("
-                             "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.oid = ANY (p.polroles) ORDER BY 1), "
-                             "chr(31)), ''), NULL FROM pg_catalog.pg_policy p JOIN t ON t.oid = p.polrelid "
-                             "UNION ALL SELECT 'g', t.relname, NULL, g.rolname, a.privilege_type FROM t ")
-            + granteeIn.arg(QStringLiteral("t.relacl"))
-            + QStringLiteral(" UNION ALL SELECT 'g', t.relname, s.attname, g.rolname, a.privilege_type "
-                             "FROM pg_catalog.pg_attribute s JOIN t ON t.oid = s.attrelid ")
-            + granteeIn.arg(QStringLiteral("s.attacl")) + QStringLiteral(" AND s.attnum > 0");
-        binds.push_back(QVariant(m_owner));
-        binds.push_back(QVariant(textArray(managed)));
-        binds.push_back(QVariant(textArray(managed)));
-        const ResultSet rs = m_s.query(sql, binds);
+        Binds binds;
+        const ResultSet rs = m_s.query(serverStateSql(managed, binds), binds);
         for (const auto& r : rs.rows)
             if (r[0].toString() == QLatin1String("o")) {
                 m_ownTables.insert(r[1].toString());
                 if (r[2].toString() == QLatin1String("v") || r[2].toString() == QLatin1String("m"))
                     m_views.insert(r[1].toString());
+            } else if (r[0].toString() == QLatin1String("l")) {
+                LoginState l;
+                l.super = r[3].toString() == QLatin1String("true");
+                if (!r[4].isNull())
+                    l.users = r[4].toString() == QLatin1String("true");
+                m_logins.insert(r[1].toString(), l);
             }
         for (const auto& r : rs.rows) {
             const QString kind = r[0].toString(), table = r[1].toString();
@@ -372,11 +359,69 @@ private:
                 auto& roles = m_havePolicies[table][polname];
                 for (const QString& role : r[3].toString().split(QChar(31), Qt::SkipEmptyParts))
                     roles.insert(role);
-            } else if (kind == QLatin1String("g") && ownTable(table)) {
+            } else if (kind == QLatin1String("g") && ownTable(table) && (!m_partial || login(r[3].toString()))) {
                 m_haveGrants.insert(grantKey(table, r[2].toString(), r[3].toString(), r[4].toString()));
             }
         }
     }
+
+    QString serverStateSql(const QStringList& managed, Binds& binds)
+    {
+        QString tables = QStringLiteral("SELECT c.oid, c.relname, c.relkind, c.relowner, c.relacl, c.relrowsecurity "
+                                        "FROM pg_catalog.pg_class c "
+                                        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm')");
+        if (!m_scope.allObjects) {
+            // Only the tables whose rights follow the scope's objects.
+            QStringList candidates;
+            for (const QString& name : scopeTables())
+                candidates << name.toLower();
+            tables += QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
+            binds.push_back(QVariant(textArray(candidates)));
+        }
+        const QString granteeIn = QStringLiteral(
+            "CROSS JOIN LATERAL aclexplode(%1) a JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
+            "WHERE g.rolname = ANY (CAST(? AS text[]))");
+        QString sql
+            = QStringLiteral("WITH t AS (") + tables
+              + QStringLiteral(
+                  ") SELECT 'o', t.relname, CAST(t.relkind AS text), NULL, NULL FROM t "
+                  "JOIN pg_catalog.pg_roles o ON o.oid = t.relowner WHERE o.rolname = ? AND t.relname !~* '^qel_' "
+                  "UNION ALL SELECT 's', t.relname, NULL, NULL, NULL FROM t WHERE t.relrowsecurity "
+                  "UNION ALL SELECT 'p', t.relname, p.polname, COALESCE(array_to_string(ARRAY("
+                  "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.oid = ANY (p.polroles) ORDER BY 1), "
+                  "chr(31)), ''), NULL FROM pg_catalog.pg_policy p JOIN t ON t.oid = p.polrelid "
+                  "UNION ALL SELECT 'g', t.relname, NULL, g.rolname, a.privilege_type FROM t ")
+              + granteeIn.arg(QStringLiteral("t.relacl"))
+              + QStringLiteral(" UNION ALL SELECT 'g', t.relname, s.attname, g.rolname, a.privilege_type "
+                               "FROM pg_catalog.pg_attribute s JOIN t ON t.oid = s.attrelid ")
+              + granteeIn.arg(QStringLiteral("s.attacl")) + QStringLiteral(" AND s.attnum > 0");
+        binds.push_back(QVariant(m_owner));
+        binds.push_back(QVariant(textArray(managed)));
+        binds.push_back(QVariant(textArray(managed)));
+        if (m_partial) {
+            sql += QStringLiteral(
+                " UNION ALL SELECT 'l', r.rolname, NULL, CAST(r.rolsuper AS text), (SELECT "
+                "CAST(bool_or(m.admin_option) "
+                "AS text) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles u ON u.oid = m.roleid "
+                "WHERE m.member = r.oid AND u.rolname = ?) FROM pg_catalog.pg_roles r "
+                "WHERE r.rolname = ANY (CAST(? AS text[]))");
+            binds.push_back(QVariant(m_users));
+            binds.push_back(QVariant(textArray(managed)));
+        }
+        return sql;
+    }
+
+    void forgetServerState()
+    {
+        m_ownTables.clear();
+        m_views.clear();
+        m_secured.clear();
+        m_foreignPolicies.clear();
+        m_havePolicies.clear();
+        m_haveGrants.clear();
+    }
+
     bool ownTable(const QString& name) const { return m_ownTables.contains(name.toLower()); }
 
     // The logins a user of this database has and that the suite may set:
@@ -456,8 +501,8 @@ private:
     {
         const QSet<QString>& views = m_views;
         QStringList tables;
-        for (const QString& name : m_s.tableNames())
-            if (ownTable(name) && inScope(name))
+        for (const QString& name : scopeTables())
+            if (ownTable(name))
                 tables << name;
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
@@ -487,6 +532,19 @@ private:
             if (!views.contains(t->name.toLower()))
                 wantPolicy(t->name, Command::Select, QString(), m_filter);
         }
+    }
+
+    // The tables whose rights follow the scope's objects, found once a run
+    // (the structure's every table is asked where its rights come from).
+    const QStringList& scopeTables()
+    {
+        if (!m_scopeTablesFound) {
+            for (const QString& name : m_s.tableNames())
+                if (inScope(name))
+                    m_scopeTables << name;
+            m_scopeTablesFound = true;
+        }
+        return m_scopeTables;
     }
 
     // Whether the rights of a table follow an object of the scope.
@@ -520,25 +578,41 @@ private:
         }
         // A row filter that reads other tables is tested as the row tests' role.
         const bool definer = !u.admin && !rowFilterReads(m_s, Actor{u.id, false, QString()}, t).isEmpty();
-        for (const CommandInfo& c : kCommands) {
+        // The privilege of each command follows its right; his place in the
+        // table's policies follows the limits his rows would have with each
+        // right, as long as he has any right on the table (none: no place,
+        // so a table nobody reaches has no policy tied to the tables its
+        // limits read). A click on one right thus changes one grant, and a
+        // policy only when it gives the first or takes the last right.
+        std::optional<RowLimits> limits[std::size(kCommands)];
+        bool granted[std::size(kCommands)] = {};
+        bool any = false;
+        for (size_t i = 0; i < std::size(kCommands); ++i) {
+            const CommandInfo& c = kCommands[i];
             if (view && c.command != Command::Select)
                 continue;
-            std::optional<RowLimits> l = accessOf(m_s, who, t, c.right);
+            limits[i] = limitsWithRight(m_s, who, t, c.right);
+            granted[i] = limits[i] && rightsRowsAllow(m_s, who, t, c.right);
             // The server's own audit entries are written in the user's
             // session: he may add his own, and nothing else.
-            if (!l && c.command == Command::Insert && t.name.compare(QLatin1String("QELLog"), CI) == 0)
-                l = RowLimits{QString(), QStringLiteral("IDQELUser = ") + kSessionUid};
+            if (!granted[i] && c.command == Command::Insert && t.name.compare(QLatin1String("QELLog"), CI) == 0) {
+                limits[i] = RowLimits{QString(), QStringLiteral("IDQELUser = ") + kSessionUid};
+                granted[i] = true;
+            }
+            any = any || granted[i];
+        }
+        for (size_t i = 0; any && i < std::size(kCommands); ++i) {
+            const CommandInfo& c = kCommands[i];
+            const std::optional<RowLimits>& l = limits[i];
             if (!l)
                 continue;
             const QString privilege = QLatin1String(c.privilege);
             // Administrators name every column (an administrator writes the
             // users' rows); others those that are not secret.
             const bool perColumn = secret && !u.admin && c.command != Command::Delete;
-            if (perColumn)
-                for (const QString& col : open)
+            if (granted[i])
+                for (const QString& col : perColumn ? open : QStringList{QString()})
                     m_wantGrants.insert(grantKey(t.name, col, u.role, privilege));
-            else
-                m_wantGrants.insert(grantKey(t.name, QString(), u.role, privilege));
             if (!view) {
                 const QString limit = c.command == Command::Select ? l->read : l->write;
                 wantPolicy(t.name, c.command, limit.trimmed().isEmpty() ? QString() : test(t, limit, definer), u.role);
@@ -714,6 +788,8 @@ private:
     QHash<QString, QString> m_tests;   // table and limit -> row test
     RightsScope m_scope;
     bool m_partial = false;
+    QStringList m_scopeTables;
+    bool m_scopeTablesFound = false;
     // What the server holds (readServerState), lower case.
     QSet<QString> m_views;
     QSet<QString> m_secured;

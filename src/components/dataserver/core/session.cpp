@@ -332,12 +332,14 @@ void Session::rightsChanged()
 void Session::rightsChanged(const RightsScope& scope)
 {
     rights.reset();
-    if (!keepRightsInStep)
-        return;
     if (m_levels.empty()) {
-        keepRightsInStep(*this, scope);
+        if (keepRightsInStep)
+            keepRightsInStep(*this, scope);
         return;
     }
+    // Noted for the transaction also where the database keeps no copy of
+    // the rights: a rollback reads them again (what was read after the
+    // write may be undone).
     if (!m_rightsPending)
         m_rightsScope = RightsScope();
     m_rightsScope.add(scope);
@@ -348,10 +350,11 @@ void Session::commitLevel()
 {
     if (m_levels.empty())
         fail(err::TransactionState);
-    if (m_levels.size() == 1 && m_rightsPending && keepRightsInStep) {
+    if (m_levels.size() == 1 && m_rightsPending) {
         // Still inside the transaction: what fails here undoes it all.
         try {
-            keepRightsInStep(*this, m_rightsScope);
+            if (keepRightsInStep)
+                keepRightsInStep(*this, m_rightsScope);
         } catch (...) {
             try {
                 rollbackLevel();
@@ -391,6 +394,10 @@ void Session::rollbackLevel()
 {
     if (m_levels.empty())
         fail(err::TransactionState);
+    // Rights read after a rights write of this transaction may be undone
+    // now: they are read again.
+    if (m_rightsPending)
+        rights.reset();
     const QString name = m_levels.back();
     m_levels.pop_back();
     while (!logs.empty() && logs.back().level > depth())
@@ -424,6 +431,8 @@ void Session::rollbackAll() noexcept
     } catch (...) {
         qel::reportIgnoredError();
     }
+    if (m_rightsPending)
+        rights.reset();
     m_rightsPending = false;
     m_levels.clear();
     m_hooks.clear();
