@@ -162,6 +162,11 @@ protected:
             EXPECT_EQ(shownRows(invoice.rows), storedRows(invoice.id));
         };
         const QString article = db(QStringLiteral("SELECT MIN(Code) FROM GRArticle"));
+        const QString rowsOfArticle
+            = QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow R JOIN GRArticle A ON A.ID = R.IDGRArticle "
+                             "WHERE R.IDSDInvoice = %1 AND A.Code = (SELECT MIN(Code) FROM GRArticle)")
+                  .arg(invoice.id);
+        const int before = db(rowsOfArticle).toInt();
         addRow(invoice, article);
         if (HasFatalFailure())
             return;
@@ -169,6 +174,7 @@ protected:
         screen.key(Qt::Key_R, Qt::ControlModifier);
         screen.forgetPlans();
         screen.takeBoxes();
+        EXPECT_EQ(db(rowsOfArticle).toInt(), before + 1) << "the row added was not saved";
         showsItsInvoice("a row added, then Ctrl+R");
         options([&](qel::QELOptions& dialog) { screen.click(dialog.okButton()); });
         showsItsInvoice("Tools > Options > OK");
@@ -177,6 +183,20 @@ protected:
         screen.forgetPlans();
         screen.takeBoxes();
         showsItsInvoice("Ctrl+R again");
+    }
+    // Finds the article by its code in the advanced search and chooses the
+    // first hit with Enter, as a user does.
+    void chooseFirstHit(QWidget* window, const QString& article)
+    {
+        auto* dialog = qobject_cast<qel::search::AdvSearchDialog*>(window);
+        ASSERT_TRUE(dialog) << "another window: " << window->windowTitle().toStdString();
+        dialog->searchText(0)->setFocus();
+        dialog->searchText(0)->selectAll();
+        screen.type(article);
+        screen.key(Qt::Key_Return);
+        ASSERT_GE(dialog->hits()->rows(), 1) << "no hit for " << article.toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), dialog->hits());
+        screen.key(Qt::Key_Return);
     }
 };
 
@@ -188,8 +208,8 @@ TEST_P(InvoiceAfterCtrlR, WithARowTypedItShowsTheRecordItsTitleNames)
     });
 }
 
-// Disabled: the walk does not yet come back from the advanced search here
-// (it waits until the time limit); to be finished with the search's own walk.
+// Disabled: on PostgreSQL the advanced search finds no hit for the code
+// typed; the walk now fails at once there instead of waiting in the dialog.
 TEST_P(InvoiceAfterCtrlR, DISABLED_WithARowFromTheAdvancedSearchItShowsTheRecordItsTitleNames)
 {
     dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) SELECT ID, 'GRArticle', "
@@ -197,24 +217,22 @@ TEST_P(InvoiceAfterCtrlR, DISABLED_WithARowFromTheAdvancedSearchItShowsTheRecord
     startAndLogOn();
     walk([&](const SavedInvoice& invoice, const QString& article) {
         const int last = invoice.rows->model()->rowCount() - 1;
-        ASSERT_TRUE(screen.clickCell(invoice.rows, last, Screen::column(invoice.rows, QStringLiteral("Article"))));
-        bool chosen = false;
+        const int column = Screen::column(invoice.rows, QStringLiteral("Article"));
+        ASSERT_TRUE(screen.clickCell(invoice.rows, last, column));
+        bool handled = false;
         screen.handle(QStringLiteral("advanced search"), [&](QWidget* window) {
-            auto* dialog = qobject_cast<qel::search::AdvSearchDialog*>(window);
-            ASSERT_TRUE(dialog) << "another window: " << window->windowTitle().toStdString();
-            dialog->searchText(0)->setFocus();
-            dialog->searchText(0)->selectAll();
-            screen.type(article);
-            screen.key(Qt::Key_Return);
-            ASSERT_GE(dialog->hits()->rows(), 1);
-            ASSERT_EQ(QApplication::focusWidget(), dialog->hits());
-            screen.key(Qt::Key_Return);
-            chosen = true;
+            handled = true;
+            chooseFirstHit(window, article);
+            // A failed check leaves the dialog open: it is closed here so
+            // that the walk fails at once instead of waiting in the dialog.
+            if (window->isVisible())
+                window->close();
         });
         screen.key(Qt::Key_F4);
-        ASSERT_TRUE(screen.waitFor([&] { return chosen && !QApplication::activeModalWidget(); }));
-        EXPECT_EQ(invoice.rows->model()->index(last, Screen::column(invoice.rows, QStringLiteral("Article"))).data().toString(),
-                  article);
+        ASSERT_TRUE(screen.waitFor([&] { return handled && !QApplication::activeModalWidget(); }));
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(invoice.rows->model()->index(last, column).data().toString(), article);
     });
 }
 
