@@ -138,7 +138,7 @@ TEST_P(OptionsWalk, TheAdvancedSearchOptionTurnsF4OnAnArticleIntoTheAdvancedSear
 }
 
 // An invoice window keeps showing the record it was opened on: after a row
-// added and Ctrl+R, after Tools > Options > OK and after Ctrl+R again its
+// added and Ctrl+R (the row discarded as the user agrees), after Tools > Options > OK and after Ctrl+R again its
 // title is as before, its header holds the invoice's number and currency and
 // its rows are the stored ones of that invoice. The row is typed into the
 // article cell or taken from the advanced search on F4.
@@ -162,19 +162,24 @@ protected:
             EXPECT_EQ(shownRows(invoice.rows), storedRows(invoice.id));
         };
         const QString article = db(QStringLiteral("SELECT MIN(Code) FROM GRArticle"));
-        const QString rowsOfArticle
-            = QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow R JOIN GRArticle A ON A.ID = R.IDGRArticle "
-                             "WHERE R.IDSDInvoice = %1 AND A.Code = (SELECT MIN(Code) FROM GRArticle)")
-                  .arg(invoice.id);
-        const int before = db(rowsOfArticle).toInt();
+        const QString stored = storedRows(invoice.id);
         addRow(invoice, article);
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(shownRows(invoice.rows).startsWith(stored + QLatin1Char(',') + article + QLatin1Char(':')))
+            << "the row was not added: " << shownRows(invoice.rows).toStdString();
+        EXPECT_EQ(screen.unplanned(), QStringList());
+        screen.takeBoxes();  // the windows the row was added through
+        // Ctrl+R reads the record again: the row added is discarded once the
+        // user agrees.
         screen.answer(QStringLiteral("Yes"));
         screen.key(Qt::Key_R, Qt::ControlModifier);
         screen.forgetPlans();
-        screen.takeBoxes();
-        EXPECT_EQ(db(rowsOfArticle).toInt(), before + 1) << "the row added was not saved";
+        const std::vector<Box> asked = screen.takeBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, QStringLiteral("Discard changes?"));
+        EXPECT_EQ(asked[0].pressed, QStringLiteral("Yes"));
+        EXPECT_EQ(storedRows(invoice.id), stored) << "the row discarded was saved";
         showsItsInvoice("a row added, then Ctrl+R");
         options([&](qel::QELOptions& dialog) { screen.click(dialog.okButton()); });
         showsItsInvoice("Tools > Options > OK");
@@ -208,9 +213,7 @@ TEST_P(InvoiceAfterCtrlR, WithARowTypedItShowsTheRecordItsTitleNames)
     });
 }
 
-// Disabled: on PostgreSQL the advanced search finds no hit for the code
-// typed; the walk now fails at once there instead of waiting in the dialog.
-TEST_P(InvoiceAfterCtrlR, DISABLED_WithARowFromTheAdvancedSearchItShowsTheRecordItsTitleNames)
+TEST_P(InvoiceAfterCtrlR, WithARowFromTheAdvancedSearchItShowsTheRecordItsTitleNames)
 {
     dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) SELECT ID, 'GRArticle', "
                           "'AdvancedSearch', 'True' FROM QELUser WHERE Name = 'Admin'"));

@@ -18,6 +18,7 @@
 #include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
+#include "shared/selectsoon.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 #include "shared/uidesktop.h"
@@ -710,7 +711,7 @@ bool QELLogon::eventFilter(QObject* watched, QEvent* event)
 {
     // Entering the user or password box selects its whole text.
     if (event->type() == QEvent::FocusIn && (watched == m_user || watched == m_password))
-        QMetaObject::invokeMethod(static_cast<QLineEdit*>(watched), &QLineEdit::selectAll, Qt::QueuedConnection);
+        selectAllSoon(static_cast<QLineEdit*>(watched));
     return QDialog::eventFilter(watched, event);
 }
 
