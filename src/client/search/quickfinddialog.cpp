@@ -1,5 +1,6 @@
 #include "client/search/quickfinddialog.h"
 
+#include "client/grid/gridmodel.h"
 #include "client/search/hitsview.h"
 #include "client/search/quickfindcondition.h"
 #include "platform/error.h"

@@ -119,7 +119,7 @@ QELLogon::QELLogon(Host host, QELSettings* settings, QWidget* parent)
     UIGlobal::hooks().postMessage = [this](int message) {
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + message)));
     };
-    m_postPoneHandler = QELCommands::instance().connectPostPone([this](bool& accepted) {
+    m_postPoneHandler = QELCommands::instance().connectPostPone([](bool& accepted) {
         if (accepted)
             return;
         UIGlobal::PostMessage(msg::RunScheduled);
