@@ -6,11 +6,11 @@
 #include "shared/datetyping.h"
 #include "shared/regional.h"
 #include "shared/screenplace.h"
+#include "shared/selectsoon.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
@@ -592,7 +592,7 @@ bool CurrencyDialog::eventFilter(QObject* object, QEvent* event)
     if (event->type() == QEvent::FocusIn)
         if (auto* box = qobject_cast<QLineEdit*>(object)) {
             Proc p(m_bug, QStringLiteral("CurrencyDialog.txtRate_GotFocus"), Proc::LocalTop);
-            p.run([&] { QTimer::singleShot(0, box, &QLineEdit::selectAll); });
+            p.run([&] { selectAllSoon(box); });
         }
     return QDialog::eventFilter(object, event);
 }

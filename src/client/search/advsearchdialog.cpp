@@ -13,6 +13,7 @@
 #include "shared/placesetting.h"
 #include "shared/plugman.h"
 #include "shared/screenplace.h"
+#include "shared/selectsoon.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
@@ -656,10 +657,9 @@ void AdvSearchDialog::showEvent(QShowEvent* event)
     p.run([&] {
         m_canceled = true;
         applyMinimumSize();
-        QTimer::singleShot(0, m_ui.rows[0].text, [text = m_ui.rows[0].text] {
-            text->setFocus();
-            text->selectAll();
-        });
+        QLineEdit* first = m_ui.rows[0].text;
+        QTimer::singleShot(0, first, [first] { first->setFocus(); });
+        selectAllSoon(first);
     });
     QDialog::showEvent(event);
 }
@@ -692,7 +692,7 @@ bool AdvSearchDialog::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusIn) {
         for (const AdvSearchControls::Row& row : m_ui.rows)
             if (watched == row.text)
-                QTimer::singleShot(0, row.text, [text = row.text] { text->selectAll(); });
+                selectAllSoon(row.text);
     }
     return QDialog::eventFilter(watched, event);
 }

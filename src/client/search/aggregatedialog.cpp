@@ -5,6 +5,7 @@
 #include "shared/closekey.h"
 #include "shared/msgbox.h"
 #include "shared/screenplace.h"
+#include "shared/selectsoon.h"
 #include "shared/settings.h"
 #include "shared/textutil.h"
 #include "shared/uidesktop.h"
@@ -321,7 +322,7 @@ void AggregateDialog::reject()
 bool AggregateDialog::eventFilter(QObject* object, QEvent* event)
 {
     if (object == m_search && event->type() == QEvent::FocusIn)
-        QMetaObject::invokeMethod(m_search, &QLineEdit::selectAll, Qt::QueuedConnection);
+        selectAllSoon(m_search);
     if (object == m_hits && event->type() == QEvent::FocusIn && m_aggregate->isEnabled())
         m_aggregate->setDefault(true);
     return QDialog::eventFilter(object, event);

@@ -12,10 +12,10 @@
 #include "shared/languagenotice.h"
 #include "shared/localenumber.h"
 #include "shared/msgbox.h"
+#include "shared/selectsoon.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -496,7 +496,7 @@ bool FindDialog::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress)
             return conditionKey(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, m_txtFind, [edit = m_txtFind] { edit->selectAll(); });
+            selectAllSoon(m_txtFind);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include "client/search/quickfinddialog.h"
 
+#include "client/grid/gridmodel.h"
 #include "client/search/hitsview.h"
 #include "client/search/quickfindcondition.h"
 #include "platform/error.h"
@@ -8,13 +9,13 @@
 #include "shared/placesetting.h"
 #include "shared/qelbug.h"
 #include "shared/screenplace.h"
+#include "shared/selectsoon.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 #include "shared/namecaptions.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
@@ -314,7 +315,7 @@ bool QuickFindDialog::eventFilter(QObject* object, QEvent* event)
             return true;
         }
         if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, m_text, [t = m_text] { t->selectAll(); });
+            selectAllSoon(m_text);
     }
     return QDialog::eventFilter(object, event);
 }

@@ -138,7 +138,7 @@ TEST_P(OptionsWalk, TheAdvancedSearchOptionTurnsF4OnAnArticleIntoTheAdvancedSear
 }
 
 // An invoice window keeps showing the record it was opened on: after a row
-// added and Ctrl+R, after Tools > Options > OK and after Ctrl+R again its
+// added and Ctrl+R (the row discarded as the user agrees), after Tools > Options > OK and after Ctrl+R again its
 // title is as before, its header holds the invoice's number and currency and
 // its rows are the stored ones of that invoice. The row is typed into the
 // article cell or taken from the advanced search on F4.
@@ -162,13 +162,24 @@ protected:
             EXPECT_EQ(shownRows(invoice.rows), storedRows(invoice.id));
         };
         const QString article = db(QStringLiteral("SELECT MIN(Code) FROM GRArticle"));
+        const QString stored = storedRows(invoice.id);
         addRow(invoice, article);
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(shownRows(invoice.rows).startsWith(stored + QLatin1Char(',') + article + QLatin1Char(':')))
+            << "the row was not added: " << shownRows(invoice.rows).toStdString();
+        EXPECT_EQ(screen.unplanned(), QStringList());
+        screen.takeBoxes();  // the windows the row was added through
+        // Ctrl+R reads the record again: the row added is discarded once the
+        // user agrees.
         screen.answer(QStringLiteral("Yes"));
         screen.key(Qt::Key_R, Qt::ControlModifier);
         screen.forgetPlans();
-        screen.takeBoxes();
+        const std::vector<Box> asked = screen.takeBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, QStringLiteral("Discard changes?"));
+        EXPECT_EQ(asked[0].pressed, QStringLiteral("Yes"));
+        EXPECT_EQ(storedRows(invoice.id), stored) << "the row discarded was saved";
         showsItsInvoice("a row added, then Ctrl+R");
         options([&](qel::QELOptions& dialog) { screen.click(dialog.okButton()); });
         showsItsInvoice("Tools > Options > OK");
@@ -177,6 +188,20 @@ protected:
         screen.forgetPlans();
         screen.takeBoxes();
         showsItsInvoice("Ctrl+R again");
+    }
+    // Finds the article by its code in the advanced search and chooses the
+    // first hit with Enter, as a user does.
+    void chooseFirstHit(QWidget* window, const QString& article)
+    {
+        auto* dialog = qobject_cast<qel::search::AdvSearchDialog*>(window);
+        ASSERT_TRUE(dialog) << "another window: " << window->windowTitle().toStdString();
+        dialog->searchText(0)->setFocus();
+        dialog->searchText(0)->selectAll();
+        screen.type(article);
+        screen.key(Qt::Key_Return);
+        ASSERT_GE(dialog->hits()->rows(), 1) << "no hit for " << article.toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), dialog->hits());
+        screen.key(Qt::Key_Return);
     }
 };
 
@@ -188,33 +213,29 @@ TEST_P(InvoiceAfterCtrlR, WithARowTypedItShowsTheRecordItsTitleNames)
     });
 }
 
-// Disabled: the walk does not yet come back from the advanced search here
-// (it waits until the time limit); to be finished with the search's own walk.
-TEST_P(InvoiceAfterCtrlR, DISABLED_WithARowFromTheAdvancedSearchItShowsTheRecordItsTitleNames)
+TEST_P(InvoiceAfterCtrlR, WithARowFromTheAdvancedSearchItShowsTheRecordItsTitleNames)
 {
     dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) SELECT ID, 'GRArticle', "
                           "'AdvancedSearch', 'True' FROM QELUser WHERE Name = 'Admin'"));
     startAndLogOn();
     walk([&](const SavedInvoice& invoice, const QString& article) {
         const int last = invoice.rows->model()->rowCount() - 1;
-        ASSERT_TRUE(screen.clickCell(invoice.rows, last, Screen::column(invoice.rows, QStringLiteral("Article"))));
-        bool chosen = false;
+        const int column = Screen::column(invoice.rows, QStringLiteral("Article"));
+        ASSERT_TRUE(screen.clickCell(invoice.rows, last, column));
+        bool handled = false;
         screen.handle(QStringLiteral("advanced search"), [&](QWidget* window) {
-            auto* dialog = qobject_cast<qel::search::AdvSearchDialog*>(window);
-            ASSERT_TRUE(dialog) << "another window: " << window->windowTitle().toStdString();
-            dialog->searchText(0)->setFocus();
-            dialog->searchText(0)->selectAll();
-            screen.type(article);
-            screen.key(Qt::Key_Return);
-            ASSERT_GE(dialog->hits()->rows(), 1);
-            ASSERT_EQ(QApplication::focusWidget(), dialog->hits());
-            screen.key(Qt::Key_Return);
-            chosen = true;
+            handled = true;
+            chooseFirstHit(window, article);
+            // A failed check leaves the dialog open: it is closed here so
+            // that the walk fails at once instead of waiting in the dialog.
+            if (window->isVisible())
+                window->close();
         });
         screen.key(Qt::Key_F4);
-        ASSERT_TRUE(screen.waitFor([&] { return chosen && !QApplication::activeModalWidget(); }));
-        EXPECT_EQ(invoice.rows->model()->index(last, Screen::column(invoice.rows, QStringLiteral("Article"))).data().toString(),
-                  article);
+        ASSERT_TRUE(screen.waitFor([&] { return handled && !QApplication::activeModalWidget(); }));
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(invoice.rows->model()->index(last, column).data().toString(), article);
     });
 }
 

@@ -396,6 +396,87 @@ TEST_F(AdvSearchDialogTest, TheKeptDialogFollowsASwitchOfTheLanguage)
     pressKey(Qt::Key_Escape);
 }
 
+// Keys typed as the focus comes to the search box stand whole: its text is
+// selected when the events at hand are handled only if nothing was typed by
+// then, so a quick typist's second key does not replace the first. A click
+// with nothing typed still selects the text. The search then finds the
+// article on both databases.
+class AdvSearchTypedAhead : public OnBothBackends<ArticleRows> {
+protected:
+    void TearDown() override
+    {
+        m_dialog.reset();
+        OnBothBackends<ArticleRows>::TearDown();
+    }
+    std::unique_ptr<AdvSearchDialog> m_dialog;
+};
+QEL_DATA_BACKENDS(AdvSearchTypedAhead);
+
+// Each key as the keyboard sends it, the events it brings handled before the next.
+void typeAsAUser(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* to = keyTarget();
+        ASSERT_TRUE(to);
+        QTest::keyClick(to, c.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_P(AdvSearchTypedAhead, KeysTypedAsTheFocusComesStandAndTheSearchFindsThem)
+{
+    clearPlace();
+    enum class Comes { WithTheDialog, ByTab, ByAClick };
+    const struct {
+        const char* name;
+        Comes comes;
+        const char* typed;
+        const char* text;  // the box's text then
+        const char* selected;  // its selected text
+    } cases[] = {
+        {"typed as the dialog comes up", Comes::WithTheDialog, "QS2", "QS2", ""},
+        {"typed as Tab brings the focus back", Comes::ByTab, "QS1", "QS1", ""},
+        {"a click, nothing typed", Comes::ByAClick, "", "QS1", "QS1"},
+    };
+    m_dialog = std::make_unique<AdvSearchDialog>();
+    AdvSearchDialog& d = *m_dialog;
+    d.setFieldName(QStringLiteral("Code"));
+    d.setWindowTitle(QStringLiteral("GRArticle.Code: ") + UIStrings::GetUIString(424));
+    d.setFieldsList(QStringLiteral("Code,Name"));
+    d.setDataOB(m_articles);
+    d.setShowSimple(true);
+    d.setShowGroup(false);
+    d.setShowDetailed(false);
+    // Each case starts from the text the case before searched.
+    QLineEdit* box = d.searchText(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.comes) {
+        case Comes::WithTheDialog:
+            d.show();
+            QApplication::setActiveWindow(&d);
+            box->setFocus(Qt::ActiveWindowFocusReason);
+            break;
+        case Comes::ByTab:
+            d.cancelButton()->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            box->setFocus(Qt::BacktabFocusReason);
+            break;
+        case Comes::ByAClick:
+            d.cancelButton()->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            break;
+        }
+        typeAsAUser(QLatin1String(c.typed));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), QLatin1String(c.text));
+        EXPECT_EQ(box->selectedText(), QLatin1String(c.selected));
+        pressKey(Qt::Key_Return);
+        EXPECT_EQ(shownColumn(d.hits(), 0), QStringList{QLatin1String(c.text)});
+    }
+}
+
 class AdvSearchLook : public qeltest::look::LookOf<ArticleRows> {
 protected:
     int demoLanguage() const override { return GetParam().language; }

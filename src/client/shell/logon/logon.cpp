@@ -18,6 +18,7 @@
 #include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
+#include "shared/selectsoon.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 #include "shared/uidesktop.h"
@@ -118,7 +119,7 @@ QELLogon::QELLogon(Host host, QELSettings* settings, QWidget* parent)
     UIGlobal::hooks().postMessage = [this](int message) {
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + message)));
     };
-    m_postPoneHandler = QELCommands::instance().connectPostPone([this](bool& accepted) {
+    m_postPoneHandler = QELCommands::instance().connectPostPone([](bool& accepted) {
         if (accepted)
             return;
         UIGlobal::PostMessage(msg::RunScheduled);
@@ -710,7 +711,7 @@ bool QELLogon::eventFilter(QObject* watched, QEvent* event)
 {
     // Entering the user or password box selects its whole text.
     if (event->type() == QEvent::FocusIn && (watched == m_user || watched == m_password))
-        QMetaObject::invokeMethod(static_cast<QLineEdit*>(watched), &QLineEdit::selectAll, Qt::QueuedConnection);
+        selectAllSoon(static_cast<QLineEdit*>(watched));
     return QDialog::eventFilter(watched, event);
 }
 
