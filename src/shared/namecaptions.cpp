@@ -204,17 +204,30 @@ QString fieldPathCaption(const QString& path, const Dictionary& dictionary)
     return out;
 }
 
+QStringList captionColumns(int language, const QString& field)
+{
+    QStringList columns;
+    const QString code = language == lang::Estonian ? QString() : UIStrings::languageCode(language);
+    if (!code.isEmpty())
+        columns << field + QLatin1Char('_') + code;
+    if (language != lang::Estonian && language != lang::English)
+        columns << field + QLatin1Char('_') + UIStrings::languageCode(lang::English);
+    columns << field;
+    return columns;
+}
+
+QString textInLanguage(int language, const QString& field, const std::function<QString(const QString& column)>& column)
+{
+    const QStringList columns = captionColumns(language, field);
+    for (qsizetype i = 0; i + 1 < columns.size(); ++i)
+        if (const QString text = column(columns[i]); !text.isEmpty())
+            return text;
+    return column(columns.back());
+}
+
 QString formCaption(int language, const std::function<QString(const QString& column)>& column)
 {
-    QString name;
-    if (language != lang::Estonian) {
-        const QString code = UIStrings::languageCode(language);
-        if (!code.isEmpty())
-            name = column(QStringLiteral("Name_") + code);
-        if (name.isEmpty() && language != lang::English)
-            name = column(QStringLiteral("Name_ENG"));
-    }
-    return name.isEmpty() ? column(QStringLiteral("Name")) : name;
+    return textInLanguage(language, QStringLiteral("Name"), column);
 }
 
 QString shortcutCaption(int language, const QString& name, const QString& lcNames)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -61,10 +62,17 @@ QString tableCaption(const QString& table, const Dictionary& dictionary);
 // ending keeps its mark in the user's language. Empty for an empty path.
 QString fieldPathCaption(const QString& path, const Dictionary& dictionary);
 
-// A form's name in a language from its stored row (`column` answers a
-// column's text, "" where the row has none): the language's own column
-// (Name_ENG, Name_LAT, Name_FIN), else the English one (not for Estonian),
-// else Name, the stored Estonian name.
+// The columns a text kept in every language is shown from in a language,
+// the first of them that holds a text: the language's own ("Name_LAT"), the
+// English one (not for Estonian), the stored text ("Name", the Estonian one).
+QStringList captionColumns(int language, const QString& field = QStringLiteral("Name"));
+
+// A text kept in every language, in a language, from its stored row
+// (`column` answers a column's text, "" where the row has none), by
+// captionColumns' rule.
+QString textInLanguage(int language, const QString& field, const std::function<QString(const QString& column)>& column);
+
+// A form's name in a language from its stored row, by the same rule.
 QString formCaption(int language, const std::function<QString(const QString& column)>& column);
 
 // A navigator shortcut's name in a language by the same rule, from its

@@ -4,6 +4,8 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
+#include "client/grid/gridmodel.h"
+#include "client/grid/shownterms.h"
 #include "client/grid/gridview.h"
 #include "client/grid/gridbinding.h"
 #include "client/grid/qelgrid.h"
@@ -58,6 +60,15 @@ FilterInput columnInput(const CellInfo& cell, ds::QELObjCache& data)
     return in;
 }
 
+// The term a column orders by: the text it shows of a field kept in every
+// language (shownterms.h), else its expression.
+QString sortFieldOf(const CellInfo& cell, const ds::CachePtr& data)
+{
+    if (!data || GridModel::isTranslated(cell))
+        return cell.expr();
+    return orderTerm(*data, cell.expr());
+}
+
 }  // namespace
 
 void GridFilterState::reset()
@@ -67,8 +78,9 @@ void GridFilterState::reset()
 
 bool GridFilterState::PrepareSort(const QString& orderText)
 {
+    const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
     for (const auto& cell : m_ctx.cells)
-        cell->setSlot(CellInfo::SortOrder, Variant(sortStateIn(orderText, cell->expr())));
+        cell->setSlot(CellInfo::SortOrder, Variant(sortStateIn(orderText, sortFieldOf(*cell, data))));
     m_ctx.view->horizontalHeader()->viewport()->update();
     return true;
 }
@@ -98,7 +110,7 @@ bool GridFilterState::HeaderClick(int col, bool shift)
             qel::reportIgnoredError();
             // No current row, or rows without an ID: no row is found again.
         }
-        const QString field = cell->expr();
+        const QString field = sortFieldOf(*cell, cache);
         const QString oldState = cell->text(CellInfo::SortOrder);
         const QString oldOrder = cache->Order();
         const QString state = nextSortOrder(oldState);
@@ -117,7 +129,7 @@ bool GridFilterState::HeaderClick(int col, bool shift)
         // The marks show the order as it stands (a second path through a
         // link is not in it).
         for (const auto& each : m_ctx.cells)
-            each->setSlot(CellInfo::SortOrder, Variant(sortStateIn(order, each->expr())));
+            each->setSlot(CellInfo::SortOrder, Variant(sortStateIn(order, sortFieldOf(*each, cache))));
         m_ctx.doc->DataBKM = Variant::null();
         if (!id.isEmpty() && !id.isNull()) {
             const Condition c =

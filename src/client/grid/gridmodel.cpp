@@ -5,6 +5,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridformat.h"
 #include "client/grid/rowgrowth.h"
+#include "client/grid/shownterms.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/datetyping.h"
@@ -93,8 +94,7 @@ private:
 // The columns the block reads name: each column's field, then the other
 // languages' columns of the texts kept in every language that the cache
 // has (a plain field only: a path, a translated or an unbound cell shows
-// what it reads, and a cell marked translated follows the database's
-// field-translation option instead).
+// what it reads).
 Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
 {
     std::vector<Variant> names;
@@ -103,16 +103,9 @@ Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
     for (GridColumn& c : columns) {
         c.languages.clear();
         c.languageSlot = -1;
-        const bool plain = !c.field.isEmpty() && !c.field.contains(QLatin1Char('.'))
-                           && !c.field.startsWith(QLatin1Char('@')) && !c.translated
-                           && c.cell->number(layout::CellInfo::Translated) == 0;
-        if (!plain || !cache)
+        if (c.translated || c.field.isEmpty() || !cache)
             continue;
-        for (const int language : {lang::English, lang::Latvian, lang::Finnish}) {
-            const QString name = c.field + QLatin1Char('_') + UIStrings::languageCode(language);
-            if (cache->fieldIndex(name) >= 0)
-                c.languages << name;
-        }
+        c.languages = languageColumns(*cache, c.field);
         if (c.languages.isEmpty())
             continue;
         c.languageSlot = int(names.size());
@@ -122,17 +115,16 @@ Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
     return Variant(VariantArray::fromList(std::move(names)));
 }
 
-// A text kept in every language, in the user's: the language's own column,
-// else the English one, else the stored text (captions::formCaption's rule).
+// A text kept in every language, in the user's (captions::textInLanguage's
+// rule over the columns read beside it, each trimmed).
 QString inUserLanguage(const GridColumn& c, const Variant& stored, const std::vector<Variant>& values)
 {
-    return captions::formCaption(UIStrings::UILanguage(), [&](const QString& name) -> QString {
-        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
-            return stored.toText();
-        // "Name_ENG" names the field's "<field>_ENG".
-        const qsizetype at = c.languages.indexOf(c.field + name.mid(4), Qt::CaseInsensitive);
-        const std::size_t slot = std::size_t(c.languageSlot) + std::size_t(std::max<qsizetype>(at, 0));
-        return at >= 0 && slot < values.size() ? values[slot].toText().trimmed() : QString();
+    return captions::textInLanguage(UIStrings::UILanguage(), c.field, [&](const QString& name) -> QString {
+        const qsizetype at = c.languages.indexOf(name, Qt::CaseInsensitive);
+        if (at < 0)
+            return name.compare(c.field, Qt::CaseInsensitive) == 0 ? stored.toText() : QString();
+        const std::size_t slot = std::size_t(c.languageSlot) + std::size_t(at);
+        return slot < values.size() ? values[slot].toText().trimmed() : QString();
     });
 }
 

@@ -1,9 +1,9 @@
 #include "client/grid/gridsort.h"
 
 #include "client/document/cellvalue.h"
+#include "client/grid/shownterms.h"
 #include "components/layout/cellinfo.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -18,23 +18,14 @@ using layout::CellInfo;
 
 namespace {
 
-// The field name of an order part ("[Code] DESC" -> "Code") and whether it descends.
-struct OrderPart {
-    QString field;
-    bool descending = false;
-};
-
+// The field of an order part ("[Code] DESC" -> "Code"; a term as it is)
+// and whether it descends.
 OrderPart parsePart(const QString& part)
 {
-    OrderPart out;
-    QString t = part.trimmed();
-    const int blank = int(t.indexOf(QRegularExpression(QStringLiteral("\\s"))));
-    QString name = blank < 0 ? t : t.left(blank);
-    const QString rest = blank < 0 ? QString() : t.mid(blank).trimmed();
-    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
-        name = name.mid(1, name.size() - 2);
-    out.field = name;
-    out.descending = rest.compare(sortorder::Descending, Qt::CaseInsensitive) == 0;
+    OrderPart out = splitOrderPart(part);
+    if (out.term.startsWith(QLatin1Char('[')) && out.term.endsWith(QLatin1Char(']'))
+        && !out.term.contains(QLatin1Char('(')))
+        out.term = out.term.mid(1, out.term.size() - 2);
     return out;
 }
 
@@ -74,11 +65,10 @@ QString orderAfterClick(const QString& oldOrder, const QString& field, const QSt
         return term;
     QStringList parts;
     bool replaced = false;
-    for (const QString& raw : oldOrder.split(QLatin1Char(','))) {
-        const QString part = raw.trimmed();
+    for (const QString& part : orderParts(oldOrder)) {
         if (part.isEmpty())
             continue;
-        if (!replaced && parsePart(part).field.compare(field, Qt::CaseInsensitive) == 0) {
+        if (!replaced && parsePart(part).term.compare(field, Qt::CaseInsensitive) == 0) {
             replaced = true;
             if (!term.isEmpty())
                 parts << term;
@@ -91,18 +81,18 @@ QString orderAfterClick(const QString& oldOrder, const QString& field, const QSt
     QStringList taken;
     bool pathTaken = false;
     for (const QString& part : std::as_const(parts))
-        if (orderTakesField(parsePart(part).field, pathTaken))
+        if (orderTakesField(parsePart(part).term, pathTaken))
             taken << part;
     return taken.join(QLatin1Char(','));
 }
 
 QString sortStateIn(const QString& orderText, const QString& field)
 {
-    for (const QString& raw : orderText.split(QLatin1Char(','))) {
-        if (raw.trimmed().isEmpty())
+    for (const QString& raw : orderParts(orderText)) {
+        if (raw.isEmpty())
             continue;
         const OrderPart p = parsePart(raw);
-        if (p.field.compare(field, Qt::CaseInsensitive) == 0)
+        if (p.term.compare(field, Qt::CaseInsensitive) == 0)
             return p.descending ? sortorder::Descending : sortorder::Ascending;
     }
     return QString();

@@ -6,7 +6,9 @@
 // the column's whole field name, so "Code" never takes the place of
 // "CodeExt DESC") or is appended. An order goes through one link at most:
 // its first path through a link ("Partner.Name") is kept and later ones are
-// dropped, by a click as in the order dialog. The header paints, from the right end of a
+// dropped, by a click as in the order dialog. A column that shows a text kept
+// in every language in the user's sorts by that text (its term, shownterms.h,
+// stands for the field in the order). The header paints, from the right end of a
 // column's cell leftwards: the filter-by-selection mark, the row-filter mark
 // and the sort arrow.
 #pragma once

@@ -3,6 +3,8 @@
 #include "client/data/datahooks.h"
 #include "client/data/datamap.h"
 #include "client/document/forminfo.h"
+#include "client/grid/gridmodel.h"
+#include "client/grid/shownterms.h"
 #include "client/search/findcodes.h"
 #include "client/search/findconditions.h"
 #include "client/search/findfields.h"
@@ -55,6 +57,16 @@ bool findFrom(const ds::CachePtr& cache, const QString& condition, int direction
 QString fieldShown(const QString& field, int16_t serverID)
 {
     return QELDataMap::instance().fieldPathCaption(field, serverID);
+}
+
+// What a find compares: a field kept in every language by the text the
+// window shows of it in the user's language (the term of shownterms.h),
+// any other field, or a cell that shows its value translated, as it is.
+QString comparedTerm(const ds::QELObjCache& rows, const ObjectPtr& cell, const QString& field)
+{
+    if (const auto* c = dynamic_cast<const layout::CellInfo*>(cell.get()); c && grid::GridModel::isTranslated(*c))
+        return field;
+    return grid::shownTerm(rows, field, UIStrings::UILanguage());
 }
 
 }  // namespace
@@ -181,7 +193,7 @@ void FindRunner::find(bool next)
     }
 
     FilterBySelInput in;
-    in.field = FindField;
+    in.field = comparedTerm(*cache, CI, FindField);
     in.fieldType = FindField.contains(QLatin1Char('.')) ? 0 : fieldTypeIn(cache, FindField);
     in.value = FindText;
     in.match = FindMatch;

@@ -24,7 +24,9 @@
 // A find builds its condition from the field and the text as a filter by
 // selection does (findconditions.h: quoted literals, wildcards taken
 // literally, numbers and dates read first), so that the filter a find makes
-// holds the record found. Directions Down and Up start at the record after
+// holds the record found; a field kept in every language beside it (a
+// form's Name) is compared by the text the window shows of it in the user's
+// language (grid::shownTerm). Directions Down and Up start at the record after
 // (before) the current one; All and Last search the whole data. A find that
 // finds nothing, or whose text does not fit the field, says so and leaves
 // the data on the record at Bookmark. The field must be the cell's own

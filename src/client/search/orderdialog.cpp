@@ -3,6 +3,7 @@
 #include "client/data/sessions.h"
 #include "client/header/fieldpathtree.h"
 #include "client/header/unipopup.h"
+#include "client/grid/shownterms.h"
 #include "client/search/ordertext.h"
 #include "components/sql/sql.h"
 #include "platform/error.h"
@@ -287,11 +288,14 @@ std::optional<QString> runOrderDialog(const OrderDialogRequest& request)
         d->setServerID(request.serverID);
         d->setDataObject(request.objectType);
         d->setDataOB(request.dataOB);
-        d->setOrder(request.order);
+        // A text kept in every language is ordered by what the list shows of
+        // it; the dialog names its field.
+        const ds::CachePtr rows = request.dataOB ? request.dataOB->Data() : nullptr;
+        d->setOrder(rows ? grid::storedOrder(*rows, request.order) : request.order);
         d->exec();
         if (!d->Result())
             return std::nullopt;
-        return d->Order();
+        return rows ? grid::shownOrder(*rows, d->Order()) : d->Order();
     });
 }
 

@@ -91,7 +91,9 @@ private:
 };
 
 // The program's order dialog over the window's order (the document hooks'
-// orderDialog): the order chosen, nullopt when cancelled.
+// orderDialog): the order chosen, nullopt when cancelled. A field kept in
+// every language is shown as the field and ordered by the text the window
+// shows of it (grid::storedOrder, grid::shownOrder).
 std::optional<QString> runOrderDialog(const OrderDialogRequest& request);
 // The one dialog runOrderDialog shows (made on first use).
 OrderDialog* orderDialog();

@@ -1,37 +1,19 @@
 #include "client/search/ordertext.h"
 
 #include "client/grid/gridsort.h"
+#include "client/grid/shownterms.h"
 
 #include <QtCore/QStringList>
 
 namespace qel::search {
 
-namespace {
-// Cuts a word ending (" DESC", " ASC") off the text; false when it has none.
-bool cutEnding(QString& text, QLatin1String ending)
-{
-    if (!text.endsWith(ending, Qt::CaseInsensitive))
-        return false;
-    text.chop(ending.size());
-    text = text.trimmed();
-    return true;
-}
-}  // namespace
-
 std::vector<OrderField> parseOrderText(const QString& text, int count)
 {
     std::vector<OrderField> out;
-    if (text.trimmed().isEmpty())
-        return out;
-    const QStringList parts = text.split(QLatin1Char(','));
+    const QStringList parts = grid::orderParts(text);
     for (int i = 0; i < parts.size() && i < count; ++i) {
-        OrderField f;
-        f.name = parts[i].trimmed();
-        if (cutEnding(f.name, QLatin1String(" DESC")))
-            f.descending = true;
-        else
-            cutEnding(f.name, QLatin1String(" ASC"));
-        out.push_back(f);
+        const grid::OrderPart part = grid::splitOrderPart(parts[i]);
+        out.push_back(OrderField{part.term, part.descending});
     }
     return out;
 }

@@ -15,7 +15,8 @@ struct OrderField {
 };
 
 // The fields of an order text, at most `count` (later ones are dropped):
-// the parts between commas, trimmed; a " DESC" ending (any case) marks a
+// the parts between the commas outside parentheses and quotes, trimmed
+// (grid::orderParts); a " DESC" ending (any case) marks a
 // field descending and an " ASC" ending ascending, each cut off.
 std::vector<OrderField> parseOrderText(const QString& text, int count);
 

@@ -10,7 +10,10 @@
 #include "client/grid/gridformat.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/rowfilter.h"
+#include "client/grid/shownterms.h"
 #include "components/sql/sql.h"
+#include "raw_db.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
@@ -47,14 +50,18 @@ TEST(GridSort, ClickCycleAndOrderText)
         {"Name,Date DESC", "Name", "DESC", true, "Name DESC,Date DESC"},
         {"Name,Date DESC", "Amount", "ASC", false, "Amount"},
         {"Name,Date DESC", "Name", "", false, ""},
-        {"CodeExt DESC", "Code", "ASC", true, "CodeExt DESC,Code"},   // whole field names only
+        {"CodeExt DESC", "Code", "ASC", true, "CodeExt DESC,Code"},  // whole field names only
         {"CodeExt DESC,Code", "Code", "DESC", true, "CodeExt DESC,Code DESC"},
         {"[Code] DESC", "code", "", true, ""},
         {"", "Code", "ASC", true, "Code"},
         {",,Name,", "Code", "ASC", true, "Name,Code"},
-        {"Partner.Name", "Stores.Code", "ASC", true, "Partner.Name"},   // the first path through a link only
+        {"Partner.Name", "Stores.Code", "ASC", true, "Partner.Name"},  // the first path through a link only
         {"Code,Partner.Name DESC", "Partner.Name", "", true, "Code"},
         {"Code,Partner.Name DESC", "Stores.Code", "DESC", false, "Stores.Code DESC"},
+        // A term with commas of its own (a name shown in the user's language).
+        {"Code,Coalesce([A], [B]) DESC", "Coalesce([A], [B])", "ASC", true, "Code,Coalesce([A], [B])"},
+        {"Coalesce([A], [B]),Code", "Code", "DESC", true, "Coalesce([A], [B]),Code DESC"},
+        {"Coalesce([A], 'x,y') DESC", "Coalesce([A], 'x,y')", "", true, ""},
     };
     for (const Case& c : cases) {
         const QString field = QString::fromLatin1(c.field);
@@ -65,6 +72,8 @@ TEST(GridSort, ClickCycleAndOrderText)
     EXPECT_EQ(grid::sortStateIn(QStringLiteral("CodeExt DESC, Code"), QStringLiteral("Code")), QStringLiteral("ASC"));
     EXPECT_EQ(grid::sortStateIn(QStringLiteral("CodeExt DESC"), QStringLiteral("Code")), QString());
     EXPECT_EQ(grid::sortStateIn(QStringLiteral("Code desc"), QStringLiteral("CODE")), QStringLiteral("DESC"));
+    EXPECT_EQ(grid::sortStateIn(QStringLiteral("Code, Coalesce([A], [B]) DESC"), QStringLiteral("Coalesce([A], [B])")),
+              QStringLiteral("DESC"));
 }
 
 // Conditions from a cell's text and selection. Text goes in as quoted
@@ -217,6 +226,52 @@ TEST(GridClipboard, TextKeepsHeaderAndRowsAligned)
     QMimeData plain;
     plain.setText(QStringLiteral("[General]\r\nRows=2"));
     EXPECT_FALSE(grid::clip::pastedParams(&plain));
+}
+
+// A form's name is kept in every language beside the stored one: a header
+// click on a grid over it orders by the names shown in the user's language
+// (a form whose Latvian name is blank by its English one), marks the column,
+// and the order dialog's texts take the term back to the field; any other
+// field keeps its name. The Estonian name is the stored one.
+TEST_F(GridTest, AFieldKeptInEveryLanguageOrdersByTheTextShown)
+{
+    rawExec(m_db, QStringLiteral("UPDATE QELForms SET Name_LAT = '  ' WHERE QELIndex = 'QELGRUnitDoc'"));
+    const SDObjectPtr forms = dataObject(QStringLiteral("QELForms"), QString(), QStringLiteral("ID"));
+    const ds::QELObjCache& rows = *forms->Data();
+    const struct {
+        int language;
+        bool stored;  // the shown name is the stored one
+    } cases[] = {{lang::Estonian, true}, {lang::English, false}, {lang::Latvian, false}, {lang::Finnish, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(UIStrings::languageCode(c.language).toStdString());
+        UIStrings::setUILanguage(c.language);
+        const QString order = QStringLiteral("Name DESC, QelID");
+        const QString shown = grid::shownOrder(rows, order);
+        EXPECT_EQ(shown == order, c.stored) << shown.toStdString();
+        EXPECT_EQ(grid::storedOrder(rows, shown), order);
+        // A term of another language's is the user language's again.
+        for (const auto& other : cases)
+            EXPECT_EQ(grid::shownOrder(rows, grid::shownTerm(rows, QStringLiteral("Name"), other.language)),
+                      grid::shownOrder(rows, QStringLiteral("Name")));
+        EXPECT_EQ(grid::shownOrder(rows, QStringLiteral("QelID, Name_LAT DESC")),
+                  QStringLiteral("QelID, Name_LAT DESC"));
+
+        auto g = makeGrid(forms, {makeCell(1, QStringLiteral("Name")), makeCell(1, QStringLiteral("QELIndex"))});
+        ASSERT_TRUE(g->HeaderClick(0, false));
+        EXPECT_EQ(g->headerMarks(0).sort, QStringLiteral("ASC"));
+        QStringList names;
+        for (int r = 0; r < g->model()->cacheRows(); ++r)
+            names << g->model()->shownText(r, 0);
+        QStringList ordered = names;
+        std::stable_sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        EXPECT_EQ(names, ordered);
+        if (c.language == lang::Latvian) {
+            EXPECT_TRUE(names.contains(QStringLiteral("Unit")));
+        }
+    }
+    UIStrings::setUILanguage(lang::English);
 }
 
 class GridSelectTest : public GridTest {

@@ -47,13 +47,14 @@ TEST(OrderText, TakesAnOrderTextApart)
         {"", {}},
         {"   ", {}},
         {"Name, DocDate desc, Code", {f("Name"), f("DocDate", true), f("Code")}},
-        {" Name   DESC ,Code ASC", {f("Name", true), f("Code")}},   // " ASC" reads as ascending
+        {" Name   DESC ,Code ASC", {f("Name", true), f("Code")}},  // " ASC" reads as ascending
         {"Name asc", {f("Name")}},
-        {"a, b, c, d, e", {f("a"), f("b"), f("c"), f("d")}},       // four at most
+        {"a, b, c, d, e", {f("a"), f("b"), f("c"), f("d")}},  // four at most
         {"Name,,Code", {f("Name"), f(""), f("Code")}},
-        {"NameDESC", {f("NameDESC")}},                             // no blank: part of the name
+        {"NameDESC", {f("NameDESC")}},  // no blank: part of the name
         {"DESC", {f("DESC")}},
         {"Partner.Name DESC", {f("Partner.Name", true)}},
+        {"Coalesce([A], [B]) DESC, Code", {f("Coalesce([A], [B])", true), f("Code")}},  // commas in parentheses
     };
     for (const ParseCase& c : cases)
         EXPECT_EQ(parseOrderText(QString::fromLatin1(c.text), 4), c.fields) << c.text;

@@ -1,0 +1,190 @@
+// The Forms list in Estonian, Latvian and Finnish as a user orders and
+// searches it: a click on the Name column's header orders the rows by the
+// names the list shows in the user's language (a second click the other way
+// round), Data > Data Order names the field and orders by the shown names
+// too, and Ctrl+F with a shown name finds the form's row. A form whose
+// Latvian and Finnish names are blank shows and sorts by its English one.
+// On SQLite and PostgreSQL.
+#include "docflow_fixture.h"
+
+#include "client/header/uniedit.h"
+#include "client/search/findcodes.h"
+#include "client/search/finddialog.h"
+#include "client/search/orderdialog.h"
+#include "client/search/searchinstall.h"
+#include "raw_db.h"
+#include "shared/uistrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace qel;
+
+class FormsList : public flowtest::DocumentFlow {
+protected:
+    void SetUp() override
+    {
+        DocumentFlow::SetUp();
+        // The order dialog of Data > Data Order, as the client installs it.
+        search::installSearch();
+    }
+    void TearDown() override
+    {
+        delete m_answer.data();
+        UIStrings::setUILanguage(lang::English);
+        DocumentFlow::TearDown();
+    }
+
+    // The modal dialog of the next command answered once it shows: `act`
+    // gets it (of the class asked for) and closes it.
+    template <class Dialog> void answer(std::function<void(Dialog&)> act)
+    {
+        delete m_answer.data();
+        m_answered = false;
+        m_answer = new QTimer;
+        m_answer->setInterval(10);
+        QObject::connect(m_answer, &QTimer::timeout, m_answer, [this, act] {
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            m_answer->stop();
+            m_answer->deleteLater();
+            m_answered = true;
+            act(*d);
+        });
+        m_answer->start();
+    }
+    // After the command: the dialog was answered, the list active again.
+    void answered(const char* what)
+    {
+        EXPECT_TRUE(m_answered) << "no " << what << " dialog came up";
+        delete m_answer.data();
+        QApplication::setActiveWindow(m_main);
+        settle();
+    }
+
+    // A click on the column's header, where a user clicks it.
+    static void clickHeader(QELGrid& grid, int col)
+    {
+        QHeaderView* header = grid.GridCtrl()->horizontalHeader();
+        QApplication::setActiveWindow(header->window());
+        const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+    // The texts of a column in every row the list shows.
+    static QStringList columnTexts(QELGrid& grid, int col)
+    {
+        QStringList texts;
+        for (int r = 0; r < dataRows(grid); ++r)
+            texts << shown(grid, r, col);
+        return texts;
+    }
+    // The names in the order the database sorts texts: without regard to case.
+    static QStringList sorted(QStringList names, bool descending)
+    {
+        std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+            const int c = QString::compare(a, b, Qt::CaseInsensitive);
+            return descending ? c > 0 : c < 0;
+        });
+        return names;
+    }
+    // Ctrl+F in the Name column with the text typed over the proposed one;
+    // the index of the row the list stands on after it.
+    QString find(QELGrid& grid, int nameCol, int indexCol, const QString& text)
+    {
+        click(grid, 0, nameCol);
+        answer<search::FindDialog>([&](search::FindDialog& d) {
+            d.textBox()->selectAll();
+            QTest::keyClicks(d.textBox(), text);
+            d.setMatchMode(search::findmatch::Whole);
+            d.setDirection(search::finddir::All);
+            d.setFindFilter(search::findfilter::None);
+            QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        });
+        key(Qt::Key_F, Qt::ControlModifier);
+        answered("find");
+        return shown(grid, grid.Row(), indexCol);
+    }
+
+    QPointer<QTimer> m_answer;
+    bool m_answered = false;
+};
+
+using FormsListOnBoth = gridtest::OnBothBackends<FormsList>;
+QEL_DATA_BACKENDS(FormsListOnBoth);
+
+TEST_P(FormsListOnBoth, OrdersAndFindsByTheNamesShownInTheUsersLanguage)
+{
+    rawExec(m_db, QStringLiteral("UPDATE QELForms SET Name_LAT = '  ', Name_FIN = '' WHERE QELIndex = 'QELGRUnitDoc'"));
+    const struct {
+        int language;
+        const char* unit;  // the shown name of QELGRUnitDoc
+        const char* forms;  // the shown name of QELFormsList
+    } cases[] = {
+        {lang::Estonian, "Ühik", "Vormid"},
+        {lang::Latvian, "Unit", "Formas"},
+        {lang::Finnish, "Unit", "Lomakkeet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(UIStrings::languageCode(c.language).toStdString());
+        UIStrings::setUILanguage(c.language);
+        prompts.clear();
+        ListWindow* list = openShortcut(QStringLiteral("QELSCQELForms"));
+        ASSERT_TRUE(list);
+        QELGrid& grid = *list->grid();
+        const int nameCol = column(grid, QStringLiteral("Name"));
+        const int indexCol = column(grid, QStringLiteral("QELIndex"));
+        ASSERT_GE(nameCol, 0);
+        ASSERT_GE(indexCol, 0);
+        const QStringList before = columnTexts(grid, nameCol);
+        const int unitRow = int(columnTexts(grid, indexCol).indexOf(QStringLiteral("QELGRUnitDoc")));
+        ASSERT_GE(unitRow, 0);
+        EXPECT_EQ(shown(grid, unitRow, nameCol), QString::fromUtf8(c.unit));
+
+        // The header: ascending, then descending, by the names shown.
+        for (const bool descending : {false, true}) {
+            clickHeader(grid, nameCol);
+            const QStringList names = columnTexts(grid, nameCol);
+            EXPECT_EQ(names, sorted(before, descending)) << (descending ? "descending" : "ascending");
+        }
+        clickHeader(grid, nameCol);  // no order again
+
+        // Data > Data Order: the picker names the field, not a term; the
+        // name chosen with Descending orders by the names shown.
+        clickHeader(grid, nameCol);
+        QString offered;
+        answer<search::OrderDialog>([&](search::OrderDialog& d) {
+            offered = d.picker(0)->textBox()->text();
+            QTest::mouseClick(d.descending(0), Qt::LeftButton);
+            QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        });
+        ASSERT_TRUE(run(QStringLiteral("cmdDataOrder")));
+        answered("order");
+        EXPECT_FALSE(offered.isEmpty());
+        EXPECT_FALSE(offered.contains(QLatin1Char('('))) << offered.toStdString();
+        EXPECT_EQ(columnTexts(grid, nameCol), sorted(before, true));
+
+        // Ctrl+F with a shown name finds its form.
+        EXPECT_EQ(find(grid, nameCol, indexCol, QString::fromUtf8(c.forms)), QStringLiteral("QELFormsList"));
+        EXPECT_EQ(find(grid, nameCol, indexCol, QString::fromUtf8(c.unit)), QStringLiteral("QELGRUnitDoc"));
+        EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
+        list->subWindow()->close();
+        settle();
+    }
+}
+
+}  // namespace
