@@ -157,6 +157,8 @@ void QELObjCache::writeRows(std::vector<int32_t> stores)
     // written now are not among the keys it read.
     if (m_keys.handingOver())
         finishKeyStream();
+    // The set's count changes with the write: it is read again when asked.
+    m_keys.setCounted(-1);
     if (!m_reads.prepared())
         prepareReads();
     const WriteSet set{*m_session, m_rows,     m_reads, m_fields, m_type, m_keySlot, m_link,
