@@ -24,6 +24,7 @@
 #include "bench_support.h"
 #include "measure.h"
 
+#include "components/dataserver/backends/backends.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/errors.h"
@@ -58,6 +59,8 @@ constexpr int kClients = 8;
 constexpr int kSaves = 200;
 constexpr int kDocs = 16;
 constexpr int kDocRows = 10;
+// How long a writer waits for another's lock on SQLite, alike on both sides.
+constexpr int kBusyWaitMs = 30000;
 const QString kColumns = QStringLiteral(
     "ID, Code, Name, DXCode, RegNo, E_Mail, CreditLimit, IDGRPriceList, IDGRPriceListC, IDGRCompanyPriceCat, "
     "IDGRTermPayment, IDGRCurrency, IDSettlCompany, SYS_FLAGS, record_state");
@@ -82,7 +85,7 @@ std::vector<Target*> g_targets;
 
 QSqlDatabase plainSqlite(const Target& t, const QString& connection = QStringLiteral("bench_plain"))
 {
-    return qelbench::plainSqlite(t.db, connection, QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    return qelbench::plainSqlite(t.db, connection, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs));
 }
 
 PGconn* plainPg(const Target& t)
@@ -347,20 +350,23 @@ double quantitySum(const Target& t)
     return q.value(0).toDouble();
 }
 
-// One client through the server: open the document, add 1 to each row,
-// save; a refused save is read again and repeated. Of the retries, changed
-// counts those refused because another client saved the document between
-// this one's read and its save (the cache reads without locking); the rest
-// found the database busy.
+// One client through the server: in a transaction (on SQLite it waits for
+// the write lock first, as the plain side's BEGIN IMMEDIATE does), open the
+// document, add 1 to each row, save, commit; a refused save is read again
+// and repeated. Of the retries, changed counts those refused because another
+// client saved the document between this one's read and its save (the
+// cache reads without locking rows); the rest found the database busy.
 void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<int>& failures,
                  std::atomic<int>& changed)
 {
     auto server = QELServ::create();
     server->Connect(t->db, t->user, t->password, false, t->kind);
+    const auto connection = server->Connection();
     for (int i = 0; i < kSaves; ++i) {
         const int32_t doc = t->docs[std::size_t((client * 7 + i) % kDocs)];
         for (int attempt = 0;; ++attempt) {
             try {
+                connection->BeginTrans();
                 CachePtr docs = std::dynamic_pointer_cast<QELObjCache>(
                     server->OpenRecords(QStringLiteral("SDInvoice"), {}, QStringLiteral("ID = %1").arg(doc), {}, 4));
                 CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
@@ -370,8 +376,11 @@ void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<i
                 }
                 docs->setField(QStringLiteral("Comments"), QStringLiteral("client %1 save %2").arg(client).arg(i));
                 docs->Update();
+                connection->CommitTrans();
                 break;
             } catch (const Error& e) {
+                if (connection->transactionDepth() > 0)
+                    connection->RollbackTrans();
                 if (e.number() != ds::err::RecordChanged && e.number() != ds::err::CannotWrite
                     && e.number() != ds::err::RecordDeleted) {
                     ++failures;
@@ -602,6 +611,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     g_dir = new QTemporaryDir();
     setPasswordCost(qel::ds::PasswordCost::cheapest());
+    setBusyTimeout(kBusyWaitMs);
     registerComponents();
     g_targets.push_back(sqliteTarget());
     if (Target* pg = postgresTarget())
