@@ -4,8 +4,8 @@
 //     three fields as the grid does; the plain side reads every column
 //     forward, and once more keeping the rows as Variants as a cache must);
 //   - open and show the first block (64 rows) against the first 64 rows
-//     read plainly, and the same with the total (the cache's count against
-//     a plain COUNT);
+//     read plainly, and the first rows and the total shown (the figure the
+//     cache shows before its keys against a plain COUNT);
 //   - UpdateBatch of 1,000 changed rows (one transaction);
 //   - 8 concurrent clients, each saving 200 times a document with its 10
 //     rows, all on a pool of 16 documents: every save adds 1 to the quantity
@@ -24,6 +24,7 @@
 #include "bench_support.h"
 #include "measure.h"
 
+#include "components/dataserver/backends/backends.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/errors.h"
@@ -58,6 +59,8 @@ constexpr int kClients = 8;
 constexpr int kSaves = 200;
 constexpr int kDocs = 16;
 constexpr int kDocRows = 10;
+// How long a writer waits for another's lock on SQLite, alike on both sides.
+constexpr int kBusyWaitMs = 30000;
 const QString kColumns = QStringLiteral(
     "ID, Code, Name, DXCode, RegNo, E_Mail, CreditLimit, IDGRPriceList, IDGRPriceListC, IDGRCompanyPriceCat, "
     "IDGRTermPayment, IDGRCurrency, IDSettlCompany, SYS_FLAGS, record_state");
@@ -82,7 +85,7 @@ std::vector<Target*> g_targets;
 
 QSqlDatabase plainSqlite(const Target& t, const QString& connection = QStringLiteral("bench_plain"))
 {
-    return qelbench::plainSqlite(t.db, connection, QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    return qelbench::plainSqlite(t.db, connection, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs));
 }
 
 PGconn* plainPg(const Target& t)
@@ -248,15 +251,15 @@ void openReadPlain(benchmark::State& state, Target* t, bool keep)
 
 // --- open and show the first block ------------------------------------------------------------------
 
-// The first 64 rows; with the total, the count of the set as well (the
-// cache reads every key for it).
+// The first 64 rows; with the total, the figure a list shows before its
+// keys are read (one count of the set; the keys follow later).
 void firstBlockCache(benchmark::State& state, Target* t, bool withTotal)
 {
     VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
     for (auto _ : state) {
         CachePtr c = openCompanies(*t);
         benchmark::DoNotOptimize(c->GetRows(64, Variant(), Variant(names), true));
-        if (withTotal && c->RecordCount() != kRows)
+        if (withTotal && c->TotalCount() != kRows)
             state.SkipWithError("rows missing");
     }
 }
@@ -347,20 +350,23 @@ double quantitySum(const Target& t)
     return q.value(0).toDouble();
 }
 
-// One client through the server: open the document, add 1 to each row,
-// save; a refused save is read again and repeated. Of the retries, changed
-// counts those refused because another client saved the document between
-// this one's read and its save (the cache reads without locking); the rest
-// found the database busy.
+// One client through the server: in a transaction (on SQLite it waits for
+// the write lock first, as the plain side's BEGIN IMMEDIATE does), open the
+// document, add 1 to each row, save, commit; a refused save is read again
+// and repeated. Of the retries, changed counts those refused because another
+// client saved the document between this one's read and its save (the
+// cache reads without locking rows); the rest found the database busy.
 void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<int>& failures,
                  std::atomic<int>& changed)
 {
     auto server = QELServ::create();
     server->Connect(t->db, t->user, t->password, false, t->kind);
+    const auto connection = server->Connection();
     for (int i = 0; i < kSaves; ++i) {
         const int32_t doc = t->docs[std::size_t((client * 7 + i) % kDocs)];
         for (int attempt = 0;; ++attempt) {
             try {
+                connection->BeginTrans();
                 CachePtr docs = std::dynamic_pointer_cast<QELObjCache>(
                     server->OpenRecords(QStringLiteral("SDInvoice"), {}, QStringLiteral("ID = %1").arg(doc), {}, 4));
                 CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
@@ -370,8 +376,11 @@ void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<i
                 }
                 docs->setField(QStringLiteral("Comments"), QStringLiteral("client %1 save %2").arg(client).arg(i));
                 docs->Update();
+                connection->CommitTrans();
                 break;
             } catch (const Error& e) {
+                if (connection->transactionDepth() > 0)
+                    connection->RollbackTrans();
                 if (e.number() != ds::err::RecordChanged && e.number() != ds::err::CannotWrite
                     && e.number() != ds::err::RecordDeleted) {
                     ++failures;
@@ -587,8 +596,8 @@ void registerFor(Target* t)
                           "OpenRead100k/PlainKeep/" + n});
     qelbench::addMeasure({"First block of 100,000 rows without a count, " + n, 2.0, "OpenFirstBlock/Cache/" + n,
                           "OpenFirstBlock/Plain/" + n});
-    qelbench::addMeasure({"First block of 100,000 rows and their total, " + n, 2.0,
-                          "OpenFirstBlockTotal/Cache/" + n, "OpenFirstBlockTotal/Plain/" + n});
+    qelbench::addMeasure({"First rows and the total shown of 100,000 rows, " + n, 2.0, "OpenFirstBlockTotal/Cache/" + n,
+                          "OpenFirstBlockTotal/Plain/" + n});
     qelbench::addMeasure({"UpdateBatch of 1,000 rows, " + n, 1.5, "UpdateBatch1000/Cache/" + n,
                           "UpdateBatch1000/Plain/" + n});
     // Eight clients saving at once, nothing lost (the benchmark fails then).
@@ -602,6 +611,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     g_dir = new QTemporaryDir();
     setPasswordCost(qel::ds::PasswordCost::cheapest());
+    setBusyTimeout(kBusyWaitMs);
     registerComponents();
     g_targets.push_back(sqliteTarget());
     if (Target* pg = postgresTarget())

@@ -5,6 +5,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
+#include "client/grid/gridmodel.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "client/shell/forms/formlookup.h"
@@ -51,6 +52,12 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, *this, parent)
         [this](const QString& objectName, const ds::QELObjCache* source) { tableSaved(objectName, source); });
     connect(m_grid, &QELGrid::SelChanged, this, &ListWindow::selectionChanged);
     connect(m_grid, &QELGrid::RowChange, this, [this](Variant&, int) {
+        if (m_grid)
+            m_grid->PostHostMsg(msg::NavState);
+    });
+    // The record panel shows the database's count of a large set first; the
+    // count of its keys, once they are all read, replaces it.
+    connect(m_grid->model(), &grid::GridModel::countCompleted, this, [this] {
         if (m_grid)
             m_grid->PostHostMsg(msg::NavState);
     });

@@ -193,6 +193,14 @@ TEST_P(ShellLookupTest, UserHotKeysComeFromTheFirstSessionsOptions)
     QELCommands::instance().setHotkeyReader(nullptr);
 }
 
+// A status bar that keeps the texts of its panels.
+class PanelBar : public StatusBarView {
+public:
+    void setPanelText(const QString& key, const QString& text) override { panels[key] = text; }
+    QString panelText(const QString& key) const override { return panels.value(key); }
+    QHash<QString, QString> panels;
+};
+
 // The record position of a data object; delayed texts show only the last.
 TEST_P(ShellLookupTest, RecordPositionInTheStatusBar)
 {
@@ -204,12 +212,7 @@ TEST_P(ShellLookupTest, RecordPositionInTheStatusBar)
     const SDObjectPtr data = s->GetObject(QStringLiteral("GRArticle"), QString(), QStringLiteral("Code"));
     ASSERT_TRUE(data && data->Data());
 
-    class Bar : public StatusBarView {
-    public:
-        void setPanelText(const QString& key, const QString& text) override { panels[key] = text; }
-        QString panelText(const QString& key) const override { return panels.value(key); }
-        QHash<QString, QString> panels;
-    } bar;
+    PanelBar bar;
     QELStatus status;
     status.setViewProvider([&]() -> StatusBarView* { return &bar; });
     status.RecInfo(data, false, false, 0, -1, -1, false);
@@ -233,6 +236,36 @@ TEST_P(ShellLookupTest, RecordPositionInTheStatusBar)
     status.RecInfo(nullptr, false, false, 0, 0, -1, false);
     QTest::qWait(QELStatus::DelayMs + 300);
     EXPECT_EQ(bar.panels.value(QStringLiteral("rec")), QString());
+}
+
+// A set larger than the cache's first block shows its total before its keys
+// are read; a row added meanwhile counts once they are.
+TEST_P(ShellLookupTest, ALargeSetsTotalIsShownBeforeItsKeysAreRead)
+{
+    if (IsSkipped())
+        return;
+    for (int i = 0; i < 150; ++i)
+        insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')))}});
+    const DataGlobalsPtr s = asProgram(QStringLiteral("Admin"), QStringLiteral("secret"));
+    const int total
+        = s->GetObject(QStringLiteral("GRArticle"), QString(), QStringLiteral("Code"))->Data()->RecordCount();
+    const SDObjectPtr data = s->GetObject(QStringLiteral("GRArticle"), QString(), QStringLiteral("Code"));
+    ASSERT_TRUE(data && data->Data());
+    ASSERT_TRUE(data->Data()->CountPending());
+    PanelBar bar;
+    QELStatus status;
+    status.setViewProvider([&]() -> StatusBarView* { return &bar; });
+    const auto shown = [&] {
+        status.RecInfo(data, false, false, 0, -1, -1, false);
+        return bar.panels.value(QStringLiteral("rec"));
+    };
+    EXPECT_TRUE(shown().endsWith(QStringLiteral(" (1/%1)").arg(total))) << shown().toStdString();
+    EXPECT_TRUE(data->Data()->CountPending());
+
+    insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("T999"))}});
+    EXPECT_TRUE(shown().endsWith(QStringLiteral(" (1/%1)").arg(total))) << shown().toStdString();
+    EXPECT_EQ(data->Data()->RecordCount(), total + 1);
+    EXPECT_TRUE(shown().endsWith(QStringLiteral(" (1/%1)").arg(total + 1))) << shown().toStdString();
 }
 
 QEL_DATA_BACKENDS(ShellLookupTest);

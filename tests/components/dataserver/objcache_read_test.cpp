@@ -191,6 +191,53 @@ TEST_P(ObjCacheTest, ACountReadInSlicesEndsAsACountReadAtOnce)
     }
 }
 
+// A large set's total comes from one count of the database before its keys
+// are read, under the set's filter and the user's row filter; the keys' own
+// count replaces it once they are read (a row added meanwhile shows then),
+// and a row the cache writes is counted again at once.
+TEST_P(ObjCacheTest, TheTotalIsCountedBeforeTheKeysAreRead)
+{
+    addCompanies(300);
+    const ServerPtr clerk = connectClerk(2 + 4 + 8 + 16, QStringLiteral("CreditLimit <= 2000"));
+    struct Case {
+        const char* what;
+        bool asClerk;
+        QString filter;
+        int total;
+    };
+    const std::vector<Case> cases = {
+        {"every row", false, {}, 300},
+        {"a filter", false, QStringLiteral("Code >= 'C051'"), 250},
+        {"the user's row filter", true, {}, 200},
+        {"both", true, QStringLiteral("Code >= 'C051'"), 150},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ServerPtr user = k.asClerk ? clerk : ServerPtr();
+        CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Name DESC"), k.filter, {}, 4, user);
+        ASSERT_TRUE(c->CountPending());
+        EXPECT_EQ(c->TotalCount(), k.total);
+        EXPECT_TRUE(c->CountPending());
+        EXPECT_LT(c->KnownCount(), k.total);
+        // Another user's row: the count stands until the keys are read.
+        exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, CreditLimit) VALUES ('C900', 'Name 900', 10)"));
+        EXPECT_EQ(c->TotalCount(), k.total);
+        EXPECT_EQ(c->RecordCount(), k.total + 1);
+        EXPECT_EQ(c->TotalCount(), k.total + 1);
+        exec(QStringLiteral("DELETE FROM GRCompany WHERE Code = 'C900'"));
+
+        // A row this cache saves while the keys are pending.
+        c = open(QStringLiteral("GRCompany"), QStringLiteral("Name DESC"), k.filter, {}, 4, user);
+        EXPECT_EQ(c->TotalCount(), k.total);
+        c->AddNew();
+        c->setField(QStringLiteral("Code"), QStringLiteral("C901"));
+        c->setField(QStringLiteral("CreditLimit"), 10);
+        c->Update();
+        EXPECT_EQ(c->TotalCount(), k.total + 1);
+        exec(QStringLiteral("DELETE FROM GRCompany WHERE Code = 'C901'"));
+    }
+}
+
 // A count in slices holds the rows it did not read as their keys alone: a
 // row asked for by its position, by a bookmark or by Find after the count is
 // the right one, and the current row, its edit and its bookmark stay.

@@ -208,8 +208,9 @@ void QELStatus::RecInfo(const SDObjectPtr& data, bool filtered, bool delayed, in
                 m_lastName = text::ConvertCase(Variant(translated), 3).toText();
             }
         }
-        const QString text = recordText(m_lastName, cache->AbsolutePosition(), cache->RecordCount(), filtered,
-                                        selCount, rowCount, rowActualCount, rowFiltered);
+        // The set's total without reading every key of a large one first.
+        const QString text = recordText(m_lastName, cache->AbsolutePosition(), cache->TotalCount(), filtered, selCount,
+                                        rowCount, rowActualCount, rowFiltered);
         if (delayed) {
             // Every delayed call moves the update on: fast scrolling shows
             // only the last position.

@@ -16,6 +16,19 @@
 
 namespace qel::ds {
 
+namespace {
+
+// The column field held in a row's value slot; -1 when none is.
+int columnOfSlot(const std::vector<FieldDef>& fields, int slot)
+{
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (fields[std::size_t(i)].kind == FieldKind::Column && fields[std::size_t(i)].slot == slot)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
 // --- the links of an object type -----------------------------------------------------------------------
 
 void QELObjCache::addLinkFields(const TypeAccess& a, const QStringList& asked)
@@ -133,7 +146,7 @@ CachePtr QELObjCache::makeLinkCache(int32_t store, int field)
         child->m_fixedValue = id;
     } else {
         // The row a column of this row points to.
-        const int idField = fieldOfSlot(f.idSlot);
+        const int idField = columnOfSlot(m_fields, f.idSlot);
         const Variant id = idField >= 0 ? valueAt(store, idField) : Variant();
         const LiveTable* t = m_session->liveTable(m_session->objectType(f.linkedType).table);
         child->m_fixedColumn = t ? t->key : QStringLiteral("ID");

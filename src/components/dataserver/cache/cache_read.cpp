@@ -306,6 +306,19 @@ void QELObjCache::readFirstKeys(int limit)
     m_keys.readFirstKeys(s, sql, binds, limit);
 }
 
+int QELObjCache::TotalCount()
+{
+    requireOpen();
+    if (!m_keys.pending())
+        return m_rows.known();
+    if (m_keys.counted() < 0) {
+        requireSession();
+        const TypeAccess a(*m_session, m_type, right::Read);
+        m_keys.setCounted(countInSet(*m_session, a, setWhere(a)));
+    }
+    return std::max(m_rows.known(), m_keys.counted());
+}
+
 int QELObjCache::placeOf(int32_t store)
 {
     if (store < 0)

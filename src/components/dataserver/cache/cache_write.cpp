@@ -100,43 +100,43 @@ void QELObjCache::saveRows(const std::vector<int32_t>& stores)
 // What a save of the cache's rows asks of it.
 class QELObjCache::WriteHooks final : public RowWriter::Cache {
 public:
-    explicit WriteHooks(QELObjCache& cache) : c(cache) {}
-    std::span<const Variant> baseline(int32_t store) override { return c.baseline(store); }
+    explicit WriteHooks(QELObjCache& cache) : m_c(cache) {}
+    std::span<const Variant> baseline(int32_t store) override { return m_c.baseline(store); }
     void compareByKeys(std::vector<int32_t> keys, const std::function<void(const StoredRow&)>& compare) override
     {
-        c.compareByKeys(std::move(keys), compare);
+        m_c.compareByKeys(std::move(keys), compare);
     }
     QHash<int32_t, std::vector<Variant>> currentRows(const std::vector<int32_t>& keys) override
     {
-        return c.currentRows(keys);
+        return m_c.currentRows(keys);
     }
-    void takeValues(RowValues& values, std::vector<Variant>& read) override { c.takeValues(values, read); }
-    bool readUnder(uint16_t mark, const ChangeMark& now) const override { return c.m_keys.readUnder(mark, now); }
-    uint16_t markOf(const ChangeMark& mark) override { return c.m_keys.markOf(mark); }
-    bool hasPendingLinks(int32_t store) override { return c.hasPendingLinks(store); }
+    void takeValues(RowValues& values, std::vector<Variant>& read) override { m_c.takeValues(values, read); }
+    bool readUnder(uint16_t mark, const ChangeMark& now) const override { return m_c.m_keys.readUnder(mark, now); }
+    uint16_t markOf(const ChangeMark& mark) override { return m_c.m_keys.markOf(mark); }
+    bool hasPendingLinks(int32_t store) override { return m_c.hasPendingLinks(store); }
     void writeLinksOf(int32_t store, int32_t id, std::vector<std::pair<CachePtr, int32_t>>& moved) override
     {
-        c.writeLinksOf(store, id, moved);
+        m_c.writeLinksOf(store, id, moved);
     }
     void restoreMasterId(QELObjCache& link, int32_t id) override
     {
         link.m_link.masterId = id;
         link.m_fixedValue = id;
     }
-    void keepForRevert(const std::vector<int32_t>& stores) override { c.registerRevert(c.snapshot(stores)); }
+    void keepForRevert(const std::vector<int32_t>& stores) override { m_c.registerRevert(m_c.snapshot(stores)); }
     void rowRemoved(int32_t store) override
     {
-        c.removeFromOrder(store);
-        c.dropLinks(store);
+        m_c.removeFromOrder(store);
+        m_c.dropLinks(store);
     }
     void settled() override
     {
-        if (c.m_cur >= c.m_rows.known() && c.m_cur >= c.count())
-            c.m_cur = c.count() > 0 ? c.count() : -1;
+        if (m_c.m_cur >= m_c.m_rows.known() && m_c.m_cur >= m_c.count())
+            m_c.m_cur = m_c.count() > 0 ? m_c.count() : -1;
     }
 
 private:
-    QELObjCache& c;
+    QELObjCache& m_c;
 };
 
 void QELObjCache::writeRows(std::vector<int32_t> stores)
@@ -157,6 +157,8 @@ void QELObjCache::writeRows(std::vector<int32_t> stores)
     // written now are not among the keys it read.
     if (m_keys.handingOver())
         finishKeyStream();
+    // The set's count changes with the write: it is read again when asked.
+    m_keys.setCounted(-1);
     if (!m_reads.prepared())
         prepareReads();
     const WriteSet set{*m_session, m_rows,     m_reads, m_fields, m_type, m_keySlot, m_link,

@@ -49,6 +49,7 @@ bool Keyset::readUnder(uint16_t mark, const ChangeMark& now) const
 void Keyset::stop()
 {
     m_pending = false;
+    m_counted = -1;
     m_stream.reset();
 }
 
@@ -94,6 +95,7 @@ void Keyset::readFirst(Session& s, const KeyReader& reads, const std::vector<Fie
         m_rows.order().push_back(st);
     });
     m_pending = int(m_rows.order().size()) >= kFirstBlock;
+    m_counted = -1;
     m_rows.orderChanged();
     m_lastLoadEnd = m_rows.known();
 }

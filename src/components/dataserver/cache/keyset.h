@@ -80,6 +80,10 @@ public:
     // complete (finishStream); Lost: read them again at once. A failing
     // read ends the stream.
     RowStream::State slice(int maxKeys, int& read, bool wait = false);
+    // The database's count of the set while its keys are pending (-1: not
+    // counted yet); forgotten with the keys to come and when the cache writes.
+    int counted() const { return m_counted; }
+    void setCounted(int rows) { m_counted = rows; }
     // The stores of the keys the stream read so far, in order: the first
     // places of the whole order.
     std::size_t streamedCount() const;
@@ -116,6 +120,7 @@ private:
     std::vector<ChangeMark> m_marks;   // the change marks rows were read under; [0] stands for none
     std::unique_ptr<cacheparts::KeyStream> m_stream;   // a count in slices under way
     bool m_pending = false;
+    int m_counted = -1;
     int m_nextBlock = 64;
     int m_lastLoadEnd = -1;
 };

@@ -39,7 +39,18 @@ int64_t countOf(Session& s, const Piece& p)
     return rs.rows.empty() ? 0 : rs.rows[0][0].toLongLong();
 }
 
+// " FROM table WHERE ..." of the set: its rows under its conditions and the user's rights.
+Piece setOf(Session& s, const TypeAccess& a, const WhereClause& where)
+{
+    return Piece{QStringLiteral(" FROM ") + s.q(a.table().name) + where.text(), where.binds};
+}
+
 }  // namespace
+
+int countInSet(Session& s, const TypeAccess& a, const WhereClause& where)
+{
+    return int(countOf(s, Piece{QStringLiteral("SELECT COUNT(*)")} << setOf(s, a, where)));
+}
 
 int placeInOrder(Session& s, const TypeAccess& a, const WhereClause& where, const QString& order, int32_t key)
 {
@@ -47,9 +58,7 @@ int placeInOrder(Session& s, const TypeAccess& a, const WhereClause& where, cons
         return -1;
     const QString table = s.q(a.table().name);
     const QString keyCol = a.keySql();
-    const Piece set{QStringLiteral(" FROM ") + table + where.text() + (where.empty() ? QStringLiteral(" WHERE (")
-                                                                                      : QStringLiteral(" AND (")),
-                    where.binds};
+    const Piece set = setOf(s, a, where) << (where.empty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND ("));
     const Piece keyIs{keyCol + QStringLiteral(" = ?"), {QVariant(key)}};
     if (countOf(s, Piece{QStringLiteral("SELECT COUNT(*)")} << set << keyIs << QStringLiteral(")")) == 0)
         return -1;

@@ -1,6 +1,6 @@
-// A row's place in a keyed set's order worked out by the database (private to
-// the cache folder): the rows before it counted by one statement, so a row far
-// down a large set is placed without reading every key before it.
+// A keyed set's size and a row's place in its order worked out by the database
+// (private to the cache folder): the rows counted by one statement, so the
+// total and a row far down a large set are known without reading every key.
 #pragma once
 
 #include "components/dataserver/core/backend.h"
@@ -14,6 +14,10 @@ namespace qel::ds {
 class Session;
 class TypeAccess;
 struct WhereClause;
+
+// The number of rows of the set (the rows where meets): one COUNT, so a
+// list shows its total before it has read every key.
+int countInSet(Session& s, const TypeAccess& a, const WhereClause& where);
 
 // The place of the key's row among the rows of the set (the rows where
 // meets) in the order (the caller's order text, its links already turned

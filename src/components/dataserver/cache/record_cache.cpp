@@ -353,14 +353,6 @@ Variant QELObjCache::valueAt(int32_t store, int field)
     return Variant();
 }
 
-int QELObjCache::fieldOfSlot(int slot) const
-{
-    for (int i = 0; i < int(m_fields.size()); ++i)
-        if (m_fields[std::size_t(i)].kind == FieldKind::Column && m_fields[std::size_t(i)].slot == slot)
-            return i;
-    return -1;
-}
-
 Variant QELObjCache::convertFor(const FieldDef& f, const Variant& value) const
 {
     if (value.isEmpty() || value.isNull())

@@ -178,6 +178,10 @@ public:
     // The rows whose place is known without reading more keys, and whether
     // keys are still to be read (RecordCount reads them all first).
     int KnownCount();
+    // The rows of the set without reading its keys: while they are pending,
+    // one COUNT under the set's conditions and the user's rights (read once
+    // per set, at least the rows known); the keys' own count once read.
+    int TotalCount();
     bool CountPending() const { return m_keys.pending(); }
     // Reads at most maxKeys further keys of a pending count, so that a caller
     // completes it in slices (between the frames of the screen): the keys
@@ -314,7 +318,6 @@ private:
     void setValueAt(int32_t store, int field, const Variant& value);
     Variant fieldValue(int32_t store, const QString& name, bool lenient);
     Variant convertFor(const FieldDef& f, const Variant& value) const;
-    int fieldOfSlot(int slot) const;
     void indexField(const QString& name, int field);
     Snapshot snapshot(const std::vector<int32_t>& stores);
     void restore(Snapshot& snap);
