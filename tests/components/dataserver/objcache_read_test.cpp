@@ -11,6 +11,8 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -622,6 +624,55 @@ TEST_P(ObjCacheTest, AnOrderAndItsReverseAreEachOtherBackwards)
             plan << row.back().toString();
         EXPECT_FALSE(plan.join(QLatin1Char('\n')).contains(QStringLiteral("TEMP B-TREE")))
             << order << ": " << plan.join(u'/').toStdString();
+    }
+}
+
+// A new order that puts the current row far down reads the keys from a
+// little before it on; those before are read when a place among them is
+// first asked for. Rows another user added or deleted before it meanwhile
+// make the keys read again, so walking from there to the current row meets
+// every row once, in the order the set has now.
+TEST_P(ObjCacheTest, TheKeysBeforeARowFarDownAreReadWhenFirstAskedFor)
+{
+    addCompanies(4000);
+    struct Case {
+        const char* what;
+        QString change;  // another user's, after the new order
+    };
+    const Case cases[] = {
+        {"nothing changed", QString()},
+        {"a row added before it", QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('C9999', 'Added')")},
+        {"a row deleted before it", QStringLiteral("DELETE FROM GRCompany WHERE Code = 'C3999'")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        ASSERT_TRUE(c->Find(QStringLiteral("Code = 'C1000'")));
+        c->setOrder(QStringLiteral("Code DESC"));
+        const int place = int(raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC"))
+                                  .split(QLatin1Char(','))
+                                  .indexOf(QStringLiteral("C1000")));
+        ASSERT_GT(place, 2000);
+        EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C1000"));
+        EXPECT_EQ(c->AbsolutePosition(), place);
+        if (!k.change.isEmpty())
+            exec(k.change);
+        const QStringList now
+            = raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC")).split(QLatin1Char(','));
+        // Back into the keys not read yet, then on past the current row.
+        const int back = 700;
+        c->Move(-back);
+        QStringList walked;
+        for (int i = 0; i < 2 * back - 200 && !c->isEOF(); ++i) {
+            walked << c->Field(QStringLiteral("Code")).toText();
+            c->MoveNext();
+        }
+        const int start = int(now.indexOf(walked.value(0)));
+        ASSERT_GE(start, 0);
+        EXPECT_EQ(walked, now.mid(start, walked.size()));
+        // Keys read before the change stay as they were read; none twice.
+        const QStringList all = column(c, QStringLiteral("Code"));
+        EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
     }
 }
 

@@ -357,8 +357,26 @@ int QELObjCache::placeOfKey(int32_t key)
             placeInOrder(*m_session, a, setWhere(a), databaseOrder(*this, fieldsOf, a, m_orderText, m_linked), key);
         if (place < 0)
             return -1;
-        if (place >= m_rows.known())
-            readFirstKeys(place + Keyset::kFirstKeys);
+        if (place >= m_rows.known()) {
+            // The keys from a little before it on; those between the rows
+            // known and them are read when a place among them is first
+            // asked for (the keys from the gap's beginning to the first
+            // after it: that it is the same key tells no row came or went
+            // before it meanwhile, else every key is read again).
+            Binds binds;
+            const QString sql = keysSql(a, binds);
+            const int from = std::max(m_rows.known(), place - Keyset::kFirstKeys / 2);
+            const auto limit = [this](int rows, int offset) {
+                return m_session->backend->dialect().limit(rows, offset);
+            };
+            m_keys.readKeysAfterGap(
+                *m_session, sql + limit(Keyset::kFirstKeys, from), binds, from, Keyset::kFirstKeys,
+                [this, sql, binds, limit](int gapFrom, int gapTo) {
+                    requireSession();
+                    if (!m_keys.fillGap(*m_session, sql + limit(gapTo - gapFrom + 1, gapFrom), binds, gapFrom, gapTo))
+                        readKeysAtOnce();
+                });
+        }
         stayOn(cur, beforeFirst);
         const int p = m_rows.positionOf(m_rows.byKey().value(key, -1));
         if (p >= 0 || !m_keys.pending())
@@ -385,8 +403,7 @@ int QELObjCache::placeOfKey(int32_t key)
         for (; !came && seen < streamed; ++seen)
             came = m_rows.rows().keyOf(std::size_t(m_keys.streamedStore(seen))) == key;
         if (came && streamed >= std::size_t(m_rows.known())) {
-            m_rows.order() = m_keys.streamedOrder();
-            m_rows.orderChanged();
+            m_rows.setOrder(m_keys.streamedOrder());
             stayOn(cur, beforeFirst);
             break;
         }
@@ -534,8 +551,7 @@ void QELObjCache::readKeys()
         m_heldBack = int(order.size());
         order.clear();
     }
-    m_rows.order() = std::move(order);
-    m_rows.orderChanged();
+    m_rows.setOrder(std::move(order));
     m_keys.restartBlocks(-1);
 }
 

@@ -65,7 +65,7 @@ void Keyset::readFirst(Session& s, const KeyReader& reads, const std::vector<Fie
     // The mark before the read: a change meanwhile makes the rows checked.
     const uint16_t mark = markNow(&s);
     m_rows.blocks().expect(kFirstBlock);
-    m_rows.order().clear();
+    m_rows.setOrder({});
     const bool fresh = m_rows.byKey().isEmpty();
     s.forEachRow(sql, binds, reads.readTypes(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(reads.keyColumn())]);
@@ -105,9 +105,34 @@ void Keyset::readFirstKeys(Session& s, const QString& sql, const Binds& binds, i
     m_stream.reset();
     std::vector<int32_t> order = readAll(s, sql, binds);
     m_pending = int(order.size()) >= limit;
-    m_rows.order() = std::move(order);
-    m_rows.orderChanged();
+    m_rows.setOrder(std::move(order));
     restartBlocks(-1);
+}
+
+void Keyset::readKeysAfterGap(Session& s, const QString& sql, const Binds& binds, int from, int limit,
+                              std::function<void(int, int)> fill)
+{
+    m_stream.reset();
+    const std::vector<int32_t> after = readAll(s, sql, binds);
+    m_pending = int(after.size()) >= limit;
+    const int known = m_rows.known();
+    std::vector<int32_t> order = m_rows.order();
+    order.resize(std::size_t(from), -1);
+    order.insert(order.end(), after.begin(), after.end());
+    m_rows.setOrderWithGap(std::move(order), known, from, std::move(fill));
+    restartBlocks(-1);
+}
+
+bool Keyset::fillGap(Session& s, const QString& sql, const Binds& binds, int from, int to)
+{
+    std::vector<int32_t> stores = readAll(s, sql, binds);
+    const std::vector<int32_t>& placed = m_rows.placed();
+    const int32_t next = to < int(placed.size()) ? placed[std::size_t(to)] : -1;
+    if (int(stores.size()) != to - from + (next >= 0 ? 1 : 0) || (next >= 0 && stores.back() != next))
+        return false;
+    stores.resize(std::size_t(to - from));
+    m_rows.fillGapWith(from, stores);
+    return true;
 }
 
 std::vector<int32_t> Keyset::readAll(Session& s, const QString& sql, const Binds& binds)
@@ -191,7 +216,9 @@ RowStream::State Keyset::slice(int maxKeys, int& read, bool wait)
         ks.rows.reset();
         ks.storesThen = m_rows.size();
         std::size_t added = 0;
-        for (int32_t st : m_rows.order()) {
+        for (int32_t st : m_rows.placed()) {
+            if (st < 0)
+                continue;  // a gap's place: a row read, not added here
             const CacheRow& r = m_rows.row(st);
             added += r.has(Added) && !r.has(Removed) && r.key == 0 ? 1 : 0;
         }
@@ -264,7 +291,9 @@ void Keyset::finishStream()
     std::vector<int32_t> positions = std::move(ks.positions);
     // Rows added here and not written yet (all of them among the rows shown
     // so far) stay at the end.
-    for (int32_t st : m_rows.order()) {
+    for (int32_t st : m_rows.placed()) {
+        if (st < 0)
+            continue;
         const CacheRow& r = m_rows.row(st);
         if (r.has(Added) && !r.has(Removed) && r.key == 0) {
             if (std::size_t(st) < positions.size())

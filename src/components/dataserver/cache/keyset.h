@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,17 @@ public:
     // keeping its store; the keys after them are pending when the read came
     // full.
     void readFirstKeys(Session& s, const QString& sql, const Binds& binds, int limit);
+    // The keys of the set from place `from` on after the rows known, by sql
+    // (the keys in order with the dialect's limit of `limit` from `from`):
+    // the places between are a gap that fill reads (fillGap) when one of
+    // them is first asked for; the keys after them are pending when the
+    // read came full.
+    void readKeysAfterGap(Session& s, const QString& sql, const Binds& binds, int from, int limit,
+                          std::function<void(int from, int to)> fill);
+    // The stores of the gap [from, to) by sql: the keys from place `from`
+    // up to the one at `to`, which must be the place's key still (false:
+    // rows came or went before it since, the gap stays as it is).
+    bool fillGap(Session& s, const QString& sql, const Binds& binds, int from, int to);
     // The keys of the whole set by sql, in order: a key the set has keeps its
     // store (a row removed comes back), others get a new one.
     std::vector<int32_t> readAll(Session& s, const QString& sql, const Binds& binds);

@@ -19,7 +19,8 @@ int RowStore::positionOf(int32_t store) const
     if (m_posDirty) {
         m_posOf.assign(m_rows.size(), -1);
         for (int p = 0; p < int(m_order.size()); ++p)
-            m_posOf[std::size_t(m_order[std::size_t(p)])] = p;
+            if (m_order[std::size_t(p)] >= 0)
+                m_posOf[std::size_t(m_order[std::size_t(p)])] = p;
         m_posDirty = false;
     }
     if (store < 0 || std::size_t(store) >= m_posOf.size())
@@ -27,8 +28,54 @@ int RowStore::positionOf(int32_t store) const
     return m_posOf[std::size_t(store)];
 }
 
+void RowStore::setOrder(std::vector<int32_t>&& order)
+{
+    m_order = std::move(order);
+    m_gapFrom = m_gapTo = 0;
+    m_fillGap = nullptr;
+    m_posDirty = true;
+}
+
+void RowStore::setOrderWithGap(std::vector<int32_t>&& order, int from, int to, std::function<void(int, int)> fill)
+{
+    setOrder(std::move(order));
+    if (from >= to)
+        return;
+    std::fill(m_order.begin() + from, m_order.begin() + to, -1);
+    m_gapFrom = from;
+    m_gapTo = to;
+    m_fillGap = std::move(fill);
+}
+
+void RowStore::fillGap() const
+{
+    // The gap is taken away while it is read (the reader asks for places
+    // of the order) and comes back when the read fails.
+    const int from = m_gapFrom;
+    const int to = m_gapTo;
+    std::function<void(int, int)> fill = std::move(m_fillGap);
+    m_gapFrom = m_gapTo = 0;
+    m_fillGap = nullptr;
+    try {
+        fill(from, to);
+    } catch (...) {
+        m_gapFrom = from;
+        m_gapTo = to;
+        m_fillGap = std::move(fill);
+        throw;
+    }
+}
+
+void RowStore::fillGapWith(int from, const std::vector<int32_t>& stores)
+{
+    std::copy(stores.begin(), stores.end(), m_order.begin() + from);
+    m_posDirty = true;
+}
+
 void RowStore::takeOrder(std::vector<int32_t>&& order, std::vector<int32_t>&& positions)
 {
+    m_gapFrom = m_gapTo = 0;
+    m_fillGap = nullptr;
     m_order = std::move(order);
     m_posOf = std::move(positions);
     m_posDirty = m_posOf.size() != m_rows.size();
@@ -38,7 +85,7 @@ int RowStore::removeFromOrder(int32_t store, bool inMemory)
 {
     const int p = positionOf(store);
     if (p >= 0) {
-        m_order.erase(m_order.begin() + p);
+        order().erase(order().begin() + p);
         m_posDirty = true;
     }
     if (inMemory) {
@@ -67,7 +114,7 @@ void RowStore::reset()
     // Bookmarks of rows that are gone must not name new rows.
     m_handleBase += int32_t(m_rows.size());
     m_rows.clear();
-    m_order.clear();
+    setOrder({});
     m_all.clear();
     m_byKey.clear();
     m_dirty.clear();

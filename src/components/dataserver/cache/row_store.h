@@ -13,7 +13,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -117,12 +119,35 @@ public:
     RowBlocks& blocks() { return m_blocks; }
 
     // --- the order ---
-    int known() const { return int(m_order.size()); }   // the rows whose place is known
-    int32_t storeAt(int position) const { return m_order[std::size_t(position)]; }
+    // The rows whose place is known. A run of them may be a gap: places
+    // whose stores are read when one of them is first asked for.
+    int known() const { return int(m_order.size()); }
+    int32_t storeAt(int position) const
+    {
+        if (position >= m_gapFrom && position < m_gapTo)
+            fillGap();
+        return m_order[std::size_t(std::min(position, known() - 1))];
+    }
     int positionOf(int32_t store) const;   // -1 when the row is not in the order
-    // The order to change in place; orderChanged() after every change.
-    std::vector<int32_t>& order() { return m_order; }
+    // The order to change in place (a gap read first); orderChanged() after
+    // every change.
+    std::vector<int32_t>& order()
+    {
+        if (m_gapFrom < m_gapTo)
+            fillGap();
+        return m_order;
+    }
     void orderChanged() { m_posDirty = true; }
+    // The order anew (a gap dropped).
+    void setOrder(std::vector<int32_t>&& order);
+    // The order with a gap: its places [from, to) hold no store yet; fill
+    // gives them (fillGapWith) or a new order when one of them is first
+    // asked for.
+    void setOrderWithGap(std::vector<int32_t>&& order, int from, int to, std::function<void(int from, int to)> fill);
+    // The stores of the gap, in order (to - from of them).
+    void fillGapWith(int from, const std::vector<int32_t>& stores);
+    // The order as it stands, a gap's places -1.
+    const std::vector<int32_t>& placed() const { return m_order; }
     // The order and the position of every store in it (-1 for a store not
     // in it), made together by the caller: positions asked next need not
     // place every row first. Positions made for fewer stores than there are
@@ -147,9 +172,15 @@ public:
     void reset();
 
 private:
+    void fillGap() const;
+
     RowChunks m_rows;
     RowBlocks m_blocks;
-    std::vector<int32_t> m_order;
+    // Mutable: a gap in the order is read when a place in it is first asked for.
+    mutable std::vector<int32_t> m_order;
+    mutable int m_gapFrom = 0;
+    mutable int m_gapTo = 0;
+    mutable std::function<void(int, int)> m_fillGap;
     std::vector<int32_t> m_all;
     mutable std::vector<int32_t> m_posOf;
     mutable bool m_posDirty = true;

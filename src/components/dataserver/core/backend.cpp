@@ -148,6 +148,11 @@ QString Dialect::limit(int rows) const
     return QStringLiteral(" LIMIT %1").arg(rows);
 }
 
+QString Dialect::limit(int rows, int offset) const
+{
+    return limit(rows) + QStringLiteral(" OFFSET %1").arg(offset);
+}
+
 QString Dialect::textLiteral(const QString& text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');

@@ -82,6 +82,8 @@ public:
     // the table is made again).
     virtual QString alterColumnType(const QString&, const Column&, const QString&) const { return QString(); }
     virtual QString limit(int rows) const;      // appended to a SELECT
+    // The rows after the first `offset` of a SELECT's order (appended to it).
+    QString limit(int rows, int offset) const;
     // Appended to a SELECT over one table that reads rows about to be
     // written, so that no other transaction changes them before the write
     // (PostgreSQL: FOR UPDATE; SQLite holds the database's write lock anyway).
