@@ -132,7 +132,12 @@ TEST_P(ArchiveDeletion, ManyDocumentsGoInSlicesAndACancelBetweenThemKeepsThemAll
     auto progress = [&] { return ++steps != cancelAt; };
     ASSERT_EQ(run(QStringLiteral("SalesO"), progress).result, DeletionOutcome::Done);
     const int one = steps;
-    const int many = 2 * admin::archive::kDeletionSliceRows + 5;
+    // Slices of three records: three slices from a few documents.
+    struct SliceRows {
+        SliceRows() { admin::archive::setDeletionSliceRows(3); }
+        ~SliceRows() { admin::archive::setDeletionSliceRows(0); }
+    } sliceRows;
+    const int many = 2 * admin::archive::deletionSliceRows() + 5;
     // The order's own columns are copied to its document row as it is written.
     const QString numbers
         = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(many);

@@ -89,11 +89,16 @@ QString grouped(double x)
     return l.toString(x, 'f', 2);
 }
 
-class TemplateReports : public TemplateTest {};
+class TemplateReports : public TemplateTest {
+protected:
+    // Every stored report reads and prints as the user: a printout for
+    // every document type, a list for every register. One test per user,
+    // so each stays short on a busy machine.
+    void printEveryReportAs(const QString& db, const char* user);
+};
 
-TEST_P(TemplateReports, EveryReportReadsAndPrintsForAdminAndClerk)
+void TemplateReports::printEveryReportAs(const QString& db, const char* user)
 {
-    const QString db = demoCopy();
     const ds::SchemaPtr schema = ds::Schema::builtIn();
     QSet<QString> registers;
     for (const ds::Table& t : schema->tables())
@@ -104,7 +109,7 @@ TEST_P(TemplateReports, EveryReportReadsAndPrintsForAdminAndClerk)
         documentTypes.insert(row[0].toString());
     ASSERT_EQ(documentTypes.size(), 11);
 
-    for (const char* user : {"Admin", "Clerk"}) {
+    {
         SCOPED_TRACE(user);
         const ds::ServerPtr server = connect(db, QString::fromLatin1(user));
         ASSERT_TRUE(server);
@@ -151,7 +156,17 @@ TEST_P(TemplateReports, EveryReportReadsAndPrintsForAdminAndClerk)
         EXPECT_EQ(printed, documentTypes);
         EXPECT_EQ(listed, registers);
     }
+}
 
+TEST_P(TemplateReports, EveryReportReadsAndPrintsForTheAdministrator)
+{
+    printEveryReportAs(demoCopy(), "Admin");
+}
+
+TEST_P(TemplateReports, EveryReportReadsAndPrintsForTheClerk)
+{
+    const QString db = demoCopy();
+    printEveryReportAs(db, "Clerk");
     // Reports: all users read, change, add and print; the clerk reads and prints.
     const ds::ServerPtr admin = connect(db);
     const int32_t clerk = value(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Clerk'")).toInt();
