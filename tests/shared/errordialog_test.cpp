@@ -3,6 +3,7 @@
 #include "platform/secrets.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
+#include "support/kept_texts.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -16,6 +17,8 @@ protected:
     void SetUp() override
     {
         BugFixture::SetUp();
+        // The dialog's texts as an English user reads them, whatever test ran before.
+        UIStrings::setUILanguage(lang::English);
         ASSERT_TRUE(dir.isValid());
         dbPath = dir.filePath(QStringLiteral("demo.qel"));
         ErrorDialog::setLogTargetProvider([this]() -> std::optional<ErrorLogTarget> {
@@ -26,13 +29,6 @@ protected:
         });
         ErrorDialog::setClock([this] { return clock; });
         clock = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
-    }
-
-    void TearDown() override
-    {
-        UIStrings::setTable(savedTable);
-        UIStrings::setUILanguage(savedLanguage);
-        BugFixture::TearDown();
     }
 
     // Uses a small text table in English for the rest of the test.
@@ -60,8 +56,7 @@ protected:
         return ErrorDialog::ShowErrorDialog(QStringLiteral("Form.proc:7"), -1, critical, mode);
     }
 
-    TextTable savedTable = UIStrings::table();
-    int savedLanguage = UIStrings::UILanguage();
+    testsupport::KeptTexts kept;
     QTemporaryDir dir;
     QString dbPath;
     QDateTime clock;

@@ -4,6 +4,7 @@
 #include "shared/failuretext.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
+#include "support/kept_texts.h"
 
 using namespace qel;
 
@@ -41,19 +42,7 @@ const RawCase kRawCases[] = {
 
 class FailureTextTest : public qeltest::BugFixture {
 protected:
-    void SetUp() override
-    {
-        BugFixture::SetUp();
-        UIStrings::InitUIStrings();
-    }
-    void TearDown() override
-    {
-        UIStrings::setTable(savedTable);
-        UIStrings::setUILanguage(savedLanguage);
-        BugFixture::TearDown();
-    }
-    TextTable savedTable = UIStrings::table();
-    int savedLanguage = UIStrings::UILanguage();
+    testsupport::KeptTexts kept;
 };
 
 TEST_F(FailureTextTest, RawTextsAreOfTheirKind)

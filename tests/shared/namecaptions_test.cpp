@@ -1,5 +1,6 @@
 #include "shared/namecaptions.h"
 #include "shared/uistrings.h"
+#include "support/kept_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@ namespace {
 
 class NameCaptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { UIStrings::InitUIStrings(); }
-    void TearDown() override
-    {
-        UIStrings::setTable(savedTable);
-        UIStrings::setUILanguage(savedLanguage);
-    }
-
     // A dictionary as the database's: a few names of each kind, in English.
     static captions::Dictionary dictionary()
     {
@@ -31,8 +25,7 @@ protected:
         return [](const QString& name) { return names.value(name); };
     }
 
-    TextTable savedTable = UIStrings::table();
-    int savedLanguage = UIStrings::UILanguage();
+    testsupport::KeptTexts kept;
 };
 
 TEST_F(NameCaptionsTest, TablesShowTheDictionarysCaptionElseTheirWordsWithoutTheKindPrefix)

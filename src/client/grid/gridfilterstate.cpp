@@ -4,7 +4,6 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
-#include "client/grid/gridmodel.h"
 #include "client/grid/shownterms.h"
 #include "client/grid/gridview.h"
 #include "client/grid/gridbinding.h"
@@ -64,7 +63,7 @@ FilterInput columnInput(const CellInfo& cell, ds::QELObjCache& data)
 // language (shownterms.h), else its expression.
 QString sortFieldOf(const CellInfo& cell, const ds::CachePtr& data)
 {
-    if (!data || GridModel::isTranslated(cell))
+    if (!data || !showsUserLanguage(cell))
         return cell.expr();
     return orderTerm(*data, cell.expr());
 }

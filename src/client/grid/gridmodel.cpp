@@ -93,8 +93,7 @@ private:
 
 // The columns the block reads name: each column's field, then the other
 // languages' columns of the texts kept in every language that the cache
-// has (a plain field only: a path, a translated or an unbound cell shows
-// what it reads).
+// has (not for a cell that shows its value otherwise: showsUserLanguage).
 Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
 {
     std::vector<Variant> names;
@@ -103,7 +102,7 @@ Variant readFields(std::vector<GridColumn>& columns, const ds::CachePtr& cache)
     for (GridColumn& c : columns) {
         c.languages.clear();
         c.languageSlot = -1;
-        if (c.translated || c.field.isEmpty() || !cache)
+        if (!showsUserLanguage(*c.cell) || c.field.isEmpty() || !cache)
             continue;
         c.languages = languageColumns(*cache, c.field);
         if (c.languages.isEmpty())

@@ -1,5 +1,6 @@
 #include "client/grid/shownterms.h"
 
+#include "client/grid/gridmodel.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/namecaptions.h"
 #include "shared/uistrings.h"
@@ -70,6 +71,11 @@ QString mapOrder(const QString& order, const std::function<QString(const QString
 }
 
 }  // namespace
+
+bool showsUserLanguage(const layout::CellInfo& cell)
+{
+    return !GridModel::isTranslated(cell) && cell.number(layout::CellInfo::Translated) == 0;
+}
 
 QStringList languageColumns(const ds::QELObjCache& rows, const QString& field)
 {

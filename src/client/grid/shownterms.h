@@ -14,8 +14,17 @@
 namespace qel::ds {
 class QELObjCache;
 }
+namespace qel::layout {
+class CellInfo;
+}
 
 namespace qel::grid {
+
+// Whether a column over a text kept in every language shows, orders and
+// finds by the user's language: not when it shows its value translated (an
+// identifier or list cell), nor when the cell is marked translated (it then
+// follows the database's field-translation option alone).
+bool showsUserLanguage(const layout::CellInfo& cell);
 
 // The other languages' columns the rows keep beside a plain field, spelled
 // as the rows spell them; empty for any other field (a path, an expression,

@@ -3,7 +3,6 @@
 #include "client/data/datahooks.h"
 #include "client/data/datamap.h"
 #include "client/document/forminfo.h"
-#include "client/grid/gridmodel.h"
 #include "client/grid/shownterms.h"
 #include "client/search/findcodes.h"
 #include "client/search/findconditions.h"
@@ -61,10 +60,10 @@ QString fieldShown(const QString& field, int16_t serverID)
 
 // What a find compares: a field kept in every language by the text the
 // window shows of it in the user's language (the term of shownterms.h),
-// any other field, or a cell that shows its value translated, as it is.
+// any other field, or a cell that shows its value otherwise, as it is.
 QString comparedTerm(const ds::QELObjCache& rows, const ObjectPtr& cell, const QString& field)
 {
-    if (const auto* c = dynamic_cast<const layout::CellInfo*>(cell.get()); c && grid::GridModel::isTranslated(*c))
+    if (const auto* c = dynamic_cast<const layout::CellInfo*>(cell.get()); c && !grid::showsUserLanguage(*c))
         return field;
     return grid::shownTerm(rows, field, UIStrings::UILanguage());
 }

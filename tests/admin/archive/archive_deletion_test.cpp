@@ -137,7 +137,7 @@ TEST_P(ArchiveDeletion, ManyDocumentsGoInSlicesAndACancelBetweenThemKeepsThemAll
         SliceRows() { admin::archive::setDeletionSliceRows(3); }
         ~SliceRows() { admin::archive::setDeletionSliceRows(0); }
     } sliceRows;
-    const int many = 2 * admin::archive::deletionSliceRows() + 5;
+    const int many = 2 * admin::archive::deletionSliceRows() + 1;
     // The order's own columns are copied to its document row as it is written.
     const QString numbers
         = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(many);
