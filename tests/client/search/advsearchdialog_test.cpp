@@ -32,6 +32,19 @@ void clearPlace()
         QELSettings::instance().Delete(QLatin1String(key));
 }
 
+// The dialog over the articles as an article code cell opens it, "Code,Name"
+// searched by Code first; the group row and the detailed rows shown or not.
+void prepareCodeSearch(AdvSearchDialog& d, const ds::CachePtr& articles, bool groupAndDetailed)
+{
+    d.setFieldName(QStringLiteral("Code"));
+    d.setWindowTitle(QStringLiteral("GRArticle.Code: ") + UIStrings::GetUIString(424));
+    d.setFieldsList(QStringLiteral("Code,Name"));
+    d.setDataOB(articles);
+    d.setShowSimple(true);
+    d.setShowGroup(groupAndDetailed);
+    d.setShowDetailed(groupAndDetailed);
+}
+
 class AdvSearchDialogTest : public ArticleRows {
 protected:
     void SetUp() override
@@ -440,13 +453,7 @@ TEST_P(AdvSearchTypedAhead, KeysTypedAsTheFocusComesStandAndTheSearchFindsThem)
     };
     m_dialog = std::make_unique<AdvSearchDialog>();
     AdvSearchDialog& d = *m_dialog;
-    d.setFieldName(QStringLiteral("Code"));
-    d.setWindowTitle(QStringLiteral("GRArticle.Code: ") + UIStrings::GetUIString(424));
-    d.setFieldsList(QStringLiteral("Code,Name"));
-    d.setDataOB(m_articles);
-    d.setShowSimple(true);
-    d.setShowGroup(false);
-    d.setShowDetailed(false);
+    prepareCodeSearch(d, m_articles, false);
     // Each case starts from the text the case before searched.
     QLineEdit* box = d.searchText(0);
     for (const auto& c : cases) {
@@ -493,13 +500,7 @@ TEST_P(AdvSearchLook, DetailedWithTheGroupAndHits)
     clearPlace();
     m_dialog = std::make_unique<AdvSearchDialog>();
     AdvSearchDialog& d = *m_dialog;
-    d.setFieldName(QStringLiteral("Code"));
-    d.setWindowTitle(QStringLiteral("GRArticle.Code: ") + UIStrings::GetUIString(424));
-    d.setFieldsList(QStringLiteral("Code,Name"));
-    d.setDataOB(m_articles);
-    d.setShowSimple(true);
-    d.setShowGroup(true);
-    d.setShowDetailed(true);
+    prepareCodeSearch(d, m_articles, true);
     d.SetGroupOB(dataObject(QStringLiteral("GRArticleCat"), QString(), QStringLiteral("Code"))->Data(), 0);
     d.show();
     d.searchText(0)->setText(QStringLiteral("A10"));
