@@ -63,57 +63,7 @@ void SalesDialog::build()
 {
     setWindowTitle(uiText(salestext::WindowCaption));
     auto* outer = new QVBoxLayout(this);
-
-    m_frCreate = new QGroupBox(uiText(salestext::CreateFrame), this);
-    auto* create = new QGridLayout(m_frCreate);
-    m_docConsig = new CycleBox(uiText(salestext::DocConsignment), m_frCreate);
-    m_docInvoice = new CycleBox(uiText(salestext::DocInvoice), m_frCreate);
-    m_docCash = new CycleBox(uiText(salestext::DocCash), m_frCreate);
-    m_docBank = new CycleBox(uiText(salestext::DocBank), m_frCreate);
-    m_docConsig->setObjectName(QStringLiteral("chkDocConsig"));
-    m_docInvoice->setObjectName(QStringLiteral("chkDocInvoice"));
-    m_docCash->setObjectName(QStringLiteral("chkDocCash"));
-    m_docBank->setObjectName(QStringLiteral("chkDocBank"));
-    m_txAmount = amountBox(m_frCreate, false);
-    m_txPrePaid = amountBox(m_frCreate, false);
-    m_txPaid = amountBox(m_frCreate, true);
-    m_txCashBack = amountBox(m_frCreate, false);
-    m_txPaid->setObjectName(QStringLiteral("txPaid"));
-    m_txCashBack->setObjectName(QStringLiteral("txCashBack"));
-    m_txAmount->setObjectName(QStringLiteral("txAmount"));
-    m_txPrePaid->setObjectName(QStringLiteral("txPrePaid"));
-    const auto label = [&](int id, QLineEdit* buddy) {
-        auto* l = new QLabel(uiText(id), m_frCreate);
-        l->setBuddy(buddy);
-        return l;
-    };
-    create->addWidget(m_docConsig, 0, 0);
-    create->addWidget(m_docInvoice, 1, 0);
-    create->addWidget(m_docCash, 2, 0);
-    create->addWidget(m_docBank, 3, 0);
-    create->addWidget(label(salestext::TotalAmount, m_txAmount), 0, 1);
-    create->addWidget(m_txAmount, 0, 2);
-    create->addWidget(label(salestext::PaidAlready, m_txPrePaid), 1, 1);
-    create->addWidget(m_txPrePaid, 1, 2);
-    m_paidLabel = label(salestext::PaidCash, m_txPaid);
-    m_paidLabel->setObjectName(QStringLiteral("lblPaid"));
-    create->addWidget(m_paidLabel, 2, 1);
-    create->addWidget(m_txPaid, 2, 2);
-    create->addWidget(label(salestext::CashBack, m_txCashBack), 3, 1);
-    create->addWidget(m_txCashBack, 3, 2);
-    auto* options = new QHBoxLayout;
-    m_optAdd = new QRadioButton(uiText(salestext::AddPayment), m_frCreate);
-    m_optChange = new QRadioButton(uiText(salestext::ChangePayment), m_frCreate);
-    m_optAdd->setObjectName(QStringLiteral("optAddPayment"));
-    m_optChange->setObjectName(QStringLiteral("optChangePayment"));
-    m_optAdd->setAutoExclusive(false);
-    m_optChange->setAutoExclusive(false);
-    options->addWidget(m_optAdd);
-    options->addWidget(m_optChange);
-    options->addStretch();
-    create->addLayout(options, 4, 0, 1, 3);
-    create->setColumnStretch(1, 1);
-    outer->addWidget(m_frCreate);
+    outer->addWidget(buildCreateFrame());
 
     m_frPrint = new QGroupBox(uiText(salestext::PrintFrame), this);
     auto* print = new QGridLayout(m_frPrint);
@@ -168,6 +118,74 @@ void SalesDialog::build()
     buttons->addWidget(m_cancel);
     outer->addLayout(buttons);
 
+    wireControls();
+
+    m_s.updating = true;
+    m_txAmount->setText(fixedText(Currency{0}));
+    m_txPaid->setText(fixedText(Currency{0}));
+    m_s.updating = false;
+    QFont bold = m_txCashBack->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 1);
+    m_txCashBack->setFont(bold);
+}
+
+QGroupBox* SalesDialog::buildCreateFrame()
+{
+    m_frCreate = new QGroupBox(uiText(salestext::CreateFrame), this);
+    auto* create = new QGridLayout(m_frCreate);
+    m_docConsig = new CycleBox(uiText(salestext::DocConsignment), m_frCreate);
+    m_docInvoice = new CycleBox(uiText(salestext::DocInvoice), m_frCreate);
+    m_docCash = new CycleBox(uiText(salestext::DocCash), m_frCreate);
+    m_docBank = new CycleBox(uiText(salestext::DocBank), m_frCreate);
+    m_docConsig->setObjectName(QStringLiteral("chkDocConsig"));
+    m_docInvoice->setObjectName(QStringLiteral("chkDocInvoice"));
+    m_docCash->setObjectName(QStringLiteral("chkDocCash"));
+    m_docBank->setObjectName(QStringLiteral("chkDocBank"));
+    m_txAmount = amountBox(m_frCreate, false);
+    m_txPrePaid = amountBox(m_frCreate, false);
+    m_txPaid = amountBox(m_frCreate, true);
+    m_txCashBack = amountBox(m_frCreate, false);
+    m_txPaid->setObjectName(QStringLiteral("txPaid"));
+    m_txCashBack->setObjectName(QStringLiteral("txCashBack"));
+    m_txAmount->setObjectName(QStringLiteral("txAmount"));
+    m_txPrePaid->setObjectName(QStringLiteral("txPrePaid"));
+    const auto label = [&](int id, QLineEdit* buddy) {
+        auto* l = new QLabel(uiText(id), m_frCreate);
+        l->setBuddy(buddy);
+        return l;
+    };
+    create->addWidget(m_docConsig, 0, 0);
+    create->addWidget(m_docInvoice, 1, 0);
+    create->addWidget(m_docCash, 2, 0);
+    create->addWidget(m_docBank, 3, 0);
+    create->addWidget(label(salestext::TotalAmount, m_txAmount), 0, 1);
+    create->addWidget(m_txAmount, 0, 2);
+    create->addWidget(label(salestext::PaidAlready, m_txPrePaid), 1, 1);
+    create->addWidget(m_txPrePaid, 1, 2);
+    m_paidLabel = label(salestext::PaidCash, m_txPaid);
+    m_paidLabel->setObjectName(QStringLiteral("lblPaid"));
+    create->addWidget(m_paidLabel, 2, 1);
+    create->addWidget(m_txPaid, 2, 2);
+    create->addWidget(label(salestext::CashBack, m_txCashBack), 3, 1);
+    create->addWidget(m_txCashBack, 3, 2);
+    auto* options = new QHBoxLayout;
+    m_optAdd = new QRadioButton(uiText(salestext::AddPayment), m_frCreate);
+    m_optChange = new QRadioButton(uiText(salestext::ChangePayment), m_frCreate);
+    m_optAdd->setObjectName(QStringLiteral("optAddPayment"));
+    m_optChange->setObjectName(QStringLiteral("optChangePayment"));
+    m_optAdd->setAutoExclusive(false);
+    m_optChange->setAutoExclusive(false);
+    options->addWidget(m_optAdd);
+    options->addWidget(m_optChange);
+    options->addStretch();
+    create->addLayout(options, 4, 0, 1, 3);
+    create->setColumnStretch(1, 1);
+    return m_frCreate;
+}
+
+void SalesDialog::wireControls()
+{
     // The boxes ask the state for their next value, then show it.
     const auto wire = [this](CycleBox* box, std::function<void()> click) {
         box->onClick = [this, click = std::move(click)] {
@@ -203,15 +221,6 @@ void SalesDialog::build()
     connect(m_txPaid, &QLineEdit::editingFinished, this, [this] { paidLeft(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
-
-    m_s.updating = true;
-    m_txAmount->setText(fixedText(Currency{0}));
-    m_txPaid->setText(fixedText(Currency{0}));
-    m_s.updating = false;
-    QFont bold = m_txCashBack->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() + 1);
-    m_txCashBack->setFont(bold);
 }
 
 void SalesDialog::syncFromState()

@@ -73,6 +73,8 @@ protected:
 
 private:
     void build();
+    QGroupBox* buildCreateFrame();
+    void wireControls();
     void syncFromState();
     void fillLists(const ReportLists& lists);
     void showAmounts();
