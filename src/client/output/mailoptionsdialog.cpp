@@ -51,6 +51,27 @@ bool refuse(QWidget* box, int textId, int32_t style = msgstyle::Exclamation)
 
 }  // namespace
 
+namespace {
+
+// The size for eighty characters and thirty lines, or the place kept when the
+// dialog was last hidden, in twips as the settings hold it: put back on a screen.
+void putBackKeptPlace(QDialog* dialog)
+{
+    const QFontMetrics fm = dialog->fontMetrics();
+    dialog->resize(fm.averageCharWidth() * 80, fm.height() * 30);
+    const auto left = placesetting::read(QStringLiteral("MailLeft"));
+    const auto top = placesetting::read(QStringLiteral("MailTop"));
+    const auto width = placesetting::read(QStringLiteral("MailWidth"));
+    const auto height = placesetting::read(QStringLiteral("MailHeight"));
+    if (width && height && *width > 0 && *height > 0)
+        dialog->resize(std::max(*width / TwipsPerPixel, dialog->minimumSizeHint().width()),
+                       std::max(*height / TwipsPerPixel, dialog->minimumSizeHint().height()));
+    if (left && top)
+        screenplace::moveTo(dialog, QPoint(*left, *top) / TwipsPerPixel);
+}
+
+}  // namespace
+
 QELMailOptions::QELMailOptions(QWidget* parent) : QDialog(parent)
 {
     m_bug.Register(QStringLiteral("QELMailOptions"));
@@ -112,6 +133,21 @@ QELMailOptions::QELMailOptions(QWidget* parent) : QDialog(parent)
     cmdTest->setObjectName(QStringLiteral("cmdTest"));
     cmdTest->setAutoDefault(false);
 
+    layOut();
+
+    connect(cmdOK, &QPushButton::clicked, this, &QELMailOptions::okClicked);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { finish(false, false); });
+    connect(cmdTest, &QPushButton::clicked, this, &QELMailOptions::testClicked);
+    connect(cmdBrowse, &QPushButton::clicked, this, &QELMailOptions::browseClicked);
+    connect(chkSendAll2One, &QCheckBox::toggled, this, &QELMailOptions::sendAllToOneChanged);
+    showTexts();
+
+    putBackKeptPlace(this);
+}
+
+// The boxes under their labels, the options below them and the buttons last.
+void QELMailOptions::layOut()
+{
     auto* grid = new QGridLayout;
     int row = 0;
     const auto addRow = [&](QLabel* l, QWidget* box) {
@@ -154,27 +190,6 @@ QELMailOptions::QELMailOptions(QWidget* parent) : QDialog(parent)
     box->addLayout(grid, 1);
     box->addLayout(options);
     box->addLayout(buttons);
-
-    connect(cmdOK, &QPushButton::clicked, this, &QELMailOptions::okClicked);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { finish(false, false); });
-    connect(cmdTest, &QPushButton::clicked, this, &QELMailOptions::testClicked);
-    connect(cmdBrowse, &QPushButton::clicked, this, &QELMailOptions::browseClicked);
-    connect(chkSendAll2One, &QCheckBox::toggled, this, &QELMailOptions::sendAllToOneChanged);
-    showTexts();
-
-    const QFontMetrics fm = fontMetrics();
-    resize(fm.averageCharWidth() * 80, fm.height() * 30);
-    // The place kept when the dialog was last hidden, in twips as the
-    // settings hold it; put back on a screen.
-    const auto left = placesetting::read(QStringLiteral("MailLeft"));
-    const auto top = placesetting::read(QStringLiteral("MailTop"));
-    const auto width = placesetting::read(QStringLiteral("MailWidth"));
-    const auto height = placesetting::read(QStringLiteral("MailHeight"));
-    if (width && height && *width > 0 && *height > 0)
-        resize(std::max(*width / TwipsPerPixel, minimumSizeHint().width()),
-               std::max(*height / TwipsPerPixel, minimumSizeHint().height()));
-    if (left && top)
-        screenplace::moveTo(this, QPoint(*left, *top) / TwipsPerPixel);
 }
 
 QELMailOptions::~QELMailOptions() = default;

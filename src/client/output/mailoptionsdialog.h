@@ -110,6 +110,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void layOut();
     void showTexts();
     void applyMode();
     void sendAllToOneChanged();

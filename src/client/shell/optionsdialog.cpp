@@ -156,6 +156,53 @@ int32_t QELOptions::message(const QString& prompt, int32_t style)
     return m_host.msgBox ? m_host.msgBox(prompt, style, title) : QELMsgBox(prompt, style, title);
 }
 
+namespace {
+
+// The Favourites page: its sheet above a row of buttons to move, add and
+// delete a favourite; the dialog wires them.
+struct FavouritesTab {
+    QWidget* page = nullptr;
+    PropSheet* sheet = nullptr;
+    std::array<QPushButton*, 4> buttons{};
+};
+
+FavouritesTab favouritesTab(QWidget* parent)
+{
+    FavouritesTab tab;
+    tab.page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(tab.page);
+    tab.sheet = new PropSheet(tab.page);
+    tab.sheet->setObjectName(QStringLiteral("OptSheet4"));
+    layout->addWidget(tab.sheet);
+    auto* buttonRow = new QHBoxLayout();
+    const int buttonTexts[] = {807, 808, 809, 810};
+    const char* buttonEnglish[] = {"Move up", "Move down", "Add...", "Delete"};
+    const char* buttonNames[] = {"cmdUp", "cmdDown", "cmdAdd", "cmdDelete"};
+    for (std::size_t i = 0; i < tab.buttons.size(); ++i) {
+        auto* button = new QPushButton(optionText(buttonTexts[i], buttonEnglish[i]), tab.page);
+        button->setObjectName(QString::fromLatin1(buttonNames[i]));
+        button->setAutoDefault(false);
+        buttonRow->addWidget(button);
+        tab.buttons[i] = button;
+    }
+    layout->addLayout(buttonRow);
+    return tab;
+}
+
+// Selects in one sheet the option selected in the other, its category opened
+// as it is there.
+void selectAsIn(const PropSheet& from, PropSheet& to)
+{
+    const QString key = from.selectedKey();
+    if (const PropItem* item = to.find(key)) {
+        if (item->parent && from.isExpandedKey(item->parent->key))
+            to.setExpandedKey(item->parent->key, true);
+        to.selectKey(key);
+    }
+}
+
+}  // namespace
+
 void QELOptions::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
@@ -198,40 +245,36 @@ void QELOptions::buildUi()
     });
     m_tabs->addTab(m_hotKeySheet, optionText(kHotKeysTab, "Hotkeys"));
 
-    auto* favourites = new QWidget(m_tabs);
-    auto* favouritesLayout = new QVBoxLayout(favourites);
-    m_favouritesSheet = new PropSheet(favourites);
-    m_favouritesSheet->setObjectName(QStringLiteral("OptSheet4"));
+    const FavouritesTab favourites = favouritesTab(m_tabs);
+    m_favouritesSheet = favourites.sheet;
+    m_favouriteButtons = favourites.buttons;
     m_favouritesSheet->setChangeCheck([this](const PropItem& item, const QString& value) {
         if (!m_favourites || !m_favourites->accepts(item, value))
             return false;
         m_info->setText(optionText(kApplying, "Applying the settings may need forms to be closed or QEL to be restarted."));
         return true;
     });
-    favouritesLayout->addWidget(m_favouritesSheet);
-    auto* buttonRow = new QHBoxLayout();
-    const int buttonTexts[] = {807, 808, 809, 810};
-    const char* buttonEnglish[] = {"Move up", "Move down", "Add...", "Delete"};
-    const char* buttonNames[] = {"cmdUp", "cmdDown", "cmdAdd", "cmdDelete"};
     for (int i = 0; i < 4; ++i) {
-        auto* button = new QPushButton(optionText(buttonTexts[i], buttonEnglish[i]), favourites);
-        button->setObjectName(QString::fromLatin1(buttonNames[i]));
-        button->setAutoDefault(false);
-        buttonRow->addWidget(button);
-        m_favouriteButtons[std::size_t(i)] = button;
-        connect(button, &QPushButton::clicked, this, [this, i] {
+        connect(m_favouriteButtons[std::size_t(i)], &QPushButton::clicked, this, [this, i] {
             if (!m_favourites)
                 return;
             switch (i) {
-            case MoveUp: m_favourites->moveUp(); break;
-            case MoveDown: m_favourites->moveDown(); break;
-            case Add: m_favourites->add(); break;
-            default: m_favourites->remove(); break;
+            case MoveUp:
+                m_favourites->moveUp();
+                break;
+            case MoveDown:
+                m_favourites->moveDown();
+                break;
+            case Add:
+                m_favourites->add();
+                break;
+            default:
+                m_favourites->remove();
+                break;
             }
         });
     }
-    favouritesLayout->addLayout(buttonRow);
-    m_tabs->addTab(favourites, optionText(kFavouritesTab, "Favourites"));
+    m_tabs->addTab(favourites.page, optionText(kFavouritesTab, "Favourites"));
 
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("lblInfo"));
@@ -271,14 +314,7 @@ void QELOptions::buildUi()
         const int other = index == int(Page::User) ? int(Page::General) : int(Page::User);
         if (index == int(Page::Environment) || m_sheets[std::size_t(other)]->selectedKey().isEmpty())
             return;
-        PropSheet* from = m_sheets[std::size_t(other)];
-        PropSheet* to = m_sheets[std::size_t(index)];
-        const QString key = from->selectedKey();
-        if (const PropItem* item = to->find(key)) {
-            if (item->parent && from->isExpandedKey(item->parent->key))
-                to->setExpandedKey(item->parent->key, true);
-            to->selectKey(key);
-        }
+        selectAsIn(*m_sheets[std::size_t(other)], *m_sheets[std::size_t(index)]);
     });
     connect(m_users, &QComboBox::activated, this, [this](int index) { userChosen(index); });
 }
