@@ -41,6 +41,12 @@ QString withAccessKey(const QMenu* menu, QString caption)
     return caption;
 }
 
+// A menu entry's text in the user's language.
+QString menuText(int id)
+{
+    return UIStrings::GetUIString(id);
+}
+
 }  // namespace
 
 ReportDesignerWindow::ReportDesignerWindow(const rep::ReportDefinition& definition, QString file,
@@ -110,29 +116,34 @@ QAction* ReportDesignerWindow::add(Command command, const QString& caption, cons
 
 void ReportDesignerWindow::buildMenus()
 {
-    const auto t = [](int id) { return UIStrings::GetUIString(id); };
-    QMenu* file = menuBar()->addMenu(t(text::FileMenu));
-    file->addAction(add(Command::Save, t(text::Save), QKeySequence::Save));
-    file->addAction(add(Command::Preview, t(text::Preview)));
+    QMenu* file = menuBar()->addMenu(menuText(text::FileMenu));
+    file->addAction(add(Command::Save, menuText(text::Save), QKeySequence::Save));
+    file->addAction(add(Command::Preview, menuText(text::Preview)));
     connect(action(Command::Preview), &QAction::triggered, this, [this] { preview(); });
-    file->addAction(add(Command::PreviewRecord, t(text::PreviewRecord)));
+    file->addAction(add(Command::PreviewRecord, menuText(text::PreviewRecord)));
     connect(action(Command::PreviewRecord), &QAction::triggered, this, [this] { previewPickedRecord(); });
-    file->addAction(add(Command::Settings, t(text::SettingsMenu)));
+    file->addAction(add(Command::Settings, menuText(text::SettingsMenu)));
     connect(action(Command::Settings), &QAction::triggered, this, &ReportDesignerWindow::editSettings);
     file->addSeparator();
-    file->addAction(add(Command::Close, t(text::Close)));
+    file->addAction(add(Command::Close, menuText(text::Close)));
     connect(action(Command::Save), &QAction::triggered, this, [this] { save(); });
     connect(action(Command::Close), &QAction::triggered, this, &QWidget::close);
 
-    QMenu* edit = menuBar()->addMenu(t(text::EditMenu));
-    edit->addAction(add(Command::Undo, t(text::Undo), QKeySequence::Undo));
-    edit->addAction(add(Command::Redo, t(text::Redo), QKeySequence(Qt::CTRL | Qt::Key_Y)));
+    buildEditMenu();
+    buildInsertMenu();
+}
+
+void ReportDesignerWindow::buildEditMenu()
+{
+    QMenu* edit = menuBar()->addMenu(menuText(text::EditMenu));
+    edit->addAction(add(Command::Undo, menuText(text::Undo), QKeySequence::Undo));
+    edit->addAction(add(Command::Redo, menuText(text::Redo), QKeySequence(Qt::CTRL | Qt::Key_Y)));
     connect(action(Command::Undo), &QAction::triggered, &m_doc.undoStack(), &QUndoStack::undo);
     connect(action(Command::Redo), &QAction::triggered, &m_doc.undoStack(), &QUndoStack::redo);
     edit->addSeparator();
-    edit->addAction(add(Command::Copy, t(text::Copy), QKeySequence::Copy));
-    edit->addAction(add(Command::Paste, t(text::Paste), QKeySequence::Paste));
-    edit->addAction(add(Command::Delete, t(text::Delete)));
+    edit->addAction(add(Command::Copy, menuText(text::Copy), QKeySequence::Copy));
+    edit->addAction(add(Command::Paste, menuText(text::Paste), QKeySequence::Paste));
+    edit->addAction(add(Command::Delete, menuText(text::Delete)));
     connect(action(Command::Copy), &QAction::triggered, this, [this] {
         const QByteArray bytes = m_doc.copy(m_canvas->selection());
         if (bytes.isEmpty())
@@ -156,25 +167,28 @@ void ReportDesignerWindow::buildMenus()
                                               {Command::AlignTop, text::AlignTop},
                                               {Command::AlignBottom, text::AlignBottom}};
     for (size_t i = 0; i < std::size(aligns); ++i) {
-        edit->addAction(add(aligns[i].first, t(aligns[i].second)));
+        edit->addAction(add(aligns[i].first, menuText(aligns[i].second)));
         connect(action(aligns[i].first), &QAction::triggered, this,
                 [this, i] { m_doc.align(m_canvas->selection(), Edge(int(i))); });
     }
-    edit->addAction(add(Command::SameSize, t(text::SameSize)));
+    edit->addAction(add(Command::SameSize, menuText(text::SameSize)));
     connect(action(Command::SameSize), &QAction::triggered, this,
             [this] { m_doc.sameSize(m_canvas->selection(), SizeKind::Both); });
     edit->addSeparator();
-    edit->addAction(add(Command::Snap, t(text::Snap)));
+    edit->addAction(add(Command::Snap, menuText(text::Snap)));
     action(Command::Snap)->setCheckable(true);
     action(Command::Snap)->setChecked(m_doc.snap());
     connect(action(Command::Snap), &QAction::toggled, this, [this](bool on) { m_doc.setSnap(on); });
-    edit->addAction(add(Command::ZoomIn, t(text::ZoomIn), QKeySequence::ZoomIn));
-    edit->addAction(add(Command::ZoomOut, t(text::ZoomOut), QKeySequence::ZoomOut));
+    edit->addAction(add(Command::ZoomIn, menuText(text::ZoomIn), QKeySequence::ZoomIn));
+    edit->addAction(add(Command::ZoomOut, menuText(text::ZoomOut), QKeySequence::ZoomOut));
     connect(action(Command::ZoomIn), &QAction::triggered, this, [this] { m_canvas->setZoom(m_canvas->zoom() * 1.25); });
     connect(action(Command::ZoomOut), &QAction::triggered, this,
             [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); });
+}
 
-    QMenu* insert = menuBar()->addMenu(t(text::InsertMenu));
+void ReportDesignerWindow::buildInsertMenu()
+{
+    QMenu* insert = menuBar()->addMenu(menuText(text::InsertMenu));
     const std::pair<Command, std::pair<int, rep::ElementKind>> kinds[] = {
         {Command::InsertText, {text::InsertText, rep::ElementKind::Text}},
         {Command::InsertFormula, {text::InsertFormula, rep::ElementKind::Formula}},
@@ -182,25 +196,25 @@ void ReportDesignerWindow::buildMenus()
         {Command::InsertBox, {text::InsertBox, rep::ElementKind::Box}},
         {Command::InsertPicture, {text::InsertPicture, rep::ElementKind::Picture}}};
     for (const auto& [command, what] : kinds) {
-        insert->addAction(add(command, t(what.first)));
+        insert->addAction(add(command, menuText(what.first)));
         const rep::ElementKind kind = what.second;
         connect(action(command), &QAction::triggered, this, [this, kind] { insertElement(kind); });
     }
     insert->addSeparator();
-    QMenu* bands = insert->addMenu(t(text::BandMenu));
+    QMenu* bands = insert->addMenu(menuText(text::BandMenu));
     for (const rep::BandKind kind : {rep::BandKind::ReportHeader, rep::BandKind::PageHeader, rep::BandKind::Detail,
                                      rep::BandKind::PageFooter, rep::BandKind::ReportFooter}) {
         QAction* a = bands->addAction(withAccessKey(bands, bandCaption({kind, 0, 0, {}})));
         connect(a, &QAction::triggered, this, [this, kind] { m_canvas->setCurrentBand(m_doc.addBand(kind)); });
     }
-    insert->addAction(add(Command::RemoveBand, t(text::RemoveBand)));
+    insert->addAction(add(Command::RemoveBand, menuText(text::RemoveBand)));
     connect(action(Command::RemoveBand), &QAction::triggered, this, [this] {
         const int band = m_canvas->currentBand();
         m_canvas->setCurrentBand(-1);
         m_doc.removeBand(band);
     });
     insert->addSeparator();
-    insert->addAction(add(Command::AddGroup, t(text::AddGroup)));
+    insert->addAction(add(Command::AddGroup, menuText(text::AddGroup)));
     connect(action(Command::AddGroup), &QAction::triggered, this, [this] {
         const QString key =
             QInputDialog::getText(this, m_name, UIStrings::GetUIString(text::Formula)).trimmed();
@@ -214,7 +228,7 @@ void ReportDesignerWindow::buildMenus()
         }
         m_doc.addGroup(key);
     });
-    insert->addAction(add(Command::RemoveGroup, t(text::RemoveGroup)));
+    insert->addAction(add(Command::RemoveGroup, menuText(text::RemoveGroup)));
     connect(action(Command::RemoveGroup), &QAction::triggered, this, [this] {
         const int group = groupOfCurrentBand();
         m_canvas->setCurrentBand(-1);

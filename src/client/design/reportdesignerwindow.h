@@ -74,6 +74,8 @@ protected:
 private:
     QAction* add(Command command, const QString& caption, const QKeySequence& keys = {});
     void buildMenus();
+    void buildEditMenu();
+    void buildInsertMenu();
     void insertElement(rep::ElementKind kind);
     int groupOfCurrentBand() const;
     void updateEnabled();
