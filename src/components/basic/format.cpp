@@ -184,6 +184,61 @@ bool isDigitTok(const NumToken& t)
     return t.kind == NumToken::Zero || t.kind == NumToken::Hash;
 }
 
+// What the commas of a section's integer part ask: a comma between digit
+// placeholders groups the thousands, each one after the last digit divides
+// by a thousand.
+struct IntegerCommas {
+    bool grouping = false;
+    int scale = 0;
+};
+
+IntegerCommas integerCommas(const std::vector<NumToken>& toks, int intEnd)
+{
+    IntegerCommas commas;
+    for (int i = 0; i < intEnd; ++i) {
+        if (toks[std::size_t(i)].kind != NumToken::Comma)
+            continue;
+        bool digitBefore = false, digitAfter = false;
+        for (int j = 0; j < i; ++j)
+            digitBefore = digitBefore || isDigitTok(toks[std::size_t(j)]);
+        for (int j = i + 1; j < intEnd; ++j)
+            digitAfter = digitAfter || isDigitTok(toks[std::size_t(j)]);
+        if (digitBefore && digitAfter)
+            commas.grouping = true;
+        else if (digitBefore)
+            ++commas.scale;
+    }
+    return commas;
+}
+
+// The digits of x in scientific form: the mantissa's integer and fraction
+// digits for the section's placeholders, and the exponent as the token at
+// expAt and the placeholders after it write it (e.g. "E+05").
+QString scientificDigits(double x, const std::vector<NumToken>& toks, int expAt, int intPlaces, int fracPlaces,
+                         QString& intStr, QString& fracStr)
+{
+    const int intDigits = std::max<int>(1, intPlaces);
+    int e = 0;
+    if (x != 0)
+        e = int(std::floor(std::log10(x))) - (intDigits - 1);
+    double m = x / std::pow(10.0, e);
+    decimalDigits(m, fracPlaces, intStr, fracStr);
+    if (intStr.size() > intDigits) {
+        ++e;
+        decimalDigits(x / std::pow(10.0, e), fracPlaces, intStr, fracStr);
+    }
+    int expZeros = 0;
+    for (std::size_t i = std::size_t(expAt) + 1; i < toks.size() && isDigitTok(toks[i]); ++i)
+        if (toks[i].kind == NumToken::Zero)
+            ++expZeros;
+    QString digits = QString::number(std::abs(e));
+    while (digits.size() < expZeros)
+        digits.prepend(u'0');
+    const QString sign = e < 0 ? QStringLiteral("-")
+                               : (toks[std::size_t(expAt)].text.endsWith(u'+') ? QStringLiteral("+") : QString());
+    return toks[std::size_t(expAt)].text.left(1) + sign + digits;
+}
+
 QString formatNumberSection(double x, const QString& f, bool minus, NumberSigns signs = {})
 {
     const std::vector<NumToken> toks = numTokens(f);
@@ -202,22 +257,8 @@ QString formatNumberSection(double x, const QString& f, bool minus, NumberSigns 
         else if (isDigitTok(t) && expAt < 0)
             (pointAt < 0 ? intPh : fracPh).push_back(i);
     }
-    bool grouping = false;
-    int scale = 0;
     const int intEnd = pointAt >= 0 ? pointAt : (expAt >= 0 ? expAt : int(toks.size()));
-    for (int i = 0; i < intEnd; ++i) {
-        if (toks[std::size_t(i)].kind != NumToken::Comma)
-            continue;
-        bool digitBefore = false, digitAfter = false;
-        for (int j = 0; j < i; ++j)
-            digitBefore = digitBefore || isDigitTok(toks[std::size_t(j)]);
-        for (int j = i + 1; j < intEnd; ++j)
-            digitAfter = digitAfter || isDigitTok(toks[std::size_t(j)]);
-        if (digitBefore && digitAfter)
-            grouping = true;
-        else if (digitBefore)
-            ++scale;
-    }
+    const auto [grouping, scale] = integerCommas(toks, intEnd);
     for (int i = 0; i < percents; ++i)
         x *= 100;
     for (int i = 0; i < scale; ++i)
@@ -226,29 +267,10 @@ QString formatNumberSection(double x, const QString& f, bool minus, NumberSigns 
     x = std::fabs(x);
 
     QString intStr, fracStr, expStr;
-    if (expAt >= 0) {
-        const int intDigits = std::max<int>(1, int(intPh.size()));
-        int e = 0;
-        if (x != 0)
-            e = int(std::floor(std::log10(x))) - (intDigits - 1);
-        double m = x / std::pow(10.0, e);
-        decimalDigits(m, int(fracPh.size()), intStr, fracStr);
-        if (intStr.size() > intDigits) {
-            ++e;
-            decimalDigits(x / std::pow(10.0, e), int(fracPh.size()), intStr, fracStr);
-        }
-        int expZeros = 0;
-        for (std::size_t i = std::size_t(expAt) + 1; i < toks.size() && isDigitTok(toks[i]); ++i)
-            if (toks[i].kind == NumToken::Zero)
-                ++expZeros;
-        QString digits = QString::number(std::abs(e));
-        while (digits.size() < expZeros)
-            digits.prepend(u'0');
-        const QString sign = e < 0 ? QStringLiteral("-") : (toks[std::size_t(expAt)].text.endsWith(u'+') ? QStringLiteral("+") : QString());
-        expStr = toks[std::size_t(expAt)].text.left(1) + sign + digits;
-    } else {
+    if (expAt >= 0)
+        expStr = scientificDigits(x, toks, expAt, int(intPh.size()), int(fracPh.size()), intStr, fracStr);
+    else
         decimalDigits(x, int(fracPh.size()), intStr, fracStr);
-    }
     // Trailing zeros under # placeholders of the fraction are dropped.
     while (!fracStr.isEmpty() && fracStr.endsWith(u'0')
            && toks[std::size_t(fracPh[std::size_t(fracStr.size() - 1)])].kind == NumToken::Hash)
@@ -349,6 +371,27 @@ QString generalDate(double serial)
     return Variant::fromDate(serial).toString();
 }
 
+// An AM/PM, A/P or AMPM token at i written as the morning's or the
+// afternoon's half of it; the characters used, 0 when none starts there.
+qsizetype halfDayToken(const QString& f, const QString& lower, qsizetype i, bool morning, QString& out)
+{
+    if (lower.mid(i, 5) == QLatin1String("am/pm")) {
+        const QString t = f.mid(i, 5);
+        out += morning ? t.left(2) : t.mid(3, 2);
+        return 5;
+    }
+    if (lower.mid(i, 3) == QLatin1String("a/p")) {
+        const QString t = f.mid(i, 3);
+        out += morning ? t.left(1) : t.mid(2, 1);
+        return 3;
+    }
+    if (lower.mid(i, 4) == QLatin1String("ampm")) {
+        out += morning ? QStringLiteral("AM") : QStringLiteral("PM");
+        return 4;
+    }
+    return 0;
+}
+
 QString formatDate(double serial, const QString& f, int firstDow, int firstWeek)
 {
     const QDateTime dt = dateTimeFromDate(serial);
@@ -389,21 +432,8 @@ QString formatDate(double serial, const QString& f, int firstDow, int firstWeek)
             i += 2;
             continue;
         }
-        if (lower.mid(i, 5) == QLatin1String("am/pm")) {
-            const QString t = f.mid(i, 5);
-            out += hh < 12 ? t.left(2) : t.mid(3, 2);
-            i += 5;
-            continue;
-        }
-        if (lower.mid(i, 3) == QLatin1String("a/p")) {
-            const QString t = f.mid(i, 3);
-            out += hh < 12 ? t.left(1) : t.mid(2, 1);
-            i += 3;
-            continue;
-        }
-        if (lower.mid(i, 4) == QLatin1String("ampm")) {
-            out += hh < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            i += 4;
+        if (const qsizetype used = halfDayToken(f, lower, i, hh < 12, out)) {
+            i += used;
             continue;
         }
         const int n = run(l);

@@ -123,6 +123,63 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// The operator c starts, with d after it: len is 2 for a two-character one;
+// Op::None when c starts none.
+Op operatorAt(QChar c, QChar d, int& len)
+{
+    Op op = Op::None;
+    switch (c.unicode()) {
+    case u'+': op = Op::Plus; break;
+    case u'-': op = Op::Minus; break;
+    case u'*': op = Op::Star; break;
+    case u'/': op = Op::Slash; break;
+    case u'\\': op = Op::Backslash; break;
+    case u'^': op = Op::Caret; break;
+    case u'&': op = Op::Amp; break;
+    case u'(': op = Op::LParen; break;
+    case u')': op = Op::RParen; break;
+    case u',': op = Op::Comma; break;
+    case u'.': op = Op::Dot; break;
+    case u';': op = Op::Semicolon; break;
+    case u'!': op = Op::Bang; break;
+    case u'=':
+        if (d == u'<') {
+            op = Op::Le;
+            len = 2;
+        } else if (d == u'>') {
+            op = Op::Ge;
+            len = 2;
+        } else {
+            op = Op::Eq;
+        }
+        break;
+    case u'<':
+        if (d == u'>') {
+            op = Op::Ne;
+            len = 2;
+        } else if (d == u'=') {
+            op = Op::Le;
+            len = 2;
+        } else {
+            op = Op::Lt;
+        }
+        break;
+    case u'>':
+        if (d == u'=') {
+            op = Op::Ge;
+            len = 2;
+        } else if (d == u'<') {
+            op = Op::Ne;
+            len = 2;
+        } else {
+            op = Op::Gt;
+        }
+        break;
+    default: break;
+    }
+    return op;
+}
+
 class Lexer {
 public:
     explicit Lexer(const QString& text) : m_s(text)
@@ -306,58 +363,10 @@ private:
             push(std::move(t));
             return;
         }
-        Op op = Op::None;
         int len = 1;
-        const QChar d = m_i + 1 < m_n ? m_s[m_i + 1] : QChar();
-        switch (c.unicode()) {
-        case u'+': op = Op::Plus; break;
-        case u'-': op = Op::Minus; break;
-        case u'*': op = Op::Star; break;
-        case u'/': op = Op::Slash; break;
-        case u'\\': op = Op::Backslash; break;
-        case u'^': op = Op::Caret; break;
-        case u'&': op = Op::Amp; break;
-        case u'(': op = Op::LParen; break;
-        case u')': op = Op::RParen; break;
-        case u',': op = Op::Comma; break;
-        case u'.': op = Op::Dot; break;
-        case u';': op = Op::Semicolon; break;
-        case u'!': op = Op::Bang; break;
-        case u'=':
-            if (d == u'<') {
-                op = Op::Le;
-                len = 2;
-            } else if (d == u'>') {
-                op = Op::Ge;
-                len = 2;
-            } else {
-                op = Op::Eq;
-            }
-            break;
-        case u'<':
-            if (d == u'>') {
-                op = Op::Ne;
-                len = 2;
-            } else if (d == u'=') {
-                op = Op::Le;
-                len = 2;
-            } else {
-                op = Op::Lt;
-            }
-            break;
-        case u'>':
-            if (d == u'=') {
-                op = Op::Ge;
-                len = 2;
-            } else if (d == u'<') {
-                op = Op::Ne;
-                len = 2;
-            } else {
-                op = Op::Gt;
-            }
-            break;
-        default: compileError(cerr::InvalidCharacter, pos, QString(c));
-        }
+        const Op op = operatorAt(c, m_i + 1 < m_n ? m_s[m_i + 1] : QChar(), len);
+        if (op == Op::None)
+            compileError(cerr::InvalidCharacter, pos, QString(c));
         m_i += len;
         t.kind = Tok::Op;
         t.op = op;
