@@ -187,7 +187,7 @@ bool RowsSave::saveWrapper(const SDObjectPtr& data)
     const ds::CachePtr cache = data->Data();
     followHeadId(data);
     renumberRows(cache);
-    const grid::RowsWritten written = grid::writeRows(cache, false);
+    const grid::RowsWritten written = grid::writeRows(cache);
     if (written.error || !written.ok) {
         noteError(*cache, written.error ? written.error->description() : QString());
         docStatusMessage(m_lastError);

@@ -291,7 +291,7 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
                     }
                 });
             }
-            copy->SetProp(fastSave ? ds::cacheprop::FastSave : ds::cacheprop::Save, true);
+            copy->SaveAll();
             copy->SetPropObject(ds::cacheprop::SaveTarget, source);
             copy->UpdateBatch();
         } catch (const Error& e) {

@@ -5,6 +5,7 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QSaveFile>
 #include <QtGui/QClipboard>
 #include <QtGui/QCloseEvent>

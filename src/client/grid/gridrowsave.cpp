@@ -111,7 +111,7 @@ bool grid::GridRowSave::saveRowEdit()
     // The row, its link-table rows and nothing else in one transaction.
     connection->BeginTrans();
     try {
-        edit->SetProp(cp::Save, Variant(true));
+        edit->SaveAll();
         const Variant id = edit->Field(QStringLiteral("ID"));
         if (m_ctx.editRowBookmark.isNull())
             data->Find(QStringLiteral("ID=") + QString::number(id.toLongOr(0)), 0);
@@ -323,7 +323,7 @@ bool grid::GridRowSave::Update(bool ask, bool fastSave)
                 for (data->MoveFirst(); !data->isEOF(); data->MoveNext())
                     data->setField(QStringLiteral("SortNo"), Variant(++n));
             }
-            const grid::RowsWritten written = grid::writeRows(data, fastSave);
+            const grid::RowsWritten written = grid::writeRows(data);
             if (written.error) {
                 const Error& e = *written.error;
                 dumpOnValueError(e, data, true);

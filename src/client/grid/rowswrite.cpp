@@ -2,11 +2,11 @@
 
 namespace qel::grid {
 
-RowsWritten writeRows(const ds::CachePtr& rows, bool fast)
+RowsWritten writeRows(const ds::CachePtr& rows)
 {
     RowsWritten written;
     try {
-        rows->SetProp(fast ? ds::cacheprop::FastSave : ds::cacheprop::Save, Variant(true));
+        rows->SaveAll();
     } catch (const Error& e) {
         written.error = e;   // the caller reports it or passes it on
     }

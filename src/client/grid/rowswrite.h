@@ -18,7 +18,7 @@ struct RowsWritten {
     std::optional<Error> error;
 };
 
-// Writes the wrapper's rows into its base (fast: without reading them back).
-RowsWritten writeRows(const ds::CachePtr& rows, bool fast);
+// Writes the wrapper's rows into its base.
+RowsWritten writeRows(const ds::CachePtr& rows);
 
 }  // namespace qel::grid

@@ -628,7 +628,7 @@ bool QELHeader::AddFirst()
             qel::raise(91);
         startNewRecord(edit);
         // Written at once: the document's rows can refer to it from the start.
-        edit->SetProp(cp::Save, Variant(true));
+        edit->SaveAll();
         m_c->addingNew = false;
         QELRefreshHandler::Update(edit->TypeName(), edit.get());
         RefreshData();
@@ -661,7 +661,7 @@ bool QELHeader::Update(bool ask, bool fastSave)
         const bool wasNew = m_c->addingNew;
         m_c->saveErrorNumber = 0;
         try {
-            cache->SetProp(cp::Save, Variant(true));
+            cache->SaveAll();
         } catch (const Error& e) {
             m_c->saveErrorNumber = e.number();
             m_c->setStatus(saveerror::text(*cache, saveerror::Of::Document, e.description()));

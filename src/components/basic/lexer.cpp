@@ -129,19 +129,45 @@ Op operatorAt(QChar c, QChar d, int& len)
 {
     Op op = Op::None;
     switch (c.unicode()) {
-    case u'+': op = Op::Plus; break;
-    case u'-': op = Op::Minus; break;
-    case u'*': op = Op::Star; break;
-    case u'/': op = Op::Slash; break;
-    case u'\\': op = Op::Backslash; break;
-    case u'^': op = Op::Caret; break;
-    case u'&': op = Op::Amp; break;
-    case u'(': op = Op::LParen; break;
-    case u')': op = Op::RParen; break;
-    case u',': op = Op::Comma; break;
-    case u'.': op = Op::Dot; break;
-    case u';': op = Op::Semicolon; break;
-    case u'!': op = Op::Bang; break;
+    case u'+':
+        op = Op::Plus;
+        break;
+    case u'-':
+        op = Op::Minus;
+        break;
+    case u'*':
+        op = Op::Star;
+        break;
+    case u'/':
+        op = Op::Slash;
+        break;
+    case u'\\':
+        op = Op::Backslash;
+        break;
+    case u'^':
+        op = Op::Caret;
+        break;
+    case u'&':
+        op = Op::Amp;
+        break;
+    case u'(':
+        op = Op::LParen;
+        break;
+    case u')':
+        op = Op::RParen;
+        break;
+    case u',':
+        op = Op::Comma;
+        break;
+    case u'.':
+        op = Op::Dot;
+        break;
+    case u';':
+        op = Op::Semicolon;
+        break;
+    case u'!':
+        op = Op::Bang;
+        break;
     case u'=':
         if (d == u'<') {
             op = Op::Le;
@@ -175,7 +201,8 @@ Op operatorAt(QChar c, QChar d, int& len)
             op = Op::Gt;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return op;
 }

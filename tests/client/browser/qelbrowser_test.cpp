@@ -228,7 +228,7 @@ TEST_P(RowsDbTest, TheRowsWriteAnswersWithTheCachesVerdict)
         rows->MoveFirst();
         rows->setField(QStringLiteral("Quantity"), Variant(c.value));
         rows->Update();
-        const grid::RowsWritten written = grid::writeRows(rows, false);
+        const grid::RowsWritten written = grid::writeRows(rows);
         EXPECT_EQ(written.ok, c.ok) << c.value;
         EXPECT_EQ(written.ok, rows->LastSaveOK()) << c.value;
         EXPECT_EQ(dbValue(quantity), QString::fromLatin1(c.stored)) << c.value;

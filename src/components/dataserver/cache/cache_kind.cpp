@@ -261,7 +261,7 @@ public:
         if (st >= 0)
             c.pushRowEdit();
     }
-    void updateBatch(QELObjCache& c) const override { c.saveProperty(false); }
+    void updateBatch(QELObjCache& c) const override { c.SaveAll(); }
     // The row goes into the Source's row, which the Source saves.
     void saveAll(QELObjCache& c) const override { c.saveRowEdit(); }
 };

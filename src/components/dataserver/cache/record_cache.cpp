@@ -654,11 +654,9 @@ void QELObjCache::UpdateBatch()
     m_saving->updateBatch(*this);
 }
 
-void QELObjCache::saveProperty(bool)
+void QELObjCache::SaveAll()
 {
-    // Properties 9 and -59: the row-edit cache saves its row through its
-    // Source, other caches everything that is pending. The outcome is kept
-    // for LastSaveOK and properties 22 and 37, and a failure is raised too.
+    // The outcome is kept for LastSaveOK and properties 22 and 37 too.
     m_lastSaveOK = false;
     m_lastError.clear();
     m_lastErrorNumber = 0;
@@ -951,7 +949,7 @@ void QELObjCache::SetProp(int number, const Variant& value)
     case cacheprop::Save:
     case cacheprop::FastSave:
         if (value.isTrue())
-            saveProperty(number == cacheprop::FastSave);
+            SaveAll();
         return;
     case cacheprop::AttachRows: m_rowEditMode = value.isTrue() ? 1 : 0; return;
     case cacheprop::Deleted:

@@ -228,6 +228,10 @@ public:
     void CancelUpdate();
     void Delete();
     void UpdateBatch();
+    // Saves what is pending (a row-edit cache its row, through its Source);
+    // LastSaveOK and lastError keep the outcome, and a failure is raised too.
+    // Scripts reach it as properties 9 and -59.
+    void SaveAll();
     bool editing() const { return m_edit.store >= 0; }
     bool LastSaveOK() const { return m_lastSaveOK; }
     const QString& lastError() const { return m_lastError; }
@@ -322,7 +326,6 @@ private:
     Snapshot snapshot(const std::vector<int32_t>& stores);
     void restore(Snapshot& snap);
     void registerRevert(Snapshot snap);
-    void saveProperty(bool fast);
 
     // --- reading (cache_read.cpp) ---
     std::shared_ptr<Session> session() const;

@@ -3,3 +3,9 @@ void standOn(IQELDoc* grid, const Variant& bookmark)
 {
     sendTo(grid, QStringLiteral("setBookmark"), bookmark);
 }
+
+// Probe: a numbered property set by number although a typed member does its work.
+void keep(const CachePtr& rows)
+{
+    rows->SetProp(ds::cacheprop::Save, true);
+}
