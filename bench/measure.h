@@ -10,6 +10,7 @@
 //
 //   measure<TAB>name<TAB>goal<TAB>median ratio<TAB>lowest<TAB>highest<TAB>project ms<TAB>plain ms<TAB>repetitions
 //
+// ("-" for the figures when a side has no time: it failed or was not run).
 // The ratio is the median of the project's repetitions over the median of
 // the plain side's; lowest and highest are the spread of the ratios of the
 // repetitions taken in pairs (the k-th of each side). `--measures` runs only
@@ -122,12 +123,17 @@ public:
 }  // namespace detail
 
 // Prints the line of one measure from the times of the repetitions of each
-// side (ms); nothing when a side has none (not run, or failed).
+// side (ms). When a side has none (it failed, or was left out) the line has
+// "-" for the figures, so that a measure never drops out of the table
+// unseen.
 inline void printMeasure(const Measure& m, const std::vector<double>& project, const std::vector<double>& plain)
 {
     const bool fixed = m.plain.empty();
-    if (project.empty() || (!fixed && plain.empty()))
+    if (project.empty() || (!fixed && plain.empty())) {
+        std::printf("measure\t%s\t%.3g\t-\t-\t-\t-\t-\t0\n", m.name.c_str(), m.goal);
+        std::fflush(stdout);
         return;
+    }
     const double p = detail::median(project) / m.projectPer;
     const double b = fixed ? m.plainMs : detail::median(plain) / m.plainPer;
     double lo = 1e300, hi = 0;

@@ -3,7 +3,13 @@
 // server's connection with its rights, the layout, the painter), against the
 // same rows read by one plain query (the sqlite3 C interface; libpq) and
 // their texts drawn page by page with QPdfWriter. On SQLite and on
-// PostgreSQL; the engine's pages per second are reported.
+// PostgreSQL; the engine's pages per second are reported. Each side writes
+// the report once off the clock before the repetitions (fonts found and
+// loaded, the rows in the file system's cache), and the allocator's
+// thresholds are fixed for the whole program: both sides grow buffers of
+// many megabytes, and with glibc's thresholds adapting to what was freed
+// before, the same pass took 1.1 s or 5 s depending on which side had run
+// earlier in the process.
 // PostgreSQL runs on the cluster named by PGHOST, PGPORT and PGUSER:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_report_bench
 #include "bench_support.h"
@@ -24,6 +30,7 @@
 #include <QtGui/QPdfWriter>
 #include <QtWidgets/QApplication>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace qel;
@@ -105,19 +112,26 @@ void dropPostgres(Target& t)
     PQfinish(c);
 }
 
+// The report run through the engine to a PDF file; its page count.
+int enginePass(const Target& t)
+{
+    static const rep::CompiledReport report(articleList());
+    const QString pdf = g_dir->path() + QStringLiteral("/engine-%1.pdf").arg(QString::fromStdString(t.name));
+    rep::ConnectionCatalog catalog(t.server->Connection());
+    rep::ConnectionRows rows(t.server->Connection());
+    rep::DatabaseSource source(catalog, rows);
+    const rep::ReportDocument doc = rep::runReport(report, source, {});
+    rep::writePdf(doc, pdf);
+    return doc.pageCount();
+}
+
 void engine(benchmark::State& state, Target* t)
 {
-    const rep::CompiledReport report(articleList());
-    const QString pdf = g_dir->path() + QStringLiteral("/engine-%1.pdf").arg(QString::fromStdString(t->name));
     int pages = 0;
     for (auto _ : state) {
-        rep::ConnectionCatalog catalog(t->server->Connection());
-        rep::ConnectionRows rows(t->server->Connection());
-        rep::DatabaseSource source(catalog, rows);
-        const rep::ReportDocument doc = rep::runReport(report, source, {});
-        rep::writePdf(doc, pdf);
-        pages += doc.pageCount();
-        if (doc.pageCount() != kPages)
+        const int printed = enginePass(*t);
+        pages += printed;
+        if (printed != kPages)
             state.SkipWithError("wrong page count");
     }
     state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
@@ -177,41 +191,46 @@ private:
     int m_page = 1;
 };
 
+// The rows read plainly and drawn to a PDF file; the rows drawn.
+int plainPass(const Target& t)
+{
+    const QString pdf = g_dir->path() + QStringLiteral("/plain-%1.pdf").arg(QString::fromStdString(t.name));
+    PlainPdf out(pdf);
+    int rows = 0;
+    if (t.kind == ds::dbkind::SQLite) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(t.db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        qel::ds::registerSqliteSupport(db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT ID, Code, Name, Cost FROM GRArticle ORDER BY Code, ID", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            out.row(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
+                    sqlite3_column_double(st, 3));
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    } else {
+        PGconn* c = qelbench::pgConnect(t.plainConninfo);
+        PGresult* r = PQexec(c, "SELECT id, code, name, cost FROM grarticle ORDER BY code, id");
+        for (int i = 0; i < PQntuples(r); ++i) {
+            out.row(QString::fromUtf8(PQgetvalue(r, i, 1)), QString::fromUtf8(PQgetvalue(r, i, 2)),
+                    QByteArray(PQgetvalue(r, i, 3)).toDouble());
+            ++rows;
+        }
+        PQclear(r);
+        PQfinish(c);
+    }
+    out.finish();
+    return rows;
+}
+
 void plain(benchmark::State& state, Target* t)
 {
-    const QString pdf = g_dir->path() + QStringLiteral("/plain-%1.pdf").arg(QString::fromStdString(t->name));
-    for (auto _ : state) {
-        PlainPdf out(pdf);
-        int rows = 0;
-        if (t->kind == ds::dbkind::SQLite) {
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(t->db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-            qel::ds::registerSqliteSupport(db);
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT ID, Code, Name, Cost FROM GRArticle ORDER BY Code, ID", -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                out.row(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
-                        sqlite3_column_double(st, 3));
-                ++rows;
-            }
-            sqlite3_finalize(st);
-            sqlite3_close(db);
-        } else {
-            PGconn* c = qelbench::pgConnect(t->plainConninfo);
-            PGresult* r = PQexec(c, "SELECT id, code, name, cost FROM grarticle ORDER BY code, id");
-            for (int i = 0; i < PQntuples(r); ++i) {
-                out.row(QString::fromUtf8(PQgetvalue(r, i, 1)), QString::fromUtf8(PQgetvalue(r, i, 2)),
-                        QByteArray(PQgetvalue(r, i, 3)).toDouble());
-                ++rows;
-            }
-            PQclear(r);
-            PQfinish(c);
-        }
-        out.finish();
-        if (rows != kArticles)
+    for (auto _ : state)
+        if (plainPass(*t) != kArticles)
             state.SkipWithError("wrong rows");
-    }
 }
 
 void registerFor(Target* t)
@@ -228,6 +247,10 @@ void registerFor(Target* t)
 
 int main(int argc, char** argv)
 {
+    // Buffers up to 32 MiB come from the heap, and the heap keeps up to
+    // 128 MiB it no longer uses, whatever ran before.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_dir = new QTemporaryDir();
@@ -238,8 +261,11 @@ int main(int argc, char** argv)
         g_targets.push_back(pg);
     else
         qWarning("no PostgreSQL cluster (PGHOST, PGPORT, PGUSER): SQLite only; see scripts/pg-harness run");
-    for (Target* t : g_targets)
+    for (Target* t : g_targets) {
         registerFor(t);
+        enginePass(*t);
+        plainPass(*t);
+    }
     const int rc = qelbench::runMeasures(argc, argv);
     for (Target* t : g_targets) {
         if (t->kind == ds::dbkind::PostgreSQL)

@@ -29,6 +29,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlRecord>
 #include <QtWidgets/QApplication>
 
@@ -404,10 +405,17 @@ void plainReopen(benchmark::State& state, Target* t)
         for (auto _ : state) {
             for (QSqlQuery* q : {&head, &rows}) {
                 q->bindValue(0, t->filled);
-                q->exec();
-                while (q->next())
-                    for (int col = 0; col < q->record().count(); ++col)
+                if (!q->exec())
+                    state.SkipWithError(qPrintable(q->lastError().text()));
+                // The columns counted once a statement: QSqlQuery::record
+                // builds the whole record anew on every call.
+                const int columns = q->record().count();
+                int found = 0;
+                for (; q->next(); ++found)
+                    for (int col = 0; col < columns; ++col)
                         read += q->value(col).toString().size();
+                if (found == 0)
+                    state.SkipWithError("the plain read found no rows");
             }
         }
     }
