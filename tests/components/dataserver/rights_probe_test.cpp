@@ -816,6 +816,48 @@ TEST_P(DsRightsDirect, AClickOnARightChangesAPolicyOnlyWhenHisPlaceChanges)
     EXPECT_EQ(privileges(), "SELECT,UPDATE");
 }
 
+// A click brings the login of its user in step whatever his name: the
+// database's and the data server's rules for a login's name (blanks around
+// it cut, lower case) may come apart on letters beyond ASCII and on blanks
+// other than spaces.
+TEST_P(DsRightsDirect, AClickReachesTheLoginOfEveryUsersName)
+{
+    struct Case {
+        const char* name;  // the user's name
+        const char* login;  // his login
+    };
+    const Case cases[] = {
+        {"plainname", "plainname"},
+        {"ÕunaPUU", "õunapuu"},
+        {"  Kask  ", "kask"},
+        {"Ärimees\t", "ärimees"},
+    };
+    auto a = admin->Connection();
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name), login = QString::fromUtf8(c.login);
+        const int32_t user = addUser(admin, name, QStringLiteral("pw"));
+        ASSERT_GT(user, 0) << c.login;
+        const int32_t row = a->insertRow(QStringLiteral("QELUrights"),
+                                         {QStringLiteral("IDQELUser"), QStringLiteral("Category"),
+                                          QStringLiteral("ObjectName"), QStringLiteral("Granted")},
+                                         {Variant(user), Variant(QStringLiteral("REGISTER")),
+                                          Variant(QStringLiteral("GRCurrency")), Variant(right::Read)});
+        auto privileges = [&] {
+            return rawColumn(db, QStringLiteral("SELECT privilege_type FROM information_schema.role_table_grants "
+                                                "WHERE grantee = '%1' AND table_name = 'grcurrency' ORDER BY 1")
+                                     .arg(login))
+                .join(QLatin1Char(','))
+                .toStdString();
+        };
+        EXPECT_EQ(privileges(), "SELECT") << c.login;
+        a->updateRow(QStringLiteral("QELUrights"), row, {QStringLiteral("Granted")},
+                     {Variant(right::Read | right::Change)});
+        EXPECT_EQ(privileges(), "SELECT,UPDATE") << c.login;
+        a->updateRow(QStringLiteral("QELUrights"), row, {QStringLiteral("Granted")}, {Variant(0)});
+        EXPECT_EQ(privileges(), "") << c.login;
+    }
+}
+
 // A user's login past the suite sees his own report parameter rows only.
 TEST_P(DsRightsDirect, ReportParameterRowsStayTheirUsersDirectly)
 {

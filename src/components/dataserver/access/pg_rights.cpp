@@ -21,6 +21,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
@@ -103,6 +104,17 @@ QString roleName(Session& s, const QString& info, const QString& prefix)
 struct SuiteRoles {
     QString owner, users, filter;
 };
+// The roles as QELDBInfo names them (stored: each name by its entry), the
+// derived name where it names none.
+SuiteRoles suiteRolesOf(Session& s, const QHash<QString, QString>& stored)
+{
+    auto pick = [&](const char* info, const char* prefix) {
+        const QString v = stored.value(QLatin1String(info));
+        return v.isEmpty() ? derivedRoleName(s, QLatin1String(prefix)) : v;
+    };
+    return {pick("UserRole", "qel_"), pick("UsersRole", "qelu_"), pick("FilterRole", "qelf_")};
+}
+
 SuiteRoles suiteRoles(Session& s)
 {
     QHash<QString, QString> stored;
@@ -111,11 +123,7 @@ SuiteRoles suiteRoles(Session& s)
                                                     "('UserRole', 'UsersRole', 'FilterRole')"))
                                  .rows)
             stored.insert(r[0].toString().trimmed(), r[1].toString().trimmed());
-    auto pick = [&](const char* info, const char* prefix) {
-        const QString v = stored.value(QLatin1String(info));
-        return v.isEmpty() ? derivedRoleName(s, QLatin1String(prefix)) : v;
-    };
-    return {pick("UserRole", "qel_"), pick("UsersRole", "qelu_"), pick("FilterRole", "qelf_")};
+    return suiteRolesOf(s, stored);
 }
 
 QString shortHash(const QString& text)
@@ -230,15 +238,21 @@ QHash<QString, LoginState> loginStatesOf(Session& s, const QStringList& roles, c
 // as an administrator's login, or as the owner while the structure is made.
 class RightsSync {
 public:
-    RightsSync(Session& s, const RightsScope& scope) : RightsSync(s, suiteRoles(s), scope) {}
+    RightsSync(Session& s, const RightsScope& scope) : m_s(s), m_catalog(s), m_scope(scope), m_partial(!scope.whole())
+    {
+    }
 
     void run(const QStringList& gone)
     {
-        readUsers(gone);
-        // A partial run reads its logins with what the server holds.
-        if (!m_partial)
-            readLogins();
-        readServerState();
+        // A partial run reads its users, the role names and what the server
+        // holds in one statement, its logins' state with them.
+        if (!m_partial || !gone.isEmpty() || !readAllInOne()) {
+            takeRoles(suiteRoles(m_s));
+            readUsers(gone);
+            if (!m_partial)
+                readLogins();
+            readServerState();
+        }
         if (m_partial && !membershipsInStep()) {
             // A database copied or restored beside its logins, or a login
             // changed past the suite: bring everything in step, as a part
@@ -251,6 +265,7 @@ public:
             m_scopeTables.clear();
             m_scopeTablesFound = false;
             forgetServerState();
+            takeRoles(suiteRoles(m_s));
             readUsers(gone);
             readLogins();
             readServerState();
@@ -267,10 +282,11 @@ public:
     }
 
 private:
-    RightsSync(Session& s, const SuiteRoles& roles, const RightsScope& scope)
-        : m_s(s), m_owner(roles.owner), m_users(roles.users), m_filter(roles.filter), m_catalog(s), m_scope(scope),
-          m_partial(!scope.whole())
+    void takeRoles(const SuiteRoles& roles)
     {
+        m_owner = roles.owner;
+        m_users = roles.users;
+        m_filter = roles.filter;
     }
 
     // --- users and their logins --------------------------------------------------
@@ -333,7 +349,77 @@ private:
             managed << m_filter;
         }
         Binds binds;
-        const ResultSet rs = m_s.query(serverStateSql(managed, binds), binds);
+        takeServerState(m_s.query(QStringLiteral("WITH ") + serverStateSql(&managed, binds), binds));
+    }
+
+    // A partial run's first read: the role names as QELDBInfo keeps them
+    // (row "n": each stored, then each as the statement took it), the
+    // scope's users (rows "u": ID, name, login, "e" enabled and "a"
+    // administrator) and what the server holds for their logins. False,
+    // with nothing kept, where the statement's rules for a role or a login
+    // name (trimmed, lower case) came to another name than the data
+    // server's (a name with other blanks or letters): the run reads them
+    // apart then.
+    bool readAllInOne()
+    {
+        if (!m_s.hasTable(QStringLiteral("QELDBInfo")))
+            return false;
+        Binds binds;
+        const QString named = QStringLiteral(
+            "COALESCE((SELECT NULLIF(btrim(CAST(Value AS text)), '') FROM QELDBInfo WHERE Name = ?), ?)");
+        QString sql = QStringLiteral(
+                          "WITH qn AS (SELECT (SELECT CAST(Value AS text) FROM QELDBInfo WHERE Name = ?) AS so, "
+                          "(SELECT CAST(Value AS text) FROM QELDBInfo WHERE Name = ?) AS su, ")
+                      + named + QStringLiteral(" AS owner, ") + named
+                      + QStringLiteral(" AS users), qu AS (SELECT ID, CAST(Name AS text) AS name, IsEnabled, IsAdmin, "
+                                       "lower(btrim(CAST(Name AS text))) AS role FROM QELUser");
+        const QString owner = QStringLiteral("UserRole"), users = QStringLiteral("UsersRole");
+        binds = {QVariant(owner), QVariant(users),
+                 QVariant(owner), QVariant(derivedRoleName(m_s, QStringLiteral("qel_"))),
+                 QVariant(users), QVariant(derivedRoleName(m_s, QStringLiteral("qelu_")))};
+        if (!m_scope.allUsers) {
+            QStringList ids;
+            for (int32_t id : m_scope.users)
+                ids << QString::number(id);
+            sql += QStringLiteral(" WHERE ID = ANY (CAST(? AS integer[]))");
+            binds.push_back(QVariant(textArray(ids)));
+        }
+        sql += QStringLiteral("), ") + serverStateSql(nullptr, binds)
+               + QStringLiteral(" UNION ALL SELECT 'n', qn.so, qn.su, qn.owner, qn.users FROM qn UNION ALL SELECT 'u', "
+                                "CAST(qu.ID AS text), qu.name, qu.role, CASE WHEN qu.IsEnabled THEN 'e' ELSE '' END "
+                                "|| CASE WHEN qu.IsAdmin THEN 'a' ELSE '' END FROM qu");
+        const ResultSet rs = m_s.query(sql, binds);
+        bool same = true;
+        for (const auto& r : rs.rows)
+            if (r[0].toString() == QLatin1String("n")) {
+                const SuiteRoles roles = suiteRolesOf(m_s, {{QStringLiteral("UserRole"), r[1].toString().trimmed()},
+                                                            {QStringLiteral("UsersRole"), r[2].toString().trimmed()}});
+                m_owner = roles.owner;
+                m_users = roles.users;
+                same = same && m_owner == r[3].toString() && m_users == r[4].toString();
+            } else if (r[0].toString() == QLatin1String("u")) {
+                SuiteUser u;
+                u.id = r[1].toInt();
+                u.role = pgRoleName(r[2].toString());
+                u.enabled = r[4].toString().contains(QLatin1Char('e'));
+                u.admin = r[4].toString().contains(QLatin1Char('a'));
+                same = same && u.role == r[3].toString();
+                if (!u.role.isEmpty())
+                    m_suiteUsers.push_back(u);
+            }
+        if (same) {
+            // In the order of readUsers: the first user of a login decides.
+            std::sort(m_suiteUsers.begin(), m_suiteUsers.end(),
+                      [](const SuiteUser& a, const SuiteUser& b) { return a.id < b.id; });
+            takeServerState(rs);
+            return true;
+        }
+        m_suiteUsers.clear();
+        return false;
+    }
+
+    void takeServerState(const ResultSet& rs)
+    {
         for (const auto& r : rs.rows)
             if (r[0].toString() == QLatin1String("o")) {
                 m_ownTables.insert(r[1].toString());
@@ -365,7 +451,10 @@ private:
         }
     }
 
-    QString serverStateSql(const QStringList& managed, Binds& binds)
+    // The statement of what the server holds for the managed logins, named
+    // (managed) or those of the scope's users and the role names as
+    // readAllInOne's statement reads them before it (managed null).
+    QString serverStateSql(const QStringList* managed, Binds& binds)
     {
         QString tables = QStringLiteral("SELECT c.oid, c.relname, c.relkind, c.relowner, c.relacl, c.relrowsecurity "
                                         "FROM pg_catalog.pg_class c "
@@ -379,35 +468,48 @@ private:
             tables += QStringLiteral(" AND c.relname = ANY (CAST(? AS text[]))");
             binds.push_back(QVariant(textArray(candidates)));
         }
-        const QString granteeIn = QStringLiteral(
-            "CROSS JOIN LATERAL aclexplode(%1) a JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
-            "WHERE g.rolname = ANY (CAST(? AS text[]))");
-        QString sql
-            = QStringLiteral("WITH t AS (") + tables
-              + QStringLiteral(
-                  ") SELECT 'o', t.relname, CAST(t.relkind AS text), NULL, NULL FROM t "
-                  "JOIN pg_catalog.pg_roles o ON o.oid = t.relowner WHERE o.rolname = ? AND t.relname !~* '^qel_' "
-                  "UNION ALL SELECT 's', t.relname, NULL, NULL, NULL FROM t WHERE t.relrowsecurity "
-                  "UNION ALL SELECT 'p', t.relname, p.polname, COALESCE(array_to_string(ARRAY("
-                  "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.oid = ANY (p.polroles) ORDER BY 1), "
-                  "chr(31)), ''), NULL FROM pg_catalog.pg_policy p JOIN t ON t.oid = p.polrelid "
-                  "UNION ALL SELECT 'g', t.relname, NULL, g.rolname, a.privilege_type FROM t ")
-              + granteeIn.arg(QStringLiteral("t.relacl"))
-              + QStringLiteral(" UNION ALL SELECT 'g', t.relname, s.attname, g.rolname, a.privilege_type "
-                               "FROM pg_catalog.pg_attribute s JOIN t ON t.oid = s.attrelid ")
-              + granteeIn.arg(QStringLiteral("s.attacl")) + QStringLiteral(" AND s.attnum > 0");
-        binds.push_back(QVariant(m_owner));
-        binds.push_back(QVariant(textArray(managed)));
-        binds.push_back(QVariant(textArray(managed)));
+        // The managed logins: named, or those of the scope's users (qu) with
+        // the role names (qn) that readAllInOne reads first.
+        const QString managedIn = managed ? QStringLiteral("= ANY (CAST(? AS text[]))")
+                                          : QStringLiteral("IN (SELECT qu.role FROM qu)");
+        auto bindManaged = [&] {
+            if (managed)
+                binds.push_back(QVariant(textArray(*managed)));
+        };
+        const QString granteeIn
+            = QStringLiteral("CROSS JOIN LATERAL aclexplode(%1) a JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
+                             "WHERE g.rolname ")
+              + managedIn;
+        QString sql = QStringLiteral("t AS (") + tables
+                      + QStringLiteral(") SELECT 'o', t.relname, CAST(t.relkind AS text), NULL, NULL FROM t "
+                                       "JOIN pg_catalog.pg_roles o ON o.oid = t.relowner WHERE o.rolname = ")
+                      + (managed ? QStringLiteral("?") : QStringLiteral("(SELECT qn.owner FROM qn)"))
+                      + QStringLiteral(
+                          " AND t.relname !~* '^qel_' "
+                          "UNION ALL SELECT 's', t.relname, NULL, NULL, NULL FROM t WHERE t.relrowsecurity "
+                          "UNION ALL SELECT 'p', t.relname, p.polname, COALESCE(array_to_string(ARRAY("
+                          "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.oid = ANY (p.polroles) ORDER BY 1), "
+                          "chr(31)), ''), NULL FROM pg_catalog.pg_policy p JOIN t ON t.oid = p.polrelid "
+                          "UNION ALL SELECT 'g', t.relname, NULL, g.rolname, a.privilege_type FROM t ")
+                      + granteeIn.arg(QStringLiteral("t.relacl"))
+                      + QStringLiteral(" UNION ALL SELECT 'g', t.relname, s.attname, g.rolname, a.privilege_type "
+                                       "FROM pg_catalog.pg_attribute s JOIN t ON t.oid = s.attrelid ")
+                      + granteeIn.arg(QStringLiteral("s.attacl")) + QStringLiteral(" AND s.attnum > 0");
+        if (managed)
+            binds.push_back(QVariant(m_owner));
+        bindManaged();
+        bindManaged();
         if (m_partial) {
             sql += QStringLiteral(
-                " UNION ALL SELECT 'l', r.rolname, NULL, CAST(r.rolsuper AS text), (SELECT "
-                "CAST(bool_or(m.admin_option) "
-                "AS text) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles u ON u.oid = m.roleid "
-                "WHERE m.member = r.oid AND u.rolname = ?) FROM pg_catalog.pg_roles r "
-                "WHERE r.rolname = ANY (CAST(? AS text[]))");
-            binds.push_back(QVariant(m_users));
-            binds.push_back(QVariant(textArray(managed)));
+                       " UNION ALL SELECT 'l', r.rolname, NULL, CAST(r.rolsuper AS text), (SELECT "
+                       "CAST(bool_or(m.admin_option) "
+                       "AS text) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles u ON u.oid = m.roleid "
+                       "WHERE m.member = r.oid AND u.rolname = ")
+                   + (managed ? QStringLiteral("?") : QStringLiteral("(SELECT qn.users FROM qn)"))
+                   + QStringLiteral(") FROM pg_catalog.pg_roles r WHERE r.rolname ") + managedIn;
+            if (managed)
+                binds.push_back(QVariant(m_users));
+            bindManaged();
         }
         return sql;
     }
