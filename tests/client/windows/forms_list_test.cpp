@@ -129,6 +129,26 @@ protected:
         return shown(grid, grid.Row(), indexCol);
     }
 
+    // The Forms list opened in the language (no messages before), with its
+    // Name and QELIndex columns (-1 where one is missing).
+    struct Opened {
+        ListWindow* list = nullptr;
+        int nameCol = -1;
+        int indexCol = -1;
+    };
+    Opened openForms(int language)
+    {
+        UIStrings::setUILanguage(language);
+        prompts.clear();
+        Opened o;
+        o.list = openShortcut(QStringLiteral("QELSCQELForms"));
+        if (o.list) {
+            o.nameCol = column(*o.list->grid(), QStringLiteral("Name"));
+            o.indexCol = column(*o.list->grid(), QStringLiteral("QELIndex"));
+        }
+        return o;
+    }
+
     QPointer<QTimer> m_answer;
     bool m_answered = false;
 };
@@ -150,15 +170,12 @@ TEST_P(FormsListOnBoth, OrdersAndFindsByTheNamesShownInTheUsersLanguage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(UIStrings::languageCode(c.language).toStdString());
-        UIStrings::setUILanguage(c.language);
-        prompts.clear();
-        ListWindow* list = openShortcut(QStringLiteral("QELSCQELForms"));
-        ASSERT_TRUE(list);
+        const Opened opened = openForms(c.language);
+        ASSERT_TRUE(opened.list && opened.nameCol >= 0 && opened.indexCol >= 0);
+        ListWindow* list = opened.list;
         QELGrid& grid = *list->grid();
-        const int nameCol = column(grid, QStringLiteral("Name"));
-        const int indexCol = column(grid, QStringLiteral("QELIndex"));
-        ASSERT_GE(nameCol, 0);
-        ASSERT_GE(indexCol, 0);
+        const int nameCol = opened.nameCol;
+        const int indexCol = opened.indexCol;
         const QStringList before = columnTexts(grid, nameCol);
         const int unitRow = int(columnTexts(grid, indexCol).indexOf(QStringLiteral("QELGRUnitDoc")));
         ASSERT_GE(unitRow, 0);
@@ -286,15 +303,12 @@ TEST_P(FormsListOnBoth, FilterBySelectionAndTypedCompletionGoByTheShownName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(UIStrings::languageCode(c.language).toStdString());
-        UIStrings::setUILanguage(c.language);
-        prompts.clear();
-        ListWindow* list = openShortcut(QStringLiteral("QELSCQELForms"));
-        ASSERT_TRUE(list);
+        const Opened opened = openForms(c.language);
+        ASSERT_TRUE(opened.list && opened.nameCol >= 0 && opened.indexCol >= 0);
+        ListWindow* list = opened.list;
         QELGrid& grid = *list->grid();
-        const int nameCol = column(grid, QStringLiteral("Name"));
-        const int indexCol = column(grid, QStringLiteral("QELIndex"));
-        ASSERT_GE(nameCol, 0);
-        ASSERT_GE(indexCol, 0);
+        const int nameCol = opened.nameCol;
+        const int indexCol = opened.indexCol;
 
         // The completion: the first row in the list's order whose shown name
         // begins with the keys, whatever their case.
