@@ -20,9 +20,7 @@ namespace templategen {
 using namespace qel;
 using namespace qel::layout;
 
-namespace {
-
-[[noreturn]] void fail(const QString& file, int line, const QString& what)
+void fail(const QString& file, int line, const QString& what)
 {
     throw std::runtime_error(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what).toStdString());
 }
@@ -34,8 +32,6 @@ QString readText(const QString& path)
         throw std::runtime_error(QStringLiteral("%1: cannot be read").arg(path).toStdString());
     return QString::fromUtf8(f.readAll());
 }
-
-}  // namespace
 
 QHash<QString, Captions> readCaptions(const QString& path)
 {
@@ -477,6 +473,11 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
     for (const char* c : {"QELIndex", "QelID", "Type", "Name", "Name_ENG", "Name_LAT", "Name_FIN", "Width", "Height",
                           "Layout", "Script"})
         rows.columns.push_back({QLatin1String(c), QString(), QString(), 0});
+    // The form script in the template's other languages: its comments
+    // translated (scriptLanguages).
+    for (const QString& language : scriptLanguages())
+        rows.columns.push_back({QStringLiteral("Script"), QString(), QString(), language, 0});
+    QSet<QString> scripts;
     QSet<QString> indexes;
     for (const FormSpec& f : forms) {
         if (indexes.contains(f.index.toCaseFolded()))
@@ -498,12 +499,20 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
                 << f.name.fi << QString::number(f.width) << QString::number(f.height)
                 << QStringLiteral("@file:forms/") + f.index + QStringLiteral(".bas")
                 << (f.script.isEmpty() ? QString() : QStringLiteral("@file:scripts/") + f.script + QStringLiteral(".bas"));
+        for (const QString& language : scriptLanguages())
+            r.cells << (f.script.isEmpty() ? QString()
+                                           : QStringLiteral("@file:scripts/%1.%2.bas").arg(f.script, language));
+        if (!f.script.isEmpty())
+            scripts.insert(f.script);
         rows.rows.push_back(r);
     }
+    writeScriptLanguages(sourceDir + QStringLiteral("/script-comments.tsv"), setupDir + QStringLiteral("/scripts"),
+                         scripts);
     writeText(setupDir + QStringLiteral("/QELForms.qeldata"),
               QStringLiteral("# The forms of the template, written by tools/templategen from\n"
                              "# data/templates/source/forms.txt: Name is the Estonian name, the others\n"
-                             "# per language; Type 1 list, 2 document, 4 multi-sheet.\n")
+                             "# per language; Type 1 list, 2 document, 4 multi-sheet; Script@et, @lv and\n"
+                             "# @fi are the form script with its comments in that language.\n")
                   + rows.toText());
 
     // The identifier translations of the plain columns the captions name,

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <vector>
 
@@ -69,5 +71,17 @@ QHash<QString, Captions> readCaptions(const QString& path);
 std::vector<FormSpec> readForms(const QString& path);
 // A generated file, written whole in UTF-8.
 void writeText(const QString& path, const QString& text);
+// A source file's text (UTF-8); throws when it cannot be read.
+QString readText(const QString& path);
+// Throws the error "file:line: what".
+[[noreturn]] void fail(const QString& file, int line, const QString& what);
+
+// The languages a form script is written in besides English ("et", "lv",
+// "fi"), as the template's data files name them.
+const QStringList& scriptLanguages();
+// Each script of setup/scripts (by name, without ".bas") in every one of
+// scriptLanguages, its comments from the comment table; throws on a comment
+// the table lacks or a row of it no script has.
+void writeScriptLanguages(const QString& commentsPath, const QString& scriptsDir, const QSet<QString>& scripts);
 
 }  // namespace templategen

@@ -10,7 +10,9 @@
 
 namespace templategen {
 
-// setup/forms/*.bas, setup/QELForms.qeldata, setup/QELLanguage.qeldata.
+// setup/forms/*.bas, setup/QELForms.qeldata, setup/QELLanguage.qeldata, and
+// setup/scripts/<script>.<language>.bas: the form scripts with their
+// comments in the template's other languages (source/script-comments.tsv).
 void writeForms(const QString& sourceDir, const QString& setupDir);
 
 // setup/reports/*.qelreport and setup/GRReport.qeldata: the

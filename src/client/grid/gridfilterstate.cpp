@@ -11,6 +11,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
+#include "shared/uistrings.h"
 
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
@@ -179,6 +180,10 @@ QString GridFilterState::FilterBySel(const QString& qualifier, bool rowFilter, b
             return QString();
         FilterInput in = columnInput(*cell, *m_ctx.sheet->Data());
         in.qualifier = qualifier;
+        // A text kept in every language is compared as the column shows it
+        // (a qualified field is the caller's own term).
+        if (qualifier.isEmpty() && showsUserLanguage(*cell))
+            in.field = shownTerm(*m_ctx.sheet->Data(), in.field, UIStrings::UILanguage());
         in.rowFilter = rowFilter;
         in.exclude = exclude;
         if (current) {

@@ -14,8 +14,10 @@
 #include "client/grid/gridview.h"
 #include "client/grid/gridquickfind.h"
 #include "client/grid/qelgrid.h"
+#include "client/grid/shownterms.h"
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
+#include "shared/namecaptions.h"
 #include "shared/uistrings.h"
 
 namespace qel {
@@ -42,14 +44,17 @@ QString narrowToFilled(const ds::CachePtr& rows, const QString& field)
     return old;
 }
 
-QString completeIn(const ds::CachePtr& rows, const QString& field, const QString& typed, QString* error)
+QString completeIn(const ds::CachePtr& rows, const QString& field, const QString& typed, QString* error, bool shown)
 {
     if (!rows || typed.isEmpty())
         return QString();
     const int f = rows->fieldIndex(field);
     if (f < 0)
         return QString();
-    const Condition c = searchCondition(rows->fieldDefs()[std::size_t(f)].name,
+    const QString name = rows->fieldDefs()[std::size_t(f)].name;
+    const int language = UIStrings::UILanguage();
+    shown = shown && !languageColumns(*rows, name).isEmpty();
+    const Condition c = searchCondition(shown ? shownTerm(*rows, name, language) : name,
                                         rows->fieldDefs()[std::size_t(f)].daoType, SearchType::Like, typed);
     if (!c.ok()) {
         if (error)
@@ -63,7 +68,10 @@ QString completeIn(const ds::CachePtr& rows, const QString& field, const QString
     try {
         rows->MoveFirst();
         if (!rows->isEOF() && rows->Find(c.text, 2))
-            completed = rows->Field(field).toText();
+            completed = shown ? captions::textInLanguage(
+                            language, name,
+                            [&](const QString& column) { return rows->Field(column).toText().trimmed(); })
+                              : rows->Field(field).toText();
     } catch (const Error& e) {
         if (error)
             *error = e.description();

@@ -65,6 +65,9 @@ QString narrowToFilled(const ds::CachePtr& rows, const QString& field);
 
 // The completion of typed text in a field of the rows: the field's value
 // of the first row (in the rows' order) that begins with the typed text.
-QString completeIn(const ds::CachePtr& rows, const QString& field, const QString& typed, QString* error);
+// With shown, a text kept in every language is compared and completed as a
+// list shows it in the user's language (shownterms.h).
+QString completeIn(const ds::CachePtr& rows, const QString& field, const QString& typed, QString* error,
+                   bool shown = false);
 
 }  // namespace qel::grid

@@ -58,16 +58,21 @@ QString fieldOfTerm(const ds::QELObjCache& rows, const QString& term)
     return term;
 }
 
+// The order with each term mapped; the order as written when no term
+// changes (an order over other fields is handed on untouched).
 QString mapOrder(const QString& order, const std::function<QString(const QString& term)>& map)
 {
     QStringList out;
+    bool changed = false;
     for (const QString& part : orderParts(order)) {
         if (part.isEmpty())
             continue;
         const OrderPart p = splitOrderPart(part);
-        out << map(p.term) + (p.descending ? QStringLiteral(" DESC") : QString());
+        const QString term = map(p.term);
+        changed = changed || term != p.term;
+        out << term + (p.descending ? QStringLiteral(" DESC") : QString());
     }
-    return out.join(QStringLiteral(", "));
+    return changed ? out.join(QStringLiteral(", ")) : order;
 }
 
 }  // namespace

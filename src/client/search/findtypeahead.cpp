@@ -3,6 +3,7 @@
 #include "client/data/datamap.h"
 #include "client/data/sdobject.h"
 #include "client/grid/quickfind.h"
+#include "client/grid/shownterms.h"
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/cellinfo.h"
@@ -23,6 +24,7 @@ void FindTypeAhead::setUp(const ObjectPtr& cell)
     m_cell = cell;
     m_cache.reset();
     m_field.clear();
+    m_shown = false;
     const auto* info = dynamic_cast<const layout::CellInfo*>(cell.get());
     if (!info || !m_rows)
         return;
@@ -30,6 +32,7 @@ void FindTypeAhead::setUp(const ObjectPtr& cell)
     if (!expr.contains(QLatin1Char('.'))) {
         m_cache = m_rows;
         m_field = expr;
+        m_shown = grid::showsUserLanguage(*info);
         return;
     }
     const ds::ParamsPtr params = ds::IQELParamsImpl::create();
@@ -51,7 +54,7 @@ QString FindTypeAhead::complete(const ObjectPtr& cell, const QString& keyText)
             setUp(cell);
         if (!m_cache)
             return QString();
-        return grid::completeIn(m_cache, m_field, keyText, nullptr);
+        return grid::completeIn(m_cache, m_field, keyText, nullptr, m_shown);
     } catch (const Error&) {
         reportIgnoredError();   // no completion: the text stays as typed
         return QString();

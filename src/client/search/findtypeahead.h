@@ -3,7 +3,8 @@
 // characters taken literally). A field of the data searched is looked up in
 // their own rows; a field reached through links ("IDGRCurrency.Code") in
 // the rows of the linked table, opened once per field through the server
-// (under the user's rights) and ordered by that field.
+// (under the user's rights) and ordered by that field. A text kept in every
+// language is completed as the list shows it in the user's language.
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"
@@ -34,6 +35,7 @@ private:
     std::weak_ptr<Object> m_cell;   // the cell set up for
     ds::CachePtr m_cache;
     QString m_field;
+    bool m_shown = false;  // the field is completed as the list shows it in the user's language
 };
 
 }  // namespace qel::search

@@ -6,6 +6,7 @@
 #include "client/document/forminfo.h"
 #include "client/document/formkinds.h"
 #include "client/grid/qelgrid.h"
+#include "client/grid/shownterms.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/mainwindow.h"
 #include "client/shell/rights.h"
@@ -213,8 +214,14 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         // The data: the fields the layout asks for, in the opener's order and filter.
         Variant fields{QString()};
         window.Execute(QStringLiteral("getFieldsList"), fields);
-        if (!given)
+        if (!given) {
             data->Load(order, filter, true, fields.toText());
+            // A saved order over a text kept in every language orders by the
+            // user's (its columns are known once the rows are loaded).
+            if (const ds::CachePtr rows = data->Data(); rows && !order.isEmpty())
+                if (const QString shown = grid::shownOrder(*rows, order); shown != order)
+                    rows->setOrder(shown);
+        }
         Variant parent = scriptParent ? Variant(scriptParent) : Variant::nothing();
         window.Execute(QStringLiteral("setScriptParent"), parent);
         // A report form starts on the parameter row the opener chose; a

@@ -8,6 +8,7 @@
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
+#include "client/grid/shownterms.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/status.h"
 #include "client/windows/commands/info_views.h"
@@ -603,8 +604,10 @@ void ListWindow::showData(ShowRequest& request)
         Variant filter(request.filter);
         m_grid->Execute(QStringLiteral("setFilter"), filter);
     }
-    if (cache && request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
-        Variant order(request.order);
+    // A saved order over a text kept in every language orders by the user's.
+    if (const QString shown = cache ? grid::shownOrder(*cache, request.order) : QString();
+        cache && shown.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
+        Variant order(shown);
         m_grid->Execute(QStringLiteral("setOrder"), order);
     }
     const FormInfoPtr fi = docOB->FInfo();

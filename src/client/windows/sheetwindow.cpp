@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/grid/shownterms.h"
 #include "client/scripting/defaultdata.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
@@ -345,8 +346,9 @@ void SheetWindow::hideAsLink()
         const ds::CachePtr cache = data->Data();
         if (cache->Filter().compare(fi->stored().SFilter, Qt::CaseInsensitive) != 0)
             cache->setFilter(fi->stored().SFilter);
-        if (cache->Order().compare(fi->stored().sOrder, Qt::CaseInsensitive) != 0)
-            cache->setOrder(fi->stored().sOrder);
+        if (const QString order = grid::shownOrder(*cache, fi->stored().sOrder);
+            cache->Order().compare(order, Qt::CaseInsensitive) != 0)
+            cache->setOrder(order);
     }
 }
 

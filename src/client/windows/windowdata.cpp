@@ -3,6 +3,7 @@
 #include "shared/textutil.h"
 
 #include "client/document/forminfo.h"
+#include "client/grid/shownterms.h"
 #include "client/scripting/docscripts.h"
 #include "client/shell/forms/formopen.h"
 #include "client/windows/commands/command_window.h"
@@ -31,8 +32,11 @@ bool applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request)
         cache->setFilter(request.filter);
         changed = true;
     }
-    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
-        cache->setOrder(request.order);
+    // A saved order names a text kept in every language by its field (or
+    // by another language's term): the rows order by the user's.
+    const QString order = grid::shownOrder(*cache, request.order);
+    if (order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
+        cache->setOrder(order);
         changed = true;
     }
     return changed;
@@ -83,7 +87,9 @@ void orderChanged(QELDocObject& document)
     const SDObjectPtr data = document.DataOB();
     if (fi && data && data->Data()) {
         fi->RTOrderID = 0;
-        fi->RTOrder = data->Data()->Order();
+        // Kept by the fields, so that it orders by the language the user
+        // reads when it is applied again (grid::shownOrder).
+        fi->RTOrder = grid::storedOrder(*data->Data(), data->Data()->Order());
     }
 }
 

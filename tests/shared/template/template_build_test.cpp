@@ -12,6 +12,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 
 #include <cmath>
@@ -42,7 +44,77 @@ QString applyError(ds::QELServ& server, const std::vector<TableData>& files)
     return QString();
 }
 
+// A form script apart: its lines of code (a bare comment mark among them),
+// and the text of each comment block, its lines joined by blanks.
+struct ScriptParts {
+    QStringList code;
+    QStringList comments;
+};
+
+ScriptParts scriptParts(const QString& script)
+{
+    ScriptParts out;
+    QString block;
+    for (QString line : script.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1Char('\'')) && t.size() > 1) {
+            block += (block.isEmpty() ? QString() : QStringLiteral(" ")) + t.mid(1).trimmed();
+            continue;
+        }
+        if (!block.isEmpty())
+            out.comments << block;
+        block.clear();
+        out.code << line;
+    }
+    if (!block.isEmpty())
+        out.comments << block;
+    return out;
+}
+
+// The words of a comment that only English has (no Estonian, Latvian or
+// Finnish word is spelt so).
+QStringList englishWords(const QString& comment)
+{
+    static const QSet<QString> english{QStringLiteral("the"),  QStringLiteral("of"),    QStringLiteral("and"),
+                                       QStringLiteral("when"), QStringLiteral("which"), QStringLiteral("its"),
+                                       QStringLiteral("is"),   QStringLiteral("are"),   QStringLiteral("an"),
+                                       QStringLiteral("in"),   QStringLiteral("or"),    QStringLiteral("with"),
+                                       QStringLiteral("that"), QStringLiteral("by"),    QStringLiteral("for"),
+                                       QStringLiteral("from"), QStringLiteral("a")};
+    QStringList found;
+    static const QRegularExpression notLetter(QStringLiteral("[^\\p{L}]+"));
+    for (const QString& word : comment.split(notLetter, Qt::SkipEmptyParts))
+        if (english.contains(word.toLower()))
+            found << word;
+    return found;
+}
+
+QString englishScript()
+{
+    QFile f(setupTemplateFolder() + QStringLiteral("/scripts/document.bas"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(f.readAll());
+}
+
 }  // namespace
+
+// The word check sees English where it is left and none in a translation.
+TEST(TemplateScriptLanguage, EnglishWordsAreFoundInAComment)
+{
+    const struct {
+        const char* comment;
+        const char* found;
+    } cases[] = {
+        {"The due date: the document's date.", "The|the"},
+        {"Maksetähtaeg: dokumendi kuupäev.", ""},
+        {"Eräpäivä: asiakirjan päivämäärä and its term.", "and|its"},
+        {"Apmaksas termiņš (Doc_Valid, SDInvoice).", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(englishWords(QString::fromUtf8(c.comment)).join(QLatin1Char('|')), QLatin1String(c.found))
+            << c.comment;
+}
 
 class DemoDatabase : public TemplateTest {};
 
@@ -442,6 +514,8 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
         {lang::Estonian, "Müügiarve", "14 päeva neto", "tk", "tükk", "Põhiladu", "Kaup tagastatud", "Ladu",
          "Puidupeitel 12 mm", "Dušikomplekt vihmadušš", "Tarnija hinnad", "DispName=Hind"},
     };
+    const ScriptParts english = scriptParts(englishScript());
+    ASSERT_GT(english.comments.size(), 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         QString db;
@@ -475,6 +549,19 @@ TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
         EXPECT_GT(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE IDGRUnit = ") + pieces).toInt(), 100);
         EXPECT_GT(value(db, QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDGRUnit = ") + pieces).toInt(), 0);
         EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDGRUnit IS NULL")), QStringLiteral("0"));
+        // The form script: the code as in English, every comment in the language.
+        const ScriptParts script = scriptParts(
+            value(db, QStringLiteral("SELECT Script FROM QELForms WHERE QELIndex = 'QELSDInvoiceDoc'")));
+        EXPECT_EQ(script.code, english.code);
+        ASSERT_EQ(script.comments.size(), english.comments.size());
+        for (qsizetype i = 0; i < script.comments.size(); ++i) {
+            if (c.language == lang::English) {
+                EXPECT_EQ(script.comments[i], english.comments[i]);
+                continue;
+            }
+            EXPECT_NE(script.comments[i], english.comments[i]);
+            EXPECT_EQ(englishWords(script.comments[i]), QStringList()) << script.comments[i].toStdString();
+        }
     }
     // A new database of its own takes them too.
     const QString fresh = newSource(QStringLiteral("fresh_et"));

@@ -36,14 +36,17 @@ const TableData& setupFile(const QString& table)
     return none;
 }
 
-// The rows of a file as maps of column name to cell.
+// The rows of a file as maps of column name to cell ("Script@et" for a
+// column's text in a language).
 std::vector<QHash<QString, QString>> rowsOf(const TableData& d)
 {
     std::vector<QHash<QString, QString>> out;
     for (const qel::TableRow& r : d.rows) {
         QHash<QString, QString> row;
-        for (int c = 0; c < int(d.columns.size()); ++c)
-            row.insert(d.columns[std::size_t(c)].name, r.cells[c]);
+        for (int c = 0; c < int(d.columns.size()); ++c) {
+            const qel::TableColumn& column = d.columns[std::size_t(c)];
+            row.insert(column.isVariant() ? column.name + QLatin1Char('@') + column.language : column.name, r.cells[c]);
+        }
         out.push_back(row);
     }
     return out;
@@ -275,6 +278,10 @@ TEST(TemplateForms, EveryRegisterAndDocumentHasItsForms)
             continue;
         if (documents.contains(type) && row.value(QStringLiteral("Type")) == QLatin1String("2")) {
             EXPECT_EQ(row.value(QStringLiteral("Script")), QStringLiteral("@file:scripts/document.bas")) << type.toStdString();
+            for (const char* language : {"et", "lv", "fi"})
+                EXPECT_EQ(row.value(QStringLiteral("Script@") + QLatin1String(language)),
+                          QStringLiteral("@file:scripts/document.%1.bas").arg(QLatin1String(language)))
+                    << type.toStdString();
             EXPECT_TRUE(referencedText(forms, row.value(QStringLiteral("Layout"))).contains(QStringLiteral(".BrowArray = aSheets")))
                 << type.toStdString() << " shows no rows";
         }

@@ -1,7 +1,9 @@
 // The template's generated forms are what tools/templategen writes from
 // data/templates/source: the committed layouts, form rows and field names
 // do not drift from their description, and a description's errors (a shared
-// block that is missing or left open) name the file and the line.
+// block that is missing or left open) name the file and the line. The form
+// scripts in the other languages are the English ones with the comment
+// table's texts; a comment the table lacks is refused with its line.
 #include "shared/tabledata.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ struct SourceCopy {
     SourceCopy()
     {
         QDir().mkpath(dir.path() + QStringLiteral("/source"));
-        for (const char* name : {"forms.txt", "captions.tsv"})
+        for (const char* name : {"forms.txt", "captions.tsv", "script-comments.tsv"})
             writeAll(dir.path() + QStringLiteral("/source/") + QLatin1String(name),
                      readAll(kTemplates + QStringLiteral("/source/") + QLatin1String(name)));
         // The reports are named as the document types they print; the
@@ -45,6 +47,10 @@ struct SourceCopy {
         for (const char* name : {"GRDocType.qeldata", "QELOptionList.qeldata"})
             writeAll(dir.path() + QStringLiteral("/setup/") + QLatin1String(name),
                      readAll(kTemplates + QStringLiteral("/setup/") + QLatin1String(name)));
+        // The form script in English, which the other languages are made from.
+        QDir().mkpath(dir.path() + QStringLiteral("/setup/scripts"));
+        writeAll(dir.path() + QStringLiteral("/setup/scripts/document.bas"),
+                 readAll(kTemplates + QStringLiteral("/setup/scripts/document.bas")));
     }
     // Runs a step of the generator (forms, reports); its exit code, its
     // errors in error.
@@ -65,6 +71,8 @@ TEST(TemplateSource, CommittedFormsAreWhatTheGeneratorWrites)
     QString error;
     ASSERT_EQ(copy.generate(&error), 0) << error.toStdString();
     QStringList files{QStringLiteral("QELForms.qeldata"), QStringLiteral("QELLanguage.qeldata")};
+    for (const char* language : {"et", "lv", "fi"})
+        files << QStringLiteral("scripts/document.%1.bas").arg(QLatin1String(language));
     QDirIterator it(copy.dir.path() + QStringLiteral("/setup/forms"), {QStringLiteral("*.bas")}, QDir::Files);
     while (it.hasNext()) {
         it.next();
@@ -72,7 +80,7 @@ TEST(TemplateSource, CommittedFormsAreWhatTheGeneratorWrites)
     }
     ASSERT_GE(files.size(), 50);
     EXPECT_EQ(QDir(kTemplates + QStringLiteral("/setup/forms")).entryList({QStringLiteral("*.bas")}).size(),
-              files.size() - 2);
+              files.size() - 5);
     for (const QString& file : files)
         EXPECT_EQ(readAll(copy.dir.path() + QStringLiteral("/setup/") + file),
                   readAll(kTemplates + QStringLiteral("/setup/") + file))
@@ -128,6 +136,36 @@ TEST(TemplateSource, BlockErrorsNameTheLine)
             << c.what << ": " << error.toStdString();
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("forms\\.txt:(\\d+):")).match(error);
         EXPECT_GT(m.captured(1).toInt(), lines) << c.what << ": the line of the appended text";
+    }
+}
+
+// A comment of the English script without its row in the comment table,
+// and a row whose comment no script has, are refused with the place.
+TEST(TemplateSource, ScriptCommentsWithoutTranslationAreRefused)
+{
+    const struct {
+        const char* what;
+        const char* file;  // under the copy's folder
+        QByteArray tail;  // appended to it
+        const char* message;  // part of the error
+    } cases[] = {
+        {"a new comment", "setup/scripts/document.bas", "\n' A comment nobody translated.\nSub Spare()\nEnd Sub\n",
+         "no row of script-comments.tsv for the comment \"A comment nobody translated.\""},
+        {"a row left over", "source/script-comments.tsv", "Gone.\tLäinud.\tAizgājis.\tPoissa.\n",
+         "no script has the comment \"Gone.\""},
+    };
+    for (const auto& c : cases) {
+        SourceCopy copy;
+        const QString file = copy.dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+        const QByteArray text = readAll(file);
+        writeAll(file, text + c.tail);
+        QString error;
+        EXPECT_EQ(copy.generate(&error), 1) << c.what;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.what << ": " << error.toStdString();
+        if (QByteArray(c.file).endsWith(".bas")) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("document\\.bas:(\\d+):")).match(error);
+            EXPECT_EQ(m.captured(1).toInt(), int(text.count('\n')) + 2) << c.what << ": " << error.toStdString();
+        }
     }
 }
 

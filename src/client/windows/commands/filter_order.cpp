@@ -6,6 +6,7 @@
 // multi-sheet window the document filter works on the first sheet only.
 #include "client/document/forminfo.h"
 #include "client/grid/qelgrid.h"
+#include "client/grid/shownterms.h"
 #include "client/search/findrunner.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/mainwin/status.h"
@@ -363,7 +364,7 @@ void applyFormFilterOrder(CommandWindow& w, bool filter, bool order)
         if (filter)
             cache->setFilter(info->Filter());
         if (order)
-            cache->setOrder(info->Order());
+            cache->setOrder(grid::shownOrder(*cache, info->Order()));
     } catch (const Error& e) {
         // The data keeps what it showed; the user hears why.
         try {
