@@ -126,9 +126,9 @@ function(qel_links_to target library out)
 endfunction()
 
 # qel_link_into_test_programs(<object library> <library>)
-# Links the object library into every test program (qel_add_test) so far
-# that links <library>: its objects join the program whole, so what they
-# set up before main() runs.
+# Links the object library into every test program so far (qel_add_test,
+# qel_add_backend_test) that links <library>: its objects join the program
+# whole, so what they set up before main() runs.
 function(qel_link_into_test_programs objects library)
   get_property(programs GLOBAL PROPERTY QEL_TEST_PROGRAMS)
   foreach(program ${programs})
