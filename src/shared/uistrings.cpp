@@ -251,7 +251,8 @@ QString UIStrings::textOr(int id, const QString& english)
 
 void UIStrings::setTable(const TextTable& table)
 {
-    g_initialised = true;
+    // A table without rows is no table yet: InitUIStrings still fills it.
+    g_initialised = !table.rows().empty();
     clientTable() = table;
 }
 
@@ -377,7 +378,7 @@ void AdminUIStrings::InitUIStrings()
 
 void AdminUIStrings::setTable(const TextTable& table)
 {
-    g_adminInitialised = true;
+    g_adminInitialised = !table.rows().empty();
     adminTable() = table;
 }
 

@@ -102,12 +102,13 @@ public:
 
     // Fills the table from the built-in rows (the table and the further
     // texts). Called once at start-up, before any text is shown; later calls
-    // do nothing.
+    // do nothing while the table has rows.
     static void InitUIStrings();
     // The text of an id, or the given English text when the table has no row
     // for it (code that must speak before the table is filled, and tests).
     static QString textOr(int id, const QString& english);
-    // Replaces the table (tests, and the translation tools).
+    // Replaces the table (tests, and the translation tools); a table without
+    // rows is as none, which InitUIStrings fills.
     static void setTable(const TextTable& table);
     static const TextTable& table();
 
@@ -154,7 +155,8 @@ public:
     static constexpr int ExtraFirstId = 1001;
     static constexpr int ExtraLastId = 2999;
 
-    // Fills the table from the built-in rows; later calls do nothing.
+    // Fills the table from the built-in rows; later calls do nothing while
+    // the table has rows (a table without rows set is as none).
     static void InitUIStrings();
     static void setTable(const TextTable& table);
     static const TextTable& table();

@@ -3,7 +3,6 @@
 #include "platform/secrets.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
-#include "support/kept_texts.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -17,7 +16,8 @@ protected:
     void SetUp() override
     {
         BugFixture::SetUp();
-        // The dialog's texts as an English user reads them, whatever test ran before.
+        // The dialog's texts as an English user reads them.
+        UIStrings::InitUIStrings();
         UIStrings::setUILanguage(lang::English);
         ASSERT_TRUE(dir.isValid());
         dbPath = dir.filePath(QStringLiteral("demo.qel"));
@@ -56,7 +56,6 @@ protected:
         return ErrorDialog::ShowErrorDialog(QStringLiteral("Form.proc:7"), -1, critical, mode);
     }
 
-    testsupport::KeptTexts kept;
     QTemporaryDir dir;
     QString dbPath;
     QDateTime clock;

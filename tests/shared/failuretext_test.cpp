@@ -4,7 +4,6 @@
 #include "shared/failuretext.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
-#include "support/kept_texts.h"
 
 using namespace qel;
 
@@ -42,7 +41,11 @@ const RawCase kRawCases[] = {
 
 class FailureTextTest : public qeltest::BugFixture {
 protected:
-    testsupport::KeptTexts kept;
+    void SetUp() override
+    {
+        BugFixture::SetUp();
+        UIStrings::InitUIStrings();
+    }
 };
 
 TEST_F(FailureTextTest, RawTextsAreOfTheirKind)

@@ -1,6 +1,5 @@
 #include "shared/namecaptions.h"
 #include "shared/uistrings.h"
-#include "support/kept_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,8 @@ namespace {
 
 class NameCaptionsTest : public ::testing::Test {
 protected:
+    void SetUp() override { UIStrings::InitUIStrings(); }
+
     // A dictionary as the database's: a few names of each kind, in English.
     static captions::Dictionary dictionary()
     {
@@ -24,8 +25,6 @@ protected:
         };
         return [](const QString& name) { return names.value(name); };
     }
-
-    testsupport::KeptTexts kept;
 };
 
 TEST_F(NameCaptionsTest, TablesShowTheDictionarysCaptionElseTheirWordsWithoutTheKindPrefix)

@@ -218,8 +218,6 @@ TEST(TableData, FilesOfAFolderAndReferencedFiles)
 // line and, where one is at fault, the column.
 TEST(TableData, FormatErrorsAreToldInTheUsersLanguage)
 {
-    const qel::TextTable savedTable = qel::UIStrings::table();
-    const int savedLanguage = qel::UIStrings::UILanguage();
     qel::UIStrings::InitUIStrings();
     const QString head = QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\n");
     const struct {
@@ -239,6 +237,4 @@ TEST(TableData, FormatErrorsAreToldInTheUsersLanguage)
         qel::UIStrings::setUILanguage(c.language);
         EXPECT_EQ(errorOf(c.text), c.message) << c.text.toStdString();
     }
-    qel::UIStrings::setTable(savedTable);
-    qel::UIStrings::setUILanguage(savedLanguage);
 }

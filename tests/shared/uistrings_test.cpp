@@ -84,12 +84,11 @@ private:
     int m_language = lang::Estonian;
 };
 
-// InitUIStrings fills the table once, from the built-in rows. Only a process
-// that runs this test alone (as CTest runs every test) starts untouched.
+// InitUIStrings fills the table once, from the built-in rows. Every test
+// of the program starts with the texts not loaded, as the program does (the
+// test run puts the tables back between tests, support/kept_texts.h).
 TEST(UIStringsInitTest, FillsTheTableFromTheBuiltInRows)
 {
-    if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
-        GTEST_SKIP() << "needs a process of its own; other tests may have replaced the table";
     ASSERT_TRUE(UIStrings::table().rows().empty());
     UIStrings::InitUIStrings();
     EXPECT_TRUE(sameRows(UIStrings::table(), builtInRows()));
@@ -99,6 +98,24 @@ TEST(UIStringsInitTest, FillsTheTableFromTheBuiltInRows)
     EXPECT_EQ(UIStrings::GetUIString(1001), QStringLiteral("Ootamatu viga"));
     EXPECT_EQ(UIStrings::GetUIString(1000), QString());
     EXPECT_EQ(UIStrings::GetUIString(2000), QString());
+}
+
+// A table with rows set stays; one without rows is as none, which the next
+// InitUIStrings fills, in both programs' tables.
+TEST(UIStringsInitTest, ATableWithoutRowsIsFilledByTheNextStart)
+{
+    TextTable own(UIStrings::ExtraLastId);
+    own.add(2, QStringLiteral("Yes, indeed"), QString(), QString(), QString());
+    UIStrings::setTable(own);
+    UIStrings::InitUIStrings();
+    EXPECT_TRUE(sameRows(UIStrings::table(), own));
+    UIStrings::setTable(TextTable(UIStrings::ExtraLastId));
+    UIStrings::InitUIStrings();
+    EXPECT_TRUE(sameRows(UIStrings::table(), builtInRows()));
+
+    AdminUIStrings::setTable(TextTable(AdminUIStrings::ExtraLastId));
+    AdminUIStrings::InitUIStrings();
+    EXPECT_FALSE(AdminUIStrings::table().rows().empty());
 }
 
 QString u8(const char* s)

@@ -99,6 +99,42 @@ void makeLogin(const QString& name, const QString& password)
     admin->exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS 'QEL test login'"), {});
 }
 
+namespace {
+
+// CREATE DATABASE ... TEMPLATE copies what a database holds, not the
+// database's owner nor who may connect to it: the copy gets those of the
+// database it copies.
+void sameOwnerAndAccess(PgBackend& admin, const QString& made, const QString& copy)
+{
+    const QString C = admin.escapeIdentifier(copy);
+    const ResultSet owner = admin.query(
+        QStringLiteral("SELECT pg_catalog.pg_get_userbyid(datdba), datacl IS NULL FROM pg_catalog.pg_database "
+                       "WHERE datname = ?"),
+        {QVariant(made)});
+    if (owner.empty())
+        return;
+    admin.exec(QStringLiteral("ALTER DATABASE ") + C + QStringLiteral(" OWNER TO ")
+                   + admin.escapeIdentifier(owner.rows[0][0].toString()),
+               {});
+    if (owner.rows[0][1].toBool())
+        return;  // the server's defaults, as the copy has them
+    admin.exec(QStringLiteral("REVOKE ALL ON DATABASE ") + C + QStringLiteral(" FROM PUBLIC"), {});
+    const ResultSet acl = admin.query(
+        QStringLiteral("SELECT CASE WHEN a.grantee = 0 THEN NULL ELSE pg_catalog.pg_get_userbyid(a.grantee) END, "
+                       "a.privilege_type FROM pg_catalog.pg_database d, pg_catalog.aclexplode(d.datacl) a "
+                       "WHERE d.datname = ?"),
+        {QVariant(made)});
+    const QStringList kinds{QStringLiteral("CONNECT"), QStringLiteral("TEMPORARY"), QStringLiteral("CREATE")};
+    for (const auto& row : acl.rows)
+        if (kinds.contains(row[1].toString()))
+            admin.exec(QStringLiteral("GRANT ") + row[1].toString() + QStringLiteral(" ON DATABASE ") + C
+                           + QStringLiteral(" TO ")
+                           + (row[0].isNull() ? QStringLiteral("PUBLIC") : admin.escapeIdentifier(row[0].toString())),
+                       {});
+}
+
+}  // namespace
+
 QString copyOfMadeOnce(const QString& made, const QString& name, const std::function<QString()>& make,
                        const QStringList& logins)
 {
@@ -118,6 +154,7 @@ QString copyOfMadeOnce(const QString& made, const QString& name, const std::func
     admin->exec(QStringLiteral("CREATE DATABASE ") + admin->escapeIdentifier(copy) + QStringLiteral(" TEMPLATE ")
                     + admin->escapeIdentifier(made),
                 {});
+    sameOwnerAndAccess(*admin, made, copy);
     // The copy keeps the owner role of the one it was made from; the logins
     // (made again for every test) join it.
     const auto role = rawdb::serverQuery(copy, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'"));

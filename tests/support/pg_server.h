@@ -30,8 +30,9 @@ void cleanCluster();
 void makeLogin(const QString& name, const QString& password);
 // A new database of this test program copied from the database `made`,
 // kept for the whole run: when the cluster lacks it, make() makes one
-// (answering its name) and it is renamed to `made`. The logins given join
-// the copy's owner role. Answers the copy's name.
+// (answering its name) and it is renamed to `made`. The copy has the owner
+// and the connect rights of `made` (which a TEMPLATE copy does not take
+// over); the logins given join its owner role. Answers the copy's name.
 QString copyOfMadeOnce(const QString& made, const QString& name, const std::function<QString()>& make,
                        const QStringList& logins);
 

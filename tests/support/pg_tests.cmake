@@ -35,6 +35,7 @@ function(qel_add_backend_test name)
   qel_target_defaults(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qel_pg_server qel_test_main)
+  set_property(GLOBAL APPEND PROPERTY QEL_TEST_PROGRAMS ${name})
   # gtest_discover_tests hands PROPERTIES on as a flat list, so an ENVIRONMENT
   # of several variables would be split into property names and values: each
   # test gets one variable. The others have their defaults in test_main and

@@ -12,6 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 namespace dstest {
 
@@ -200,13 +201,11 @@ QString DataServerTest::createDatabase(const QString& name, const QString& admin
 
 QString DataServerTest::copiedDatabase(const QString& name)
 {
-    // On a database server a fresh one is made: a copy there is not yet the
-    // same (the closing checks let the administrator's writes through).
-    if (onServer())
-        return createDatabase(name);
     // Named by the program too: programs of one folder keep their own.
-    const QString prefix = QStringLiteral("ds-") + QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                           + QLatin1Char('-');
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (onServer())
+        return copiedOnServer(name, program);
+    const QString prefix = QStringLiteral("ds-") + program + QLatin1Char('-');
     QString why;
     const QString made = qeltest::madeOnce(
         QCoreApplication::applicationDirPath() + QStringLiteral("/made"),
@@ -222,6 +221,38 @@ QString DataServerTest::copiedDatabase(const QString& name)
     if (!made.isEmpty())
         why = qeltest::copyMadeOnce(made, db);
     EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    return db;
+}
+
+QString DataServerTest::copiedOnServer(const QString& name, const QString& program)
+{
+    const QString admin = QStringLiteral("Admin"), password = QStringLiteral("secret");
+    makeServerLogin(admin, password);
+    QString made = QStringLiteral("qeltmpl_ds_") + program.toLower() + QLatin1Char('_') + madeOnceKey().left(16);
+    made.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    const QString copy = pgtest::copyOfMadeOnce(made.left(63), name,
+                                                [this] {
+                                                    const QString fresh = createDatabase(QStringLiteral("made"));
+                                                    return HasFailure() ? QString() : serverDatabaseName(fresh);
+                                                },
+                                                {admin});
+    const QString db = pgtest::serverPrefix() + copy;
+    // The administrator's login is made again for every test: it reached the
+    // copy as a member of the owner role, and works as the owner, whose
+    // writes pass every check of the rows (a closed period's too). A change
+    // of the rights gives the login its own rights in the copy, as the
+    // making of a database does; then it leaves the owner role, as the
+    // structure's work leaves the login that made a database.
+    auto server = connect(db, admin, password);
+    server->Connection()->Execute(QStringLiteral("UPDATE QELUser SET IsAdmin = IsAdmin WHERE ID = 0"), 0);
+    server->Disconnect();
+    const QString owner
+        = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    auto super = pgtest::superuser(copy);
+    super->exec(QStringLiteral("REVOKE %1 FROM %2")
+                    .arg(super->escapeIdentifier(owner), super->escapeIdentifier(qel::ds::pgRoleName(admin))),
+                {});
+    rawdb::closeServers();
     return db;
 }
 

@@ -83,10 +83,12 @@ protected:
     QString createDatabase(const QString& name = QStringLiteral("test.qeldb"),
                            const QString& admin = QStringLiteral("Admin"),
                            const QString& password = QStringLiteral("secret"));
-    // The same database for a test that needs it and not its making: on
-    // SQLite a copy of one made so once per build of the test program and
-    // schema (by the first test that needs it, under a lock file, so that
-    // parallel tests share it); on PostgreSQL made as createDatabase makes it.
+    // The same database for a test that needs it and not its making: a copy
+    // of one made so once per build of the test program and schema. On
+    // SQLite the first test that needs it makes it under a lock file, so
+    // that parallel tests share it; on PostgreSQL it is a database of the
+    // cluster (pgtest::copyOfMadeOnce) and the copy's administrator's login,
+    // made again for the test, holds what it holds in a database just made.
     QString copiedDatabase(const QString& name = QStringLiteral("test.qeldb"));
     // A server connected as the user (raises what Connect raises).
     qel::ds::ServerPtr connect(const QString& db, const QString& user, const QString& password);
@@ -98,6 +100,9 @@ protected:
     void makeServerLogin(const QString& name, const QString& password);
 
     QTemporaryDir m_dir;
+
+private:
+    QString copiedOnServer(const QString& name, const QString& program);
 };
 
 // A new database with its administrator "Admin" and the user "clerk"
