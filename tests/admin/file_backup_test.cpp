@@ -11,6 +11,7 @@
 // refused before anything is replaced; an entry larger than the room beside
 // the database, or one holding more than it states, never fills the disk.
 #include "admin_fixture.h"
+#include "pg_cluster.h"
 
 #include "admin/database/file_backup.h"
 #include "admin/database/zip_archive.h"
@@ -29,6 +30,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
 
 using namespace qel;
 using namespace qel::admin;
@@ -51,18 +53,29 @@ protected:
     }
     QString archive() const { return path(QStringLiteral("backups/test_20240131.zip")); }
     // Every table of the database file as rows of text; the users without
-    // their session marks.
+    // their session marks. One connection reads them all: one of its own
+    // for each of the hundred and more tables made every comparison take
+    // seconds, and far longer on a busy machine.
     static QString everyTable(const QString& file)
     {
+        const auto c = dstest::rawConnection(file);
         QString out;
-        for (const QString& table :
-             rawColumn(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                            "'sqlite_%' ORDER BY name"))) {
+        const ds::ResultSet tables = c->query(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        for (const auto& t : tables.rows) {
+            const QString table = t[0].toString();
             const QString select = table.compare(QStringLiteral("QELUser"), Qt::CaseInsensitive) == 0
                                        ? QStringLiteral("SELECT ID, Name, PasswordHash, IsEnabled, IsAdmin, Granted FROM "
                                                         "QELUser ORDER BY ID")
                                        : QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table);
-            out += table + QLatin1Char('=') + rawRows(file, select) + QLatin1Char('\n');
+            QStringList rows;
+            for (const auto& row : c->query(select).rows) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << rawdb::textOf(v);
+                rows << cells.join(QLatin1Char('|'));
+            }
+            out += table + QLatin1Char('=') + rows.join(QLatin1Char(',')) + QLatin1Char('\n');
         }
         return out;
     }
@@ -175,6 +188,40 @@ TEST(FileBackupNames, ArchiveAndAsideNames)
     }
     EXPECT_EQ(filebackup::asidePath(QStringLiteral("/nowhere/Demo.sqlite"), QDateTime(day, QTime(13, 5, 9))),
               QStringLiteral("/nowhere/Demo.before-restore-20240131-130509.sqlite"));
+}
+
+TEST(FileBackupFixture, HelpersOnADatabaseFileStartNoPostgreSQLCluster)
+{
+    // A test on database files reads and writes them past the program; run
+    // alone, as CTest runs it, it never asks for the PostgreSQL cluster
+    // (which, outside the run's own, would be started for this program).
+    if (pgtest::clusterSought())
+        GTEST_SKIP() << "an earlier test of this program asked for the cluster";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("helpers.sqlite"));
+    const QString select = QStringLiteral("SELECT x FROM t");
+    const struct Case {
+        const char* helper;
+        std::function<void()> run;
+    } cases[] = {
+        {"rawExec",
+         [&] {
+             rawExec(file, QStringLiteral("CREATE TABLE t (x)"));
+             rawExec(file, QStringLiteral("INSERT INTO t VALUES (1)"));
+         }},
+        {"rawValue", [&] { EXPECT_EQ(rawValue(file, select).toInt(), 1); }},
+        {"rawColumn", [&] { EXPECT_EQ(rawColumn(file, select), QStringList{QStringLiteral("1")}); }},
+        {"rawRows", [&] { EXPECT_EQ(rawRows(file, select), QStringLiteral("1")); }},
+        {"rawColumnExists",
+         [&] { EXPECT_TRUE(dstest::rawColumnExists(file, QStringLiteral("t"), QStringLiteral("x"))); }},
+        {"rawConnection", [&] { EXPECT_NE(dstest::rawConnection(file), nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helper);
+        c.run();
+        EXPECT_FALSE(pgtest::clusterSought());
+    }
 }
 
 TEST(FileBackupZip, AProblemFoundBesideThePackingKeepsTheOldArchive)

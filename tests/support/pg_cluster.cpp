@@ -62,6 +62,8 @@ struct OwnCluster {
     }
 };
 
+bool sought = false;
+
 OwnCluster& ownCluster()
 {
     static OwnCluster own;
@@ -121,6 +123,7 @@ bool clusterRequired()
 const Cluster& cluster()
 {
     static const Cluster c = [] {
+        sought = true;
         // The login of a test is the one it gives: nothing from the
         // environment of whoever runs the tests.
         for (const char* v : {"PGPASSWORD", "PGPASSFILE", "PGSERVICE", "PGSERVICEFILE", "PGUSER", "PGDATABASE",
@@ -136,6 +139,11 @@ const Cluster& cluster()
         return found;
     }();
     return c;
+}
+
+bool clusterSought()
+{
+    return sought;
 }
 
 }  // namespace pgtest

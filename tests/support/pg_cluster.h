@@ -26,6 +26,10 @@ struct Cluster {
 
 const Cluster& cluster();
 
+// Whether this program has asked for the cluster (and so found or started
+// one): a test on database files alone never should.
+bool clusterSought();
+
 // Whether this run must have PostgreSQL: QEL_PG_REQUIRED is set to anything
 // but "" or "0". scripts/test sets it, so that a cluster that cannot start
 // fails the run (and CI) instead of skipping half of the suite; a developer

@@ -20,9 +20,13 @@ using namespace qel::ds;
 
 namespace {
 
+// A database on the cluster is named host:port\database; a file's path
+// has no backslash, and is told apart without asking for the cluster, which
+// a program run without the run's cluster would start for itself (initdb
+// and a server for every SQLite test).
 bool isServerDatabase(const QString& db)
 {
-    return pgtest::cluster().ok && db.startsWith(pgtest::serverPrefix());
+    return db.contains(QLatin1Char('\\')) && pgtest::cluster().ok && db.startsWith(pgtest::serverPrefix());
 }
 
 QString serverDatabaseName(const QString& db)
