@@ -146,6 +146,40 @@ DS_ON_BOTH_BACKENDS(DsSchemaDdl);
 
 // Every table of the schema exists with every column after the structure is
 // made, and the declared types bring back the logical types.
+// The structure of several tables read at once answers, table by table in
+// the order asked, what a read of each alone answers: a name the database
+// lacks gets nothing, and the name's case does not matter where the server
+// folds names.
+TEST_P(DsSchemaDdl, OneReadOfSeveralTablesAnswersAsEachAlone)
+{
+    const QString db = createDatabase();
+    auto raw = dstest::rawConnection(db);
+    const QStringList asked{QStringLiteral("GRArticle"), QStringLiteral("NoSuchTable"), QStringLiteral("QELDBInfo"),
+                            QStringLiteral("GRCompany")};
+    const auto names = [](const std::vector<Backend::ColumnInfo>& columns) {
+        QStringList out;
+        for (const Backend::ColumnInfo& c : columns)
+            out << c.name + QLatin1Char(' ') + c.declaredType + (c.notNull ? QStringLiteral(" required") : QString())
+                       + (c.primaryKey ? QStringLiteral(" key") : QString());
+        return out;
+    };
+    const std::vector<std::vector<Backend::ColumnInfo>> columns = raw->columnsOf(asked);
+    const std::vector<QStringList> indexes = raw->indexNamesOf(asked);
+    ASSERT_EQ(columns.size(), std::size_t(asked.size()));
+    ASSERT_EQ(indexes.size(), std::size_t(asked.size()));
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const std::size_t at = std::size_t(i);
+        EXPECT_EQ(names(columns[at]), names(raw->columns(asked.at(i)))) << asked.at(i).toStdString();
+        QStringList alone = raw->indexNames(asked.at(i));
+        QStringList together = indexes[at];
+        alone.sort();
+        together.sort();
+        EXPECT_EQ(together, alone) << asked.at(i).toStdString();
+        EXPECT_EQ(columns[at].empty(), i == 1) << asked.at(i).toStdString();
+    }
+    EXPECT_FALSE(indexes[0].isEmpty());
+}
+
 TEST_P(DsSchemaDdl, NewDatabaseHasEveryTableAndColumn)
 {
     const QString db = createDatabase();

@@ -129,7 +129,11 @@ QStringList ownerFunctions(Session& s)
 {
     // The referring columns of every table that is referred to, as quoted
     // names the function puts into its statements (the structure's names,
-    // never a caller's).
+    // never a caller's). Every table is visited: its columns are read in one go.
+    QStringList names;
+    for (const Table& t : s.schema->tables())
+        names << t.name;
+    s.loadColumns(names);
     QStringList rows;
     for (const Table& t : s.schema->tables()) {
         if (!s.hasTable(t.name))

@@ -606,6 +606,8 @@ private:
         for (const QString& name : scopeTables())
             if (ownTable(name))
                 tables << name;
+        // Every table is visited below: its columns are read in one go.
+        m_s.loadColumns(tables);
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
             // A disabled user's login holds nothing here: it is no member of

@@ -195,6 +195,18 @@ bool pg::isServerRelation(const QString& name)
 
 namespace {
 
+// What a read of the structure found by relation, handed out in the order
+// of the names asked (folded as the server folds unquoted names); a name
+// the database lacks gets nothing.
+template <class T> std::vector<T> inOrderOf(const QStringList& names, const QHash<QString, T>& byRelation)
+{
+    std::vector<T> out;
+    out.reserve(std::size_t(names.size()));
+    for (const QString& name : names)
+        out.push_back(byRelation.value(name.toLower()));
+    return out;
+}
+
 // --- SQL text -------------------------------------------------------------------------------
 
 // The text with its "?" places numbered $1, $2, ... as PostgreSQL wants them;
@@ -841,42 +853,50 @@ public:
     }
     QStringList viewNames() override { return relations("'v', 'm'"); }
 
-    std::vector<ColumnInfo> columns(const QString& table) override
+    // One table: its own read; several: one read of every relation of the
+    // schema, handed out by name (the names folded as one table's read
+    // folds them).
+    std::vector<std::vector<ColumnInfo>> columnsOf(const QStringList& tables) override
     {
-        std::vector<ColumnInfo> out;
-        ResultSet rs = query(QStringLiteral(
-                                 "SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
-                                 "EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = c.oid AND i.indisprimary "
-                                 "AND a.attnum = ANY (i.indkey)) "
-                                 "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-                                 "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                 "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
-                                 "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 "
-                                 "AND NOT a.attisdropped ORDER BY a.attnum"),
-                             {QVariant(table.toLower())});
+        const bool one = tables.size() == 1;
+        ResultSet rs = query(
+            QStringLiteral("SELECT c.relname, a.attname, t.typname, format_type(a.atttypid, a.atttypmod), "
+                           "a.attnotnull, EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = c.oid "
+                           "AND i.indisprimary AND a.attnum = ANY (i.indkey)) "
+                           "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                           "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+                           "WHERE n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped ")
+                + (one ? QStringLiteral("AND c.relname = ? ")
+                       : QStringLiteral("AND c.relkind IN ('r', 'p', 'v', 'm') "))
+                + QStringLiteral("ORDER BY c.relname, a.attnum"),
+            one ? Binds{QVariant(tables.front().toLower())} : Binds{});
+        QHash<QString, std::vector<ColumnInfo>> byTable;
         for (const auto& row : rs.rows) {
             ColumnInfo c;
-            c.name = row[0].toString();
-            c.declaredType = declaredType(row[1].toString(), row[2].toString());
-            c.notNull = row[3].toBool();
-            c.primaryKey = row[4].toBool();
-            out.push_back(c);
+            c.name = row[1].toString();
+            c.declaredType = declaredType(row[2].toString(), row[3].toString());
+            c.notNull = row[4].toBool();
+            c.primaryKey = row[5].toBool();
+            byTable[row[0].toString()].push_back(c);
         }
-        return out;
+        return inOrderOf(tables, byTable);
     }
 
-    QStringList indexNames(const QString& table) override
+    std::vector<QStringList> indexNamesOf(const QStringList& tables) override
     {
-        QStringList out;
-        ResultSet rs = query(QStringLiteral("SELECT ic.relname FROM pg_catalog.pg_index i "
+        const bool one = tables.size() == 1;
+        ResultSet rs = query(QStringLiteral("SELECT c.relname, ic.relname FROM pg_catalog.pg_index i "
                                             "JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
                                             "JOIN pg_catalog.pg_class c ON c.oid = i.indrelid "
                                             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                            "WHERE n.nspname = current_schema() AND c.relname = ?"),
-                             {QVariant(table.toLower())});
+                                            "WHERE n.nspname = current_schema()")
+                                 + (one ? QStringLiteral(" AND c.relname = ?") : QString()),
+                             one ? Binds{QVariant(tables.front().toLower())} : Binds{});
+        QHash<QString, QStringList> byTable;
         for (const auto& row : rs.rows)
-            out << row[0].toString();
-        return out;
+            byTable[row[0].toString()] << row[1].toString();
+        return inOrderOf(tables, byTable);
     }
 
     void compact() override { simple("VACUUM"); }

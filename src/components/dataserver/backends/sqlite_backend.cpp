@@ -526,19 +526,24 @@ public:
     }
     QStringList viewNames() override { return names(QStringLiteral("view")); }
 
-    std::vector<ColumnInfo> columns(const QString& table) override
+    // A read of each table: in process, as cheap as one read of them all.
+    std::vector<std::vector<ColumnInfo>> columnsOf(const QStringList& tables) override
     {
-        std::vector<ColumnInfo> out;
-        ResultSet rs = query(QStringLiteral("PRAGMA table_info(") + m_dialect.quote(table) + QLatin1Char(')'), {});
-        for (const auto& row : rs.rows) {
-            ColumnInfo c;
-            c.name = row[1].toString();
-            c.declaredType = row[2].toString();
-            c.notNull = row[3].toInt() != 0;
-            c.primaryKey = row[5].toInt() != 0;
-            out.push_back(c);
+        std::vector<std::vector<ColumnInfo>> all;
+        all.reserve(std::size_t(tables.size()));
+        for (const QString& table : tables) {
+            std::vector<ColumnInfo>& out = all.emplace_back();
+            ResultSet rs = query(QStringLiteral("PRAGMA table_info(") + m_dialect.quote(table) + QLatin1Char(')'), {});
+            for (const auto& row : rs.rows) {
+                ColumnInfo c;
+                c.name = row[1].toString();
+                c.declaredType = row[2].toString();
+                c.notNull = row[3].toInt() != 0;
+                c.primaryKey = row[5].toInt() != 0;
+                out.push_back(c);
+            }
         }
-        return out;
+        return all;
     }
 
     // The file (its path and inode) and SQLite's schema cookie, which every
@@ -562,14 +567,18 @@ public:
             .arg(sqlite3_column_int64(st, 0));
     }
 
-    QStringList indexNames(const QString& table) override
+    std::vector<QStringList> indexNamesOf(const QStringList& tables) override
     {
-        QStringList out;
-        ResultSet rs = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
-                             {QVariant(table)});
-        for (const auto& row : rs.rows)
-            out << row[0].toString();
-        return out;
+        std::vector<QStringList> all;
+        all.reserve(std::size_t(tables.size()));
+        for (const QString& table : tables) {
+            QStringList& out = all.emplace_back();
+            ResultSet rs = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
+                                 {QVariant(table)});
+            for (const auto& row : rs.rows)
+                out << row[0].toString();
+        }
+        return all;
     }
 
     void compact() override { rawExec(QStringLiteral("VACUUM"), false); }

@@ -281,13 +281,20 @@ public:
         bool notNull = false;
         bool primaryKey = false;
     };
-    virtual std::vector<ColumnInfo> columns(const QString& table) = 0;
+    // The columns of each table or view named, in the order named (none for
+    // a name the database lacks): one read where the backend can, so work
+    // that visits every table asks once, not once a table.
+    virtual std::vector<std::vector<ColumnInfo>> columnsOf(const QStringList& tables) = 0;
+    std::vector<ColumnInfo> columns(const QString& table) { return columnsOf(QStringList{table}).front(); }
     // A name of the structure as it is now that changes whenever it changes
     // (tables, views, columns), cheap to ask: what was read of one such
     // version is kept (structure_reads.h). Empty where there is none.
     virtual QString structureStamp() { return QString(); }
 
-    virtual QStringList indexNames(const QString& table) = 0;
+    // The index names of each table named, in the order named; one read
+    // where the backend can.
+    virtual std::vector<QStringList> indexNamesOf(const QStringList& tables) = 0;
+    QStringList indexNames(const QString& table) { return indexNamesOf(QStringList{table}).front(); }
     // Housekeeping for the repair: compact, statistics, integrity check (the
     // problems found, empty when sound).
     virtual void compact() = 0;

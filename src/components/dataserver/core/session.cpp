@@ -154,9 +154,12 @@ Session::TableMap Session::mapTables() const
     return map;
 }
 
-void Session::loadColumns(LiveTable& t) const
+namespace {
+
+// A table's live columns from what the database says of them.
+void fillColumns(LiveTable& t, const std::vector<Backend::ColumnInfo>& columns)
 {
-    for (const Backend::ColumnInfo& ci : m_structureReads->columns(*backend, t.name, depth() == 0)) {
+    for (const Backend::ColumnInfo& ci : columns) {
         LiveColumn lc;
         const Column* sc = t.schemaTable ? t.schemaTable->column(ci.name) : nullptr;
         if (sc) {
@@ -175,6 +178,30 @@ void Session::loadColumns(LiveTable& t) const
     }
 }
 
+}  // namespace
+
+void Session::loadColumns(const QStringList& tables) const
+{
+    QStringList names;
+    std::vector<std::size_t> places;
+    for (const QString& name : tables) {
+        auto it = m_tableIndex.constFind(sessionFold(name));
+        if (it == m_tableIndex.constEnd() || m_columnsLoaded[std::size_t(*it)]
+            || std::find(places.begin(), places.end(), std::size_t(*it)) != places.end())
+            continue;
+        places.push_back(std::size_t(*it));
+        names << m_tables[std::size_t(*it)].name;
+    }
+    if (names.isEmpty())
+        return;
+    const std::vector<std::vector<Backend::ColumnInfo>> read = m_structureReads->columnsOf(*backend, names,
+                                                                                           depth() == 0);
+    for (std::size_t j = 0; j < places.size(); ++j) {
+        m_columnsLoaded[places[j]] = true;
+        fillColumns(m_tables[places[j]], read[j]);
+    }
+}
+
 QStringList Session::tableNames() const
 {
     QStringList out;
@@ -190,10 +217,8 @@ const LiveTable* Session::liveTable(const QString& name) const
     if (it == m_tableIndex.constEnd())
         return nullptr;
     const std::size_t i = std::size_t(*it);
-    if (!m_columnsLoaded[i]) {
-        m_columnsLoaded[i] = true;
-        loadColumns(m_tables[i]);
-    }
+    if (!m_columnsLoaded[i])
+        loadColumns(QStringList{m_tables[i].name});
     return &m_tables[i];
 }
 

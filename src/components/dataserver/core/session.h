@@ -87,6 +87,10 @@ public:
     // --- the structure -----------------------------------------------------
     void loadStructure();
     const LiveTable* liveTable(const QString& name) const;
+    // The columns of these tables read now, in one read where the backend
+    // can (what liveTable would read of each when first asked): for work
+    // that is about to visit every one of them.
+    void loadColumns(const QStringList& tables) const;
     bool hasTable(const QString& name) const { return liveTable(name) != nullptr; }
     bool hasAnyTable() const { return !m_tables.empty(); }
     // The names of the tables and stored queries the database has, in the spelling the server uses.
@@ -210,7 +214,6 @@ private:
     std::vector<std::vector<LevelHook>> m_hooks;   // per level
     void runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept;
     int m_savepointCounter = 0;
-    void loadColumns(LiveTable& t) const;
 
     // Tables are listed at connect; their columns are read when a table is
     // first used (a large structure is read in part only).

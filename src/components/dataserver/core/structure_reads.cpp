@@ -76,18 +76,33 @@ QStringList StructureReads::viewNames(Backend& backend, bool keep)
     return names;
 }
 
-std::vector<Backend::ColumnInfo> StructureReads::columns(Backend& backend, const QString& table, bool keep)
+std::vector<std::vector<Backend::ColumnInfo>> StructureReads::columnsOf(Backend& backend, const QStringList& tables,
+                                                                        bool keep)
 {
     if (!m_kept)
-        return backend.columns(table);
+        return backend.columnsOf(tables);
     QMutexLocker lock(&m_kept->mutex);
-    auto it = m_kept->columns.constFind(table);
-    if (it != m_kept->columns.constEnd())
-        return *it;
-    std::vector<Backend::ColumnInfo> columns = backend.columns(table);
-    if (keep)
-        m_kept->columns.insert(table, columns);
-    return columns;
+    std::vector<std::vector<Backend::ColumnInfo>> out(std::size_t(tables.size()));
+    QStringList asked;
+    std::vector<std::size_t> askedAt;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        auto it = m_kept->columns.constFind(tables.at(i));
+        if (it != m_kept->columns.constEnd()) {
+            out[std::size_t(i)] = *it;
+        } else {
+            asked << tables.at(i);
+            askedAt.push_back(std::size_t(i));
+        }
+    }
+    if (asked.isEmpty())
+        return out;
+    std::vector<std::vector<Backend::ColumnInfo>> read = backend.columnsOf(asked);
+    for (std::size_t j = 0; j < askedAt.size(); ++j) {
+        if (keep)
+            m_kept->columns.insert(asked.at(qsizetype(j)), read[j]);
+        out[askedAt[j]] = std::move(read[j]);
+    }
+    return out;
 }
 
 std::shared_ptr<const void> StructureReads::keptDerived(const std::shared_ptr<const void>& owner) const

@@ -22,7 +22,9 @@ public:
     ~StructureReads();
     QStringList tableNames(Backend& backend, bool keep);
     QStringList viewNames(Backend& backend, bool keep);
-    std::vector<Backend::ColumnInfo> columns(Backend& backend, const QString& table, bool keep);
+    // The columns of each table named, in the order named; those not kept
+    // are asked of the backend in one read.
+    std::vector<std::vector<Backend::ColumnInfo>> columnsOf(Backend& backend, const QStringList& tables, bool keep);
 
     // A value made from these reads for one owner (such as a schema), kept
     // with them while the owner lives when `keep` says so, made by `make`

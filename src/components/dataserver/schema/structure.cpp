@@ -8,6 +8,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QUuid>
 
 namespace qel::ds::structure {
@@ -55,6 +56,17 @@ void createOrUpgrade(Session& s)
         }
         s.loadStructure();
     }
+    // The columns and indexes of every table the database has, each asked
+    // once for all tables rather than once a table.
+    QStringList present;
+    for (const QString& name : s.tableNames())
+        if (schema.table(name))
+            present << name;
+    s.loadColumns(present);
+    const std::vector<QStringList> indexes = s.backend->indexNamesOf(present);
+    QHash<QString, qsizetype> indexesOf;
+    for (qsizetype i = 0; i < present.size(); ++i)
+        indexesOf.insert(present.at(i).toLower(), i);
     for (const Table& t : schema.tables()) {
         const LiveTable* live = s.liveTable(t.name);
         if (!live) {
@@ -73,7 +85,8 @@ void createOrUpgrade(Session& s)
             added.flags &= ~colflag::Unique;
             s.exec(d.addColumn(t, added));
         }
-        const QStringList have = s.backend->indexNames(t.name);
+        const qsizetype k = indexesOf.value(t.name.toLower(), -1);
+        const QStringList have = k >= 0 ? indexes[std::size_t(k)] : QStringList();
         for (const Index& ix : t.indexes)
             if (!have.contains(ix.name, Qt::CaseInsensitive))
                 s.exec(d.createIndex(t, ix));
