@@ -28,7 +28,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     filters = std::make_unique<GridFilterState>(*this);
     clipboard = std::make_unique<GridClipboard>(*this);
     rowDocument = std::make_unique<GridRowDocument>(*this);
-    popupMenu = std::make_unique<GridPopupMenu>(*this);
+    popupMenu = std::make_unique<GridPopupMenu>(grid, popupMenuSide(*this));
     cellEdit = std::make_unique<GridCellEdit>(*this);
     rowSave = std::make_unique<GridRowSave>(*this);
     keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));
