@@ -85,6 +85,16 @@ private:
     GridContext& m_c;
 };
 
+class RowDocumentSide final : public GridRowDocument::Grid {
+public:
+    explicit RowDocumentSide(GridContext& ctx) : m_c(ctx) {}
+
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -105,6 +115,11 @@ std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx)
 std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx)
 {
     return std::make_unique<PopupMenuSide>(ctx);
+}
+
+std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx)
+{
+    return std::make_unique<RowDocumentSide>(ctx);
 }
 
 }  // namespace qel::grid

@@ -7,6 +7,7 @@
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
 #include "client/grid/gridpopupmenu.h"
+#include "client/grid/gridrowdocument.h"
 
 #include <memory>
 
@@ -18,5 +19,6 @@ std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx);
 std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx);
 std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx);
 std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx);
+std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx);
 
 }  // namespace qel::grid
