@@ -1,12 +1,9 @@
 #include "client/browser/browsercommands.h"
 
-#include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
-#include "client/browser/masterdetail.h"
-#include "client/browser/newbyold.h"
-#include "client/browser/sheetgrids.h"
-#include "client/browser/tabsfocus.h"
 #include "client/browser/qelbrowser.h"
+#include "client/browser/sheetarray.h"
+#include "client/browser/sheetdata.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
@@ -41,7 +38,20 @@ int columnOf(QELGrid& g, const Variant& cell)
     return -1;
 }
 
+// The grid owns the row filter; the sheet's description shows it to the scripts.
+void mirrorRowFilter(BrowInfo& sheet, const QELGrid& g)
+{
+    sheet.setSlot(BrowInfo::RowFilter, Variant(g.RowFilter()));
+}
+
 }  // namespace
+
+Commands::Commands(QELBrowser& browser, QELBug& bug, SheetArray& sheets, SheetData& data, std::unique_ptr<Browser> side)
+    : m_b(browser), m_bug(bug), m_sheets(sheets), m_data(data), m_side(std::move(side))
+{
+}
+
+Commands::~Commands() = default;
 
 const Commands::Entry Commands::table[] = {
     {"setRequiredFieldsExist", &Commands::setRequiredFieldsExist},
@@ -85,62 +95,62 @@ const Commands::Entry Commands::table[] = {
     {"cmdAttachPropH", &Commands::attachPropHandler},
 };
 
-bool Commands::run(QELBrowser& b, const QString& command, Variant& param)
+bool Commands::run(const QString& command, Variant& param)
 {
     for (const Entry& e : table)
         if (command.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
-            return e.run(b, param);
+            return (this->*e.run)(param);
     return false;
 }
 
 // ---------------------------------------------------------------- what the handlers share
 
 // The grid of a sheet position (missing or "": the active sheet).
-QELGrid* Commands::gridAt(QELBrowser& b, const Variant& position)
+QELGrid* Commands::gridAt(const Variant& position) const
 {
-    const auto s = missingOrEmpty(position) ? b.activeInfo() : b.sheet(int(position.toLongOr(-1)));
-    return s ? b.grid(int(s->number(BrowInfo::QELBrowNr))) : nullptr;
+    const auto s = missingOrEmpty(position) ? m_b.activeInfo() : m_b.sheet(int(position.toLongOr(-1)));
+    return s ? m_b.grid(int(s->number(BrowInfo::QELBrowNr))) : nullptr;
 }
 
-QELGrid* Commands::activeGridIfAny(QELBrowser& b)
+QELGrid* Commands::activeGridIfAny() const
 {
-    return b.context().active > 0 ? b.activeGrid() : nullptr;
+    return m_b.activeSheet() > 0 ? m_b.activeGrid() : nullptr;
 }
 
 // Every loaded grid gets the command with the parameter.
-void Commands::toEveryGrid(QELBrowser& b, const QString& name, Variant& param)
+void Commands::toEveryGrid(const QString& name, Variant& param)
 {
-    for (auto& [k, g] : b.context().grids->all())
+    for (auto& [k, g] : m_side->grids())
         g->Execute(name, param);
 }
 
-void Commands::toEveryGrid(QELBrowser& b, const QString& name)
+void Commands::toEveryGrid(const QString& name)
 {
     Variant none = Variant::missing();
-    toEveryGrid(b, name, none);
+    toEveryGrid(name, none);
 }
 
-void Commands::toLoadedSheets(QELBrowser& b, const QString& name, Variant& param)
+void Commands::toLoadedSheets(const QString& name, Variant& param)
 {
-    for (const auto& s : b.context().sheets.all())
+    for (const auto& s : m_sheets.all())
         if (s && s->flag(BrowInfo::GridLoaded))
-            if (QELGrid* g = b.grid(int(s->number(BrowInfo::QELBrowNr))))
+            if (QELGrid* g = m_b.grid(int(s->number(BrowInfo::QELBrowNr))))
                 g->Execute(name, param);
 }
 
 // The active grid runs the command without a parameter; false without one.
-bool Commands::toActiveGrid(QELBrowser& b, const QString& name)
+bool Commands::toActiveGrid(const QString& name)
 {
     Variant none = Variant::missing();
-    QELGrid* g = activeGridIfAny(b);
+    QELGrid* g = activeGridIfAny();
     return g && g->Execute(name, none);
 }
 
 // The active sheet's row filter: a text, (text, cell) or, missing or "", the grid's selection.
-void Commands::setRowFilter(QELBrowser& b, Variant& param, bool exclude)
+void Commands::setRowFilter(Variant& param, bool exclude)
 {
-    const auto s = b.activeInfo();
-    QELGrid* g = b.activeGrid();
+    const auto s = m_b.activeInfo();
+    QELGrid* g = m_b.activeGrid();
     if (!s || !g)
         return;
     Variant cell;
@@ -160,95 +170,89 @@ void Commands::setRowFilter(QELBrowser& b, Variant& param, bool exclude)
     mirrorRowFilter(*s, *g);
 }
 
-// The grid owns the row filter; the sheet's description shows it to the scripts.
-void Commands::mirrorRowFilter(BrowInfo& sheet, const QELGrid& g)
-{
-    sheet.setSlot(BrowInfo::RowFilter, Variant(g.RowFilter()));
-}
-
 // ---------------------------------------------------------------- the handlers
 
-bool Commands::setRequiredFieldsExist(QELBrowser& b, Variant& v)
+bool Commands::setRequiredFieldsExist(Variant& v)
 {
-    if (QELGrid* g = gridAt(b, v))
+    if (QELGrid* g = gridAt(v))
         g->setRequiredFieldsExist(true);
     return true;
 }
 
-bool Commands::clearRequiredFieldsExist(QELBrowser& b, Variant& v)
+bool Commands::clearRequiredFieldsExist(Variant& v)
 {
-    if (QELGrid* g = gridAt(b, v))
+    if (QELGrid* g = gridAt(v))
         g->setRequiredFieldsExist(false);
     return true;
 }
 
-bool Commands::onAddNew(QELBrowser& b, Variant& v)
+bool Commands::onAddNew(Variant& v)
 {
-    toLoadedSheets(b, QStringLiteral("cmdOnAddNew"), v);
+    toLoadedSheets(QStringLiteral("cmdOnAddNew"), v);
     return true;
 }
 
-bool Commands::selRowCount(QELBrowser& b, Variant& v)
+bool Commands::selRowCount(Variant& v)
 {
-    if (QELGrid* g = b.activeGrid())
+    if (QELGrid* g = m_b.activeGrid())
         v = Variant(int(g->SelRowCount()));
     return true;
 }
 
-bool Commands::clearCacheAddNew(QELBrowser& b, Variant& v)
+bool Commands::clearCacheAddNew(Variant& v)
 {
-    toLoadedSheets(b, QStringLiteral("clearCacheAddNew"), v);
+    toLoadedSheets(QStringLiteral("clearCacheAddNew"), v);
     return true;
 }
 
-bool Commands::show(QELBrowser& b, Variant& v)
+bool Commands::show(Variant& v)
 {
-    if (QELGrid* g = b.activeGrid()) {
+    if (QELGrid* g = m_b.activeGrid()) {
         g->Execute(QStringLiteral("Show"), v);
         g->setAllowRowSelect(true);
     }
     return true;
 }
 
-bool Commands::setFilterIcon(QELBrowser& b, Variant& v)
+bool Commands::setFilterIcon(Variant& v)
 {
-    if (QELGrid* g = b.activeGrid())
+    if (QELGrid* g = m_b.activeGrid())
         g->Execute(QStringLiteral("SetFilterIcon"), v);
     return true;
 }
 
-bool Commands::addFirst(QELBrowser& b, Variant&)
+bool Commands::addFirst(Variant&)
 {
-    b.AddNew();
+    m_b.AddNew();
     return true;
 }
 
-bool Commands::activeCell(QELBrowser& b, Variant& v)
+bool Commands::activeCell(Variant& v)
 {
-    QELGrid* g = activeGridIfAny(b);
+    QELGrid* g = activeGridIfAny();
     return g && g->Execute(QStringLiteral("getActiveCell"), v);
 }
 
-bool Commands::stateFinished(QELBrowser& b, Variant&)
+bool Commands::stateFinished(Variant&)
 {
-    return toActiveGrid(b, QStringLiteral("cmdSetStateFinished"));
+    return toActiveGrid(QStringLiteral("cmdSetStateFinished"));
 }
 
-bool Commands::stateEmpty(QELBrowser& b, Variant&)
+bool Commands::stateEmpty(Variant&)
 {
-    return toActiveGrid(b, QStringLiteral("cmdSetStateEmpty"));
+    return toActiveGrid(QStringLiteral("cmdSetStateEmpty"));
 }
 
-bool Commands::currencyMode(QELBrowser& b, Variant&)
+bool Commands::currencyMode(Variant&)
 {
-    toEveryGrid(b, QStringLiteral("setCurrencyMode"));
+    toEveryGrid(QStringLiteral("setCurrencyMode"));
     return true;
 }
 
-bool Commands::filterBySel(QELBrowser& b, Variant& v)
+bool Commands::filterBySel(Variant& v)
 {
-    const auto s = b.activeInfo();
-    QELGrid* g = b.activeGrid();
+    const auto s = m_b.activeInfo();
+    QELGrid* g = m_b.activeGrid();
     if (!s || !g)
         return true;
     const auto path = filterPath(v.isMissing() ? QString() : v.toText(), s->text(BrowInfo::Master), s->expr());
@@ -259,30 +263,30 @@ bool Commands::filterBySel(QELBrowser& b, Variant& v)
     return true;
 }
 
-bool Commands::rowFilter(QELBrowser& b, Variant& v)
+bool Commands::rowFilter(Variant& v)
 {
-    if (b.activeInfo())
-        if (QELGrid* g = b.activeGrid())
+    if (m_b.activeInfo())
+        if (QELGrid* g = m_b.activeGrid())
             v = Variant(g->RowFilter());
     return true;
 }
 
-bool Commands::setRowFilterCmd(QELBrowser& b, Variant& v)
+bool Commands::setRowFilterCmd(Variant& v)
 {
-    setRowFilter(b, v, false);
+    setRowFilter(v, false);
     return true;
 }
 
-bool Commands::setExRowFilter(QELBrowser& b, Variant& v)
+bool Commands::setExRowFilter(Variant& v)
 {
-    setRowFilter(b, v, true);
+    setRowFilter(v, true);
     return true;
 }
 
-bool Commands::clearRowFilter(QELBrowser& b, Variant&)
+bool Commands::clearRowFilter(Variant&)
 {
-    const auto s = b.activeInfo();
-    QELGrid* g = b.activeGrid();
+    const auto s = m_b.activeInfo();
+    QELGrid* g = m_b.activeGrid();
     if (s && g && !g->RowFilter().isEmpty()) {
         g->LetRowFilter(QString());
         mirrorRowFilter(*s, *g);
@@ -292,35 +296,35 @@ bool Commands::clearRowFilter(QELBrowser& b, Variant&)
 
 // Without a parameter bag the active grid's last filter by selection goes;
 // with one, that of the grids whose sheet's caption is the bag's context.
-bool Commands::clearLastFilterBySel(QELBrowser& b, Variant& v)
+bool Commands::clearLastFilterBySel(Variant& v)
 {
     if (v.isMissing() || v.isNull() || !v.isObject()) {
-        toActiveGrid(b, QStringLiteral("clearLastFilterBySel"));
+        toActiveGrid(QStringLiteral("clearLastFilterBySel"));
         return true;
     }
     const auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(v.toObject());
     const QString context = bag ? bag->Item(QStringLiteral("Context")).toText() : QString();
-    for (const auto& s : b.context().sheets.all())
+    for (const auto& s : m_sheets.all())
         if (s && sameName(s->caption(), context))
-            if (QELGrid* g = b.grid(int(s->number(BrowInfo::QELBrowNr))))
+            if (QELGrid* g = m_b.grid(int(s->number(BrowInfo::QELBrowNr))))
                 g->Execute(QStringLiteral("clearLastFilterBySel"), v);
     return true;
 }
 
-bool Commands::clearFilterBySel(QELBrowser& b, Variant&)
+bool Commands::clearFilterBySel(Variant&)
 {
-    toEveryGrid(b, QStringLiteral("clearFilterBySel"));
+    toEveryGrid(QStringLiteral("clearFilterBySel"));
     return true;
 }
 
 // A value list ("Link.Field") goes to the combo cells of the sheets showing that link.
-bool Commands::setValueTexts(QELBrowser& b, Variant& v)
+bool Commands::setValueTexts(Variant& v)
 {
     const auto list = v.isObject() ? std::dynamic_pointer_cast<layout::ValueItems>(v.toObject()) : nullptr;
     if (!list)
         return true;
     const QString name = list->text(layout::ValueItems::Name);
-    for (const auto& s : b.context().sheets.all()) {
+    for (const auto& s : m_sheets.all()) {
         if (!s || !s->cellArray().isArray() || s->expr().isEmpty() || !name.startsWith(s->expr(), Qt::CaseInsensitive))
             continue;
         const QString rest = name.mid(s->expr().size() + 1);
@@ -333,61 +337,61 @@ bool Commands::setValueTexts(QELBrowser& b, Variant& v)
     return true;
 }
 
-bool Commands::refreshLayout(QELBrowser& b, Variant&)
+bool Commands::refreshLayout(Variant&)
 {
-    toEveryGrid(b, QStringLiteral("cmdRefreshLayout"));
+    toEveryGrid(QStringLiteral("cmdRefreshLayout"));
     return true;
 }
 
-bool Commands::activeObject(QELBrowser& b, Variant& v)
+bool Commands::activeObject(Variant& v)
 {
-    if (QELGrid* g = activeGridIfAny(b))
+    if (QELGrid* g = activeGridIfAny())
         v = Variant(ObjectPtr(g->DocOB()->DataOB()));
     return true;
 }
 
-bool Commands::activeContext(QELBrowser& b, Variant& v)
+bool Commands::activeContext(Variant& v)
 {
-    if (const auto s = b.activeInfo())
+    if (const auto s = m_b.activeInfo())
         v = Variant(s->caption());
     return true;
 }
 
 // The head record's bookmark: every wrapper follows the head's new row.
-bool Commands::setBookmark(QELBrowser& b, Variant& v)
+bool Commands::setBookmark(Variant& v)
 {
-    b.context().doc->DataBKM = v;
-    Proc quiet(b.context().bug, QStringLiteral("QELBrowser.setBookmark"));
+    m_b.DocOB()->DataBKM = v;
+    Proc quiet(m_bug, QStringLiteral("QELBrowser.setBookmark"));
     quiet.setErrorAction(action::Quiet);
     quiet.run([&] {
-        const SDObjectPtr head = b.context().doc->DataOB();
-        for (const auto& [key, data] : b.context().data.entries()) {
+        const SDObjectPtr head = m_b.DocOB()->DataOB();
+        for (const auto& [key, data] : m_data.entries()) {
             if (key != QLatin1String("_") && sameName(data->Data()->typeName(), QStringLiteral("QELObjCache")))
-                b.context().data.followHead(data, head);
+                m_data.followHead(data, head);
         }
     });
     return true;
 }
 
-bool Commands::setRowBookmark(QELBrowser& b, Variant& v)
+bool Commands::setRowBookmark(Variant& v)
 {
-    if (QELGrid* g = activeGridIfAny(b)) {
+    if (QELGrid* g = activeGridIfAny()) {
         g->showBookmark(v);
         g->GridCtrl()->setFocus();
     }
     return true;
 }
 
-bool Commands::rowBookmark(QELBrowser& b, Variant& v)
+bool Commands::rowBookmark(Variant& v)
 {
-    if (QELGrid* g = activeGridIfAny(b))
+    if (QELGrid* g = activeGridIfAny())
         g->Execute(QStringLiteral("getBookmark"), v);
     return true;
 }
 
-bool Commands::selectAllRecords(QELBrowser& b, Variant&)
+bool Commands::selectAllRecords(Variant&)
 {
-    if (QELGrid* g = activeGridIfAny(b)) {
+    if (QELGrid* g = activeGridIfAny()) {
         Variant none = Variant::missing();
         g->Execute(QStringLiteral("SelectAllRecords"), none);
         g->GridCtrl()->setFocus();
@@ -395,69 +399,69 @@ bool Commands::selectAllRecords(QELBrowser& b, Variant&)
     return false;
 }
 
-bool Commands::listSelectRecords(QELBrowser& b, Variant& v)
+bool Commands::listSelectRecords(Variant& v)
 {
-    if (QELGrid* g = activeGridIfAny(b)) {
+    if (QELGrid* g = activeGridIfAny()) {
         g->Execute(QStringLiteral("listSelectRecords"), v);
         g->GridCtrl()->setFocus();
     }
     return true;
 }
 
-bool Commands::closeGrids(QELBrowser& b, Variant&)
+bool Commands::closeGrids(Variant&)
 {
-    toEveryGrid(b, QStringLiteral("cmdCloseGrid"));
+    toEveryGrid(QStringLiteral("cmdCloseGrid"));
     return true;
 }
 
 // The grids reopened; the detail sheet of a split display follows the master's current row.
-bool Commands::reopenGridsCmd(QELBrowser& b, Variant&)
+bool Commands::reopenGridsCmd(Variant&)
 {
-    toEveryGrid(b, QStringLiteral("cmdReOpenGrid"));
-    b.context().masterDetail->afterReopen();
+    toEveryGrid(QStringLiteral("cmdReOpenGrid"));
+    m_side->followMasterAfterReopen();
     return false;
 }
 
-bool Commands::afterNewByOld(QELBrowser& b, Variant&)
+bool Commands::afterNewByOld(Variant&)
 {
-    b.context().newByOld->after();
+    m_side->afterNewByOld();
     return true;
 }
 
-bool Commands::beforeNewByOld(QELBrowser& b, Variant& v)
+bool Commands::beforeNewByOld(Variant& v)
 {
-    b.context().newByOld->setCaption(v.isMissing() ? QString() : v.toText());
+    m_side->setNewByOldCaption(v.isMissing() ? QString() : v.toText());
     return true;
 }
 
-bool Commands::newAmountByOld(QELBrowser& b, Variant&)
+bool Commands::newAmountByOld(Variant&)
 {
-    b.context().newByOld->newAmount(false);
+    m_side->newAmountByOld(false);
     return true;
 }
 
-bool Commands::newAmountByQuantity(QELBrowser& b, Variant&)
+bool Commands::newAmountByQuantity(Variant&)
 {
-    b.context().newByOld->newAmount(true);
+    m_side->newAmountByOld(true);
     return true;
 }
 
-bool Commands::newCreditByOld(QELBrowser& b, Variant&)
+bool Commands::newCreditByOld(Variant&)
 {
-    b.context().newByOld->newCredit();
+    m_side->newCreditByOld();
     return true;
 }
 
-bool Commands::onDataEdit(QELBrowser& b, Variant& v)
+bool Commands::onDataEdit(Variant& v)
 {
-    toEveryGrid(b, QStringLiteral("onDataEdit"), v);
+    toEveryGrid(QStringLiteral("onDataEdit"), v);
     return true;
 }
 
 // Every row of the editable sheets is deleted; a deleted row stays in the set, marked, until the save.
-bool Commands::clearData(QELBrowser& b, Variant&)
+bool Commands::clearData(Variant&)
 {
-    for (const auto& [key, data] : b.context().data.entries()) {
+    for (const auto& [key, data] : m_data.entries()) {
         const ds::CachePtr cache = data->Data();
         if (!sameName(cache->typeName(), QStringLiteral("QELObjCache")))
             continue;
@@ -469,86 +473,32 @@ bool Commands::clearData(QELBrowser& b, Variant&)
 }
 
 // The sheets' captions in the language given, and the grids' columns.
-bool Commands::setLanguage(QELBrowser& b, Variant& v)
+bool Commands::setLanguage(Variant& v)
 {
-    Proc ignore(b.context().bug, QStringLiteral("QELBrowser.setLanguage"));
+    Proc ignore(m_bug, QStringLiteral("QELBrowser.setLanguage"));
     ignore.setErrorAction(action::GoOn);
     ignore.run([&] {
-        for (std::size_t i = 0; i < b.context().sheets.all().size(); ++i) {
-            const auto& s = b.context().sheets.all()[i];
+        for (std::size_t i = 0; i < m_sheets.all().size(); ++i) {
+            const auto& s = m_sheets.all()[i];
             if (!s)
                 continue;
             ignore.step([&] {
                 s->setSlot(BrowInfo::Language, Variant(int(v.toLongOr(0))));
-                if (int(i) < b.context().tabs->count())
-                    b.context().tabs->setTabText(int(i), s->caption());
+                if (int(i) < m_b.tabStrip()->count())
+                    m_b.tabStrip()->setTabText(int(i), s->caption());
             });
         }
-        for (auto& [k, g] : b.context().grids->all())
+        for (auto& [k, g] : m_side->grids())
             g->applyLanguage(v);
     });
     return true;
 }
 
-bool Commands::attachPropHandler(QELBrowser& b, Variant&)
+bool Commands::attachPropHandler(Variant&)
 {
-    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&b))
-        b.context().tabsFocus->bindPropHandler();
+    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_b))
+        m_side->bindPropHandler();
     return true;
 }
 
 }  // namespace qel::browser
-
-// ---------------------------------------------------------------- the face's typed requests
-
-namespace qel {
-
-namespace {
-
-// A typed request runs the handler of its sub-command in the frame of Execute; the answer is what the
-// handler leaves in the parameter (the parameter as given when it leaves it alone).
-Variant browserRequest(QELBrowser& b, QELBug& bug, bool (*handler)(QELBrowser&, Variant&), Variant param)
-{
-    Proc p(bug, QStringLiteral("QELBrowser.IQELDoc_Execute"));
-    p.run(false, [&] { return handler(b, param); });
-    return param;
-}
-
-}  // namespace
-
-Variant QELBrowser::rowBookmark()
-{
-    return browserRequest(*this, m_c->bug, &browser::Commands::rowBookmark, Variant());
-}
-
-void QELBrowser::setRowBookmark(const Variant& bookmark)
-{
-    browserRequest(*this, m_c->bug, &browser::Commands::setRowBookmark, bookmark);
-}
-
-QString QELBrowser::rowFilter()
-{
-    return browserRequest(*this, m_c->bug, &browser::Commands::rowFilter, Variant()).toText();
-}
-
-int QELBrowser::selectedRowCount()
-{
-    return int(browserRequest(*this, m_c->bug, &browser::Commands::selRowCount, Variant::fromLong(0)).toLongOr(0));
-}
-
-void QELBrowser::clearCacheAddNew()
-{
-    browserRequest(*this, m_c->bug, &browser::Commands::clearCacheAddNew, Variant::missing());
-}
-
-void QELBrowser::markRequiredSheet(const Variant& position)
-{
-    browserRequest(*this, m_c->bug, &browser::Commands::setRequiredFieldsExist, position);
-}
-
-void QELBrowser::applyLanguage(const Variant& language)
-{
-    browserRequest(*this, m_c->bug, &browser::Commands::setLanguage, language);
-}
-
-}  // namespace qel

@@ -1,5 +1,6 @@
 #include "client/browser/browsercontext.h"
 
+#include "client/browser/browsercommands.h"
 #include "client/browser/masterdetail.h"
 #include "client/browser/newbyold.h"
 #include "client/browser/qelbrowser.h"
@@ -8,8 +9,11 @@
 #include "client/browser/sheetdesign.h"
 #include "client/browser/sheetgrids.h"
 #include "client/browser/sheetload.h"
+#include "client/browser/sheetpropchange.h"
 #include "client/browser/tabsfocus.h"
 #include "client/data/datamap.h"
+
+#include <QtWidgets/QScrollBar>
 
 namespace qel::browser {
 
@@ -31,8 +35,8 @@ public:
     int active() const override { return m_c.active; }
     void setActive(int number) override { m_c.active = number; }
     QELGrid* activeGrid() const override { return m_c.activeGrid(); }
-    QWidget* strip() const override { return m_c.strip; }
-    QTabBar* tabs() const override { return m_c.tabs; }
+    QWidget* strip() const override { return m_c.tabsFocus->strip(); }
+    QTabBar* tabs() const override { return m_c.tabsFocus->tabs(); }
     QSplitter* splitter() const override { return m_c.split; }
     QString documentsFolder() const override { return m_c.documentsFolder; }
     grid::CellDialogs* cellDialogs() const override { return m_c.cellDialogs; }
@@ -65,6 +69,85 @@ private:
     BrowserContext& m_c;
 };
 
+// The context's side of one change of a row-sheet property.
+class PropChangeSide final : public SheetPropChange::Browser {
+public:
+    explicit PropChangeSide(BrowserContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    void setActive(int number) override { m_c.active = number; }
+    QString translated(const QString& text, int from, int to) const override { return m_c.translated(text, from, to); }
+    void chooseTab(int t) override { m_c.tabsFocus->tabChosen(t); }
+    bool loadRows(int position) override { return m_c.load->load(position); }
+    bool loadGrid(int number) override { return m_c.grids->load(number); }
+    void dropGrid(int number) override { m_c.grids->drop(number); }
+    void eraseRows(const QString& key) override { m_c.data.erase(key); }
+    void showColumnBar(bool on) override { m_c.columnScroll.bar()->setVisible(on); }
+
+private:
+    BrowserContext& m_c;
+};
+
+// The context's side of the designer's properties.
+class DesignSide final : public SheetDesign::Browser {
+public:
+    explicit DesignSide(BrowserContext& ctx) : m_c(ctx) {}
+
+    void setActive(int number) override { m_c.active = number; }
+    SDObjectPtr headRecord() const override { return m_c.master ? m_c.master : m_c.headData(); }
+    QString translated(const QString& text, int from, int to) const override { return m_c.translated(text, from, to); }
+    void markLayoutChanged() override { m_c.markLayoutChanged(); }
+    void prepareSheetData(const QString& expr) override { m_c.prepareSheetData(expr); }
+    bool loadGrid(int number) override { return m_c.grids->load(number); }
+    void dropGrid(int number) override { m_c.grids->drop(number); }
+    void setLastShiftedLoid(int32_t loid) override { m_c.lastShiftedLoid = loid; }
+    bool changeSheetProp(int slot, const Variant& value, bool& marksLayout) override
+    {
+        PropChangeSide side(m_c);
+        SheetPropChange change(m_c.face, side, value);
+        const bool changed = change.apply(slot);
+        marksLayout = change.marksLayout();
+        return changed;
+    }
+
+private:
+    BrowserContext& m_c;
+};
+
+// The context's side of the tabs and focus.
+class TabsSide final : public TabsFocus::Browser {
+public:
+    explicit TabsSide(BrowserContext& ctx) : m_c(ctx) {}
+
+    void setActive(int number) override { m_c.active = number; }
+    bool loadGrid(int number) override { return m_c.grids->load(number); }
+    void placeGrids() override { m_c.grids->place(); }
+    int gridNumberOf(const QObject* watched, bool viewOnly) const override
+    {
+        return m_c.grids->numberOf(watched, viewOnly);
+    }
+
+private:
+    BrowserContext& m_c;
+};
+
+// The context's side of the sub-commands.
+class CommandsSide final : public Commands::Browser {
+public:
+    explicit CommandsSide(BrowserContext& ctx) : m_c(ctx) {}
+
+    const std::map<int, QELGrid*>& grids() const override { return m_c.grids->all(); }
+    void followMasterAfterReopen() override { m_c.masterDetail->afterReopen(); }
+    void afterNewByOld() override { m_c.newByOld->after(); }
+    void setNewByOldCaption(const QString& caption) override { m_c.newByOld->setCaption(caption); }
+    void newAmountByOld(bool byQuantity) override { m_c.newByOld->newAmount(byQuantity); }
+    void newCreditByOld() override { m_c.newByOld->newCredit(); }
+    void bindPropHandler() override { m_c.tabsFocus->bindPropHandler(); }
+
+private:
+    BrowserContext& m_c;
+};
+
 }  // namespace
 
 BrowserContext::BrowserContext(QELBrowser& browser) : face(browser), doc(QELDocObject::create())
@@ -72,12 +155,13 @@ BrowserContext::BrowserContext(QELBrowser& browser) : face(browser), doc(QELDocO
     bug.Register(QStringLiteral("QELBrowser"));
     grids = std::make_unique<SheetGrids>(face, std::make_unique<GridsSide>(*this));
     load = std::make_unique<SheetLoad>(face, bug, sheets, data, std::make_unique<LoadSide>(*this));
-    design = std::make_unique<SheetDesign>(*this);
-    tabsFocus = std::make_unique<TabsFocus>(*this);
+    tabsFocus = std::make_unique<TabsFocus>(face, bug, columnScroll, std::make_unique<TabsSide>(*this));
+    design = std::make_unique<SheetDesign>(face, bug, sheets, *tabsFocus, std::make_unique<DesignSide>(*this));
     rowRequests = std::make_unique<RowRequests>(face, bug, data);
     masterDetail = std::make_unique<MasterDetail>(face, data);
     newByOld = std::make_unique<NewByOld>(face, bug, data, *masterDetail);
     rowsSave = std::make_unique<RowsSave>(face, data, *newByOld);
+    commands = std::make_unique<Commands>(face, bug, sheets, data, std::make_unique<CommandsSide>(*this));
 }
 
 BrowserContext::~BrowserContext() = default;

@@ -1,10 +1,10 @@
-// BrowserContext: what the rows browser's collaborators share. The face
-// (QELBrowser) owns one and hands it to each collaborator: the document
-// object, the sheet array, the grids, the tab strip and splitter, the active
-// sheet and display mode, the sheet data objects, and the collaborators
-// themselves, so that one can ask another (the save the new-by-old copy, the
-// tabs the grids). Public members of the face are reached through `face`;
-// nothing reads the face's private fields.
+// BrowserContext: the rows browser's state and collaborators. The face
+// (QELBrowser) owns one: the document object, the sheet array, the sheet
+// data objects, the splitter, the active sheet and display mode, and the
+// collaborators. No collaborator takes it: each takes the face, what it is
+// given and its own interface, answered by a side of the context
+// (browsercontext.cpp), so that one can ask another (the save the new-by-old
+// copy, the tabs the grids) without reaching the rest.
 #pragma once
 
 #include "client/browser/browserrules.h"
@@ -17,8 +17,6 @@
 #include <memory>
 
 class QSplitter;
-class QTabBar;
-class QWidget;
 
 namespace qel {
 
@@ -31,6 +29,7 @@ class CellDialogs;
 
 namespace browser {
 
+class Commands;
 class MasterDetail;
 class NewByOld;
 class RowRequests;
@@ -54,7 +53,7 @@ struct BrowserContext {
     // The head record's data object (the own document object's).
     SDObjectPtr headData() const { return doc->DataOB(); }
     // The two-grid display modes.
-    bool splitDisplay() const { return dispMode == dispmode::Stacked || dispMode == dispmode::SideBySide; }
+    bool splitDisplay() const { return dispmode::isSplit(dispMode); }
     // The rows of a sheet made by the split display or the designer: a
     // wrapper over the head record's linked table (free for "@" rows).
     void prepareSheetData(const QString& expr);
@@ -73,8 +72,6 @@ struct BrowserContext {
     std::weak_ptr<ILayoutProps> sheetILP;
     QString documentsFolder;
     grid::CellDialogs* cellDialogs = nullptr;
-    QWidget* strip = nullptr;        // the tabs and the column scroll bar
-    QTabBar* tabs = nullptr;
     QSplitter* split = nullptr;
     int active = 0;                  // 1-based; 0 none
     int dispMode = dispmode::Tabs;
@@ -91,6 +88,7 @@ struct BrowserContext {
     std::unique_ptr<NewByOld> newByOld;
     std::unique_ptr<RowsSave> rowsSave;
     std::unique_ptr<MasterDetail> masterDetail;
+    std::unique_ptr<Commands> commands;
 };
 
 }  // namespace browser

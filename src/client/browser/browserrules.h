@@ -22,6 +22,11 @@ constexpr int Tabs = 0;         // a tab strip, one grid shown at a time
 constexpr int Single = 1;       // grid 1 alone
 constexpr int Stacked = 2;      // grids 1 and 2, one above the other
 constexpr int SideBySide = 3;   // grids 1 and 2 side by side
+// The two-grid modes.
+constexpr bool isSplit(int mode)
+{
+    return mode == Stacked || mode == SideBySide;
+}
 }  // namespace dispmode
 
 }  // namespace qel

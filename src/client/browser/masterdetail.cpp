@@ -11,8 +11,7 @@ using layout::BrowInfo;
 
 bool MasterDetail::split() const
 {
-    const int mode = m_b.DispMode();
-    return mode == dispmode::Stacked || mode == dispmode::SideBySide;
+    return dispmode::isSplit(m_b.DispMode());
 }
 
 void MasterDetail::follow(int number, const Variant& bookmark, int addNewRow)

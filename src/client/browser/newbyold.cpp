@@ -232,8 +232,7 @@ void NewByOld::writeRows(const ds::CachePtr& cache, const SDObjectPtr& data, con
 // The detail grid of a split display follows the master grid's first copied row.
 void NewByOld::followSplitMaster(const QString& table)
 {
-    const int mode = m_b.DispMode();
-    if (mode != dispmode::Stacked && mode != dispmode::SideBySide)
+    if (!dispmode::isSplit(m_b.DispMode()))
         return;
     if (QELGrid* g = m_b.grid(1))
         if (const SDObjectPtr shown = g->DocOB()->DataOB(); shown && sameName(shown->Data()->TypeName(), table)) {

@@ -143,7 +143,7 @@ void QELBrowser::Init(const SDObjectPtr& masterOB, int32_t formId)
 bool QELBrowser::Execute(const QString& command, Variant& param)
 {
     Proc p(m_c->bug, QStringLiteral("QELBrowser.IQELDoc_Execute"));
-    return p.run(false, [&] { return browser::Commands::run(*this, command, param); });
+    return p.run(false, [&] { return m_c->commands->run(command, param); });
 }
 
 // ---------------------------------------------------------------- layout
@@ -248,7 +248,7 @@ int32_t QELBrowser::lastSaveErrorNumber() const
 
 QTabBar* QELBrowser::tabStrip() const
 {
-    return m_c->tabs;
+    return m_c->tabsFocus->tabs();
 }
 
 QSplitter* QELBrowser::splitter() const
@@ -452,6 +452,58 @@ void QELBrowser::Cleanup()
         m_c->doc->Cleanup();
         m_c->data.clear();
     });
+}
+
+// ---------------------------------------------------------------- the face's typed requests
+
+namespace {
+
+// A typed request runs the handler of its sub-command in the frame of Execute; the answer is what the
+// handler leaves in the parameter (the parameter as given when it leaves it alone).
+Variant browserRequest(browser::Commands& commands, QELBug& bug, bool (browser::Commands::*handler)(Variant&),
+                       Variant param)
+{
+    Proc p(bug, QStringLiteral("QELBrowser.IQELDoc_Execute"));
+    p.run(false, [&] { return (commands.*handler)(param); });
+    return param;
+}
+
+}  // namespace
+
+Variant QELBrowser::rowBookmark()
+{
+    return browserRequest(*m_c->commands, m_c->bug, &browser::Commands::rowBookmark, Variant());
+}
+
+void QELBrowser::setRowBookmark(const Variant& bookmark)
+{
+    browserRequest(*m_c->commands, m_c->bug, &browser::Commands::setRowBookmark, bookmark);
+}
+
+QString QELBrowser::rowFilter()
+{
+    return browserRequest(*m_c->commands, m_c->bug, &browser::Commands::rowFilter, Variant()).toText();
+}
+
+int QELBrowser::selectedRowCount()
+{
+    return int(
+        browserRequest(*m_c->commands, m_c->bug, &browser::Commands::selRowCount, Variant::fromLong(0)).toLongOr(0));
+}
+
+void QELBrowser::clearCacheAddNew()
+{
+    browserRequest(*m_c->commands, m_c->bug, &browser::Commands::clearCacheAddNew, Variant::missing());
+}
+
+void QELBrowser::markRequiredSheet(const Variant& position)
+{
+    browserRequest(*m_c->commands, m_c->bug, &browser::Commands::setRequiredFieldsExist, position);
+}
+
+void QELBrowser::applyLanguage(const Variant& language)
+{
+    browserRequest(*m_c->commands, m_c->bug, &browser::Commands::setLanguage, language);
 }
 
 }  // namespace qel

@@ -12,7 +12,8 @@
 //
 // Files: qelbrowser.cpp (life, layout, the public members), browserdata.cpp
 // (the data members). The face forwards in one line; the state and the
-// collaborators live in the BrowserContext it owns (browsercontext.h):
+// collaborators live in the BrowserContext it owns (browsercontext.h), each
+// collaborator seeing only its own interface:
 // sheetarray.* (the sheet array), sheetgrids.* (the grids and the display
 // modes), tabsfocus.* (tabs, focus and keys), sheetload.* (the sheets' rows),
 // sheetdesign.* (the designer's properties), sheetdata.* (the sheet data
@@ -213,8 +214,6 @@ public:
     QSplitter* splitter() const;
     // Selects tab t (1-based), which runs the tab choice.
     void selectTab(int t);
-    // The state and the collaborators the browser's own classes share.
-    browser::BrowserContext& context() const { return *m_c; }
 
 Q_SIGNALS:
     // A key the browser passes on (Esc); keyCode 0 consumes it.

@@ -1,12 +1,10 @@
 // The rows browser's layout properties for the form designer.
 #include "client/browser/sheetdesign.h"
 
-#include "client/browser/browsercontext.h"
-#include "client/browser/qelbrowser.h"
 #include "client/browser/browserrules.h"
-#include "client/browser/sheetgrids.h"
+#include "client/browser/qelbrowser.h"
+#include "client/browser/sheetarray.h"
 #include "client/browser/tabsfocus.h"
-#include "client/browser/sheetpropchange.h"
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
@@ -50,14 +48,22 @@ int slotOf(const QString& name)
 
 }  // namespace
 
+SheetDesign::SheetDesign(QELBrowser& browser, QELBug& bug, SheetArray& sheets, TabsFocus& tabs,
+                         std::unique_ptr<Browser> side)
+    : m_b(browser), m_bug(bug), m_sheets(sheets), m_tabs(tabs), m_side(std::move(side))
+{
+}
+
+SheetDesign::~SheetDesign() = default;
+
 // The layout properties a group other than the sheet's goes to.
 ILayoutProps* SheetDesign::forwardOf(int32_t group) const
 {
     if (group == propgroup::Page)
-        return m_c.face.SheetILP();
+        return m_b.SheetILP();
     // The columns are those of the active sheet's grid.
     if (group == propgroup::Column) {
-        QELGrid* g = m_c.activeGrid();
+        QELGrid* g = m_b.activeGrid();
         return g ? g->ILP() : nullptr;
     }
     return nullptr;
@@ -65,17 +71,17 @@ ILayoutProps* SheetDesign::forwardOf(int32_t group) const
 
 Variant SheetDesign::readProp(int32_t group, const QString& name)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to ? to->ReadProp(group, name) : Variant();
         }
-        const auto b = m_c.activeInfo();
+        const auto b = m_b.activeInfo();
         if (!b)
             return Variant();
         if (sameName(name, QStringLiteral("_noedit_"))) {
-            const FormInfoPtr info = m_c.doc->FInfo();
+            const FormInfoPtr info = m_b.DocOB()->FInfo();
             return Variant(info && info->NoUpdate());
         }
         const int slot = slotOf(name);
@@ -84,7 +90,7 @@ Variant SheetDesign::readProp(int32_t group, const QString& name)
         if (slot == BrowInfo::Caption)
             return Variant(b->caption());
         if (slot == BrowInfo::Expr || slot == BrowInfo::Master)
-            return Variant(m_c.translated(b->text(slot), SystemLanguage, UIStrings::UILanguage()));
+            return Variant(m_side->translated(b->text(slot), SystemLanguage, UIStrings::UILanguage()));
         if (slot == BrowInfo::ProgName) {
             const QString prog = b->text(BrowInfo::ProgName);
             return Variant(prog.isEmpty() ? b->expr() : prog);
@@ -95,7 +101,7 @@ Variant SheetDesign::readProp(int32_t group, const QString& name)
 
 bool SheetDesign::changeProp(int32_t group, const QString& name, const Variant& value)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
     bool markChanged = true;
     const bool result = p.run(false, [&] {
         if (group != propgroup::List) {
@@ -103,86 +109,81 @@ bool SheetDesign::changeProp(int32_t group, const QString& name, const Variant& 
             markChanged = false;
             return to && to->ChangeProp(group, name, value);
         }
-        if (!m_c.activeInfo())
+        if (!m_b.activeInfo())
             return false;
-        SheetPropChange change(m_c, value);
-        const bool changed = change.apply(slotOf(name));
-        markChanged = change.marksLayout();
-        return changed;
+        return m_side->changeSheetProp(slotOf(name), value, markChanged);
     });
     if (result && markChanged)
-        m_c.markLayoutChanged();
+        m_side->markLayoutChanged();
     return result;
 }
 
 bool SheetDesign::addPropOB(int32_t group, int32_t& loid)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->AddPropOB(group, loid);
         }
-        const auto a = m_c.activeInfo();
-        if (m_c.dispMode != dispmode::Tabs || !a)
+        const auto a = m_b.activeInfo();
+        if (m_b.DispMode() != dispmode::Tabs || !a)
             return false;
         const QString caption = UIStrings::GetUIString(textid::NewSheet);
         int t = 0;
-        m_c.tabsFocus->quietly([&] { t = m_c.tabs->addTab(caption) + 1; });
+        m_tabs.quietly([&] { t = m_tabs.tabs()->addTab(caption) + 1; });
         auto b = BrowInfo::make();
         const QString master = a->text(BrowInfo::Master);
-        const int k = m_c.sheets.nextGridNumber();
+        const int k = m_sheets.nextGridNumber();
         b->setSlot(BrowInfo::Caption, Variant(caption));
         b->setSlot(BrowInfo::LOID, Variant(int(loid)));
         b->setSlot(BrowInfo::Expr, Variant(master.isEmpty() ? a->expr() : master));
         b->setSlot(BrowInfo::QELBrowNr, Variant(k));
-        m_c.sheets.insert(t - 1, b);
-        m_c.sheets.setCount(t);
-        m_c.prepareSheetData(b->expr());
-        m_c.sheets.writeBack();
-        m_c.grids->load(k);
-        m_c.markLayoutChanged();
+        m_sheets.insert(t - 1, b);
+        m_sheets.setCount(t);
+        m_side->prepareSheetData(b->expr());
+        m_sheets.writeBack();
+        m_side->loadGrid(k);
+        m_side->markLayoutChanged();
         return true;
     });
 }
 
 bool SheetDesign::removePropOB(int32_t group)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->RemovePropOB(group);
         }
-        if (m_c.active == 0 || !m_c.activeInfo())
+        if (m_b.activeSheet() == 0 || !m_b.activeInfo())
             return false;
-        if (m_c.tabs->count() == 1) {
+        if (m_tabs.tabs()->count() == 1) {
             docMsgBox(UIStrings::GetUIString(textid::CannotDeleteLastTab), msgstyle::Exclamation);
             return false;
         }
-        const int a = m_c.active;
-        const int k = int(m_c.activeInfo()->number(BrowInfo::QELBrowNr));
-        TabsFocus& tabs = *m_c.tabsFocus;
-        SheetArray& sheets = m_c.sheets;
-        tabs.quietly([&] { m_c.tabs->removeTab(a - 1); });
-        if (QELGrid* g = m_c.grid(k)) {
+        const int a = m_b.activeSheet();
+        const int k = int(m_b.activeInfo()->number(BrowInfo::QELBrowNr));
+        m_tabs.quietly([&] { m_tabs.tabs()->removeTab(a - 1); });
+        if (QELGrid* g = m_b.grid(k)) {
             g->hide();
-            m_c.grids->drop(k);
+            m_side->dropGrid(k);
         }
-        if (sheets.leading() <= 1) {
-            sheets.empty();
-            tabs.setTabs({});
-            sheets.writeBack();
-            m_c.active = 0;
-            Q_EMIT m_c.face.AllDataSheetsDeleted();
-            m_c.bug.RaiseShutdownError();
+        if (m_sheets.leading() <= 1) {
+            m_sheets.empty();
+            m_tabs.setTabs({});
+            m_sheets.writeBack();
+            m_side->setActive(0);
+            Q_EMIT m_b.AllDataSheetsDeleted();
+            m_bug.RaiseShutdownError();
             return true;
         }
-        sheets.remove(a - 1);
-        m_c.active = std::min(a, sheets.count());
-        tabs.reselect(m_c.active);
-        sheets.writeBack();
-        m_c.markLayoutChanged();
+        m_sheets.remove(a - 1);
+        m_side->setActive(std::min(a, m_sheets.count()));
+        m_tabs.reselect(m_b.activeSheet());
+        m_sheets.writeBack();
+        m_side->markLayoutChanged();
         return true;
     });
 }
@@ -193,13 +194,13 @@ int32_t SheetDesign::layoutID(int32_t group)
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetLayoutID(group) : 0;
     }
-    QELGrid* g = m_c.activeGrid();
+    QELGrid* g = m_b.activeGrid();
     return g ? g->property("qelTag").toInt() : 0;
 }
 
 int16_t SheetDesign::serverID()
 {
-    const SDObjectPtr head = m_c.master ? m_c.master : m_c.headData();
+    const SDObjectPtr head = m_side->headRecord();
     return head ? head->serverID() : 0;
 }
 
@@ -209,9 +210,9 @@ QString SheetDesign::propOBName(int32_t group, int16_t position)
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetPropOBName(group, position) : QString();
     }
-    if (m_c.dispMode == dispmode::Tabs)
-        return position >= 0 && position < m_c.tabs->count() ? m_c.tabs->tabText(position) : QString();
-    const auto b = m_c.sheets.at(position);
+    if (m_b.DispMode() == dispmode::Tabs)
+        return position >= 0 && position < m_tabs.tabs()->count() ? m_tabs.tabs()->tabText(position) : QString();
+    const auto b = m_sheets.at(position);
     return b ? b->caption() : QString();
 }
 
@@ -221,17 +222,17 @@ bool SheetDesign::select(int32_t group, int16_t position)
         ILayoutProps* to = forwardOf(group);
         return to && to->SelectProbOB(group, position);
     }
-    if (m_c.dispMode == dispmode::Tabs) {
-        if (position < 0 || position >= m_c.tabs->count())
+    if (m_b.DispMode() == dispmode::Tabs) {
+        if (position < 0 || position >= m_tabs.tabs()->count())
             return false;
-        m_c.tabsFocus->selectTab(position + 1);
+        m_tabs.selectTab(position + 1);
         return true;
     }
-    if (m_c.dispMode == dispmode::Single)
+    if (m_b.DispMode() == dispmode::Single)
         return position == 0;
     if (position != 0 && position != 1)
         return false;
-    if (QELGrid* g = m_c.grid(position + 1))
+    if (QELGrid* g = m_b.grid(position + 1))
         g->GridCtrl()->setFocus();
     return true;
 }
@@ -242,38 +243,38 @@ int16_t SheetDesign::selected(int32_t group)
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetSelectedPropOB(group) : 0;
     }
-    return int16_t(m_c.active - 1);
+    return int16_t(m_b.activeSheet() - 1);
 }
 
 bool SheetDesign::shiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->ShiftPropOB(group, direction);
         }
-        const int a = m_c.active;
+        const int a = m_b.activeSheet();
         const int other = direction == shift::TowardsEnd     ? a + 1
                           : direction == shift::TowardsStart ? a - 1
                                                                       : a;
         // A move past either end leaves the sheets as they are.
-        if (a == 0 || other == a || other < 1 || other > m_c.sheets.count() || !m_c.sheets.at(other - 1)) {
-            m_c.lastShiftedLoid = layoutID(group);
+        if (a == 0 || other == a || other < 1 || other > m_sheets.count() || !m_sheets.at(other - 1)) {
+            m_side->setLastShiftedLoid(layoutID(group));
             return false;
         }
-        m_c.sheets.swap(a - 1, other - 1);
-        m_c.tabsFocus->quietly([&] {
-            QTabBar* tabs = m_c.tabs;
+        m_sheets.swap(a - 1, other - 1);
+        m_tabs.quietly([&] {
+            QTabBar* tabs = m_tabs.tabs();
             tabs->moveTab(a - 1, other - 1);
-            tabs->setTabText(a - 1, m_c.sheets.at(a - 1)->caption());
-            tabs->setTabText(other - 1, m_c.sheets.at(other - 1)->caption());
+            tabs->setTabText(a - 1, m_sheets.at(a - 1)->caption());
+            tabs->setTabText(other - 1, m_sheets.at(other - 1)->caption());
         });
-        m_c.active = other;
-        m_c.tabsFocus->reselect(m_c.active);
-        m_c.sheets.writeBack();
-        m_c.lastShiftedLoid = int32_t(m_c.sheets.at(other - 1)->number(BrowInfo::LOID));
-        m_c.markLayoutChanged();
+        m_side->setActive(other);
+        m_tabs.reselect(m_b.activeSheet());
+        m_sheets.writeBack();
+        m_side->setLastShiftedLoid(int32_t(m_sheets.at(other - 1)->number(BrowInfo::LOID)));
+        m_side->markLayoutChanged();
         return true;
     });
 }
@@ -284,11 +285,11 @@ SDObjectPtr SheetDesign::masterSDO(int32_t group)
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetMasterSDO(group) : nullptr;
     }
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_GetMasterSDO"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_GetMasterSDO"));
     p.setErrorAction(action::Quiet);
     return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
-        const auto b = m_c.activeInfo();
-        const SDObjectPtr head = m_c.headData();
+        const auto b = m_b.activeInfo();
+        const SDObjectPtr head = m_b.DocOB()->DataOB();
         if (!b || !head)
             return nullptr;
         const QString master = b->text(BrowInfo::Master);

@@ -9,17 +9,44 @@
 
 #include <QtCore/QString>
 
+#include <memory>
+
 namespace qel {
 
 class ILayoutProps;
+class QELBrowser;
+class QELBug;
 
 namespace browser {
 
-struct BrowserContext;
+class SheetArray;
+class TabsFocus;
 
 class SheetDesign {
 public:
-    explicit SheetDesign(BrowserContext& context) : m_c(context) {}
+    // What the designer's properties change of the browser beyond its face,
+    // the sheets and the tabs they are given (browsercontext.cpp answers).
+    class Browser {
+    public:
+        virtual ~Browser() = default;
+        virtual void setActive(int number) = 0;
+        // The head data object given by Init(masterOB, FormID), else the own document object's.
+        virtual SDObjectPtr headRecord() const = 0;
+        // A text in the data server's other language (the text itself when none is known).
+        virtual QString translated(const QString& text, int from, int to) const = 0;
+        virtual void markLayoutChanged() = 0;
+        // The rows of a new sheet: a wrapper over the head record's linked table.
+        virtual void prepareSheetData(const QString& expr) = 0;
+        virtual bool loadGrid(int number) = 0;
+        virtual void dropGrid(int number) = 0;
+        virtual void setLastShiftedLoid(int32_t loid) = 0;
+        // One change of a property of the active sheet (a BrowInfo slot, -1
+        // unknown); marksLayout says whether the layout keeps it.
+        virtual bool changeSheetProp(int slot, const Variant& value, bool& marksLayout) = 0;
+    };
+
+    SheetDesign(QELBrowser& browser, QELBug& bug, SheetArray& sheets, TabsFocus& tabs, std::unique_ptr<Browser> side);
+    ~SheetDesign();
 
     Variant readProp(int32_t group, const QString& name);
     bool changeProp(int32_t group, const QString& name, const Variant& value);
@@ -40,7 +67,11 @@ private:
     // The layout properties a group other than the sheet's goes to.
     ILayoutProps* forwardOf(int32_t group) const;
 
-    BrowserContext& m_c;
+    QELBrowser& m_b;
+    QELBug& m_bug;
+    SheetArray& m_sheets;
+    TabsFocus& m_tabs;
+    std::unique_ptr<Browser> m_side;
 };
 
 }  // namespace browser

@@ -152,7 +152,7 @@ void SheetGrids::setMode(int mode)
             m_side->setDispMode(mode);
             m_side->strip()->setVisible(mode == dispmode::Tabs);
         });
-        const bool split = mode == dispmode::Stacked || mode == dispmode::SideBySide;
+        const bool split = dispmode::isSplit(mode);
         QSplitter* splitter = m_side->splitter();
         p.step([&] {
             if (split) {

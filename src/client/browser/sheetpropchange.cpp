@@ -1,17 +1,14 @@
 #include "client/browser/sheetpropchange.h"
 
-#include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
-#include "client/browser/sheetgrids.h"
-#include "client/browser/sheetload.h"
-#include "client/browser/tabsfocus.h"
 #include "client/browser/qelbrowser.h"
+#include "client/browser/sheetarray.h"
+#include "client/browser/sheetdata.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
 #include "client/grid/qelgrid.h"
 #include "shared/uistrings.h"
 
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 
 namespace qel::browser {
@@ -22,9 +19,9 @@ namespace {
 constexpr int SystemLanguage = 2;
 }
 
-SheetPropChange::SheetPropChange(BrowserContext& context, const Variant& value)
-    : m_c(context), m_value(value), m_sheet(context.activeInfo()), m_position(context.active - 1),
-      m_grid(context.activeGrid())
+SheetPropChange::SheetPropChange(QELBrowser& browser, Browser& side, const Variant& value)
+    : m_b(browser), m_side(side), m_value(value), m_sheet(browser.activeInfo()), m_position(browser.activeSheet() - 1),
+      m_grid(browser.activeGrid())
 {
 }
 
@@ -63,16 +60,16 @@ bool SheetPropChange::apply(int slot)
 // A table or link name as the user wrote it, in the system's language.
 QString SheetPropChange::systemText(const QString& text) const
 {
-    return m_c.translated(text, UIStrings::UILanguage(), SystemLanguage);
+    return m_side.translated(text, UIStrings::UILanguage(), SystemLanguage);
 }
 
 void SheetPropChange::reloadTab()
 {
-    if (m_c.dispMode == dispmode::Tabs) {
-        const int t = m_c.active;
-        m_c.active = 0;
-        m_c.tabsFocus->tabChosen(t);
-        m_c.bug.RaiseShutdownError();
+    if (m_b.DispMode() == dispmode::Tabs) {
+        const int t = m_b.activeSheet();
+        m_side.setActive(0);
+        m_side.chooseTab(t);
+        m_side.bug().RaiseShutdownError();
     } else if (m_grid) {
         m_grid->Rebind();
     }
@@ -80,7 +77,7 @@ void SheetPropChange::reloadTab()
 
 bool SheetPropChange::caption()
 {
-    QTabBar* tabs = m_c.tabs;
+    QTabBar* tabs = m_b.tabStrip();
     if (tabs->currentIndex() < 0)
         tabs->setCurrentIndex(m_position);
     tabs->setTabText(tabs->currentIndex(), m_value.toText());
@@ -97,20 +94,20 @@ bool SheetPropChange::expr()
         return false;
     const QString old = m_sheet->expr();
     m_sheet->setSlot(BrowInfo::Expr, Variant(expr));
-    if (!m_c.load->load(m_position)) {
+    if (!m_side.loadRows(m_position)) {
         m_sheet->setSlot(BrowInfo::Expr, Variant(old));
-        m_c.load->load(m_position);
+        m_side.loadRows(m_position);
         return false;
     }
     m_sheet->setCellArray(Variant());
     m_sheet->setSlot(BrowInfo::GridLoaded, Variant(false));
     const int k = int(m_sheet->number(BrowInfo::QELBrowNr));
-    m_c.grids->drop(k);
-    if (m_c.dispMode == dispmode::Tabs) {
+    m_side.dropGrid(k);
+    if (m_b.DispMode() == dispmode::Tabs) {
         reloadTab();
     } else {
-        m_c.grids->load(k);
-        if (QELGrid* fresh = m_c.grid(k))
+        m_side.loadGrid(k);
+        if (QELGrid* fresh = m_b.grid(k))
             fresh->Rebind();
     }
     return true;
@@ -124,8 +121,8 @@ bool SheetPropChange::master()
     if (master == m_sheet->text(BrowInfo::Master))
         return false;
     m_sheet->setSlot(BrowInfo::Master, Variant(master));
-    if (m_c.load->load(m_position) && m_grid)
-        if (const SDObjectPtr d = m_c.face.sheetData(m_sheet->expr() + QLatin1Char('_')))
+    if (m_side.loadRows(m_position) && m_grid)
+        if (const SDObjectPtr d = m_b.sheetData(m_sheet->expr() + QLatin1Char('_')))
             m_grid->Init(d, Variant::null());
     PropHandler::instance().Refresh();
     return true;
@@ -139,13 +136,13 @@ bool SheetPropChange::filter()
     const QString old = m_sheet->text(BrowInfo::Filter);
     const QString prog = m_sheet->text(BrowInfo::ProgName);
     if (!prog.isEmpty())
-        m_c.data.erase(prog + QLatin1Char('_'));
+        m_side.eraseRows(prog + QLatin1Char('_'));
     m_sheet->setSlot(BrowInfo::Filter, Variant(m_value.toText()));
-    if (m_c.load->load(m_position)) {
+    if (m_side.loadRows(m_position)) {
         reloadTab();
     } else {
         m_sheet->setSlot(BrowInfo::Filter, Variant(old));
-        m_c.load->load(m_position);
+        m_side.loadRows(m_position);
     }
     return true;
 }
@@ -155,7 +152,7 @@ bool SheetPropChange::order()
 {
     if (isScriptRows(m_sheet->expr()))
         return false;
-    const SDObjectPtr d = m_c.face.sheetData(keyNameOf(*m_sheet) + QLatin1Char('_'));
+    const SDObjectPtr d = m_b.sheetData(keyNameOf(*m_sheet) + QLatin1Char('_'));
     if (!d)
         return false;
     ds::CachePtr cache = d->Data();
@@ -177,7 +174,7 @@ bool SheetPropChange::order()
 
 bool SheetPropChange::multiRow()
 {
-    m_c.columnScroll.bar()->setVisible(!m_value.isTrue());
+    m_side.showColumnBar(!m_value.isTrue());
     if (m_grid)
         m_grid->setMultiRow(m_value.isTrue());
     m_sheet->setSlot(BrowInfo::MultiRow, Variant(m_value.isTrue()));
@@ -186,7 +183,7 @@ bool SheetPropChange::multiRow()
 
 bool SheetPropChange::alternate()
 {
-    const DocObjectPtr owner = m_c.doc->ScriptOB();
+    const DocObjectPtr owner = m_b.DocOB()->ScriptOB();
     const bool on = m_value.isTrue() || (owner && owner->isAlternatedRowsFromMenu);
     if (m_grid)
         m_grid->setAlternateRows(on);

@@ -1,8 +1,9 @@
 #include "client/browser/tabsfocus.h"
 
-#include "client/browser/browsercontext.h"
+#include "client/browser/browserrules.h"
+#include "client/browser/columnscroll.h"
 #include "client/browser/qelbrowser.h"
-#include "client/browser/sheetgrids.h"
+#include "client/document/docobject.h"
 #include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
@@ -18,20 +19,27 @@ namespace qel::browser {
 
 using layout::BrowInfo;
 
+TabsFocus::TabsFocus(QELBrowser& browser, QELBug& bug, ColumnScroll& columns, std::unique_ptr<Browser> side)
+    : m_b(browser), m_bug(bug), m_columns(columns), m_side(std::move(side))
+{
+}
+
+TabsFocus::~TabsFocus() = default;
+
 void TabsFocus::build(QWidget& browser)
 {
     // The strip at the bottom: the tabs and the scroll bar that moves the shown grid column by column.
-    m_c.strip = new QWidget(&browser);
-    auto* row = new QHBoxLayout(m_c.strip);
+    m_strip = new QWidget(&browser);
+    auto* row = new QHBoxLayout(m_strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    QTabBar* tabs = new QTabBar(m_c.strip);
-    m_c.tabs = tabs;
+    QTabBar* tabs = new QTabBar(m_strip);
+    m_tabs = tabs;
     tabs->setShape(QTabBar::RoundedSouth);
     tabs->setExpanding(false);
     tabs->setDrawBase(false);
     tabs->setFocusPolicy(Qt::TabFocus);
-    QScrollBar* columns = m_c.columnScroll.make(m_c.strip);
+    QScrollBar* columns = m_columns.make(m_strip);
     row->addWidget(tabs, 0);
     row->addWidget(columns, 1);
     QObject::connect(tabs, &QTabBar::currentChanged, &browser, [this](int index) {
@@ -39,7 +47,7 @@ void TabsFocus::build(QWidget& browser)
             tabChosen(index + 1);
     });
     QObject::connect(columns, &QScrollBar::valueChanged, &browser,
-                     [this](int value) { m_c.columnScroll.scrollTo(m_c.activeGrid(), value); });
+                     [this](int value) { m_columns.scrollTo(m_b.activeGrid(), value); });
     tabs->installEventFilter(&browser);
 }
 
@@ -54,20 +62,20 @@ void TabsFocus::quietly(const std::function<void()>& change)
 void TabsFocus::setTabs(const QStringList& captions)
 {
     quietly([&] {
-        while (m_c.tabs->count() > 0)
-            m_c.tabs->removeTab(0);
+        while (m_tabs->count() > 0)
+            m_tabs->removeTab(0);
         for (const QString& caption : captions)
-            m_c.tabs->addTab(caption);
+            m_tabs->addTab(caption);
     });
 }
 
 void TabsFocus::selectTab(int t)
 {
-    if (t < 1 || t > m_c.tabs->count())
+    if (t < 1 || t > m_tabs->count())
         return;
     const bool lock = m_clickLock;
     m_clickLock = true;
-    m_c.tabs->setCurrentIndex(t - 1);
+    m_tabs->setCurrentIndex(t - 1);
     m_clickLock = lock;
     if (!lock)
         tabChosen(t);
@@ -82,49 +90,49 @@ void TabsFocus::reselect(int t)
 
 void TabsFocus::showActiveGrid(bool focus)
 {
-    const auto b = m_c.activeInfo();
+    const auto b = m_b.activeInfo();
     if (!b)
         return;
     const int k = int(b->number(BrowInfo::QELBrowNr));
-    m_c.grids->load(k);
-    m_c.grids->place();
-    if (QELGrid* g = m_c.grid(k)) {
+    m_side->loadGrid(k);
+    m_side->placeGrids();
+    if (QELGrid* g = m_b.grid(k)) {
         g->show();
         g->raise();
-        m_c.strip->raise();
+        m_strip->raise();
         Variant missing = Variant::missing();
         g->Execute(QStringLiteral("Show"), missing);
         if (focus)
             g->GridCtrl()->setFocus();
     }
-    m_c.columnScroll.init(m_c.activeInfo().get(), m_c.activeGrid());
+    m_columns.init(m_b.activeInfo().get(), m_b.activeGrid());
     PropHandler::instance().Refresh();
 }
 
 void TabsFocus::tabChosen(int t)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.SBTab_Click"), Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELBrowser.SBTab_Click"), Proc::LocalTop);
     p.run([&] {
         if (m_clickLock)
             return;
         if (m_reload) {
             showActiveGrid(false);
-            m_c.doc->NotifyContainer(QStringLiteral("ntfyBrowTabClicked"));
+            m_b.DocOB()->NotifyContainer(QStringLiteral("ntfyBrowTabClicked"));
             return;
         }
-        if (t == m_c.active)
+        if (t == m_b.activeSheet())
             return;
-        if (m_c.active == 0) {
+        if (m_b.activeSheet() == 0) {
             // The first choice neither moves the focus nor tells the sheet.
-            m_c.active = t;
+            m_side->setActive(t);
             showActiveGrid(false);
             return;
         }
-        if (QELGrid* old = m_c.activeGrid())
+        if (QELGrid* old = m_b.activeGrid())
             old->hide();
-        m_c.active = t;
+        m_side->setActive(t);
         showActiveGrid(true);
-        m_c.doc->NotifyContainer(QStringLiteral("ntfyBrowTabClicked"));
+        m_b.DocOB()->NotifyContainer(QStringLiteral("ntfyBrowTabClicked"));
     });
 }
 
@@ -140,14 +148,14 @@ bool TabsFocus::firstHeaderFocus()
 
 void TabsFocus::focusIn()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.UserControl_EnterFocus"), Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELBrowser.UserControl_EnterFocus"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (m_c.dispMode != dispmode::Tabs)
-            m_c.active = 1;
-        if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_c.face))
+        if (m_b.DispMode() != dispmode::Tabs)
+            m_side->setActive(1);
+        if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_b))
             bindPropHandler();
-        if (QELGrid* g = m_c.activeGrid())
+        if (QELGrid* g = m_b.activeGrid())
             g->GridCtrl()->setFocus();
     });
 }
@@ -155,18 +163,18 @@ void TabsFocus::focusIn()
 bool TabsFocus::filter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_c.tabs) {
-            if (QELGrid* g = m_c.activeGrid())
+        if (watched == m_tabs) {
+            if (QELGrid* g = m_b.activeGrid())
                 g->GridCtrl()->setFocus();
-        } else if (const int k = m_c.grids->numberOf(watched, false)) {
+        } else if (const int k = m_side->gridNumberOf(watched, false)) {
             gridGotFocus(k);
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
-            if (const int k = m_c.grids->numberOf(watched, true)) {
+            if (const int k = m_side->gridNumberOf(watched, true)) {
                 // The grid drops its own pending edit first; a grid without one passes Esc on.
-                QELGrid* g = m_c.grid(k);
+                QELGrid* g = m_b.grid(k);
                 if (!g->GridCtrl()->editorOpen() && !g->DataChangedFlag()) {
                     int code = keys::vk::Escape, shift = 0;
                     gridKeyDown(code, shift);
@@ -180,17 +188,17 @@ bool TabsFocus::filter(QObject* watched, QEvent* event)
 
 void TabsFocus::gridGotFocus(int number)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.QELBrow_GotFocus"), Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELBrowser.QELBrow_GotFocus"), Proc::LocalTop);
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        const int before = m_c.active;
-        if (number != m_c.active)
-            p.step([&] { m_c.doc->NotifyContainer(QStringLiteral("ntfyActiveControlChanged")); });
-        if (m_c.dispMode != dispmode::Tabs)
-            m_c.active = number;
-        if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_c.face))
+        const int before = m_b.activeSheet();
+        if (number != m_b.activeSheet())
+            p.step([&] { m_b.DocOB()->NotifyContainer(QStringLiteral("ntfyActiveControlChanged")); });
+        if (m_b.DispMode() != dispmode::Tabs)
+            m_side->setActive(number);
+        if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_b))
             bindPropHandler();
-        else if (before != m_c.active)
+        else if (before != m_b.activeSheet())
             PropHandler::instance().Refresh();
     });
 }
@@ -199,13 +207,13 @@ void TabsFocus::gridKeyDown(int& keyCode, int& shiftState)
 {
     if (m_keyGuard)
         return;
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.QELBrow_KeyDown"), Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELBrowser.QELBrow_KeyDown"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     m_keyGuard = true;
     p.run([&] {
-        const int active = m_c.active;
-        const bool tabs = m_c.dispMode == dispmode::Tabs && active > 0;
-        if (shiftState == keys::shift::Ctrl && keyCode == keys::vk::Right && tabs && active < m_c.tabs->count()) {
+        const int active = m_b.activeSheet();
+        const bool tabs = m_b.DispMode() == dispmode::Tabs && active > 0;
+        if (shiftState == keys::shift::Ctrl && keyCode == keys::vk::Right && tabs && active < m_tabs->count()) {
             keyCode = 0;
             selectTab(active + 1);
         } else if (shiftState == keys::shift::Ctrl && keyCode == keys::vk::Left && tabs && active > 1) {
@@ -214,7 +222,7 @@ void TabsFocus::gridKeyDown(int& keyCode, int& shiftState)
         } else if ((keyCode == keys::vk::Escape && shiftState == keys::shift::None)
                    || (keyCode == keys::vk::Tab && shiftState == keys::shift::Shift)) {
             // Esc, and Shift+Tab before the first cell, go to the sheet.
-            Q_EMIT m_c.face.KeyDown(keyCode, shiftState);
+            Q_EMIT m_b.KeyDown(keyCode, shiftState);
             keyCode = 0;
         }
     });
@@ -223,11 +231,11 @@ void TabsFocus::gridKeyDown(int& keyCode, int& shiftState)
 
 bool TabsFocus::shiftFocus(const QString& how)
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.ShiftFocus"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.ShiftFocus"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        const bool split = m_c.splitDisplay();
-        const int mode = m_c.dispMode;
+        const bool split = dispmode::isSplit(m_b.DispMode());
+        const int mode = m_b.DispMode();
         // The grid takes the focus on the first or last cell of its current
         // row, or of its add-new row while no row is current.
         const auto focusOn = [&](QELGrid* g, const char* where) {
@@ -239,16 +247,16 @@ bool TabsFocus::shiftFocus(const QString& how)
                     g->setCurrentCell(row, int(cell->number(layout::CellInfo::Col)));
             }
         };
-        const auto focusGrid = [&](int k, const char* where) { focusOn(m_c.grid(k), where); };
+        const auto focusGrid = [&](int k, const char* where) { focusOn(m_b.grid(k), where); };
         if (sameName(how, QStringLiteral("Next"))) {
-            if (split && m_c.active == 1) {
+            if (split && m_b.activeSheet() == 1) {
                 focusGrid(2, "First");
                 return true;
             }
             return false;
         }
         if (sameName(how, QStringLiteral("Prev"))) {
-            if (split && m_c.active == 2) {
+            if (split && m_b.activeSheet() == 2) {
                 focusGrid(1, "Last");
                 return true;
             }
@@ -256,14 +264,14 @@ bool TabsFocus::shiftFocus(const QString& how)
         }
         if (sameName(how, QStringLiteral("First"))) {
             if (mode == dispmode::Tabs)
-                focusOn(m_c.activeGrid(), "First");
+                focusOn(m_b.activeGrid(), "First");
             else
                 focusGrid(1, "First");
             return true;
         }
         if (sameName(how, QStringLiteral("Last"))) {
             if (mode == dispmode::Tabs)
-                focusOn(m_c.activeGrid(), "Last");
+                focusOn(m_b.activeGrid(), "Last");
             else
                 focusGrid(mode == dispmode::Single ? 1 : 2, "Last");
             return true;
@@ -274,13 +282,13 @@ bool TabsFocus::shiftFocus(const QString& how)
 
 void TabsFocus::bindPropHandler()
 {
-    Proc p(m_c.bug, QStringLiteral("QELBrowser.InitPropH"));
+    Proc p(m_bug, QStringLiteral("QELBrowser.InitPropH"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         PropHandler& ph = PropHandler::instance();
-        ph.setScriptOB(m_c.doc->ScriptOB());
+        ph.setScriptOB(m_b.DocOB()->ScriptOB());
         ph.setPBType(DesignerGroups);
-        ph.setOB(&m_c.face);
+        ph.setOB(&m_b);
         ph.setEnabled(true);
         ph.Refresh();
     });

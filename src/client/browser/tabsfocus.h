@@ -9,21 +9,45 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 
 class QEvent;
 class QObject;
+class QTabBar;
 class QWidget;
 
-namespace qel::browser {
+namespace qel {
 
-struct BrowserContext;
+class QELBrowser;
+class QELBug;
+
+namespace browser {
+
+class ColumnScroll;
 
 class TabsFocus {
 public:
-    explicit TabsFocus(BrowserContext& context) : m_c(context) {}
+    // What the tabs and focus change of the browser beyond its face: the
+    // active sheet, and the grids loaded, placed and found by widget
+    // (browsercontext.cpp answers).
+    class Browser {
+    public:
+        virtual ~Browser() = default;
+        virtual void setActive(int number) = 0;
+        virtual bool loadGrid(int number) = 0;
+        virtual void placeGrids() = 0;
+        // The grid (its view only: viewOnly) a widget belongs to; 0 none.
+        virtual int gridNumberOf(const QObject* watched, bool viewOnly) const = 0;
+    };
+
+    TabsFocus(QELBrowser& browser, QELBug& bug, ColumnScroll& columns, std::unique_ptr<Browser> side);
+    ~TabsFocus();
 
     // Makes the strip (tabs and column scroll bar) in the browser and wires it.
     void build(QWidget& browser);
+    // The strip at the bottom and its tabs; null before build.
+    QWidget* strip() const { return m_strip; }
+    QTabBar* tabs() const { return m_tabs; }
     // Runs a change of the tab strip during which no tab choice runs.
     void quietly(const std::function<void()>& change);
     // The tabs afresh, one per caption (no tab choice runs).
@@ -54,11 +78,17 @@ public:
     void bindPropHandler();
 
 private:
-    BrowserContext& m_c;
+    QELBrowser& m_b;
+    QELBug& m_bug;
+    ColumnScroll& m_columns;
+    std::unique_ptr<Browser> m_side;
+    QWidget* m_strip = nullptr;
+    QTabBar* m_tabs = nullptr;
     bool m_clickLock = false;
     bool m_reload = false;
     bool m_headerFocusPassed = false;
     bool m_keyGuard = false;
 };
 
-}  // namespace qel::browser
+}  // namespace browser
+}  // namespace qel

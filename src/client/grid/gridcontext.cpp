@@ -27,8 +27,8 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     designer = std::make_unique<GridDesigner>(*this);
     filters = std::make_unique<GridFilterState>(*this);
     clipboard = std::make_unique<GridClipboard>(*this);
-    rowDocument = std::make_unique<GridRowDocument>(*this);
-    popupMenu = std::make_unique<GridPopupMenu>(*this);
+    rowDocument = std::make_unique<GridRowDocument>(grid, rowDocumentSide(*this));
+    popupMenu = std::make_unique<GridPopupMenu>(grid, popupMenuSide(*this));
     cellEdit = std::make_unique<GridCellEdit>(*this);
     rowSave = std::make_unique<GridRowSave>(*this);
     keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));

@@ -6,6 +6,7 @@
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"
+#include "client/grid/gridbutton.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
@@ -39,15 +40,19 @@ const MenuEntry menuEntries[] = {
 };
 }  // namespace
 
+GridPopupMenu::GridPopupMenu(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+GridPopupMenu::~GridPopupMenu() = default;
+
 QLineEdit* GridPopupMenu::menuEditor() const
 {
     // The menu acts on the editor only when it was opened on the cell being edited.
     if (m_menuRow != m_grid.Row() || m_menuCol != m_grid.Col())
         return nullptr;
-    const auto cell = m_ctx.cellAt(m_menuCol);
-    if (!cell || !cell->editable() || m_ctx.doc->Locked())
+    const auto cell = cellAt(m_grid, m_menuCol);
+    if (!cell || !cell->editable() || m_grid.DocOB()->Locked())
         return nullptr;
-    return qobject_cast<QLineEdit*>(m_ctx.view->openEditor());
+    return qobject_cast<QLineEdit*>(m_grid.GridCtrl()->openEditor());
 }
 
 QMenu* GridPopupMenu::GridMenu(int row, int col)
@@ -72,15 +77,15 @@ QMenu* GridPopupMenu::GridMenu(int row, int col)
         const auto item = MenuItem(a->data().toInt());
         a->setEnabled(gridMenuEnabled(item));
         if (item == MenuItem::FieldName)
-            a->setText(m_ctx.cellAt(col) ? m_ctx.cellAt(col)->expr() : QString());
+            a->setText(cellAt(m_grid, col) ? cellAt(m_grid, col)->expr() : QString());
     }
     return m_menu;
 }
 
 bool GridPopupMenu::gridMenuEnabled(MenuItem item) const
 {
-    const auto cell = m_ctx.cellAt(m_menuCol);
-    const QString text = m_menuRow >= 0 && cell ? m_ctx.model->shownText(m_menuRow, m_menuCol) : QString();
+    const auto cell = cellAt(m_grid, m_menuCol);
+    const QString text = m_menuRow >= 0 && cell ? m_grid.model()->shownText(m_menuRow, m_menuCol) : QString();
     if (QLineEdit* editor = menuEditor()) {
         switch (item) {
         case MenuItem::Cut:
@@ -96,8 +101,9 @@ bool GridPopupMenu::gridMenuEnabled(MenuItem item) const
     case MenuItem::Delete: return menuEditor() != nullptr;
     case MenuItem::Copy: return !text.isEmpty();
     case MenuItem::PasteSpecial:
-        return !m_ctx.clipboard->pasteRefused() && m_ctx.allowAddNew && !m_grid.EditOnly
-               && QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasFormat(clip::MimeType);
+        return !m_side->pasteRefused() && m_grid.AllowAddNew() && !m_grid.EditOnly
+               && QApplication::clipboard()->mimeData()
+               && QApplication::clipboard()->mimeData()->hasFormat(clip::MimeType);
     case MenuItem::DuplicateRows: return m_grid.duplicatePossible();
     case MenuItem::Find:
     case MenuItem::Filter: return cell != nullptr;
@@ -109,12 +115,12 @@ bool GridPopupMenu::gridMenuEnabled(MenuItem item) const
 
 bool GridPopupMenu::GridMenuClick(MenuItem item)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.mnuGrid_Click"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.mnuGrid_Click"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!gridMenuEnabled(item))
             return false;
-        const auto cell = m_ctx.cellAt(m_menuCol);
-        const QString text = m_menuRow >= 0 && cell ? m_ctx.model->shownText(m_menuRow, m_menuCol) : QString();
+        const auto cell = cellAt(m_grid, m_menuCol);
+        const QString text = m_menuRow >= 0 && cell ? m_grid.model()->shownText(m_menuRow, m_menuCol) : QString();
         QLineEdit* editor = menuEditor();
         const Variant cellObject = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();
         switch (item) {
@@ -136,7 +142,7 @@ bool GridPopupMenu::GridMenuClick(MenuItem item)
         case MenuItem::PasteSpecial:
             return m_grid.PasteSpecial();
         case MenuItem::DuplicateRows:
-            return m_ctx.clipboard->duplicateCurrentRow();
+            return m_side->duplicateCurrentRow();
         case MenuItem::Find:
             if (editor)
                 return commandRegistry().Execute(QStringLiteral("cmdEditFind"));
@@ -155,7 +161,7 @@ bool GridPopupMenu::GridMenuClick(MenuItem item)
         case MenuItem::Describe: {
             // The description is kept on the column; the form's descriptor stores it with the designer.
             const QString old = cell->text(CellInfo::Description).trimmed();
-            const auto edited = m_ctx.dialogs->editText(&m_grid, cell->caption(), old, false, false);
+            const auto edited = m_side->dialogs().editText(&m_grid, cell->caption(), old, false, false);
             if (edited && edited->trimmed() != old)
                 cell->setSlot(CellInfo::Description, Variant(edited->trimmed()));
             return true;

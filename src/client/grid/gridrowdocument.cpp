@@ -55,6 +55,10 @@ void QELGrid::setLinkFormOpening(bool on)
 
 namespace qel::grid {
 
+GridRowDocument::GridRowDocument(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+GridRowDocument::~GridRowDocument() = default;
+
 bool GridRowDocument::isChoiceCommand(const QString& command) const
 {
     return !m_linkCommandSuffix.isEmpty() &&
@@ -63,14 +67,14 @@ bool GridRowDocument::isChoiceCommand(const QString& command) const
 
 double GridRowDocument::viewHandle() const
 {
-    return UIGlobal::windowHandle(m_ctx.view);
+    return UIGlobal::windowHandle(m_grid.GridCtrl());
 }
 
 bool GridRowDocument::pendingChanges() const
 {
-    if (m_ctx.dataChanged || m_grid.AddNewMode() != addnew::None)
+    if (m_grid.DataChangedFlag() || m_grid.AddNewMode() != addnew::None)
         return true;
-    for (const DocObjectPtr& d : {m_ctx.doc, m_ctx.doc->ScriptOB()})
+    for (const DocObjectPtr& d : {m_grid.DocOB(), m_grid.DocOB()->ScriptOB()})
         if (d && (d->isChanged || d->isAddNew))
             return true;
     return false;
@@ -78,17 +82,19 @@ bool GridRowDocument::pendingChanges() const
 
 bool GridRowDocument::ShowAsDocument(const Variant& windowHandle)
 {
-    if (pendingChanges() || !m_ctx.sheet || !m_ctx.sheet->Data())
+    if (pendingChanges() || !m_grid.SheetOB() || !m_grid.SheetOB()->Data())
         return false;
     // The handle of the view or of a cell editor inside it; anything else
     // (another window had the focus) does nothing.
     const double handle = windowHandle.toDoubleOr(0);
     QWidget* focus = QApplication::focusWidget();
-    const bool ours = handle != 0 && (handle == viewHandle() || (focus && m_ctx.view->isAncestorOf(focus) &&
-                                                                 handle == UIGlobal::windowHandle(focus)));
+    const bool ours = handle != 0
+                      && (handle == viewHandle()
+                          || (focus && m_grid.GridCtrl()->isAncestorOf(focus)
+                              && handle == UIGlobal::windowHandle(focus)));
     if (!ours)
         return false;
-    const ds::CachePtr rows = m_ctx.sheet->Data();
+    const ds::CachePtr rows = m_grid.SheetOB()->Data();
     if (rows->isBOF() || rows->isEOF())
         return false;
     const int32_t id = rows->Field(QStringLiteral("ID")).toLongOr(0);
@@ -97,7 +103,7 @@ bool GridRowDocument::ShowAsDocument(const Variant& windowHandle)
 
     // The list's link, as a copy: the run-time filter and form written
     // below are no part of the stored layout.
-    auto layout = std::dynamic_pointer_cast<layout::DSInfo>(m_ctx.doc->LayoutOB());
+    auto layout = std::dynamic_pointer_cast<layout::DSInfo>(m_grid.DocOB()->LayoutOB());
     std::shared_ptr<layout::LinkInfo> link;
     if (layout && layout->linkInfo())
         link = std::dynamic_pointer_cast<layout::LinkInfo>(layout->linkInfo()->clone());
@@ -109,11 +115,11 @@ bool GridRowDocument::ShowAsDocument(const Variant& windowHandle)
     std::optional<int32_t> documentForm;
     if (!listLink) {
         if (documentFormFinder())
-            documentForm = documentFormFinder()(m_ctx.sheet, link.get());
+            documentForm = documentFormFinder()(m_grid.SheetOB(), link.get());
         if (!documentForm)
             return false;
     }
-    DocWindow* owner = m_ctx.doc->OBForm();
+    DocWindow* owner = m_grid.DocOB()->OBForm();
     const FormCachePtr cache = owner ? owner->linkFCache() : nullptr;
     if (!cache)
         return false;
@@ -134,13 +140,14 @@ bool GridRowDocument::ShowAsDocument(const Variant& windowHandle)
         QString suffix;
         {
             LinkFormOpeningScope opening;
-            suffix = cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), m_ctx.sheet, QString(),
-                                           docScriptProxy(*m_ctx.doc), QString(), false, false, QString(), params, false);
+            suffix = cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), m_grid.SheetOB(), QString(),
+                                           docScriptProxy(*m_grid.DocOB()), QString(), false, false, QString(), params,
+                                           false);
         }
         m_linkCommandSuffix = suffix;
         if (!suffix.isEmpty()) {
             m_docLinkSuffix = suffix;
-            if (!m_docSelectTargetAdded && !m_ctx.locked && !m_ctx.doc->LockedByNoAutoEdit()) {
+            if (!m_docSelectTargetAdded && !m_grid.Locked() && !m_grid.DocOB()->LockedByNoAutoEdit()) {
                 QELCommands::instance().AddTarget(QLatin1String(kSelectRecord) + suffix, m_grid.commandTarget());
                 m_docSelectTargetAdded = true;
             }
@@ -153,8 +160,8 @@ bool GridRowDocument::ShowAsDocument(const Variant& windowHandle)
     link->setSlot(layout::LinkInfo::ShortcutID, Variant(0));
     link->setSlot(layout::LinkInfo::OpenMode, Variant(6));
     LinkFormOpeningScope opening;
-    cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), nullptr, QString(), docScriptProxy(*m_ctx.doc),
-                          QString(), true, false, QString(), params, false);
+    cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), nullptr, QString(),
+                          docScriptProxy(*m_grid.DocOB()), QString(), true, false, QString(), params, false);
     return true;
 }
 
@@ -162,7 +169,7 @@ bool GridRowDocument::UnloadLinkForm()
 {
     if (m_docLinkSuffix.isEmpty())
         return false;
-    DocWindow* owner = m_ctx.doc->OBForm();
+    DocWindow* owner = m_grid.DocOB()->OBForm();
     if (const FormCachePtr cache = owner ? owner->linkFCache() : nullptr)
         cache->UnloadLinkForm(m_docLinkSuffix);
     m_docLinkSuffix.clear();
@@ -185,9 +192,9 @@ bool GridRowDocument::chosenRecord(const Args& params)
         return false;
     dropSelectTarget();
     const bool cancelled = params.size() > 2 && params[2].isTrue();
-    if (cancelled || !m_ctx.sheet || !m_ctx.sheet->Data())
+    if (cancelled || !m_grid.SheetOB() || !m_grid.SheetOB()->Data())
         return true;
-    const ds::CachePtr rows = m_ctx.sheet->Data();
+    const ds::CachePtr rows = m_grid.SheetOB()->Data();
     const int32_t chosen = params.empty() ? 0 : params[0].toLongOr(0);
     const bool unchanged = !rows->isBOF() && !rows->isEOF() && rows->Field(QStringLiteral("ID")).toLongOr(0) == chosen;
     if (!unchanged) {
@@ -197,13 +204,13 @@ bool GridRowDocument::chosenRecord(const Args& params)
     }
     // The view goes to the data's record: the window may have moved the rows
     // it shares with the grid, or added one.
-    if (m_ctx.model->cacheRows() != rows->RecordCount())
-        m_ctx.model->syncRows();
-    m_ctx.doc->DataBKM = rows->Bookmark();
-    if (m_ctx.model->rowOf(m_ctx.doc->DataBKM) != m_grid.Row())
-        m_grid.setBookmark(m_ctx.doc->DataBKM);
+    if (m_grid.model()->cacheRows() != rows->RecordCount())
+        m_grid.model()->syncRows();
+    m_grid.DocOB()->DataBKM = rows->Bookmark();
+    if (m_grid.model()->rowOf(m_grid.DocOB()->DataBKM) != m_grid.Row())
+        m_grid.setBookmark(m_grid.DocOB()->DataBKM);
     else if (!pendingChanges())
-        m_ctx.view->viewport()->update();
+        m_grid.GridCtrl()->viewport()->update();
     return true;
 }
 
@@ -227,20 +234,20 @@ bool GridRowDocument::answerChoice(const Variant& param)
         return true;
     }
     const Variant at = m_grid.Bookmark();
-    if (!m_ctx.sheet || !m_ctx.sheet->Data() || at.isNull() || at.isEmpty())
+    if (!m_grid.SheetOB() || !m_grid.SheetOB()->Data() || at.isNull() || at.isEmpty())
         return false;
-    m_ctx.positionSheet(at);
-    const ds::CachePtr rows = m_ctx.sheet->Data();
+    m_side->positionSheet(at);
+    const ds::CachePtr rows = m_grid.SheetOB()->Data();
     const QString current = rows->Field(QStringLiteral("ID")).toText();
     QStringList chosen;
     bool currentAmong = false;
     for (const Variant& bookmark : m_grid.SelBookmarks()) {
-        m_ctx.positionSheet(bookmark);
+        m_side->positionSheet(bookmark);
         const QString id = rows->Field(QStringLiteral("ID")).toText();
         currentAmong = currentAmong || id == current;
         chosen << id;
     }
-    m_ctx.positionSheet(at);
+    m_side->positionSheet(at);
     if (!currentAmong)
         chosen = QStringList{current};
     QELCommands::instance().Execute(command, Variant(current), Variant(chosen.join(QLatin1Char(','))), Variant(false));
@@ -249,12 +256,13 @@ bool GridRowDocument::answerChoice(const Variant& param)
 
 bool GridRowDocument::openRowAsDocument()
 {
-    if (!m_ctx.sheet || pendingChanges())
+    if (!m_grid.SheetOB() || pendingChanges())
         return false;
     // The command reaches the active window, which asks its grid with the
     // focused window's handle: the view takes the focus first.
-    if (!m_ctx.view->hasFocus() && !(QApplication::focusWidget() && m_ctx.view->isAncestorOf(QApplication::focusWidget())))
-        m_ctx.view->setFocus(Qt::OtherFocusReason);
+    if (!m_grid.GridCtrl()->hasFocus()
+        && !(QApplication::focusWidget() && m_grid.GridCtrl()->isAncestorOf(QApplication::focusWidget())))
+        m_grid.GridCtrl()->setFocus(Qt::OtherFocusReason);
     return commandRegistry().Execute(QStringLiteral("cmdViewAsDoc"));
 }
 

@@ -5,12 +5,12 @@
 // The grid is the face; the state and the work live here.
 #pragma once
 
-#include "client/grid/gridcontext.h"
-
 #include "platform/variant.h"
 #include "shared/commands.h"
 
 #include <QtCore/QString>
+
+#include <memory>
 
 namespace qel {
 class QELGrid;
@@ -18,11 +18,18 @@ class QELGrid;
 
 namespace qel::grid {
 
-struct GridContext;
-
 class GridRowDocument {
 public:
-    explicit GridRowDocument(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+    // What the row's document asks of the grid beyond its face (gridsides.cpp answers).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        // The shown data moved to the bookmark's row.
+        virtual void positionSheet(const Variant& bookmark) = 0;
+    };
+
+    GridRowDocument(QELGrid& grid, std::unique_ptr<Grid> side);
+    ~GridRowDocument();
 
     // Opens the current row in its own form through the owning window's form
     // cache. Refused (false) while the row or the document has unsaved
@@ -48,8 +55,8 @@ private:
     // The handle ShowAsDocument accepts for the grid's view.
     double viewHandle() const;
 
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     QString m_linkCommandSuffix;   // the suffix the form cache gave the last link form
     QString m_docLinkSuffix;       // that of the form ShowAsDocument opened
     bool m_docSelectTargetAdded = false;

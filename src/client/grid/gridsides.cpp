@@ -11,65 +11,88 @@ namespace {
 
 class KeyboardSide final : public GridKeyboard::Grid {
 public:
-    explicit KeyboardSide(GridContext& ctx) : c(ctx) {}
+    explicit KeyboardSide(GridContext& ctx) : m_c(ctx) {}
 
-    QELBug& bug() override { return c.bug; }
-    bool allowRowSelect() const override { return c.allowRowSelect; }
-    bool dataChanged() const override { return c.dataChanged; }
-    bool rowEdited() const override { return c.rowEditActive || c.dataChanged || c.newRowAdded; }
-    bool cellRefused() const override { return !c.cellError.isEmpty(); }
-    bool closed() const override { return c.gridClosed; }
-    Variant editedRowBookmark() const override { return c.editedRowBookmark(); }
-    Variant runScript(const QString& name) override { return c.runScript(name); }
-    void positionSheet(const Variant& bookmark) override { c.positionSheet(bookmark); }
-    void setStatus(const QString& text) override { c.setStatus(text); }
-    bool isLinkCell(int col) override { return c.dropDowns->linkSourceOf(col).valid; }
-    bool duplicateCurrentRow() override { return c.clipboard->duplicateCurrentRow(); }
-    bool mayDelete() override { return c.rowSave->mayDelete(); }
-    void deleteSelectedRows() override { c.rowSave->deleteSelectedRows(); }
+    QELBug& bug() override { return m_c.bug; }
+    bool allowRowSelect() const override { return m_c.allowRowSelect; }
+    bool dataChanged() const override { return m_c.dataChanged; }
+    bool rowEdited() const override { return m_c.rowEditActive || m_c.dataChanged || m_c.newRowAdded; }
+    bool cellRefused() const override { return !m_c.cellError.isEmpty(); }
+    bool closed() const override { return m_c.gridClosed; }
+    Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
+    Variant runScript(const QString& name) override { return m_c.runScript(name); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    bool isLinkCell(int col) override { return m_c.dropDowns->linkSourceOf(col).valid; }
+    bool duplicateCurrentRow() override { return m_c.clipboard->duplicateCurrentRow(); }
+    bool mayDelete() override { return m_c.rowSave->mayDelete(); }
+    void deleteSelectedRows() override { m_c.rowSave->deleteSelectedRows(); }
     void lookupAfresh() override
     {
-        c.dropDowns->suppressLookup(false);
-        c.dropDowns->setLookupChosen(false);
+        m_c.dropDowns->suppressLookup(false);
+        m_c.dropDowns->setLookupChosen(false);
     }
     void dropWaits() override
     {
-        c.rowDocument->dropSelectTarget();
-        c.linkForms->dropLinkFormWait();
+        m_c.rowDocument->dropSelectTarget();
+        m_c.linkForms->dropLinkFormWait();
     }
-    void dropTreeTarget() override { c.listPicker->dropTreeTarget(); }
-    void rowLeft() override { c.rowSave->forgetPendingValid(); }
-    bool rowWhen() const override { return c.cellEdit->rowWhen(); }
-    void setRowWhen(bool allowed) override { c.cellEdit->setRowWhen(allowed); }
-    void noteRowChange(const Variant& bookmark) override { c.binding->noteRowChange(bookmark); }
+    void dropTreeTarget() override { m_c.listPicker->dropTreeTarget(); }
+    void rowLeft() override { m_c.rowSave->forgetPendingValid(); }
+    bool rowWhen() const override { return m_c.cellEdit->rowWhen(); }
+    void setRowWhen(bool allowed) override { m_c.cellEdit->setRowWhen(allowed); }
+    void noteRowChange(const Variant& bookmark) override { m_c.binding->noteRowChange(bookmark); }
 
 private:
-    GridContext& c;
+    GridContext& m_c;
 };
 
 class FooterSide final : public GridFooterTotals::Grid {
 public:
-    explicit FooterSide(GridContext& ctx) : c(ctx) {}
+    explicit FooterSide(GridContext& ctx) : m_c(ctx) {}
 
-    QELBug& bug() override { return c.bug; }
-    bool closed() const override { return c.gridClosed; }
+    QELBug& bug() override { return m_c.bug; }
+    bool closed() const override { return m_c.gridClosed; }
 
 private:
-    GridContext& c;
+    GridContext& m_c;
 };
 
 class CellButtonsSide final : public GridCellButtons::Grid {
 public:
-    explicit CellButtonsSide(GridContext& ctx) : c(ctx) {}
+    explicit CellButtonsSide(GridContext& ctx) : m_c(ctx) {}
 
-    QELBug& bug() override { return c.bug; }
-    CellDialogs& dialogs() override { return *c.dialogs; }
-    void setStatus(const QString& text) override { c.setStatus(text); }
-    bool openListPicker(int col, bool view) override { return c.listPicker->OpenListPicker(col, view); }
-    bool openPathPicker(int col) override { return c.listPicker->OpenPathPicker(col); }
+    QELBug& bug() override { return m_c.bug; }
+    CellDialogs& dialogs() override { return *m_c.dialogs; }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    bool openListPicker(int col, bool view) override { return m_c.listPicker->OpenListPicker(col, view); }
+    bool openPathPicker(int col) override { return m_c.listPicker->OpenPathPicker(col); }
 
 private:
-    GridContext& c;
+    GridContext& m_c;
+};
+
+class PopupMenuSide final : public GridPopupMenu::Grid {
+public:
+    explicit PopupMenuSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    CellDialogs& dialogs() override { return *m_c.dialogs; }
+    bool pasteRefused() const override { return m_c.clipboard->pasteRefused(); }
+    bool duplicateCurrentRow() override { return m_c.clipboard->duplicateCurrentRow(); }
+
+private:
+    GridContext& m_c;
+};
+
+class RowDocumentSide final : public GridRowDocument::Grid {
+public:
+    explicit RowDocumentSide(GridContext& ctx) : m_c(ctx) {}
+
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+
+private:
+    GridContext& m_c;
 };
 
 }  // namespace
@@ -87,6 +110,16 @@ std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx)
 std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx)
 {
     return std::make_unique<CellButtonsSide>(ctx);
+}
+
+std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx)
+{
+    return std::make_unique<PopupMenuSide>(ctx);
+}
+
+std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx)
+{
+    return std::make_unique<RowDocumentSide>(ctx);
 }
 
 }  // namespace qel::grid

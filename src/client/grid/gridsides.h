@@ -6,6 +6,8 @@
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
+#include "client/grid/gridpopupmenu.h"
+#include "client/grid/gridrowdocument.h"
 
 #include <memory>
 
@@ -16,5 +18,7 @@ struct GridContext;
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx);
 std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx);
 std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx);
+std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx);
+std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx);
 
 }  // namespace qel::grid

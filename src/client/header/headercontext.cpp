@@ -175,13 +175,23 @@ private:
     HeaderContext& m_c;
 };
 
-class LookupSide final : public HeaderLookup::Header {
+// The record part of a side whose interface extends HeaderRecord.
+template <class Face> class RecordSide : public Face {
 public:
-    explicit LookupSide(HeaderContext& ctx) : m_c(ctx) {}
+    explicit RecordSide(HeaderContext& ctx) : m_c(ctx) {}
 
     QELBug& bug() override { return m_c.bug; }
     const SDObjectPtr& source() const override { return m_c.source; }
     ds::CachePtr headCache() const override { return m_c.headCache(); }
+
+protected:
+    HeaderContext& m_c;
+};
+
+class LookupSide final : public RecordSide<HeaderLookup::Header> {
+public:
+    using RecordSide::RecordSide;
+
     QString linkIdField(const QString& expr) const override { return m_c.editing->linkIdField(expr); }
     void setStatus(const QString& text) override { m_c.setStatus(text); }
     void postLinkFormKey() override { m_c.post(msg::LinkFormKey); }
@@ -191,18 +201,12 @@ public:
         return m_c.editing->store(row, col, cell, field, value);
     }
     Variant runScript(const QString& name, const CellPtr& cell) override { return m_c.scripting->run(name, cell); }
-
-private:
-    HeaderContext& m_c;
 };
 
-class EditingSide final : public CellEditing::Header {
+class EditingSide final : public RecordSide<CellEditing::Header> {
 public:
-    explicit EditingSide(HeaderContext& ctx) : m_c(ctx) {}
+    using RecordSide::RecordSide;
 
-    QELBug& bug() override { return m_c.bug; }
-    const SDObjectPtr& source() const override { return m_c.source; }
-    ds::CachePtr headCache() const override { return m_c.headCache(); }
     void announce() override { m_c.announce(); }
     Variant runScript(const QString& name, const CellPtr& cell) override { return m_c.scripting->run(name, cell); }
     int scriptedEditKind() const override { return m_c.scripting->owner()->scriptCell().editKind; }
@@ -223,18 +227,12 @@ public:
     }
     void backupRates(bool currencyChanged) override { m_c.rates->backup(currencyChanged); }
     void postRatesCheck() override { m_c.post(msg::CurrencyCheck); }
-
-private:
-    HeaderContext& m_c;
 };
 
-class DesignerSide final : public HeaderDesigner::Header {
+class DesignerSide final : public RecordSide<HeaderDesigner::Header> {
 public:
-    explicit DesignerSide(HeaderContext& ctx) : m_c(ctx) {}
+    using RecordSide::RecordSide;
 
-    QELBug& bug() override { return m_c.bug; }
-    const SDObjectPtr& source() const override { return m_c.source; }
-    ds::CachePtr headCache() const override { return m_c.headCache(); }
     layout::DSInfo& sheetInfo() override { return *m_c.layout; }
     CellGrid& cells() override { return m_c.cells; }
     FieldPacking& packing() override { return m_c.packing; }
@@ -249,9 +247,6 @@ public:
         m_c.layoutWork->startPacking();
         m_c.layoutWork->refreshLayoutDisplay();
     }
-
-private:
-    HeaderContext& m_c;
 };
 
 }  // namespace

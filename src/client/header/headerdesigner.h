@@ -10,6 +10,7 @@
 #include "client/data/sdobject.h"
 #include "client/document/docinterfaces.h"
 #include "client/header/fieldpacking.h"
+#include "client/header/headerrecord.h"
 
 #include <QtCore/QString>
 
@@ -18,7 +19,6 @@
 
 namespace qel {
 
-class QELBug;
 class QELHeader;
 
 namespace layout {
@@ -33,14 +33,8 @@ public:
     // What the designer reads and changes of the header beyond its face:
     // the layout object and its cells, their packing and display, and the
     // layout's work (headercontext.cpp answers).
-    class Header {
+    class Header : public HeaderRecord {
     public:
-        virtual ~Header() = default;
-        virtual QELBug& bug() = 0;
-        // The document's data object; null when unbound.
-        virtual const SDObjectPtr& source() const = 0;
-        // The head record's cache; null when unbound.
-        virtual ds::CachePtr headCache() const = 0;
         // The layout object the cells are stored in, its cell array and their packing.
         virtual layout::DSInfo& sheetInfo() = 0;
         virtual CellGrid& cells() = 0;

@@ -11,6 +11,7 @@
 #include "client/data/sdobject.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpacking.h"
+#include "client/header/headerrecord.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -22,7 +23,6 @@ class QLineEdit;
 
 namespace qel {
 
-class QELBug;
 class QELHeader;
 
 namespace header {
@@ -32,14 +32,8 @@ public:
     // What the edit pipeline reads of the header beyond its face and asks of
     // the scripts, the look-ups, the link forms and the rates
     // (headercontext.cpp answers).
-    class Header {
+    class Header : public HeaderRecord {
     public:
-        virtual ~Header() = default;
-        virtual QELBug& bug() = 0;
-        // The document's data object; null when unbound.
-        virtual const SDObjectPtr& source() const = 0;
-        // The head record's cache; null when unbound.
-        virtual ds::CachePtr headCache() const = 0;
         // The document has a change.
         virtual void announce() = 0;
         // Runs a cell's script.

@@ -7,6 +7,7 @@
 #include "client/data/sdobject.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpacking.h"
+#include "client/header/headerrecord.h"
 #include "platform/variant.h"
 
 #include <QtCore/QObject>
@@ -17,7 +18,6 @@
 
 namespace qel {
 
-class QELBug;
 class QELHeader;
 
 namespace grid {
@@ -33,14 +33,8 @@ class HeaderLookup : public QObject {
 public:
     // What the look-ups read of the header beyond its face and ask of the
     // edit pipeline and the scripts (headercontext.cpp answers).
-    class Header {
+    class Header : public HeaderRecord {
     public:
-        virtual ~Header() = default;
-        virtual QELBug& bug() = 0;
-        // The document's data object; null when unbound.
-        virtual const SDObjectPtr& source() const = 0;
-        // The head record's cache; null when unbound.
-        virtual ds::CachePtr headCache() const = 0;
         // The head record's field holding the ID of a link path's record.
         virtual QString linkIdField(const QString& expr) const = 0;
         virtual void setStatus(const QString& text) = 0;
