@@ -25,14 +25,17 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qelbench {
 
 // The articles: Code "A0000000".., Name "Article 0".., Cost 1,000 values
-// (so 100 articles hold each).
+// (so 100 articles hold each); the large list's (the same measures at ten
+// times the size) likewise.
 constexpr int kArticles = 100000;
+constexpr int kLargeArticles = 1000000;
 
 // One database the benchmarks run on.
 struct ArticleTarget {
@@ -42,6 +45,8 @@ struct ArticleTarget {
     QString plainConninfo;    // PostgreSQL: libpq as the superuser
     QString pgDatabase;
     qel::DataGlobalsPtr admin;
+    int rows = kArticles;  // the articles it holds
+    QString plainConnection;  // the Qt SQL connection of the plain side's SQLite file
 };
 
 // The databases of a benchmark program, made in dir (a temporary folder);
@@ -49,13 +54,18 @@ struct ArticleTarget {
 // those of other programs. Dropped again when it goes.
 class ArticleTargets {
 public:
-    ArticleTargets(const QString& dir, const QString& prefix) : m_dir(dir), m_prefix(prefix)
+    ArticleTargets(const QString& dir, const QString& prefix, int rows = kArticles)
+        : m_dir(dir), m_prefix(prefix), m_rows(rows)
     {
         m_targets.push_back(sqliteTarget());
         if (ArticleTarget* pg = postgresTarget())
             m_targets.push_back(pg);
         else
             qWarning("no PostgreSQL cluster (PGHOST, PGPORT, PGUSER): SQLite only; see scripts/pg-harness run");
+        for (ArticleTarget* t : m_targets) {
+            t->rows = rows;
+            t->plainConnection = plainConnection();
+        }
     }
     ~ArticleTargets()
     {
@@ -89,14 +99,14 @@ private:
     {
         auto* t = new ArticleTarget;
         t->name = "SQLite";
-        t->db = m_dir + QStringLiteral("/bench.sqlite");
+        t->db = m_dir + QStringLiteral("/%1.sqlite").arg(m_prefix);
         logOn(*t, QStringLiteral("Admin"), QStringLiteral("secret"),
               qel::logonopt::CreateStructure | qel::logonopt::ConnectFlag);
         QSqlQuery q(plainSqlite(t->db, fillConnection()));
         q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                               "INSERT INTO GRArticle (Code, Name, Cost) "
                               "SELECT printf('A%07d', i), 'Article ' || i, (i % 1000) / 4.0 FROM n")
-                   .arg(kArticles - 1));
+                   .arg(m_rows - 1));
         return t;
     }
 
@@ -115,12 +125,12 @@ private:
         pgRun(c, QStringLiteral("INSERT INTO grarticle (code, name, cost) "
                                 "SELECT 'A' || lpad(i::text, 7, '0'), 'Article ' || i, (i % 1000) / 4.0 "
                                 "FROM generate_series(0, %1) i; ANALYZE")
-                     .arg(kArticles - 1)
+                     .arg(m_rows - 1)
                      .toUtf8()
                      .constData());
         PQfinish(c);
         // The client reaches the database through a connection file.
-        t->db = m_dir + QStringLiteral("/bench.qeldb");
+        t->db = m_dir + QStringLiteral("/%1.qeldb").arg(m_prefix);
         QFile f(t->db);
         f.open(QIODevice::WriteOnly);
         f.write(QStringLiteral("[DataBase]\r\nType=PostgreSQL\r\nServer=%1\r\nPort=%2\r\nPath=%3\r\n")
@@ -143,15 +153,17 @@ private:
 
     QString m_dir;
     QString m_prefix;
+    int m_rows = kArticles;
     std::vector<ArticleTarget*> m_targets;
 };
 
 // The whole main of such a benchmark: an offscreen application, the targets
 // made in a temporary folder (their databases named from `prefix`; `targets`
 // points at them while they live), each target's benchmarks registered, the
-// measures run.
+// measures run. registerLarge, when given, registers benchmarks over targets
+// of the large list too (kLargeArticles), made beside them.
 inline int runOverArticles(int argc, char** argv, const QString& prefix, ArticleTargets*& targets,
-                           void (*registerFor)(ArticleTarget*))
+                           void (*registerFor)(ArticleTarget*), void (*registerLarge)(ArticleTarget*) = nullptr)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -161,7 +173,14 @@ inline int runOverArticles(int argc, char** argv, const QString& prefix, Article
     targets = new ArticleTargets(dir.path(), prefix);
     for (ArticleTarget* t : targets->all())
         registerFor(t);
+    std::unique_ptr<ArticleTargets> large;
+    if (registerLarge) {
+        large = std::make_unique<ArticleTargets>(dir.path(), prefix + QStringLiteral("large"), kLargeArticles);
+        for (ArticleTarget* t : large->all())
+            registerLarge(t);
+    }
     const int rc = runMeasures(argc, argv);
+    large.reset();
     delete targets;
     targets = nullptr;
     return rc;

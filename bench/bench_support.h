@@ -155,8 +155,11 @@ inline bool pgBenchLogin(const QString& superuserConninfo)
         PQfinish(c);
         return false;
     }
+    // A login left over is dropped; one that owns a database of this
+    // program (a second set of its targets) stays.
     PQclear(PQexec(c, "DROP ROLE IF EXISTS bench"));
-    pgRun(c, "CREATE ROLE bench LOGIN CREATEDB CREATEROLE PASSWORD 'bench'");
+    pgRun(c, "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'bench') THEN "
+             "CREATE ROLE bench LOGIN CREATEDB CREATEROLE PASSWORD 'bench'; END IF; END $$");
     PQfinish(c);
     return true;
 }

@@ -1,5 +1,6 @@
 // Filter by selection, undo, a new order and an order through a link (the
-// articles by their group's name) of a list of 100,000 articles, on SQLite
+// articles by their group's name) of a list of 100,000 articles (the orders
+// of a list of 1,000,000 too), on SQLite
 // and on PostgreSQL, each from the command's data work (the find
 // runner, as the windows run it) to the first rows painted (a list window's
 // grid over the record cache: the rows known with the current one in view;
@@ -42,7 +43,7 @@ const QByteArray kPlainCondition = "cost = 100.25";
 // One plain query: the count of the rows and the first block in an order.
 class Plain {
 public:
-    explicit Plain(const ArticleTarget& t) : m_db(t, g_targets->plainConnection()) {}
+    explicit Plain(const ArticleTarget& t) : m_db(t, t.plainConnection) {}
     // The count and the first block's names; false when nothing came back.
     // The first block comes from the articles with the tables of `joins`.
     bool countAndBlock(const QByteArray& where, const QByteArray& order, int& count, QStringList& names,
@@ -116,7 +117,7 @@ void order(benchmark::State& state, ArticleTarget* t, QString field)
         list.run(search::FindRunner::SetOrder, descending ? field + QStringLiteral(" DESC") : field);
         list.paint();
         state.PauseTiming();
-        if (list.rows() != kArticles)
+        if (list.rows() != t->rows)
             state.SkipWithError("wrong rows");
         state.ResumeTiming();
     }
@@ -181,9 +182,26 @@ void registerFor(ArticleTarget* t)
                           "OrderThroughLink/" + n, "OrderThroughLinkPlain/" + n});
 }
 
+// The orders of the large list, under the same goals.
+void registerLarge(ArticleTarget* t)
+{
+    const std::string n = t->name + "/1M";
+    using qelbench::timed;
+    timed("NewOrder/" + n, order, t, QStringLiteral("Code"));
+    timed("NewOrderPlain/" + n, plain, t, QByteArray(), QByteArray("code"), true, QByteArray());
+    addArticleGroups(t);
+    timed("OrderThroughLink/" + n, order, t, QStringLiteral("GRArticleCat.Name"));
+    timed("OrderThroughLinkPlain/" + n, plain, t, QByteArray(), QByteArray("grarticlecat.name"), true,
+          QByteArray(" LEFT JOIN grarticlecat ON grarticlecat.id = grarticle.idgrarticlecat"));
+    qelbench::addMeasure({"New order of 1,000,000 articles to the first rows painted (" + t->name + ")", 2.0,
+                          "NewOrder/" + n, "NewOrderPlain/" + n});
+    qelbench::addMeasure({"Order through a link of 1,000,000 articles to the first rows painted (" + t->name + ")", 2.0,
+                          "OrderThroughLink/" + n, "OrderThroughLinkPlain/" + n});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return qelbench::runOverArticles(argc, argv, QStringLiteral("filterbench"), g_targets, registerFor);
+    return qelbench::runOverArticles(argc, argv, QStringLiteral("filterbench"), g_targets, registerFor, registerLarge);
 }

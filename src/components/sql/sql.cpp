@@ -417,6 +417,22 @@ bool OrderBy::endsDescending() const noexcept
     return !isEmpty() && m_items->back().desc;
 }
 
+OrderBy OrderBy::reversed() const
+{
+    OrderBy o;
+    o.m_dialect = m_dialect;
+    if (isEmpty())
+        return o;
+    auto items = std::make_shared<std::vector<OrderItem>>();
+    items->reserve(m_items->size());
+    for (const OrderItem& item : *m_items) {
+        items->push_back(item.clone());
+        items->back().desc = !item.desc;
+    }
+    o.m_items = std::move(items);
+    return o;
+}
+
 Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) const&
 {
     static const std::vector<OrderItem> none;

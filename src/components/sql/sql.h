@@ -240,6 +240,9 @@ public:
     bool isEmpty() const noexcept;
     // Whether the last term goes down (false for an empty order).
     bool endsDescending() const noexcept;
+    // The same terms each going the other way: the order read backwards
+    // (Nulls, first going up and last going down, change ends too).
+    OrderBy reversed() const;
     // Limits every table the order's sub-queries read, as
     // Statement::restrictTables does.
     void restrictTables(const TableLimit& limit);

@@ -42,6 +42,30 @@ int collateNoCase(void*, int lenA, const void* a, int lenB, const void* b)
     return compareText(va, vb);
 }
 
+// The same collation over the database's own UTF-8 texts: while both go on
+// in ASCII they are compared byte by byte with the letters folded, as
+// compareText folds them; from the first byte beyond ASCII on, the texts are
+// compared whole through compareText. A sort or an index walk then converts
+// no text (most keys are ASCII).
+int collateNoCaseUtf8(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    const auto* pa = static_cast<const unsigned char*>(a);
+    const auto* pb = static_cast<const unsigned char*>(b);
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    const int n = std::min(lenA, lenB);
+    for (int i = 0; i < n; ++i) {
+        if (pa[i] >= 0x80 || pb[i] >= 0x80) {
+            const QString ta = QString::fromUtf8(static_cast<const char*>(a), lenA);
+            const QString tb = QString::fromUtf8(static_cast<const char*>(b), lenB);
+            return compareText(ta, tb);
+        }
+        const int d = fold(pa[i]) - fold(pb[i]);
+        if (d != 0)
+            return d < 0 ? -1 : 1;
+    }
+    return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+}
+
 // A stored value as a Variant; `type` says how to read numbers (dates are
 // stored as day counts, Booleans as 0/1).
 Variant fromSqlite(sqlite3_value* v, ValueType type = ValueType::Unknown)
@@ -315,6 +339,8 @@ int registerSqliteExtensions(sqlite3* db)
     if (!db)
         return SQLITE_MISUSE;
     int rc = sqlite3_create_collation_v2(db, "QELNOCASE", SQLITE_UTF16, nullptr, collateNoCase, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation_v2(db, "QELNOCASE", SQLITE_UTF8, nullptr, collateNoCaseUtf8, nullptr);
     if (rc != SQLITE_OK)
         return rc;
     for (const FnRow& row : fnRows()) {

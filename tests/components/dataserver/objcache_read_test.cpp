@@ -627,6 +627,52 @@ TEST_P(ObjCacheTest, AnOrderAndItsReverseAreEachOtherBackwards)
     }
 }
 
+// A keyed order read backwards lists the rows the other way round, Nulls,
+// texts alike but for case and equal numbers too; on SQLite the backward
+// read of an order by an indexed column comes from the index, unsorted.
+TEST_P(ObjCacheTest, AKeyedOrderReadBackwardsListsTheRowsTheOtherWayRound)
+{
+    addCompanies(300);
+    exec(QStringLiteral("UPDATE GRCompany SET DXCode = CASE ID % 4 WHEN 0 THEN NULL WHEN 1 THEN 'b' WHEN 2 THEN 'B' "
+                        "ELSE 'a' END, CreditLimit = (ID % 3) * 10"));
+    Session& s = *m_admin->Connection()->session();
+    const TypeAccess a(s, QStringLiteral("GRCompany"), right::Read);
+    const QString table = QStringLiteral("GRCompany");
+    const auto ids = [&](const Translated& order) {
+        QStringList out;
+        for (const auto& row :
+             s.query(QStringLiteral("SELECT ID FROM GRCompany ORDER BY ") + order.sql, order.binds).rows)
+            out << row.front().toString();
+        return out;
+    };
+    const struct {
+        const char* order;
+        bool indexed;
+    } cases[] = {
+        {"DXCode", true}, {"DXCode DESC", true}, {"DXCode, CreditLimit DESC", false}, {"CreditLimit", false},
+        {"", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.order);
+        const QString text = QString::fromLatin1(k.order);
+        const Translated back = gate::reversedKeyedOrder(s, table, text, a.keySql());
+        const QStringList up = ids(gate::keyedOrder(s, table, text, a.keySql()));
+        QStringList down = ids(back);
+        std::reverse(down.begin(), down.end());
+        ASSERT_EQ(up.size(), 300);
+        EXPECT_EQ(up, down);
+        if (!k.indexed || onServer())
+            continue;
+        QStringList plan;
+        for (const auto& row :
+             s.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT ID FROM GRCompany ORDER BY ") + back.sql, back.binds)
+                 .rows)
+            plan << row.back().toString();
+        EXPECT_FALSE(plan.join(QLatin1Char('\n')).contains(QStringLiteral("TEMP B-TREE")))
+            << plan.join(u'/').toStdString();
+    }
+}
+
 // A new order that puts the current row far down reads the keys from a
 // little before it on; those before are read when a place among them is
 // first asked for. Rows another user added or deleted before it meanwhile

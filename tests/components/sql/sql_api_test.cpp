@@ -13,6 +13,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 using namespace qel;
@@ -546,6 +548,48 @@ TEST(SqlSqliteExtensions, CollationFoldsNonAsciiLetters)
     EXPECT_EQ(column(h, "SELECT qel_concat(NULL, 1.5, 'a', 2)").join(u' ').toStdString(), "1.5a2");
     sqlite3_close(h);
     EXPECT_NE(registerSqliteExtensions(nullptr), SQLITE_OK);
+}
+
+// The collation orders a database's texts as compareText does, whatever the
+// database's encoding: texts alike in ASCII up to a letter beyond it, a
+// prefix, case apart, the signs between the capitals and small letters.
+TEST(SqlSqliteExtensions, CollationOrdersAsCompareTextInBothEncodings)
+{
+    const QStringList texts = {QStringLiteral("ab"),  QStringLiteral("AB"),      QStringLiteral("abÄ"),
+                               QStringLiteral("aBä"), QStringLiteral("ab_"),     QStringLiteral("AB["),
+                               QStringLiteral("ab{"), QStringLiteral("abz"),     QString(),
+                               QStringLiteral("_"),   QStringLiteral("Z"),       QStringLiteral("["),
+                               QStringLiteral("ä"),   QStringLiteral("a\u212A"), QStringLiteral("ak"),
+                               QStringLiteral("aL"),  QStringLiteral("ß"),       QStringLiteral("SS"),
+                               QStringLiteral("Ab@"), QStringLiteral("abcdé"),   QStringLiteral("ABCDE")};
+    QStringList expected = texts;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) { return detail::compareText(a, b) < 0; });
+    for (const char* encoding : {"UTF-8", "UTF-16le"}) {
+        SCOPED_TRACE(encoding);
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(":memory:", &h), SQLITE_OK);
+        ASSERT_EQ(registerSqliteExtensions(h), SQLITE_OK);
+        column(h, QByteArray("PRAGMA encoding = '" + QByteArray(encoding) + "'").constData());
+        column(h, "CREATE TABLE t (n INTEGER PRIMARY KEY, x TEXT COLLATE QELNOCASE)");
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QByteArray text = texts[i].toUtf8();
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO t VALUES (?, ?)", -1, &st, nullptr), SQLITE_OK);
+            sqlite3_bind_int(st, 1, int(i));
+            sqlite3_bind_text(st, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+        }
+        EXPECT_EQ(column(h, "SELECT x FROM t ORDER BY x, n").join(u'|').toStdString(),
+                  expected.join(u'|').toStdString());
+        // An index over the column orders alike and finds each text.
+        column(h, "CREATE INDEX tx ON t (x)");
+        EXPECT_EQ(column(h, "SELECT x FROM t INDEXED BY tx ORDER BY x, n").join(u'|').toStdString(),
+                  expected.join(u'|').toStdString());
+        EXPECT_EQ(column(h, "SELECT count(*) FROM t INDEXED BY tx WHERE x = 'abä'").join(u' ').toStdString(), "2");
+        sqlite3_close(h);
+    }
 }
 
 // ---------------------------------------------------------------- the shared value functions

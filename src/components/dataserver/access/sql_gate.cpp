@@ -312,12 +312,13 @@ sql::OrderBy parsedOrder(Session& s, const QString& text)
     return o;
 }
 
-Translated keyedOrderOf(Session& s, const QString& table, const QString& text, const QString& keySql)
+// reversed: each term, the key's too, goes the other way.
+Translated keyedOrderOf(Session& s, const QString& table, const QString& text, const QString& keySql, bool reversed)
 {
     Translated t;
-    bool descending = false;
+    bool descending = reversed;
     if (!text.trimmed().isEmpty()) {
-        sql::OrderBy o = parsedOrder(s, text);
+        sql::OrderBy o = reversed ? parsedOrder(s, text).reversed() : parsedOrder(s, text);
         descending = o.endsDescending();
         StructureCatalog catalog(s);
         t = fromEmitted(std::move(o).toSql(targetOf(s), &catalog, table));
@@ -404,7 +405,13 @@ Translated order(Session& s, const QString& table, const QString& text)
 Translated keyedOrder(Session& s, const QString& table, const QString& text, const QString& keySql)
 {
     return remembered(s, u'K', table + QLatin1Char('.') + keySql, text,
-                      [&] { return keyedOrderOf(s, table, text, keySql); });
+                      [&] { return keyedOrderOf(s, table, text, keySql, false); });
+}
+
+Translated reversedKeyedOrder(Session& s, const QString& table, const QString& text, const QString& keySql)
+{
+    return remembered(s, u'R', table + QLatin1Char('.') + keySql, text,
+                      [&] { return keyedOrderOf(s, table, text, keySql, true); });
 }
 
 }  // namespace gate

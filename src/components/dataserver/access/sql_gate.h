@@ -60,6 +60,8 @@ Translated order(Session& s, const QString& table, const QString& text);
 // read backwards, so the database walks an index on the terms either way
 // without sorting ties by the key apart.
 Translated keyedOrder(Session& s, const QString& table, const QString& text, const QString& keySql);
+// That keyed order read backwards: the last row of the one comes first.
+Translated reversedKeyedOrder(Session& s, const QString& table, const QString& text, const QString& keySql);
 
 // The terms of such an order apart, under the same rule: the value each
 // compares and whether it goes down (a row's place in the order counted by

@@ -51,15 +51,6 @@ QString databaseOrder(const QELObjCache& c, const std::function<CachePtr(const Q
     return orderOverLinks(a.session(), c, fieldsOf, text, a.table().name, a.table().key);
 }
 
-// Whether a row far down is placed by a count of the rows before it: on a
-// database server, where that count is one cheap statement; SQLite compares
-// texts by the suite's collation in the program, row by row, so there the
-// stream of the keys is cheaper.
-bool placesByCount(const Session& s)
-{
-    return s.backend->dialect().kind() == dbkind::PostgreSQL;
-}
-
 bool readLooksLikeSql(const QString& text)
 {
     const QString t = text.trimmed();
@@ -346,36 +337,45 @@ int QELObjCache::placeOfKey(int32_t key)
         if (p >= 0 || !m_keys.pending())
             return p;
     }
-    if (m_keys.pending() && !m_keys.streaming() && !hasPending() && placesByCount(*m_session)) {
-        // Further down: the database counts the rows before it, and the keys
-        // up to a little past it come in one ordered read (the rows known
-        // stay a beginning of the order).
+    if (m_keys.pending() && !m_keys.streaming() && !hasPending() && !m_rows.hasGap()) {
         requireSession();
         const TypeAccess a(*m_session, m_type, right::Read);
-        const auto fieldsOf = [this](const QString& type) { return typeFields(type); };
-        const int place =
-            placeInOrder(*m_session, a, setWhere(a), databaseOrder(*this, fieldsOf, a, m_orderText, m_linked), key);
-        if (place < 0)
-            return -1;
-        if (place >= m_rows.known()) {
-            // The keys from a little before it on; those between the rows
-            // known and them are read when a place among them is first
-            // asked for (the keys from the gap's beginning to the first
-            // after it: that it is the same key tells no row came or went
-            // before it meanwhile, else every key is read again).
-            Binds binds;
-            const QString sql = keysSql(a, binds);
-            const int from = std::max(m_rows.known(), place - Keyset::kFirstKeys / 2);
-            const auto limit = [this](int rows, int offset) {
-                return m_session->backend->dialect().limit(rows, offset);
-            };
-            m_keys.readKeysAfterGap(
-                *m_session, sql + limit(Keyset::kFirstKeys, from), binds, from, Keyset::kFirstKeys,
-                [this, sql, binds, limit](int gapFrom, int gapTo) {
-                    requireSession();
-                    if (!m_keys.fillGap(*m_session, sql + limit(gapTo - gapFrom + 1, gapFrom), binds, gapFrom, gapTo))
-                        readKeysAtOnce();
-                });
+        Binds binds;
+        const QString sql = keysSql(a, binds);
+        const auto limit = [this](int rows, int offset) { return m_session->backend->dialect().limit(rows, offset); };
+        // The keys of a gap, from its beginning to the first after it: that
+        // it is the same key tells no row came or went before it meanwhile,
+        // else every key is read again.
+        const auto fill = [this, sql, binds, limit](int gapFrom, int gapTo) {
+            requireSession();
+            if (!m_keys.fillGap(*m_session, sql + limit(gapTo - gapFrom + 1, gapFrom), binds, gapFrom, gapTo))
+                readKeysAtOnce();
+        };
+        // A row near the end (the order turned round) comes with the last
+        // keys, read backwards (limited, as the first), and the set's count;
+        // the places between are a gap.
+        Binds back;
+        const QString lastSql = keysSql(a, back, true) + limit(Keyset::kFirstKeys, 0);
+        const std::vector<int32_t> last = m_keys.lastKeys(*m_session, lastSql, back);
+        if (std::find(last.begin(), last.end(), key) != last.end()) {
+            if (!m_keys.placeLastKeys(last, TotalCount(), fill))
+                readKeysAtOnce();
+        } else {
+            // Further in: the database counts the rows before it (by an
+            // index range open at one end where the order's first term has
+            // an index), and the keys from a little before it on come in
+            // one ordered read (the places between the rows known and them
+            // are a gap).
+            const auto fieldsOf = [this](const QString& type) { return typeFields(type); };
+            const int place = placeInOrder(*m_session, a, setWhere(a),
+                                           databaseOrder(*this, fieldsOf, a, m_orderText, m_linked), key);
+            if (place < 0)
+                return -1;
+            if (place >= m_rows.known()) {
+                const int from = std::max(m_rows.known(), place - Keyset::kFirstKeys / 2);
+                m_keys.readKeysAfterGap(*m_session, sql + limit(Keyset::kFirstKeys, from), binds, from,
+                                        Keyset::kFirstKeys, fill);
+            }
         }
         stayOn(cur, beforeFirst);
         const int p = m_rows.positionOf(m_rows.byKey().value(key, -1));
@@ -487,12 +487,12 @@ void QELObjCache::finishKeyStream()
     stayOn(cur, beforeFirst);
 }
 
-QString QELObjCache::keysSql(const TypeAccess& a, Binds& binds)
+QString QELObjCache::keysSql(const TypeAccess& a, Binds& binds, bool reversed)
 {
     const WhereClause w = setWhere(a);
     binds = w.binds;
     return QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + m_session->q(a.table().name) + w.text()
-           + orderSql(a, binds);
+           + orderSql(a, binds, reversed);
 }
 
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
@@ -511,13 +511,15 @@ WhereClause QELObjCache::setWhere(const TypeAccess& a)
     return w;
 }
 
-QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
+QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds, bool reversed)
 {
     Session& s = *m_session;
     const auto fieldsOf = [this](const QString& type) { return typeFields(type); };
     const QString text = databaseOrder(*this, fieldsOf, a, m_orderText, m_linked);
-    const Translated order = a.hasKey() ? gate::keyedOrder(s, a.table().name, text, a.keySql())
-                                        : gate::order(s, a.table().name, text);
+    const QString table = a.table().name;
+    const Translated order = !a.hasKey() ? gate::order(s, table, text)
+                             : reversed  ? gate::reversedKeyedOrder(s, table, text, a.keySql())
+                                         : gate::keyedOrder(s, table, text, a.keySql());
     binds.insert(binds.end(), order.binds.begin(), order.binds.end());
     return order.sql.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.sql;
 }

@@ -135,21 +135,49 @@ bool Keyset::fillGap(Session& s, const QString& sql, const Binds& binds, int fro
     return true;
 }
 
+std::vector<int32_t> Keyset::lastKeys(Session& s, const QString& sql, const Binds& binds)
+{
+    std::vector<int32_t> keys;
+    s.forEachRow(sql, binds, {ColumnType::Id}, [&](std::vector<Variant>& r) { keys.push_back(keyValue(r[0])); });
+    return keys;
+}
+
+bool Keyset::placeLastKeys(const std::vector<int32_t>& backwards, int total, std::function<void(int, int)> fill)
+{
+    const int from = total - int(backwards.size());
+    if (from < 0)
+        return false;
+    m_stream.reset();
+    const int known = std::min(m_rows.known(), from);
+    std::vector<int32_t> order = m_rows.placed();
+    order.resize(std::size_t(from), -1);
+    const bool fresh = m_rows.byKey().isEmpty();
+    for (auto it = backwards.rbegin(); it != backwards.rend(); ++it)
+        order.push_back(storeOfKey(*it, fresh));
+    m_rows.setOrderWithGap(std::move(order), known, from, std::move(fill));
+    m_pending = false;
+    m_counted = -1;
+    restartBlocks(-1);
+    return true;
+}
+
 std::vector<int32_t> Keyset::readAll(Session& s, const QString& sql, const Binds& binds)
 {
     std::vector<int32_t> order;
     const bool fresh = m_rows.byKey().isEmpty();
-    s.forEachRow(sql, binds, {ColumnType::Id}, [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[0]);
-        int32_t st = fresh ? -1 : m_rows.byKey().value(key, -1);
-        if (st < 0) {
-            st = keyOnlyStore(key);
-        } else if (m_rows.rows()[std::size_t(st)].has(Removed)) {
-            m_rows.rows()[std::size_t(st)].flags = 0;
-        }
-        order.push_back(st);
-    });
+    s.forEachRow(sql, binds, {ColumnType::Id},
+                 [&](std::vector<Variant>& r) { order.push_back(storeOfKey(keyValue(r[0]), fresh)); });
     return order;
+}
+
+int32_t Keyset::storeOfKey(int32_t key, bool fresh)
+{
+    const int32_t st = fresh ? -1 : m_rows.byKey().value(key, -1);
+    if (st < 0)
+        return keyOnlyStore(key);
+    if (m_rows.rows()[std::size_t(st)].has(Removed))
+        m_rows.rows()[std::size_t(st)].flags = 0;
+    return st;
 }
 
 void Keyset::startStream(Session& s, const QString& sql, const Binds& binds)

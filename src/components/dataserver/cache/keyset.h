@@ -80,6 +80,15 @@ public:
     // up to the one at `to`, which must be the place's key still (false:
     // rows came or went before it since, the gap stays as it is).
     bool fillGap(Session& s, const QString& sql, const Binds& binds, int from, int to);
+    // The keys sql reads (the last of the set: its order read backwards with
+    // the dialect's limit), as they came, without stores.
+    std::vector<int32_t> lastKeys(Session& s, const QString& sql, const Binds& binds);
+    // The keys read backwards (lastKeys) end an order of `total` rows: the
+    // rows known before them stay, the places between are a gap that fill
+    // reads (fillGap) when one of them is first asked for, and no key is
+    // pending. False when they are more than the total (rows came
+    // meanwhile): nothing changed.
+    bool placeLastKeys(const std::vector<int32_t>& backwards, int total, std::function<void(int from, int to)> fill);
     // The keys of the whole set by sql, in order: a key the set has keeps its
     // store (a row removed comes back), others get a new one.
     std::vector<int32_t> readAll(Session& s, const QString& sql, const Binds& binds);
@@ -122,6 +131,9 @@ public:
 
 private:
     void takeStreamedKey(int32_t key);
+    // The store of a key read without its row: the one the set has (a row
+    // removed comes back), else a new one; fresh: the set has none.
+    int32_t storeOfKey(int32_t key, bool fresh);
     // A new store for a key read without its row.
     int32_t keyOnlyStore(int32_t key);
     // The order's places and the stores' positions after the last key:

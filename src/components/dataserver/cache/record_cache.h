@@ -337,9 +337,11 @@ private:
     QStringList addTypeColumns(const TypeAccess& a);   // answers the links a field list asks for
     void addColumnField(const TypeAccess& a, const LiveColumn& column);
     WhereClause setWhere(const TypeAccess& a);
-    QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
-    // The statement of the set's keys in its order (its conditions; the values into binds).
-    QString keysSql(const TypeAccess& a, Binds& binds);
+    // reversed: the order read backwards (a keyed set's alone).
+    QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds, bool reversed = false);
+    // The statement of the set's keys in its order, or that order read
+    // backwards (its conditions; the values into binds).
+    QString keysSql(const TypeAccess& a, Binds& binds, bool reversed = false);
     void readKeys();
     // A pending count in slices (Keyset): begun, ended.
     void startKeyStream();

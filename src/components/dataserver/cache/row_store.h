@@ -146,6 +146,8 @@ public:
     void setOrderWithGap(std::vector<int32_t>&& order, int from, int to, std::function<void(int from, int to)> fill);
     // The stores of the gap, in order (to - from of them).
     void fillGapWith(int from, const std::vector<int32_t>& stores);
+    // Whether places of the order are a gap not read yet.
+    bool hasGap() const { return m_gapFrom < m_gapTo; }
     // The order as it stands, a gap's places -1.
     const std::vector<int32_t>& placed() const { return m_order; }
     // The order and the position of every store in it (-1 for a store not
