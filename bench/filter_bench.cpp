@@ -157,6 +157,19 @@ void plain(benchmark::State& state, ArticleTarget* t, QByteArray where, QByteArr
     }
 }
 
+// A new order and an order through a link (the articles get their groups
+// first), each beside its plain side, under the names ending in n.
+void timeOrders(ArticleTarget* t, const std::string& n)
+{
+    using qelbench::timed;
+    timed("NewOrder/" + n, order, t, QStringLiteral("Code"));
+    timed("NewOrderPlain/" + n, plain, t, QByteArray(), QByteArray("code"), true, QByteArray());
+    addArticleGroups(t);
+    timed("OrderThroughLink/" + n, order, t, QStringLiteral("GRArticleCat.Name"));
+    timed("OrderThroughLinkPlain/" + n, plain, t, QByteArray(), QByteArray("grarticlecat.name"), true,
+          QByteArray(" LEFT JOIN grarticlecat ON grarticlecat.id = grarticle.idgrarticlecat"));
+}
+
 void registerFor(ArticleTarget* t)
 {
     const std::string n = t->name;
@@ -165,12 +178,7 @@ void registerFor(ArticleTarget* t)
     timed("FilterBySelectionPlain/" + n, plain, t, kPlainCondition, QByteArray("name"), false, QByteArray());
     timed("FilterUndo/" + n, undo, t);
     timed("FilterUndoPlain/" + n, plain, t, QByteArray(), QByteArray("name"), false, QByteArray());
-    timed("NewOrder/" + n, order, t, QStringLiteral("Code"));
-    timed("NewOrderPlain/" + n, plain, t, QByteArray(), QByteArray("code"), true, QByteArray());
-    addArticleGroups(t);
-    timed("OrderThroughLink/" + n, order, t, QStringLiteral("GRArticleCat.Name"));
-    timed("OrderThroughLinkPlain/" + n, plain, t, QByteArray(), QByteArray("grarticlecat.name"), true,
-          QByteArray(" LEFT JOIN grarticlecat ON grarticlecat.id = grarticle.idgrarticlecat"));
+    timeOrders(t, n);
     qelbench::addMeasure({"Filter by selection of 100,000 articles to the first rows painted (" + n + ")", 2.0,
                           "FilterBySelection/" + n, "FilterBySelectionPlain/" + n});
     qelbench::addMeasure({"Filter undo of 100,000 articles to the first rows painted (" + n + ")", 2.0,
@@ -186,13 +194,7 @@ void registerFor(ArticleTarget* t)
 void registerLarge(ArticleTarget* t)
 {
     const std::string n = t->name + "/1M";
-    using qelbench::timed;
-    timed("NewOrder/" + n, order, t, QStringLiteral("Code"));
-    timed("NewOrderPlain/" + n, plain, t, QByteArray(), QByteArray("code"), true, QByteArray());
-    addArticleGroups(t);
-    timed("OrderThroughLink/" + n, order, t, QStringLiteral("GRArticleCat.Name"));
-    timed("OrderThroughLinkPlain/" + n, plain, t, QByteArray(), QByteArray("grarticlecat.name"), true,
-          QByteArray(" LEFT JOIN grarticlecat ON grarticlecat.id = grarticle.idgrarticlecat"));
+    timeOrders(t, n);
     qelbench::addMeasure({"New order of 1,000,000 articles to the first rows painted (" + t->name + ")", 2.0,
                           "NewOrder/" + n, "NewOrderPlain/" + n});
     qelbench::addMeasure({"Order through a link of 1,000,000 articles to the first rows painted (" + t->name + ")", 2.0,
