@@ -6,6 +6,7 @@
 #include "client/sales/salestexts.h"
 #include "platform/error.h"
 #include "shared/msgbox.h"
+#include "shared/quietchildren.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -57,7 +58,11 @@ SalesDialog::SalesDialog(QWidget* parent) : QDialog(parent)
     build();
 }
 
-SalesDialog::~SalesDialog() = default;
+SalesDialog::~SalesDialog()
+{
+    // The amount paid losing the focus as the dialog goes reports its edit.
+    quietChildren(*this);
+}
 
 void SalesDialog::build()
 {

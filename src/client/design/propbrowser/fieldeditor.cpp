@@ -4,6 +4,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
 #include "platform/error.h"
+#include "shared/quietchildren.h"
 #include "shared/uistrings.h"
 
 #include <QtGui/QKeyEvent>
@@ -111,7 +112,11 @@ FieldEditor::FieldEditor(QWidget* parent)
     m_opener = [](QELDocObject& owner, const QString& procedure) { docEditScript(owner, procedure); };
 }
 
-FieldEditor::~FieldEditor() = default;
+FieldEditor::~FieldEditor()
+{
+    // A list losing the focus as the editor goes reports its text as chosen.
+    quietChildren(*this);
+}
 
 void FieldEditor::setStyle(Style style)
 {
