@@ -10,6 +10,7 @@
 // Run to the end instead (the moment never came) it prints "finished: <why>"
 // and exits with 3.
 #include "admin/database/file_backup.h"
+#include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
@@ -35,6 +36,10 @@ int fail(const QString& what)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The test's hashes are of the cheapest cost: at the default one the
+    // logon would make the password's hash again (64 MiB, two passes) and
+    // write it before the backup begins.
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     const QStringList args = app.arguments();
     filebackup::Hooks hooks;
     if (args.size() == 6 && args[1] == QLatin1String("backup")) {

@@ -359,6 +359,8 @@ TEST_P(FileBackup, ABackupKilledWhileZippingLeavesTheDatabaseAndAnOlderArchiveWh
             olderHash = hashOf(archive);
         }
         const QStringList zipsBefore = QDir(folder).entryList({QStringLiteral("*.zip"), QStringLiteral("*.part")});
+        // The backup's logon marks the session only, which the comparison leaves out.
+        const QString before = everyTable(db);
 
         QProcess child;
         startAndWaitFor(child,
@@ -366,11 +368,10 @@ TEST_P(FileBackup, ABackupKilledWhileZippingLeavesTheDatabaseAndAnOlderArchiveWh
                         QStringLiteral("zipping "));
         if (HasFatalFailure())
             return;
-        const QString atKill = everyTable(db);
         killChild(child);
 
         EXPECT_EQ(ds::sqlitefiles::integrityProblems(db), QStringList());
-        EXPECT_EQ(everyTable(db), atKill);
+        EXPECT_EQ(everyTable(db), before);
         // Under the backup's name: the older archive as it was, or nothing.
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.zip"), QStringLiteral("*.part")}), zipsBefore);
         EXPECT_EQ(hashOf(archive), olderHash);

@@ -8,6 +8,7 @@
 // At the moment it prints the moment (and the picked count) and waits for the kill. Run to
 // the end instead it prints "finished: <result>" and exits with 3.
 #include "admin/archive/archive_deletion.h"
+#include "components/dataserver/access/users.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/schema.h"
 #include "components/dataserver/core/session.h"
@@ -36,6 +37,10 @@ int fail(const QString& what)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The test's hashes are of the cheapest cost: at the default one the
+    // logon would make the password's hash again (64 MiB, two passes) and
+    // write it before the deletion begins.
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     const QStringList args = app.arguments();
     if (args.size() != 8)
         return fail(QStringLiteral("usage: qel_archive_deletion_child <database> <archive> <user> <password> <key> <cut-off> <moment>"));

@@ -9,6 +9,7 @@
 #include "client/data/sessions.h"
 #include "client/document/document.h"
 #include "client/header/qelheader.h"
+#include "components/dataserver/access/users.h"
 #include "shared/uistrings.h"
 
 #include <QtWidgets/QApplication>
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     if (argc < 3)
         return fail("usage: qel_sheet_save_child <database> <invoice id>");
     UIStrings::InitUIStrings();
+    // The demo's hashes here are of the cheapest cost: at the default one the
+    // logon would make the password's hash again (64 MiB, two passes).
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     auto session = QELDataGlobals::create();
     if (!session->LoadDB(QString::fromLocal8Bit(argv[1])))
         return fail("the database cannot be loaded");
