@@ -78,7 +78,7 @@ TEST(MemoryBudget, AnArrayBeyondTheEnginesSizeSaysSo)
             const Outcome o = runMain(source, nullptr, engine.get());
             EXPECT_EQ(o.error, 7) << o;
             EXPECT_EQ(o.text, QStringLiteral("The array is larger than scripts may make (at most 10000000 elements)."));
-            setArrayTooLargeText([](const QString& most) { return QStringLiteral("Massiiv > ") + most; });
+            setArrayTooLargeText([](const QString& most) -> QString { return QStringLiteral("Massiiv > ") + most; });
             EXPECT_EQ(runMain(source, nullptr, engine.get()).text, QStringLiteral("Massiiv > 10000000"));
             setArrayTooLargeText({});
         }
