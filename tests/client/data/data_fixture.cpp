@@ -182,9 +182,21 @@ void DataTest::rawExec(const QString& db, const QString& sql)
 QString DataTest::rawValue(const QString& db, const QString& sql)
 {
     QStringList out;
-    for (const rawdb::Row& row : onServer() ? rawdb::serverQuery(databaseName(db), sql) : rawdb::sqlite(db, sql))
-        out << rawdb::textOf(row[0]);
+    for (const QStringList& row : rawRows(db, sql))
+        out << row.value(0);
     return out.join(QLatin1Char(','));
+}
+
+std::vector<QStringList> DataTest::rawRows(const QString& db, const QString& sql)
+{
+    std::vector<QStringList> out;
+    for (const rawdb::Row& row : onServer() ? rawdb::serverQuery(databaseName(db), sql) : rawdb::sqlite(db, sql)) {
+        QStringList texts;
+        for (const QVariant& value : row)
+            texts << rawdb::textOf(value);
+        out.push_back(texts);
+    }
+    return out;
 }
 
 }  // namespace datatest

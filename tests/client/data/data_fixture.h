@@ -91,6 +91,9 @@ protected:
     void rawExec(const QString& db, const QString& sql);
     // The first column of every row as text, joined by ",".
     QString rawValue(const QString& db, const QString& sql);
+    // Every row, each column as text: one statement where a test would
+    // otherwise ask row by row.
+    std::vector<QStringList> rawRows(const QString& db, const QString& sql);
 
     QTemporaryDir m_dir;
 

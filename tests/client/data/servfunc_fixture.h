@@ -33,6 +33,7 @@ protected:
     // A statement past the server; the first column of a query as text.
     void raw(const QString& sql) { rawExec(m_db, sql); }
     QString rawText(const QString& sql) { return rawValue(m_db, sql); }
+    std::vector<QStringList> rawTable(const QString& sql) { return rawRows(m_db, sql); }
     // A database-wide option.
     void option(const QString& category, const QString& name, const qel::Variant& value);
     // A new parameters object.

@@ -19,6 +19,7 @@
 #include "support/qstring_print.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -29,6 +30,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
+#include <iterator>
 #include <map>
 
 using namespace qel;
@@ -784,21 +786,25 @@ TEST_P(TemplateOptionsTest, EveryOptionShowsItsCaptionInEachLanguage)
         int language;
         const char* column;
     } languages[] = {{lang::English, "ENG"}, {lang::Estonian, "EST"}, {lang::Latvian, "LAT"}, {lang::Finnish, "FIN"}};
-    const int definitions = rawText(QStringLiteral("SELECT COUNT(*) FROM QELOptionList")).toInt();
+    // The definitions and the translations, each read once.
+    QHash<int, std::pair<QString, QString>> definitionOf;  // ID -> name, category
+    for (const QStringList& row : rawTable(QStringLiteral("SELECT ID, Name, Category FROM QELOptionList")))
+        definitionOf.insert(row.value(0).toInt(), {row.value(1), row.value(2)});
+    const int definitions = int(definitionOf.size());
     ASSERT_GE(definitions, 10);
+    QHash<QString, QStringList> translations;  // name -> ENG, EST, LAT, FIN
+    for (const QStringList& row : rawTable(QStringLiteral("SELECT Name, ENG, EST, LAT, FIN FROM QELLanguage")))
+        translations.insert(row.value(0), row.mid(1));
     const int uiLanguage = UIStrings::UILanguage();
     int shown = 0;
-    for (const auto& l : languages) {
+    for (int column = 0; column < int(std::size(languages)); ++column) {
+        const auto& l = languages[column];
         UIStrings::setUILanguage(l.language);
-        const auto captionOf = [&](const QString& name) -> QString {
-            return rawText(QStringLiteral("SELECT %1 FROM QELLanguage WHERE Name = '%2'").arg(QLatin1String(l.column), name));
-        };
+        const auto captionOf = [&](const QString& name) { return translations.value(name).value(column); };
         const auto d = dialog(m_admin);
         for (const Page page : {Page::User, Page::General, Page::Environment}) {
             for (const PropItem* item : d->sheet(page)->properties()) {
-                const QString name = rawText(QStringLiteral("SELECT Name FROM QELOptionList WHERE ID = %1").arg(item->tag.toInt()));
-                const QString category =
-                    rawText(QStringLiteral("SELECT Category FROM QELOptionList WHERE ID = %1").arg(item->tag.toInt()));
+                const auto [name, category] = definitionOf.value(item->tag.toInt());
                 ASSERT_FALSE(name.isEmpty()) << item->key.toStdString();
                 const QString caption = captionOf(name);
                 const QString categoryCaption = captionOf(category);
