@@ -6,12 +6,18 @@
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/cache/order_place.h"
 #include "components/dataserver/core/backend.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/rights.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 
 #include <QtCore/QSet>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <limits>
@@ -26,6 +32,47 @@ namespace {
 int32_t idOf(const CachePtr& c)
 {
     return c->Field(QStringLiteral("ID")).toLong();
+}
+
+// The statements a session runs on its database while work runs: those
+// SQLite begins (not those of triggers, nor the pragma that reads the
+// database's change mark in the process), the simple queries and executions
+// libpq's trace shows sent.
+int statementsDuring(Session& s, const std::function<void()>& work)
+{
+    int count = 0;
+    if (s.backend->dialect().kind() == dbkind::SQLite) {
+        auto* db = static_cast<sqlite3*>(s.backend->nativeHandle());
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void* count, void*, void* text) {
+                const QByteArray sql(static_cast<const char*>(text));
+                if (!sql.startsWith("--") && !sql.startsWith("PRAGMA"))
+                    ++*static_cast<int*>(count);
+                return 0;
+            },
+            &count);
+        work();
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        return count;
+    }
+    auto* conn = static_cast<PGconn*>(s.backend->nativeHandle());
+    std::FILE* trace = std::tmpfile();
+    if (!trace)
+        return -1;
+    PQtrace(conn, trace);
+    PQsetTraceFlags(conn, PQTRACE_SUPPRESS_TIMESTAMPS);
+    work();
+    PQuntrace(conn);
+    std::rewind(trace);
+    char line[512];
+    while (std::fgets(line, sizeof line, trace)) {
+        const QList<QByteArray> parts = QByteArray(line).split('\t');
+        if (parts.size() >= 3 && parts[0] == "F" && (parts[2].trimmed() == "Execute" || parts[2].trimmed() == "Query"))
+            ++count;
+    }
+    std::fclose(trace);
+    return count;
 }
 
 }  // namespace
@@ -722,6 +769,33 @@ TEST_P(ObjCacheTest, TheKeysBeforeARowFarDownAreReadWhenFirstAskedFor)
     }
 }
 
+// After a new order that leaves the keys before the current row unread
+// (a row at the end, or far down), the find that takes the list back to
+// its record (from the first row, by the record's ID) runs its one
+// statement: the places not read yet are counted as rows unread, not read
+// to be counted.
+TEST_P(ObjCacheTest, AFindAfterANewOrderLeavesTheKeysNotReadYetUnread)
+{
+    addCompanies(4000);
+    const QStringList down
+        = raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC")).split(QLatin1Char(','));
+    for (const QString& code : {down.last(), QStringLiteral("C1000")}) {
+        SCOPED_TRACE(code.toStdString());
+        CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        ASSERT_TRUE(c->Find(QStringLiteral("Code = '%1'").arg(code)));
+        const int32_t id = idOf(c);
+        c->setOrder(QStringLiteral("Code DESC"));
+        bool found = false;
+        const int statements = statementsDuring(*m_admin->session(),
+                                                [&] { found = c->Find(QStringLiteral("ID = %1").arg(id)); });
+        ASSERT_TRUE(found);
+        EXPECT_EQ(statements, 1);
+        EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), code);
+        EXPECT_EQ(c->AbsolutePosition(), int(down.indexOf(code)));
+        EXPECT_EQ(column(c, QStringLiteral("Code")), down);
+    }
+}
+
 // A row the current filter leaves out is not current after a new one
 // either, and a change of the cache's own is seen by Find before the
 // database's first match.
@@ -1003,6 +1077,45 @@ TEST_P(ObjCacheTest, LinkFieldsLoadOnFirstUse)
     EXPECT_TRUE(docs->Field(QStringLiteral("Partner.Name")).isNull());
     docs->CancelUpdate();
     EXPECT_EQ(docs->Field(QStringLiteral("Partner.Code")).toText(), QStringLiteral("P1"));
+}
+
+// A client showing every row of a document (a document's rows browser)
+// reads the rows after the first block in one statement, however many the
+// document has, every row once and in the set's order.
+TEST_P(ObjCacheTest, AClientOfADocumentsRowsReadsTheRestInOneStatement)
+{
+    auto conn = m_admin->Connection();
+    struct Case {
+        int rows;
+        int statements;  // run to attach the client and read every value
+    };
+    for (const Case& c : {Case{30, 0}, Case{150, 1}, Case{450, 1}}) {
+        SCOPED_TRACE(c.rows);
+        const int32_t inv = conn->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")},
+                                            {Variant(QStringLiteral("R%1").arg(c.rows))});
+        conn->BeginTrans();
+        // Sort numbers against the order of the keys: the set's order is theirs.
+        for (int i = 0; i < c.rows; ++i)
+            conn->insertRow(QStringLiteral("SDInvoiceRow"), {QStringLiteral("IDSDInvoice"), QStringLiteral("SortNo")},
+                            {Variant(int(inv)), Variant(c.rows - i)});
+        conn->CommitTrans();
+        CachePtr docs = open(QStringLiteral("SDInvoice"), {}, QStringLiteral("ID=%1").arg(inv));
+        ASSERT_EQ(docs->RecordCount(), 1);
+        CachePtr rows = objectAs<QELObjCache>(docs->Field(QStringLiteral("SDInvoiceRow")));
+        ASSERT_TRUE(rows);
+        CachePtr client = QELObjCache::createClient();
+        QStringList sortNos;
+        const int statements = statementsDuring(*m_admin->session(), [&] {
+            client->Attach(rows);
+            sortNos = column(client, QStringLiteral("SortNo"));
+        });
+        EXPECT_EQ(statements, c.statements);
+        QStringList expected;
+        for (int i = 1; i <= c.rows; ++i)
+            expected << QString::number(i);
+        EXPECT_EQ(sortNos, expected);
+        EXPECT_EQ(rows->RecordCount(), c.rows);
+    }
 }
 
 // Filters of 100,000 terms, and long orders and Find criteria: the answer,

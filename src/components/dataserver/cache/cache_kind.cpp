@@ -219,10 +219,25 @@ const CacheSource& freeSource()
 // --- saving ---------------------------------------------------------------------------------------------------
 
 class SetSaving final : public CacheSaving {
+    // The rows of one head (a document's rows) come whole in one statement
+    // when a client shows them all: in place of the stream of the keys after
+    // the first block and the reads of those rows by key. Rows added or
+    // changed here and not saved keep the set as it is.
+    static void readRowsOfHead(QELObjCache& source)
+    {
+        if (!source.m_linked || !source.m_keys.pending() || source.m_keys.streaming() || source.hasPending())
+            return;
+        const int32_t cur = source.currentStore();
+        const bool beforeFirst = source.m_cur < 0;
+        if (source.readFirstBlock(0))
+            source.stayOn(cur, beforeFirst);
+    }
+
 public:
     bool rowEdit() const override { return false; }
     std::vector<int32_t> shownRows(QELObjCache& source) const override
     {
+        readRowsOfHead(source);
         std::vector<int32_t> out;
         out.reserve(std::size_t(source.count()));
         for (int p = 0; p < source.count(); ++p)

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+namespace qel::ds {
+class RowStore;
+}
+
 namespace qel::ds::cacheparts {
 
 // The largest block of rows one statement reads.
@@ -21,6 +25,12 @@ constexpr int kMaxBlock = 2048;
 // The padded size of a block of n keys (64, 128, ... kMaxBlock), so that
 // prepared statements are reused.
 int blockBucket(int n);
+
+// How many rows of the order from the position on (going by step, 1 or -1)
+// are not read yet, counted up to one past limit: a gap's places are such
+// rows and are not read to be counted, nor is a row known by its key alone
+// made for it.
+int unreadFrom(const RowStore& rows, int position, int step, int limit);
 
 // Whether two values are the same as stored: Null and Empty alike, texts
 // exactly (case counts), numbers by value, objects by identity.

@@ -67,6 +67,18 @@ int cacheparts::blockBucket(int n)
     return std::min(b, kMaxBlock);
 }
 
+int cacheparts::unreadFrom(const RowStore& rows, int position, int step, int limit)
+{
+    const std::vector<int32_t>& placed = rows.placed();
+    int unread = 0;
+    for (int p = position; p >= 0 && p < rows.known() && unread <= limit; p += step) {
+        const int32_t st = placed[std::size_t(p)];
+        if (st < 0 || !rows.rows().made(std::size_t(st)) || !rows.row(st).has(RowStore::Loaded | RowStore::Added))
+            ++unread;
+    }
+    return unread;
+}
+
 // --- making and opening -----------------------------------------------------------------------
 
 CachePtr QELObjCache::createServer(const std::shared_ptr<QELServ>& server, const QString& source)
@@ -241,7 +253,7 @@ void QELObjCache::openType()
         ensureLoaded(0, 1);
 }
 
-bool QELObjCache::readFirstBlock()
+bool QELObjCache::readFirstBlock(int limit)
 {
     // The rows of the first block in the set's order, read whole: one
     // statement with the conditions and order of the keys and a limit. When
@@ -256,9 +268,9 @@ bool QELObjCache::readFirstBlock()
         return false;
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
-    const QString sql =
-        m_reads.readSql() + w.text() + orderSql(a, binds) + s.backend->dialect().limit(Keyset::kFirstBlock);
-    m_keys.readFirst(s, m_reads, m_fields, m_valueSlots, sql, binds);
+    const QString sql = m_reads.readSql() + w.text() + orderSql(a, binds)
+                        + (limit > 0 ? s.backend->dialect().limit(limit) : QString());
+    m_keys.readFirst(s, m_reads, m_fields, m_valueSlots, sql, binds, limit);
     return true;
 }
 
@@ -779,16 +791,8 @@ int QELObjCache::findFirstByDatabase(const QString& criteria, const std::functio
     constexpr int kScanBlock = 2048;
     if (hasPending())
         return -2;
-    if (!m_keys.pending()) {
-        int unread = 0;
-        for (int q = 0; q < m_rows.known() && unread <= kScanBlock; ++q) {
-            const Row& r = m_rows.row(m_rows.storeAt(q));
-            if (!r.has(Loaded) && !r.has(Added))
-                ++unread;
-        }
-        if (unread <= kScanBlock)
-            return -2;
-    }
+    if (!m_keys.pending() && cacheparts::unreadFrom(m_rows, 0, 1, kScanBlock) <= kScanBlock)
+        return -2;
     requireSession();
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);

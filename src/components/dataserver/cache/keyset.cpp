@@ -60,7 +60,7 @@ void Keyset::reset()
 }
 
 void Keyset::readFirst(Session& s, const KeyReader& reads, const std::vector<FieldDef>& fields, int valueSlots,
-                       const QString& sql, const Binds& binds)
+                       const QString& sql, const Binds& binds, int limit)
 {
     // The mark before the read: a change meanwhile makes the rows checked.
     const uint16_t mark = markNow(&s);
@@ -94,7 +94,7 @@ void Keyset::readFirst(Session& s, const KeyReader& reads, const std::vector<Fie
         m_rows.byKey().insert(key, st);
         m_rows.order().push_back(st);
     });
-    m_pending = int(m_rows.order().size()) >= kFirstBlock;
+    m_pending = limit > 0 && int(m_rows.order().size()) >= limit;
     m_counted = -1;
     m_rows.orderChanged();
     m_lastLoadEnd = m_rows.known();

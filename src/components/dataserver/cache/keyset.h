@@ -58,12 +58,13 @@ public:
     // Forgets everything but the marks (the rows were reset).
     void reset();
     // The first rows of the set in its order, read whole by sql (with the
-    // dialect's limit of kFirstBlock): the keys after them are pending when
-    // the block came full. A key the set has keeps its store (and the
-    // values read before); the order is the block's alone.
+    // dialect's limit of `limit`, 0 for a statement without one that reads
+    // the whole set): the keys after them are pending when the block came
+    // full. A key the set has keeps its store (and the values read before);
+    // the order is the block's alone.
     // fields and valueSlots: the cache's, for the rows' slots.
     void readFirst(Session& s, const KeyReader& reads, const std::vector<FieldDef>& fields, int valueSlots,
-                   const QString& sql, const Binds& binds);
+                   const QString& sql, const Binds& binds, int limit);
     // The first keys of the set in its order, without their rows (sql with
     // the dialect's limit): they are the rows known, a key the set has
     // keeping its store; the keys after them are pending when the read came

@@ -816,14 +816,9 @@ bool QELObjCache::Find(const QString& criteria, int direction)
     // the database names those that match (the same condition, translated)
     // instead of every row being read; rows read already, with the cache's
     // own changes, are tested here.
-    if (m_source->findsByDatabase(*this) && !byDatabase) {
-        int unread = 0;
-        for (int q = p; q >= 0 && q < n && unread <= kScanBlock; q += backward ? -1 : 1)
-            if (!m_rows.row(m_rows.storeAt(q)).has(Loaded) && !m_rows.row(m_rows.storeAt(q)).has(Added))
-                ++unread;
-        if (unread > kScanBlock)
-            matching = matchingKeys(criteria);
-    }
+    if (m_source->findsByDatabase(*this) && !byDatabase
+        && cacheparts::unreadFrom(m_rows, p, backward ? -1 : 1, kScanBlock) > kScanBlock)
+        matching = matchingKeys(criteria);
     auto found = [&](int position) {
         leaveRow();
         m_cur = position;

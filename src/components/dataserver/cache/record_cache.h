@@ -346,7 +346,9 @@ private:
     // A pending count in slices (Keyset): begun, ended.
     void startKeyStream();
     void finishKeyStream();
-    bool readFirstBlock();   // false: the set is read by its keys instead
+    // The first block of the set (limit rows, 0: every row); false: the set
+    // is read by its keys instead.
+    bool readFirstBlock(int limit = Keyset::kFirstBlock);
     // A keyset under a new order or filter: its first block, the keys after
     // it pending (rows read before keep their stores); false when the whole
     // set is to be read instead (a row limit, rows not saved yet).
