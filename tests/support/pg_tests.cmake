@@ -105,13 +105,18 @@ add_test(NAME qel_pg_tls_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-h
 set_tests_properties(qel_pg_tls_cluster_start PROPERTIES FIXTURES_SETUP qel_pg_tls TIMEOUT 180)
 set_tests_properties(qel_pg_tls_cluster_stop PROPERTIES FIXTURES_CLEANUP qel_pg_tls TIMEOUT 120)
 
-# qel_add_tls_run(<backend test program>): its PostgreSQL tests over TLS.
+# qel_add_tls_run(<backend test program>): its PostgreSQL tests over TLS, each
+# a test of its own ("<test>/OverTls") with the time of one test, as on the
+# plain cluster: one test running them all outgrew any time on a busy machine.
 function(qel_add_tls_run name)
-  add_test(NAME ${name}.PostgreSQLOverTls COMMAND ${name} --gtest_filter=*/PostgreSQL)
-  set_tests_properties(${name}.PostgreSQLOverTls PROPERTIES
-    ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_TLS_CLUSTER_DIR}"
-    FIXTURES_REQUIRED qel_pg_tls
-    RESOURCE_LOCK qel_pg_tls
-    TIMEOUT 900
-    LABELS ${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "*/PostgreSQL"
+    TEST_SUFFIX "/OverTls"
+    PROPERTIES ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_TLS_CLUSTER_DIR}"
+               FIXTURES_REQUIRED qel_pg_tls
+               RESOURCE_LOCK qel_pg_tls
+               TIMEOUT 120
+               LABELS ${name})
 endfunction()
