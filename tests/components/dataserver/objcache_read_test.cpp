@@ -4,6 +4,7 @@
 
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/type_access.h"
+#include "components/dataserver/cache/keyset.h"
 #include "components/dataserver/cache/order_place.h"
 #include "components/dataserver/core/backend.h"
 #include "components/dataserver/core/database_kind.h"
@@ -794,6 +795,39 @@ TEST_P(ObjCacheTest, AFindAfterANewOrderLeavesTheKeysNotReadYetUnread)
         EXPECT_EQ(c->AbsolutePosition(), int(down.indexOf(code)));
         EXPECT_EQ(column(c, QStringLiteral("Code")), down);
     }
+}
+
+// After a new order that puts the current row among the last keys, the
+// places between the first keys and the last are a gap. Reading the rows
+// that end where the gap begins, as the grid reads a block beside it, reads
+// those rows alone: neither the read ahead nor the row the cursor lands on
+// after them reads every key of the gap.
+TEST_P(ObjCacheTest, ReadingTheRowsUpToAGapLeavesTheGapUnread)
+{
+    addCompanies(4000);
+    const QStringList down
+        = raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC")).split(QLatin1Char(','));
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    ASSERT_TRUE(c->Find(QStringLiteral("Code = '%1'").arg(down.last())));
+    c->setOrder(QStringLiteral("Code DESC"));
+    ASSERT_EQ(c->AbsolutePosition(), int(down.size()) - 1);
+    constexpr int kBlock = 64;
+    const int first = Keyset::kFirstKeys - kBlock;
+    Variant rows;
+    const int statements = statementsDuring(*m_admin->session(), [&] {
+        c->MoveFirst();
+        c->Move(first);
+        rows = c->GetRows(kBlock, Variant(), Variant(QStringLiteral("Code")), false);
+    });
+    EXPECT_EQ(statements, 2);  // the first row's block, the rows asked for
+    ASSERT_TRUE(rows.isArray());
+    QStringList codes;
+    for (int i = 0; i < kBlock; ++i)
+        codes << rows.array().at({i, 0}).toText();
+    EXPECT_EQ(codes, down.mid(first, kBlock));
+    // The gap is read when a place of it is asked for.
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), down.at(Keyset::kFirstKeys));
+    EXPECT_EQ(column(c, QStringLiteral("Code")), down);
 }
 
 // A row the current filter leaves out is not current after a new one

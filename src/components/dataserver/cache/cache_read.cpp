@@ -667,11 +667,14 @@ void QELObjCache::readBlockAt(int position, int end, int n)
     }
     if (!missing)
         return;
-    // Reading on where the last block ended reads larger blocks.
+    // Reading on where the last block ended reads larger blocks; the rows
+    // read beyond those asked for stop at a gap of the order, whose keys
+    // are read only when one of its places is asked for.
     const int want = std::max(n, m_keys.nextBlock(position));
+    const int stop = std::max(end, m_rows.gapAhead(position));
     std::vector<int32_t> stores;
     int p = position;
-    for (; p < m_rows.known() && int(stores.size()) < want; ++p) {
+    for (; p < stop && int(stores.size()) < want; ++p) {
         const int32_t st = m_rows.storeAt(p);
         const Row& r = m_rows.row(st);
         if (!r.has(Loaded) && !r.has(Added))

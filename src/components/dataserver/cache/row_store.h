@@ -148,6 +148,10 @@ public:
     void fillGapWith(int from, const std::vector<int32_t>& stores);
     // Whether places of the order are a gap not read yet.
     bool hasGap() const { return m_gapFrom < m_gapTo; }
+    bool inGap(int position) const { return position >= m_gapFrom && position < m_gapTo; }
+    // Where the places from `position` on run into a gap (known() when
+    // they do not): a read ahead stops there rather than read the gap.
+    int gapAhead(int position) const { return position < m_gapFrom && hasGap() ? m_gapFrom : known(); }
     // The order as it stands, a gap's places -1.
     const std::vector<int32_t>& placed() const { return m_order; }
     // The order and the position of every store in it (-1 for a store not
