@@ -438,6 +438,26 @@ GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTable
     });
 }
 
+QString GridView::rowStyle(int row, const std::function<QString()>& work)
+{
+    if (!m_painting)
+        return work();
+    if (row != m_styleRow) {
+        m_rowStyle = work();
+        m_styleRow = row;
+    }
+    return m_rowStyle;
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    m_painting = true;
+    m_styleRow = -1;
+    QTableView::paintEvent(event);
+    m_painting = false;
+    m_styleRow = -1;
+}
+
 QWidget* GridView::openEditor() const
 {
     return editorOpen() ? indexWidget(currentIndex()) : nullptr;
