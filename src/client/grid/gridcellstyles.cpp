@@ -126,7 +126,7 @@ std::optional<grid::CellLook> grid::GridCellStyles::lookAt(int row, int col)
     const auto cell = m_ctx.cellAt(col);
     if (!cell || !m_ctx.sheet)
         return std::nullopt;
-    QString name = rowStyleAt(row);
+    QString name = m_grid.GridCtrl()->rowStyle(row, [&] { return rowStyleAt(row); });
     // A style script names one of the grid's styles; the cell's wins over the list's.
     auto scripted = [&](const QString& script) {
         if (script.isEmpty())

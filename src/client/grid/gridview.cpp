@@ -385,10 +385,28 @@ bool GridSelectionModel::mayMove(const QModelIndex& from, const QModelIndex& to)
 
 // --- the view ----------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The row selectors: all of one width (the view fixes it) and a row high, so
+// the header's size is known without measuring a section. A plain header
+// measures up to 200 of its sections whenever the view lays out its rows.
+class RowSelectors : public QHeaderView {
+public:
+    explicit RowSelectors(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
+}  // namespace
+
 GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTableView(parent), m_ctx(ctx), m_grid(ctx.face)
 {
     auto* header = new GridHeader(this);
     setHorizontalHeader(header);
+    setVerticalHeader(new RowSelectors(this));
     // A click on a column's header sorts by it (GridHeader::headerClicked):
     // it selects no column, so the current row stays where it is and is
     // found again after the new order.
@@ -418,6 +436,26 @@ GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTable
         if (index.isValid() && !editorOpen() && !(this->model()->flags(index) & Qt::ItemIsEditable))
             m_grid.openRowAsDocument();
     });
+}
+
+QString GridView::rowStyle(int row, const std::function<QString()>& work)
+{
+    if (!m_painting)
+        return work();
+    if (row != m_styleRow) {
+        m_rowStyle = work();
+        m_styleRow = row;
+    }
+    return m_rowStyle;
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    m_painting = true;
+    m_styleRow = -1;
+    QTableView::paintEvent(event);
+    m_painting = false;
+    m_styleRow = -1;
 }
 
 QWidget* GridView::openEditor() const

@@ -200,6 +200,9 @@ public:
     bool closeCellEditor(bool commit);
     bool editorOpen() const { return state() == QAbstractItemView::EditingState; }
     QWidget* openEditor() const;
+    // The style of a row's cells: while the view paints, every cell of a row
+    // asks and the row's state is read once (work); otherwise work each time.
+    QString rowStyle(int row, const std::function<QString()>& work);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -215,12 +218,17 @@ protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     GridContext& m_ctx;
     QELGrid& m_grid;
     int m_editKey = 0;
     HeldKeys m_heldKeys;
+    // The row style kept while a paint lasts (row -1: none).
+    bool m_painting = false;
+    int m_styleRow = -1;
+    QString m_rowStyle;
 };
 
 }  // namespace qel::grid

@@ -16,6 +16,7 @@
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProxyStyle>
 #include <QtTest/QTest>
 
 namespace gridtest {
@@ -329,6 +330,48 @@ TEST_P(GridModelDbTest, APartEndsWhereTheViewsListOfRowsGrows)
     EXPECT_TRUE(model.isAddNewRow(total));
     EXPECT_EQ(grid->GridCtrl()->verticalHeader()->count(), total + 1);
     EXPECT_EQ(grid->GridCtrl()->currentIndex().row(), 3);
+}
+
+// The row selectors have one width: laying out many rows measures none of
+// them (a view asks its row header for its size at every layout, and a header
+// that works it out measures up to 200 of its sections each time), and the
+// selectors keep their width and the rows' height.
+TEST_P(GridModelDbTest, LayingOutManyRowsMeasuresNoRowSelector)
+{
+    // Counts the sections the header measures: each goes through its style.
+    class MeasuringStyle : public QProxyStyle {
+    public:
+        QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                               const QWidget* widget) const override
+        {
+            if (type == CT_HeaderSection)
+                ++measured;
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        }
+        mutable int measured = 0;
+    };
+    MeasuringStyle style;  // outlives the grid
+    const int total = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt();
+    ASSERT_GT(total, 200);
+    auto grid = std::make_unique<QELGrid>();
+    grid->resize(900, 420);
+    grid->setAllowAddNew(true);
+    ASSERT_TRUE(
+        grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))})));
+    QHeaderView* selectors = grid->GridCtrl()->verticalHeader();
+    selectors->setStyle(&style);
+    grid->show();
+    const int width = selectors->width();
+    style.measured = 0;
+    ASSERT_TRUE(grid->Init(dataObject(QStringLiteral("GRArticle")), Variant()));
+    settle();
+    grid->GridCtrl()->scrollToBottom();
+    grid->GridCtrl()->viewport()->grab();
+    ASSERT_EQ(selectors->count(), total + 1);
+    EXPECT_EQ(style.measured, 0);
+    EXPECT_EQ(selectors->width(), width);
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(grid->GridCtrl()->rowHeight(total), selectors->defaultSectionSize());
 }
 
 TEST_P(GridModelDbTest, ColumnsFromTheDemoListLayout)

@@ -1,14 +1,19 @@
 // Row and cell styles: the style code of a row's flags (and of its place
 // against the tree's selected node), the looks of the named styles, and a
-// full-cache grid painting its rows by their flags and style scripts.
+// full-cache grid painting its rows by their flags and style scripts, each
+// row's style worked out once a paint.
 #include "components/dataserver/core/registry_names.h"
 #include "grid_fixture.h"
 
 #include "client/document/cellstyles.h"
 #include "client/grid/gridstyle.h"
+#include "client/grid/gridview.h"
 
 #include <QtGui/QBrush>
 #include <QtGui/QFont>
+#include <QtGui/QImage>
+
+#include <map>
 
 namespace gridtest {
 namespace {
@@ -156,6 +161,60 @@ TEST_F(GridStyleTest, FullCacheRowsPaintByTheirFlagsAndScripts)
     EXPECT_EQ(m.data(m.index(3, 0), Qt::BackgroundRole).value<QBrush>().color(), colours.alternate);
     EXPECT_EQ(m.data(m.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(250, 250, 0));
     EXPECT_FALSE(m.data(m.index(2, 0), Qt::BackgroundRole).isValid());
+}
+
+// One paint works a row's style out once, whatever its columns; outside a
+// paint, and in the next paint, it is worked out afresh: a row flagged
+// between two paints is painted by its new flags.
+TEST_F(GridStyleTest, APaintWorksEachRowsStyleOutOnce)
+{
+    SDObjectPtr data = fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'P%'"));
+    auto g = makeGrid(
+        data,
+        {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name")), makeCell(1, QStringLiteral("Code"))},
+        Mode::Plain);
+    grid::GridView& view = *g->GridCtrl();
+    grid::GridModel& m = *g->model();
+    const int rows = m.rowCount();
+    ASSERT_GE(rows, 4);
+
+    // Works out through the view as the grid's styles do, counting each row.
+    std::map<int, int> worked;
+    const auto style = [&](int row) {
+        return view.rowStyle(row, [&] {
+            ++worked[row];
+            return QString();
+        });
+    };
+    m.setStyleHook([&](int row, int) -> std::optional<grid::CellLook> {
+        style(row);
+        return std::nullopt;
+    });
+    view.viewport()->grab();
+    ASSERT_FALSE(worked.empty());
+    for (const auto& [row, times] : worked)
+        EXPECT_EQ(times, 1) << "row " << row;
+    worked.clear();
+    style(0);
+    style(0);
+    EXPECT_EQ(worked[0], 2);  // no paint: each question reads the row
+
+    // The grid's own styles: row 3 flagged between two paints.
+    g->setAlternateRows(false);
+    grid::StyleColours colours;
+    colours.error = QColor(250, 250, 0);
+    g->setStyleColours(colours);
+    const auto backOf = [&](int row) {
+        const QImage shot = view.viewport()->grab().toImage();
+        return shot.pixelColor(view.visualRect(m.index(row, 1)).topLeft() + QPoint(2, 2));
+    };
+    EXPECT_NE(backOf(3), colours.error);
+    const ds::CachePtr cache = data->Data();
+    cache->setBookmark(m.bookmarkAt(3));
+    cache->SetProp(ds::cacheprop::RowValid, Variant(false));
+    m.reload();
+    EXPECT_EQ(backOf(3), colours.error);
+    EXPECT_NE(backOf(2), colours.error);
 }
 
 }  // namespace
