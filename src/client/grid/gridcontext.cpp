@@ -25,7 +25,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     requests = std::make_unique<GridRequests>(*this);
     treeMode = std::make_unique<GridTreeMode>(*this);
     designer = std::make_unique<GridDesigner>(*this);
-    filters = std::make_unique<GridFilterState>(*this);
+    filters = std::make_unique<GridFilterState>(grid, filterSide(*this));
     clipboard = std::make_unique<GridClipboard>(*this);
     rowDocument = std::make_unique<GridRowDocument>(grid, rowDocumentSide(*this));
     popupMenu = std::make_unique<GridPopupMenu>(grid, popupMenuSide(*this));

@@ -9,6 +9,12 @@ namespace qel::grid {
 
 namespace {
 
+// A row edit is under way: a change, or a new row.
+bool rowEditUnderWay(const GridContext& c)
+{
+    return c.rowEditActive || c.dataChanged || c.newRowAdded;
+}
+
 class KeyboardSide final : public GridKeyboard::Grid {
 public:
     explicit KeyboardSide(GridContext& ctx) : m_c(ctx) {}
@@ -16,7 +22,7 @@ public:
     QELBug& bug() override { return m_c.bug; }
     bool allowRowSelect() const override { return m_c.allowRowSelect; }
     bool dataChanged() const override { return m_c.dataChanged; }
-    bool rowEdited() const override { return m_c.rowEditActive || m_c.dataChanged || m_c.newRowAdded; }
+    bool rowEdited() const override { return rowEditUnderWay(m_c); }
     bool cellRefused() const override { return !m_c.cellError.isEmpty(); }
     bool closed() const override { return m_c.gridClosed; }
     Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
@@ -95,6 +101,22 @@ private:
     GridContext& m_c;
 };
 
+class FilterSide final : public GridFilterState::Grid {
+public:
+    explicit FilterSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    bool closed() const override { return m_c.gridClosed; }
+    bool rowEdited() const override { return rowEditUnderWay(m_c); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    void refuseCell(const QString& reason) override { m_c.cellError = reason; }
+    void rebind() override { m_c.binding->reBind(); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -120,6 +142,11 @@ std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx)
 std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx)
 {
     return std::make_unique<RowDocumentSide>(ctx);
+}
+
+std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx)
+{
+    return std::make_unique<FilterSide>(ctx);
 }
 
 }  // namespace qel::grid
