@@ -26,7 +26,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     treeMode = std::make_unique<GridTreeMode>(*this);
     designer = std::make_unique<GridDesigner>(*this);
     filters = std::make_unique<GridFilterState>(grid, filterSide(*this));
-    clipboard = std::make_unique<GridClipboard>(*this);
+    clipboard = std::make_unique<GridClipboard>(grid, clipboardSide(*this));
     rowDocument = std::make_unique<GridRowDocument>(grid, rowDocumentSide(*this));
     popupMenu = std::make_unique<GridPopupMenu>(grid, popupMenuSide(*this));
     cellEdit = std::make_unique<GridCellEdit>(*this);

@@ -2,6 +2,7 @@
 #include "client/grid/gridsides.h"
 
 #include "client/grid/gridbinding.h"
+#include "client/grid/gridcelledit.h"
 #include "client/grid/gridcontext.h"
 #include "client/grid/qelgrid.h"
 
@@ -117,6 +118,27 @@ private:
     GridContext& m_c;
 };
 
+class ClipboardSide final : public GridClipboard::Grid {
+public:
+    explicit ClipboardSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    bool rowEditActive() const override { return m_c.rowEditActive; }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    Variant runScript(const QString& name) override { return m_c.runScript(name); }
+    Variant runQuietScript(const QString& name) override { return m_c.runScript(name, false, true); }
+    void rowsChanged(const QString& event) override { m_c.rowsChanged(event); }
+    std::optional<paste::Value> pastedValue(int col, const QString& text, QString* error) override
+    {
+        return m_c.cellEdit->pastedValue(col, text, error);
+    }
+    void cellChanged() override { m_c.cellEdit->cellChanged(); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -147,6 +169,11 @@ std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx)
 std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx)
 {
     return std::make_unique<FilterSide>(ctx);
+}
+
+std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx)
+{
+    return std::make_unique<ClipboardSide>(ctx);
 }
 
 }  // namespace qel::grid

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/grid/gridcellbuttons.h"
+#include "client/grid/gridclipboard.h"
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
@@ -22,5 +23,6 @@ std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx);
 std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx);
 std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx);
 std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx);
+std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx);
 
 }  // namespace qel::grid
