@@ -21,7 +21,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     binding = std::make_unique<GridBinding>(*this);
     columns = std::make_unique<GridColumns>(*this);
     footer = std::make_unique<GridFooterTotals>(grid, footerSide(*this));
-    docRequests = std::make_unique<GridDocRequests>(*this);
+    docRequests = std::make_unique<GridDocRequests>(grid, docRequestsSide(*this));
     requests = std::make_unique<GridRequests>(*this);
     treeMode = std::make_unique<GridTreeMode>(*this);
     designer = std::make_unique<GridDesigner>(*this);

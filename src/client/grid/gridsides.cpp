@@ -139,6 +139,17 @@ private:
     GridContext& m_c;
 };
 
+class DocRequestsSide final : public GridDocRequests::Grid {
+public:
+    explicit DocRequestsSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    bool newRowEdited() const override { return m_c.rowEditActive && m_c.editRowBookmark.isNull(); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -174,6 +185,11 @@ std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx)
 std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx)
 {
     return std::make_unique<ClipboardSide>(ctx);
+}
+
+std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx)
+{
+    return std::make_unique<DocRequestsSide>(ctx);
 }
 
 }  // namespace qel::grid

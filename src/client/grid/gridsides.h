@@ -5,6 +5,7 @@
 
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridclipboard.h"
+#include "client/grid/griddocrequests.h"
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
@@ -24,5 +25,6 @@ std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx);
 std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx);
 std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx);
 std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx);
+std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx);
 
 }  // namespace qel::grid
