@@ -33,7 +33,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     rowSave = std::make_unique<GridRowSave>(*this);
     keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));
     dropDowns = std::make_unique<GridDropDowns>(*this);
-    quickFind = std::make_unique<GridQuickFind>(*this);
+    quickFind = std::make_unique<GridQuickFind>(grid, quickFindSide(*this));
     cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
     linkForms = std::make_unique<GridLinkForms>(*this);
     listPicker = std::make_unique<GridListPicker>(*this);

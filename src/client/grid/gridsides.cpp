@@ -150,6 +150,28 @@ private:
     GridContext& m_c;
 };
 
+class QuickFindSide final : public GridQuickFind::Grid {
+public:
+    explicit QuickFindSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    std::shared_ptr<QELDataGlobals> session() const override { return m_c.session(); }
+    bool userOptionOn(const QString& category, const QString& name) const override
+    {
+        return m_c.userOptionOn(category, name);
+    }
+    ds::CachePtr rowData() const override { return m_c.rowData(); }
+    Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    bool beginLookupEdit(int col) override { return m_c.dropDowns->beginLookupEdit(col); }
+    Variant linkedIdOf(int col) override { return m_c.dropDowns->linkedIdOf(col); }
+    bool takeNewLinkText(int col, const QString& text) override { return m_c.dropDowns->takeNewLinkText(col, text); }
+    void readListAfresh(int col) override { m_c.dropDowns->forgetList(col); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -190,6 +212,11 @@ std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx)
 std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx)
 {
     return std::make_unique<DocRequestsSide>(ctx);
+}
+
+std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx)
+{
+    return std::make_unique<QuickFindSide>(ctx);
 }
 
 }  // namespace qel::grid

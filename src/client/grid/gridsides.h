@@ -10,6 +10,7 @@
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
 #include "client/grid/gridpopupmenu.h"
+#include "client/grid/gridquickfind.h"
 #include "client/grid/gridrowdocument.h"
 
 #include <memory>
@@ -26,5 +27,6 @@ std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx);
 std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx);
 std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx);
 std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx);
+std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx);
 
 }  // namespace qel::grid
