@@ -37,7 +37,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
     linkForms = std::make_unique<GridLinkForms>(*this);
     listPicker = std::make_unique<GridListPicker>(*this);
-    cellStyles = std::make_unique<GridCellStyles>(*this);
+    cellStyles = std::make_unique<GridCellStyles>(grid, cellStylesSide(*this));
 }
 
 GridContext::~GridContext()

@@ -3,6 +3,7 @@
 
 #include "client/grid/gridbinding.h"
 #include "client/grid/gridcelledit.h"
+#include "client/grid/gridcolumns.h"
 #include "client/grid/gridcontext.h"
 #include "client/grid/qelgrid.h"
 
@@ -172,6 +173,19 @@ private:
     GridContext& m_c;
 };
 
+class CellStylesSide final : public GridCellStyles::Grid {
+public:
+    explicit CellStylesSide(GridContext& ctx) : m_c(ctx) {}
+
+    bool rowEditActive() const override { return m_c.rowEditActive; }
+    int viewRowOfEdit() const override { return m_c.viewRowOfEdit(); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    QTableView* frozenView() const override { return m_c.columns->frozenView(); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -217,6 +231,11 @@ std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx)
 std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx)
 {
     return std::make_unique<QuickFindSide>(ctx);
+}
+
+std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx)
+{
+    return std::make_unique<CellStylesSide>(ctx);
 }
 
 }  // namespace qel::grid

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/grid/gridcellbuttons.h"
+#include "client/grid/gridcellstyles.h"
 #include "client/grid/gridclipboard.h"
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfilterstate.h"
@@ -28,5 +29,6 @@ std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx);
 std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx);
 std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx);
 std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx);
+std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx);
 
 }  // namespace qel::grid
