@@ -36,7 +36,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     quickFind = std::make_unique<GridQuickFind>(grid, quickFindSide(*this));
     cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
     linkForms = std::make_unique<GridLinkForms>(*this);
-    listPicker = std::make_unique<GridListPicker>(*this);
+    listPicker = std::make_unique<GridListPicker>(grid, listPickerSide(*this));
     cellStyles = std::make_unique<GridCellStyles>(grid, cellStylesSide(*this));
 }
 

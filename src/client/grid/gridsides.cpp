@@ -186,6 +186,27 @@ private:
     GridContext& m_c;
 };
 
+class ListPickerSide final : public GridListPicker::Grid {
+public:
+    explicit ListPickerSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    Variant runScript(const QString& name) override { return m_c.runScript(name); }
+    std::optional<CellLinkRequest> cellFormRequest(const std::shared_ptr<layout::CellInfo>& cell, int col,
+                                                   bool view) override
+    {
+        return m_c.linkForms->cellFormRequest(cell, col, view);
+    }
+    bool openCellForm(CellLinkRequest& request) override
+    {
+        return m_c.linkForms->formRowsOfType(request) && m_c.linkForms->openCellForm(request);
+    }
+    void setLinkIdList(const QString& ids) override { m_c.linkForms->setLinkIdList(ids); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -236,6 +257,11 @@ std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx)
 std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx)
 {
     return std::make_unique<CellStylesSide>(ctx);
+}
+
+std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx)
+{
+    return std::make_unique<ListPickerSide>(ctx);
 }
 
 }  // namespace qel::grid

@@ -10,6 +10,7 @@
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
+#include "client/grid/gridlistpicker.h"
 #include "client/grid/gridpopupmenu.h"
 #include "client/grid/gridquickfind.h"
 #include "client/grid/gridrowdocument.h"
@@ -30,5 +31,6 @@ std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx);
 std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx);
 std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx);
 std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx);
+std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx);
 
 }  // namespace qel::grid
