@@ -35,7 +35,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     dropDowns = std::make_unique<GridDropDowns>(*this);
     quickFind = std::make_unique<GridQuickFind>(grid, quickFindSide(*this));
     cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
-    linkForms = std::make_unique<GridLinkForms>(*this);
+    linkForms = std::make_unique<GridLinkForms>(grid, linkFormsSide(*this));
     listPicker = std::make_unique<GridListPicker>(grid, listPickerSide(*this));
     cellStyles = std::make_unique<GridCellStyles>(grid, cellStylesSide(*this));
 }

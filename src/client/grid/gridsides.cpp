@@ -207,6 +207,38 @@ private:
     GridContext& m_c;
 };
 
+class LinkFormsSide final : public GridLinkForms::Grid {
+public:
+    explicit LinkFormsSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    bool rowEditActive() const override { return m_c.rowEditActive; }
+    bool newRowAdded() const override { return m_c.newRowAdded; }
+    ds::CachePtr rowData() const override { return m_c.rowData(); }
+    Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    Variant runScript(const QString& name) override { return m_c.runScript(name); }
+    void startFormAt(CellLinkRequest& request, const QString& typed) override
+    {
+        m_c.dropDowns->startLinkFormAt(request, typed);
+    }
+    bool lookupChosen() const override { return m_c.dropDowns->lookupChosen(); }
+    void setLookupChosen(bool chosen) override { m_c.dropDowns->setLookupChosen(chosen); }
+    bool takeListChoice(int col, const Variant& id, const Variant& list) override
+    {
+        return m_c.listPicker->takeListChoice(col, id, list);
+    }
+    void awaitOwnMove() override
+    {
+        m_c.dropDowns->suppressLookup(true);
+        m_c.keyboard->skipNextCtrlArrow();
+    }
+    void ownMoveDropped() override { m_c.keyboard->keepCtrlArrow(); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -262,6 +294,11 @@ std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx)
 std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx)
 {
     return std::make_unique<ListPickerSide>(ctx);
+}
+
+std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx)
+{
+    return std::make_unique<LinkFormsSide>(ctx);
 }
 
 }  // namespace qel::grid

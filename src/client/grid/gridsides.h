@@ -10,6 +10,7 @@
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
+#include "client/grid/gridlinkform.h"
 #include "client/grid/gridlistpicker.h"
 #include "client/grid/gridpopupmenu.h"
 #include "client/grid/gridquickfind.h"
@@ -32,5 +33,6 @@ std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx);
 std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx);
 std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx);
 std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx);
+std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx);
 
 }  // namespace qel::grid
