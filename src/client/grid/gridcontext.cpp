@@ -24,7 +24,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     docRequests = std::make_unique<GridDocRequests>(grid, docRequestsSide(*this));
     requests = std::make_unique<GridRequests>(*this);
     treeMode = std::make_unique<GridTreeMode>(*this);
-    designer = std::make_unique<GridDesigner>(*this);
+    designer = std::make_unique<GridDesigner>(grid, designerSide(*this));
     filters = std::make_unique<GridFilterState>(grid, filterSide(*this));
     clipboard = std::make_unique<GridClipboard>(grid, clipboardSide(*this));
     rowDocument = std::make_unique<GridRowDocument>(grid, rowDocumentSide(*this));

@@ -239,6 +239,20 @@ private:
     GridContext& m_c;
 };
 
+class DesignerSide final : public GridDesigner::Grid {
+public:
+    explicit DesignerSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    std::vector<std::shared_ptr<layout::CellInfo>>& cells() override { return m_c.cells; }
+    void loadColumn(layout::CellInfo& cell) override { m_c.columns->columnLoad(cell); }
+    void applyColumnWidth(int col) override { m_c.columns->applyColumnWidth(col); }
+    void applyColumns() override { m_c.columns->applyColumns(); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -299,6 +313,11 @@ std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx)
 std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx)
 {
     return std::make_unique<LinkFormsSide>(ctx);
+}
+
+std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx)
+{
+    return std::make_unique<DesignerSide>(ctx);
 }
 
 }  // namespace qel::grid

@@ -6,6 +6,7 @@
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridcellstyles.h"
 #include "client/grid/gridclipboard.h"
+#include "client/grid/griddesigner.h"
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
@@ -34,5 +35,6 @@ std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx);
 std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx);
 std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx);
 std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx);
+std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx);
 
 }  // namespace qel::grid
