@@ -23,7 +23,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     footer = std::make_unique<GridFooterTotals>(grid, footerSide(*this));
     docRequests = std::make_unique<GridDocRequests>(grid, docRequestsSide(*this));
     requests = std::make_unique<GridRequests>(*this);
-    treeMode = std::make_unique<GridTreeMode>(*this);
+    treeMode = std::make_unique<GridTreeMode>(grid, treeModeSide(*this));
     designer = std::make_unique<GridDesigner>(grid, designerSide(*this));
     filters = std::make_unique<GridFilterState>(grid, filterSide(*this));
     clipboard = std::make_unique<GridClipboard>(grid, clipboardSide(*this));

@@ -253,6 +253,25 @@ private:
     GridContext& m_c;
 };
 
+class TreeModeSide final : public GridTreeMode::Grid {
+public:
+    explicit TreeModeSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void runOnAddNew(const QString& script) override
+    {
+        m_c.onAddNewRan = true;
+        m_c.runScript(script);
+    }
+    std::optional<ValueList> valueListOf(int col) override { return m_c.dropDowns->valueListOf(col); }
+    void rebind() override { m_c.binding->reBind(); }
+    void markDataChanged() override { m_c.dataChanged = true; }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -318,6 +337,11 @@ std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx)
 std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx)
 {
     return std::make_unique<DesignerSide>(ctx);
+}
+
+std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx)
+{
+    return std::make_unique<TreeModeSide>(ctx);
 }
 
 }  // namespace qel::grid

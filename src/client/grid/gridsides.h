@@ -16,6 +16,7 @@
 #include "client/grid/gridpopupmenu.h"
 #include "client/grid/gridquickfind.h"
 #include "client/grid/gridrowdocument.h"
+#include "client/grid/gridtreemode.h"
 
 #include <memory>
 
@@ -36,5 +37,6 @@ std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx);
 std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx);
 std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx);
 std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx);
+std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx);
 
 }  // namespace qel::grid
