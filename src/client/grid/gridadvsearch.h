@@ -5,13 +5,17 @@
 // the register; the row's group field gets the group chosen.
 #pragma once
 
+#include "client/grid/gridquickfind.h"
+
 #include <QtCore/QString>
 
 #include <optional>
 
-namespace qel::grid {
+namespace qel {
+class QELGrid;
+}
 
-struct GridContext;
+namespace qel::grid {
 
 // The register whose links are looked up by the advanced search when the
 // user asks for it, and the option that asks.
@@ -22,6 +26,7 @@ inline constexpr const char* AdvancedSearchOption = "AdvancedSearch";
 // dialog installed, a link into another register, the option off);
 // otherwise whether the look-up ran. `open` is the grid's flag of an open
 // look-up dialog, set while the dialog is shown.
-std::optional<bool> advancedLookup(GridContext& ctx, int col, const QString& searchText, bool& open);
+std::optional<bool> advancedLookup(QELGrid& grid, GridQuickFind::Grid& side, int col, const QString& searchText,
+                                   bool& open);
 
 }  // namespace qel::grid

@@ -4,7 +4,6 @@
 // name), the required mark and every other row in the alternate colour.
 #include "components/dataserver/core/registry_names.h"
 #include "client/grid/gridcellstyles.h"
-#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellstyles.h"
@@ -18,29 +17,33 @@ namespace qel {
 using layout::CellInfo;
 namespace cp = ds::cacheprop;
 
-grid::GridCellStyles::GridCellStyles(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+grid::GridCellStyles::GridCellStyles(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side))
+{
+}
+
+grid::GridCellStyles::~GridCellStyles() = default;
 
 void grid::GridCellStyles::setAlternateRows(bool on)
 {
     m_alternateRows = on;
-    m_ctx.model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
-    m_ctx.view->viewport()->update();
+    m_grid.model()->setStyleHook([this](int row, int col) { return lookAt(row, col); });
+    m_grid.GridCtrl()->viewport()->update();
 }
 
 void grid::GridCellStyles::setMultiRow(bool on)
 {
     m_multiRow = on;
-    m_ctx.view->setWordWrap(on);
-    if (QTableView* frozen = m_ctx.columns->frozenView())
+    m_grid.GridCtrl()->setWordWrap(on);
+    if (QTableView* frozen = m_side->frozenView())
         frozen->setWordWrap(on);
     updateRowHeight();
 }
 
 void grid::GridCellStyles::updateRowHeight()
 {
-    const int height = grid::rowHeight(m_ctx.view->fontMetrics(), m_multiRow ? grid::MultiRowLines : 1);
-    m_ctx.view->verticalHeader()->setDefaultSectionSize(height);
-    if (QTableView* frozen = m_ctx.columns->frozenView())
+    const int height = grid::rowHeight(m_grid.GridCtrl()->fontMetrics(), m_multiRow ? grid::MultiRowLines : 1);
+    m_grid.GridCtrl()->verticalHeader()->setDefaultSectionSize(height);
+    if (QTableView* frozen = m_side->frozenView())
         frozen->verticalHeader()->setDefaultSectionSize(height);
 }
 
@@ -49,25 +52,26 @@ void grid::GridCellStyles::followProgramRowStyle()
     // The document list of a sheet keeps its rows as they are.
     if (m_grid.objectName() == QLatin1String(grid::DocumentListName))
         return;
-    const DocObjectPtr owner = m_ctx.doc->ScriptOB() ? m_ctx.doc->ScriptOB() : m_ctx.doc;
+    const DocObjectPtr doc = m_grid.DocOB();
+    const DocObjectPtr owner = doc->ScriptOB() ? doc->ScriptOB() : doc;
     setAlternateRows(owner->isAlternatingRowsFromDesign || cellstyle::CellStyles::program().alternatingRows());
 }
 
 QString grid::GridCellStyles::rowStyleAt(int row)
 {
-    if (!m_ctx.sheet || row < 0 || m_ctx.model->isAddNewRow(row))
+    if (!m_grid.SheetOB() || row < 0 || m_grid.model()->isAddNewRow(row))
         return QString();
     if (m_grid.rowCache) {
         // Only the row being edited is marked, and only while it fails its checks.
-        if (m_ctx.rowEditActive && row == m_ctx.viewRowOfEdit() && m_ctx.rowEdit
-            && !m_ctx.rowEdit->Data()->GetProp(cp::RowValid).isTrue())
+        if (m_side->rowEditActive() && row == m_side->viewRowOfEdit() && m_grid.rowEditData()
+            && !m_grid.rowEditData()->Data()->GetProp(cp::RowValid).isTrue())
             return grid::stylename::Error;
         return QString();
     }
-    if (!m_ctx.fullCache)
+    if (!m_grid.FullCache())
         return QString();
-    const ds::CachePtr cache = m_ctx.sheet->Data();
-    const Variant bookmark = m_ctx.model->bookmarkAt(row);
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
+    const Variant bookmark = m_grid.model()->bookmarkAt(row);
     Variant saved;
     grid::RowState state;
     try {
@@ -93,28 +97,28 @@ QString grid::GridCellStyles::rowStyleAt(int row)
 
 bool grid::GridCellStyles::sameGroupAsAbove(int row) const
 {
-    if (m_groupLink.isEmpty() || !m_ctx.sheet || row < 1 || row >= m_ctx.model->rowCount()
-        || m_ctx.model->isAddNewRow(row))
+    if (m_groupLink.isEmpty() || !m_grid.SheetOB() || row < 1 || row >= m_grid.model()->rowCount()
+        || m_grid.model()->isAddNewRow(row))
         return false;
     const QString field = m_groupLink + QStringLiteral(".ID");
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     bool same = false;
     try {
-        m_ctx.positionSheet(m_ctx.model->bookmarkAt(row));
+        m_side->positionSheet(m_grid.model()->bookmarkAt(row));
         const Variant here = cache->Field(field);
-        m_ctx.positionSheet(m_ctx.model->bookmarkAt(row - 1));
+        m_side->positionSheet(m_grid.model()->bookmarkAt(row - 1));
         const Variant above = cache->Field(field);
         same = !here.isNull() && !here.isEmpty() && here.toText() == above.toText();
     } catch (const Error&) {
         same = false;   // rows that cannot be read are not the same
     }
-    m_ctx.positionSheet(m_grid.Bookmark());
+    m_side->positionSheet(m_grid.Bookmark());
     return same;
 }
 
 bool grid::GridCellStyles::groupRepeatLocked(int row, int col)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = grid::cellAt(m_grid, col);
     if (!cell || m_groupLink.isEmpty() || !cell->flag(CellInfo::SkipN1))
         return false;
     const std::optional<grid::CellLook> look = lookAt(row, col);
@@ -123,28 +127,28 @@ bool grid::GridCellStyles::groupRepeatLocked(int row, int col)
 
 std::optional<grid::CellLook> grid::GridCellStyles::lookAt(int row, int col)
 {
-    const auto cell = m_ctx.cellAt(col);
-    if (!cell || !m_ctx.sheet)
+    const auto cell = grid::cellAt(m_grid, col);
+    if (!cell || !m_grid.SheetOB())
         return std::nullopt;
     QString name = m_grid.GridCtrl()->rowStyle(row, [&] { return rowStyleAt(row); });
     // A style script names one of the grid's styles; the cell's wins over the list's.
     auto scripted = [&](const QString& script) {
         if (script.isEmpty())
             return;
-        m_ctx.positionSheet(m_ctx.model->bookmarkAt(row));
+        m_side->positionSheet(m_grid.model()->bookmarkAt(row));
         ScriptCall call;
         call.name = script;
         call.noError = true;
         call.noLog = true;
         try {
-            const QString r = docEvaluateScript(*m_ctx.doc, call).toText();
-            if (!r.isEmpty() && grid::lookOfStyle(r, m_ctx.colours, m_grid.palette()))
+            const QString r = docEvaluateScript(*m_grid.DocOB(), call).toText();
+            if (!r.isEmpty() && grid::lookOfStyle(r, m_colours, m_grid.palette()))
                 name = r;
         } catch (const Error&) {
             qel::reportIgnoredError();
             // A style script that fails (its errors are quiet here) leaves the default style.
         }
-        m_ctx.positionSheet(m_grid.Bookmark());
+        m_side->positionSheet(m_grid.Bookmark());
     };
     scripted(m_grid.OnGetStyle);
     scripted(cell->text(CellInfo::OnGetStyle));
@@ -158,14 +162,14 @@ std::optional<grid::CellLook> grid::GridCellStyles::lookAt(int row, int col)
         return look;
     }
     // The required mark while the row has changes.
-    if (cell->flag(CellInfo::Required) && (m_ctx.dataChanged || m_ctx.doc->isChanged) && row == m_grid.Row()
-        && m_ctx.model->stored(row, col).toText().isEmpty())
+    if (cell->flag(CellInfo::Required) && (m_grid.DataChangedFlag() || m_grid.DocOB()->isChanged) && row == m_grid.Row()
+        && m_grid.model()->stored(row, col).toText().isEmpty())
         name = grid::stylename::Error2;
     if (name.isEmpty() && m_alternateRows && row % 2 == 1)
         name = grid::stylename::EvenRow;
     if (name.isEmpty())
         return std::nullopt;
-    return grid::lookOfStyle(name, m_ctx.colours, m_grid.palette());
+    return grid::lookOfStyle(name, m_colours, m_grid.palette());
 }
 
 }  // namespace qel

@@ -8,18 +8,35 @@
 
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
+
+class QTableView;
 
 namespace qel {
 class QELGrid;
+class Variant;
 
 namespace grid {
 
-struct GridContext;
-
 class GridCellStyles {
 public:
-    explicit GridCellStyles(GridContext& ctx);
+    // What the styles read of the grid beyond its face; the grid's context
+    // answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        // The row being edited (its row-edit cache prepared) and its view row (-1 none).
+        virtual bool rowEditActive() const = 0;
+        virtual int viewRowOfEdit() const = 0;
+        // The shown data put on a row.
+        virtual void positionSheet(const Variant& bookmark) = 0;
+        // The frozen columns' view (null when none).
+        virtual QTableView* frozenView() const = 0;
+    };
+
+    GridCellStyles(QELGrid& grid, std::unique_ptr<Grid> side);
+    ~GridCellStyles();
 
     // The style of a row from its flags ("" the grid's own) and the look of a cell.
     QString rowStyleAt(int row);
@@ -44,10 +61,14 @@ public:
     bool multiRow() const { return m_multiRow; }
     // Gives the rows the height of their lines in the current font (also the frozen columns).
     void updateRowHeight();
+    // The colours the styles paint with; the alternate rows' colour as the program's options have it now.
+    void setColours(const StyleColours& colours) { m_colours = colours; }
+    void followProgramAlternateColour() { m_colours.alternate = StyleColours::program().alternate; }
 
 private:
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
+    StyleColours m_colours = StyleColours::program();
     bool m_alternateRows = false;
     bool m_multiRow = false;
     QString m_groupLink;

@@ -22,13 +22,17 @@ namespace qel::grid {
 
 using layout::CellInfo;
 
+GridClipboard::GridClipboard(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+GridClipboard::~GridClipboard() = default;
+
 // --- copy and paste ------------------------------------------------------------------------------------------------------
 
 QString GridClipboard::databaseIdentity() const
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return QString();
-    const auto connection = m_ctx.sheet->Data()->Connection();
+    const auto connection = m_grid.SheetOB()->Data()->Connection();
     if (!connection || !connection->session())
         return QString();
     return clip::databaseIdentity(connection->DBKind(), connection->session()->location);
@@ -37,22 +41,22 @@ QString GridClipboard::databaseIdentity() const
 clip::CopiedRows GridClipboard::copiedRows()
 {
     clip::CopiedRows rows;
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return rows;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
-    rows.dbName = m_ctx.sheet->Data()->Connection() && m_ctx.sheet->Data()->Connection()->session()
-                      ? QFileInfo(m_ctx.sheet->Data()->Connection()->session()->location).completeBaseName()
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
+    rows.dbName = m_grid.SheetOB()->Data()->Connection() && m_grid.SheetOB()->Data()->Connection()->session()
+                      ? QFileInfo(m_grid.SheetOB()->Data()->Connection()->session()->location).completeBaseName()
                       : QString();
     rows.dbIdentity = databaseIdentity();
     rows.table = cache->TypeName();
     std::vector<int> shown;
     for (int c = 0; c < m_grid.cellCount(); ++c) {
-        if (m_ctx.view->isColumnHidden(c))
+        if (m_grid.GridCtrl()->isColumnHidden(c))
             continue;
-        const auto& cell = m_ctx.cells[std::size_t(c)];
+        const auto& cell = m_grid.cells()[std::size_t(c)];
         clip::Column col;
         col.caption = m_grid.columnCaption(c);
-        col.field = m_ctx.model->columns()[std::size_t(c)].field;
+        col.field = m_grid.model()->columns()[std::size_t(c)].field;
         const bool expression = col.field.contains(QLatin1Char('('));
         col.keyField = columnKeyField(c);
         col.stored = cell->text(CellInfo::OnDisplay).isEmpty() && !expression;
@@ -76,13 +80,13 @@ clip::CopiedRows GridClipboard::copiedRows()
         rows.values.push_back(std::move(values));
         rows.keys.push_back(std::move(keys));
     }
-    m_ctx.positionSheet(saved);
+    m_side->positionSheet(saved);
     return rows;
 }
 
 bool GridClipboard::CopyRows()
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.CopyRows"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.CopyRows"), Proc::LocalTop);
     return p.run(false, [&] {
         if (m_grid.SelBookmarks().empty())
             return false;
@@ -95,10 +99,10 @@ bool GridClipboard::CopyRows()
 
 QString GridClipboard::columnKeyField(int col) const
 {
-    const auto cell = m_ctx.cellAt(col);
-    if (!cell || col >= int(m_ctx.model->columns().size()))
+    const auto cell = cellAt(m_grid, col);
+    if (!cell || col >= int(m_grid.model()->columns().size()))
         return QString();
-    const QString field = m_ctx.model->columns()[std::size_t(col)].field;
+    const QString field = m_grid.model()->columns()[std::size_t(col)].field;
     if (field.contains(QLatin1Char('(')))
         return QString();   // an expression: nothing to write
     const QString key = cell->text(CellInfo::LinkKeyField);
@@ -112,20 +116,21 @@ QString GridClipboard::columnKeyField(int col) const
 
 bool GridClipboard::pasteRefused() const
 {
-    if (!m_ctx.sheet || m_ctx.locked || m_ctx.doc->Locked())
+    if (!m_grid.SheetOB() || m_grid.Locked() || m_grid.DocOB()->Locked())
         return true;
     // Not into a list window.
-    const DocObjectPtr owner = m_ctx.doc->ScriptOB();
+    const DocObjectPtr owner = m_grid.DocOB()->ScriptOB();
     return owner && (owner->Locked() || owner->isGrid);
 }
 
 std::optional<QSet<QString>> GridClipboard::pasteChoice() const
 {
     try {
-        const auto connection = m_ctx.sheet ? m_ctx.sheet->Data()->Connection() : nullptr;
+        const auto connection = m_grid.SheetOB() ? m_grid.SheetOB()->Data()->Connection() : nullptr;
         if (!connection)
             return std::nullopt;
-        const Variant text = connection->ReadOption(connection->UserID(), paste::optionCategory(m_ctx.doc->ShortCutID),
+        const Variant text = connection->ReadOption(connection->UserID(),
+                                                    paste::optionCategory(m_grid.DocOB()->ShortCutID),
                                                     paste::OptionName, Variant(), true);
         return text.isNull() || text.isEmpty() ? std::nullopt : paste::chosenFields(text.toText());
     } catch (const Error&) {
@@ -137,10 +142,11 @@ std::optional<QSet<QString>> GridClipboard::pasteChoice() const
 
 bool GridClipboard::pasteHandledByScript(const ds::ParamsPtr& bag)
 {
-    for (const DocObjectPtr& d : {m_ctx.doc, m_ctx.doc->ScriptOB()})
+    const DocObjectPtr doc = m_grid.DocOB();
+    for (const DocObjectPtr& d : {doc, doc->ScriptOB()})
         if (d && d->scripts())
             d->scripts()->publish(QStringLiteral("Clipboard"), bag);
-    const Variant handled = m_ctx.runScript(QStringLiteral("*Doc_Paste"), false, true);
+    const Variant handled = m_side->runQuietScript(QStringLiteral("*Doc_Paste"));
     return !handled.isEmpty() && !handled.isNull() && handled.isTrue();
 }
 
@@ -148,9 +154,9 @@ bool GridClipboard::pasteHandledByScript(const ds::ParamsPtr& bag)
 
 bool GridClipboard::EditPaste()
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.EditPaste"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.EditPaste"), Proc::LocalTop);
     return p.run(false, [&] {
-        if (pasteRefused() || !m_ctx.allowAddNew || m_grid.EditOnly)
+        if (pasteRefused() || !m_grid.AllowAddNew() || m_grid.EditOnly)
             return false;
         const QMimeData* data = QApplication::clipboard()->mimeData();
         const ds::ParamsPtr bag = clip::pastedParams(data);
@@ -174,8 +180,8 @@ std::vector<paste::Row> GridClipboard::copiedRowsOf(const ds::ParamsPtr& bag, co
     std::vector<std::pair<int, QString>> columns;
     for (int c = 0; c < g.cellCount(); ++c) {
         const QString key = columnKeyField(c);
-        if (m_ctx.view->isColumnHidden(c) || !m_ctx.cells[std::size_t(c)]->editable() || key.isEmpty()
-            || !clip::copiesValues(key) || !paste::pastes(choice, m_ctx.model->columns()[std::size_t(c)].field))
+        if (m_grid.GridCtrl()->isColumnHidden(c) || !m_grid.cells()[std::size_t(c)]->editable() || key.isEmpty()
+            || !clip::copiesValues(key) || !paste::pastes(choice, m_grid.model()->columns()[std::size_t(c)].field))
             continue;
         columns.emplace_back(c, key);
     }
@@ -202,29 +208,29 @@ std::vector<paste::Row> GridClipboard::copiedRowsOf(const ds::ParamsPtr& bag, co
 bool GridClipboard::pasteText(const QString& text)
 {
     const std::vector<QStringList> lines = clip::parseText(text);
-    if (lines.empty() || !m_ctx.sheet)
+    if (lines.empty() || !m_grid.SheetOB())
         return false;
     // The shown columns from the current one on, in the order they are shown.
-    const QHeaderView* header = m_ctx.view->horizontalHeader();
+    const QHeaderView* header = m_grid.GridCtrl()->horizontalHeader();
     std::vector<int> columns;
     for (int v = header->visualIndex(std::max(m_grid.Col(), 0)); v >= 0 && v < header->count(); ++v)
-        if (const int c = header->logicalIndex(v); !m_ctx.view->isColumnHidden(c))
+        if (const int c = header->logicalIndex(v); !m_grid.GridCtrl()->isColumnHidden(c))
             columns.push_back(c);
-    const int first = m_grid.Row() >= 0 && !m_ctx.model->isAddNewRow(m_grid.Row()) ? m_grid.Row() : -1;
+    const int first = m_grid.Row() >= 0 && !m_grid.model()->isAddNewRow(m_grid.Row()) ? m_grid.Row() : -1;
     std::vector<paste::Row> rows;
     QStringList refused;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         paste::Row row;
         const int target = first < 0 ? -1 : first + int(i);
-        row.target = target < m_ctx.model->cacheRows() ? target : -1;
+        row.target = target < m_grid.model()->cacheRows() ? target : -1;
         bool whole = true;
         for (std::size_t k = 0; k < columns.size() && k < std::size_t(lines[i].size()); ++k) {
             const int c = columns[k];
             // A column the user cannot type into takes nothing from the text.
-            if (!m_ctx.cells[std::size_t(c)]->editable())
+            if (!m_grid.cells()[std::size_t(c)]->editable())
                 continue;
             QString reason;
-            const auto value = m_ctx.cellEdit->pastedValue(c, lines[i][qsizetype(k)], &reason);
+            const auto value = m_side->pastedValue(c, lines[i][qsizetype(k)], &reason);
             if (!value) {
                 refused << UIStrings::GetUIString(textid::PasteRefusedValue)
                                .arg(i + 1)
@@ -240,7 +246,7 @@ bool GridClipboard::pasteText(const QString& text)
     }
     const bool written = writePastedRows(rows);
     if (!refused.isEmpty()) {
-        m_ctx.setStatus(refused.first());
+        m_side->setStatus(refused.first());
         docMsgBox(UIStrings::GetUIString(textid::PasteRefusedLines) + QLatin1Char('\n')
                       + refused.join(QLatin1Char('\n')),
                   msgstyle::Exclamation);
@@ -272,15 +278,15 @@ bool GridClipboard::writePastedRows(const std::vector<paste::Row>& rows)
 {
     if (rows.empty() || !m_grid.commitRow())
         return false;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     const auto writeRow = [&](const paste::Row& row) {
         if (row.target >= 0)
-            m_ctx.positionSheet(m_ctx.model->bookmarkAt(row.target));
+            m_side->positionSheet(m_grid.model()->bookmarkAt(row.target));
         else
             cache->AddNew();
         for (const paste::Value& v : row.values) {
-            const auto& cell = m_ctx.cells[std::size_t(v.col)];
-            if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !m_ctx.runScript(when).isTrue())
+            const auto& cell = m_grid.cells()[std::size_t(v.col)];
+            if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !m_side->runScript(when).isTrue())
                 continue;
             try {
                 cache->setField(v.field, v.value);
@@ -288,32 +294,33 @@ bool GridClipboard::writePastedRows(const std::vector<paste::Row>& rows)
                 qWarning("grid: pasting %s: %s", qPrintable(v.field), qPrintable(e.description()));
             }
             if (const QString valid = cell->text(CellInfo::Valid); !valid.isEmpty())
-                m_ctx.runScript(valid);
+                m_side->runScript(valid);
         }
         cache->Update();
         if (!m_grid.Valid.isEmpty())
-            m_ctx.runScript(m_grid.Valid);
+            m_side->runScript(m_grid.Valid);
         return cache->Bookmark();
     };
     Variant last;
     {
         // The scripts may leave what depends on every row until the paste is done.
-        const ScriptFlag pasting(m_ctx.doc->ScriptOB() ? *m_ctx.doc->ScriptOB() : *m_ctx.doc, QStringLiteral("@PastingRows"));
+        const DocObjectPtr doc = m_grid.DocOB();
+        const ScriptFlag pasting(doc->ScriptOB() ? *doc->ScriptOB() : *doc, QStringLiteral("@PastingRows"));
         for (const paste::Row& row : rows)
             last = writeRow(row);
     }
     // What depends on every row (the document's totals) once, after the last.
-    m_ctx.rowsChanged(QString::fromLatin1(grid::event::AfterPaste));
-    m_ctx.cellEdit->cellChanged();
-    m_ctx.model->syncRows();
-    if (const int at = m_ctx.model->rowOf(last); at >= 0)
+    m_side->rowsChanged(QString::fromLatin1(grid::event::AfterPaste));
+    m_side->cellChanged();
+    m_grid.model()->syncRows();
+    if (const int at = m_grid.model()->rowOf(last); at >= 0)
         m_grid.setCurrentCell(at, std::max(m_grid.Col(), 0));
     return true;
 }
 
 bool GridClipboard::PasteSpecial()
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.PasteSpecial"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.PasteSpecial"), Proc::LocalTop);
     return p.run(false, [&] {
         if (pasteRefused())
             return false;
@@ -326,17 +333,17 @@ bool GridClipboard::PasteSpecial()
         const auto stored = pasteChoice();
         std::vector<paste::FieldEntry> entries;
         for (int c = 0; c < m_grid.cellCount(); ++c) {
-            const auto& cell = m_ctx.cells[std::size_t(c)];
-            if (m_ctx.view->isColumnHidden(c) || !cell->editable())
+            const auto& cell = m_grid.cells()[std::size_t(c)];
+            if (m_grid.GridCtrl()->isColumnHidden(c) || !cell->editable())
                 continue;
-            const QString field = m_ctx.model->columns()[std::size_t(c)].field;
+            const QString field = m_grid.model()->columns()[std::size_t(c)].field;
             entries.push_back({m_grid.columnCaption(c), field, columnKeyField(c), paste::pastes(stored, field)});
         }
         if (!paste::fieldChooser() || !paste::fieldChooser()(&m_grid, entries))
             return true;
-        const auto connection = m_ctx.sheet->Data()->Connection();
+        const auto connection = m_grid.SheetOB()->Data()->Connection();
         if (connection)
-            connection->WriteOption(connection->UserID(), paste::optionCategory(m_ctx.doc->ShortCutID),
+            connection->WriteOption(connection->UserID(), paste::optionCategory(m_grid.DocOB()->ShortCutID),
                                     paste::OptionName, Variant(paste::optionText(entries)));
         EditPaste();
         return true;
@@ -347,7 +354,7 @@ bool GridClipboard::PasteSpecial()
 
 Variant GridClipboard::DuplicateRows(const SDObjectPtr& data)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.DuplicateRows"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.DuplicateRows"));
     return p.run(Variant(), [&] {
         const ds::CachePtr cache = data ? data->Data() : nullptr;
         if (!cache || !cache->Source() || cache->isBOF() || cache->isEOF())
@@ -379,25 +386,25 @@ Variant GridClipboard::DuplicateRows(const SDObjectPtr& data)
 
 bool GridClipboard::duplicateCurrentRow()
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.DuplicateRow"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.DuplicateRow"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!duplicatePossible())
             return false;
-        if ((m_ctx.dataChanged || m_ctx.rowEditActive) && !m_grid.commitRow())
+        if ((m_grid.DataChangedFlag() || m_side->rowEditActive()) && !m_grid.commitRow())
             return false;
         const Variant sourceRow = m_grid.Bookmark();
-        m_ctx.positionSheet(sourceRow);
-        const Variant copy = DuplicateRows(m_ctx.sheet);
+        m_side->positionSheet(sourceRow);
+        const Variant copy = DuplicateRows(m_grid.SheetOB());
         if (copy.isNull() || copy.isEmpty())
             return false;
-        const ds::CachePtr cache = m_ctx.sheet->Data();
+        const ds::CachePtr cache = m_grid.SheetOB()->Data();
         cache->setField(QLatin1String(pseudo::SourceRow), sourceRow);
         if (!m_grid.OnAddNew.isEmpty())
-            m_ctx.runScript(m_grid.OnAddNew);
+            m_side->runScript(m_grid.OnAddNew);
         cache->Update();
-        m_ctx.model->syncRows();
+        m_grid.model()->syncRows();
         m_grid.setBookmark(copy);
-        m_ctx.cellEdit->cellChanged();
+        m_side->cellChanged();
         m_grid.RefreshRow();
         if (m_grid.TreeShown())
             m_grid.TreePopulate();
@@ -407,7 +414,8 @@ bool GridClipboard::duplicateCurrentRow()
 
 bool GridClipboard::duplicatePossible() const
 {
-    return m_ctx.fullCache && m_ctx.sheet && !m_ctx.locked && !m_ctx.doc->Locked() && !m_grid.EditOnly && m_grid.AddNewMode() == addnew::None && m_grid.Row() >= 0;
+    return m_grid.FullCache() && m_grid.SheetOB() && !m_grid.Locked() && !m_grid.DocOB()->Locked() && !m_grid.EditOnly
+           && m_grid.AddNewMode() == addnew::None && m_grid.Row() >= 0;
 }
 
 }  // namespace qel::grid

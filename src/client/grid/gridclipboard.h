@@ -5,10 +5,9 @@
 // and a row duplicated with the child rows that belong to it. The grid is
 // the face (CopyRows, EditPaste, PasteSpecial, DuplicateRows, ...); the
 // work lives here (gridclipboard.cpp; the pure parts in gridclip.h and
-// gridpaste.h).
+// gridpaste.h). What it needs beyond the face's public members it asks
+// through GridClipboard::Grid.
 #pragma once
-
-#include "client/grid/gridcontext.h"
 
 #include "client/data/sdobject.h"
 #include "client/grid/gridclip.h"
@@ -17,20 +16,43 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qel {
+class QELBug;
 class QELGrid;
 }
 
 namespace qel::grid {
 
-struct GridContext;
-
 class GridClipboard {
 public:
-    explicit GridClipboard(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+    // What copy and paste read of the grid beyond its face and ask of its
+    // other parts; the grid's context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // The current row is being edited (its row-edit cache prepared).
+        virtual bool rowEditActive() const = 0;
+        // The shown data put on a row; the status text.
+        virtual void positionSheet(const Variant& bookmark) = 0;
+        virtual void setStatus(const QString& text) = 0;
+        // A script of the document; quiet: no error when the document has none.
+        virtual Variant runScript(const QString& name) = 0;
+        virtual Variant runQuietScript(const QString& name) = 0;
+        // Rows changed as a whole: the event script and RowsChanged.
+        virtual void rowsChanged(const QString& event) = 0;
+        // What a pasted text writes into a cell, checked as a typed text is
+        // (GridCellEdit::pastedValue); the current row has a change.
+        virtual std::optional<paste::Value> pastedValue(int col, const QString& text, QString* error) = 0;
+        virtual void cellChanged() = 0;
+    };
+
+    GridClipboard(QELGrid& grid, std::unique_ptr<Grid> side);
+    ~GridClipboard();
 
     // Copies the selected rows to the clipboard.
     bool CopyRows();
@@ -67,8 +89,8 @@ private:
     // "*Doc_AfterPaste" runs once after the last row.
     bool writePastedRows(const std::vector<paste::Row>& rows);
 
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
 };
 
 }  // namespace qel::grid

@@ -21,23 +21,23 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     binding = std::make_unique<GridBinding>(*this);
     columns = std::make_unique<GridColumns>(*this);
     footer = std::make_unique<GridFooterTotals>(grid, footerSide(*this));
-    docRequests = std::make_unique<GridDocRequests>(*this);
+    docRequests = std::make_unique<GridDocRequests>(grid, docRequestsSide(*this));
     requests = std::make_unique<GridRequests>(*this);
-    treeMode = std::make_unique<GridTreeMode>(*this);
-    designer = std::make_unique<GridDesigner>(*this);
-    filters = std::make_unique<GridFilterState>(*this);
-    clipboard = std::make_unique<GridClipboard>(*this);
+    treeMode = std::make_unique<GridTreeMode>(grid, treeModeSide(*this));
+    designer = std::make_unique<GridDesigner>(grid, designerSide(*this));
+    filters = std::make_unique<GridFilterState>(grid, filterSide(*this));
+    clipboard = std::make_unique<GridClipboard>(grid, clipboardSide(*this));
     rowDocument = std::make_unique<GridRowDocument>(grid, rowDocumentSide(*this));
     popupMenu = std::make_unique<GridPopupMenu>(grid, popupMenuSide(*this));
     cellEdit = std::make_unique<GridCellEdit>(*this);
     rowSave = std::make_unique<GridRowSave>(*this);
     keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));
     dropDowns = std::make_unique<GridDropDowns>(*this);
-    quickFind = std::make_unique<GridQuickFind>(*this);
+    quickFind = std::make_unique<GridQuickFind>(grid, quickFindSide(*this));
     cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
-    linkForms = std::make_unique<GridLinkForms>(*this);
-    listPicker = std::make_unique<GridListPicker>(*this);
-    cellStyles = std::make_unique<GridCellStyles>(*this);
+    linkForms = std::make_unique<GridLinkForms>(grid, linkFormsSide(*this));
+    listPicker = std::make_unique<GridListPicker>(grid, listPickerSide(*this));
+    cellStyles = std::make_unique<GridCellStyles>(grid, cellStylesSide(*this));
 }
 
 GridContext::~GridContext()

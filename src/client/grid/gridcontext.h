@@ -102,7 +102,6 @@ struct GridContext {
     std::vector<std::shared_ptr<layout::CellInfo>> cells;
     int buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
     std::shared_ptr<layout::BrowInfo> browInfo;
-    StyleColours colours = StyleColours::program();
     CellDialogs* dialogs = nullptr;
     std::vector<QString> selectionOrder;   // bookmarks (as text) of the selected rows, as they were selected
 

@@ -7,7 +7,6 @@
 // the whole cell array back to its owner (the layout object or the row
 // sheet's description), which grows in steps of 20 cells.
 #include "client/grid/griddesigner.h"
-#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/data/datamap.h"
@@ -134,6 +133,10 @@ bool fitsKind(const CellInfo& cell, Fits fits)
 
 }  // namespace
 
+GridDesigner::GridDesigner(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+GridDesigner::~GridDesigner() = default;
+
 void GridDesigner::setBrowseILP(ILayoutProps* host)
 {
     m_browseILP = host ? host->ILayoutProps::ref() : std::weak_ptr<ILayoutProps>();
@@ -146,11 +149,11 @@ ILayoutProps* GridDesigner::browseILP() const
 
 void GridDesigner::InitPropH()
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.InitPropH"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.InitPropH"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         PropHandler& ph = PropHandler::instance();
-        ph.setScriptOB(m_ctx.doc->ScriptOB());
+        ph.setScriptOB(m_grid.DocOB()->ScriptOB());
         ph.setPBType(int16_t(browseILP() ? propgroup::Column | propgroup::List : propgroup::Column));
         ph.setOB(&m_grid);
         ph.setEnabled(true);
@@ -161,24 +164,24 @@ void GridDesigner::InitPropH()
 int GridDesigner::designColumn() const
 {
     const int col = m_grid.Col() >= 0 ? m_grid.Col() : m_designColumn;
-    return col >= 0 && col < int(m_ctx.cells.size()) && !showsStandIn() ? col : -1;
+    return col >= 0 && col < int(m_side->cells().size()) && !showsStandIn() ? col : -1;
 }
 
 bool GridDesigner::showsStandIn() const
 {
-    return m_ctx.cells.size() == 1 && m_ctx.cells.front()->number(CellInfo::LOID) == StandInLoid;
+    return m_side->cells().size() == 1 && m_side->cells().front()->number(CellInfo::LOID) == StandInLoid;
 }
 
 std::shared_ptr<CellInfo> GridDesigner::selectedCell() const
 {
     const int col = designColumn();
-    return col >= 0 ? m_ctx.cells[std::size_t(col)] : nullptr;
+    return col >= 0 ? m_side->cells()[std::size_t(col)] : nullptr;
 }
 
 void GridDesigner::layoutChanged()
 {
-    const DocObjectPtr owner = m_ctx.doc->ScriptOB();
-    (owner ? *owner : *m_ctx.doc).isLayoutChanged = true;
+    const DocObjectPtr owner = m_grid.DocOB()->ScriptOB();
+    (owner ? *owner : *m_grid.DocOB()).isLayoutChanged = true;
 }
 
 void GridDesigner::noteLayoutOwner(const ObjectPtr& owner, const Variant& cells)
@@ -195,7 +198,7 @@ void GridDesigner::writeCellArray()
     std::vector<Variant> items;
     items.reserve(std::size_t(m_cellCapacity));
     if (!showsStandIn())
-        for (const auto& cell : m_ctx.cells)
+        for (const auto& cell : m_side->cells())
             items.push_back(Variant(ObjectPtr(cell)));
     items.resize(std::size_t(m_cellCapacity));   // Empty after the last cell
     const Variant array(VariantArray::fromList(std::move(items)));
@@ -213,7 +216,7 @@ QString GridDesigner::designTranslated(const QString& text, bool toStored) const
     const int ui = UIStrings::UILanguage();
     const Variant v = QELDataMap::instance().Translate(text, toStored ? ui : IdentifierLanguage,
                                                        toStored ? IdentifierLanguage : ui,
-                                                       m_ctx.sheet ? m_ctx.sheet->serverID() : 1);
+                                                       m_grid.SheetOB() ? m_grid.SheetOB()->serverID() : 1);
     return v.isNull() || v.isEmpty() ? text : v.toText();
 }
 
@@ -223,7 +226,7 @@ void GridDesigner::designSelect(int col)
     if (col < 0 || col >= m_grid.cellCount())
         return;
     // A grid without rows has no current cell: the designer's choice is kept instead.
-    if (m_ctx.model->rowCount() > 0)
+    if (m_grid.model()->rowCount() > 0)
         m_grid.setCurrentCell(std::max(m_grid.Row(), 0), col);
 }
 
@@ -233,10 +236,10 @@ Variant GridDesigner::ReadProp(int32_t group, const QString& name)
         ILayoutProps* host = browseILP();
         return host ? host->ReadProp(group, name) : Variant();
     }
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_ReadProp"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (isProp(name, "_noedit_")) {
-            const FormInfoPtr form = m_ctx.doc->FInfo();
+            const FormInfoPtr form = m_grid.DocOB()->FInfo();
             return Variant(form && form->NoUpdate());
         }
         const auto cell = selectedCell();
@@ -277,10 +280,10 @@ Variant GridDesigner::ReadProp(int32_t group, const QString& name)
 
 QString GridDesigner::linkedFormName(const QString& index) const
 {
-    if (index.isEmpty() || !m_ctx.sheet)
+    if (index.isEmpty() || !m_grid.SheetOB())
         return QString();
     // The index is taken as a quoted literal.
-    const ds::CachePtr forms = SDObject::openRecords(m_ctx.sheet->Server(), QStringLiteral("QELForms"), QString(),
+    const ds::CachePtr forms = SDObject::openRecords(m_grid.SheetOB()->Server(), QStringLiteral("QELForms"), QString(),
                                                      QStringLiteral("QELIndex=") + text::SQLQuote(index), QString(),
                                                      QString());
     if (!forms || forms->RecordCount() == 0)
@@ -295,7 +298,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
         ILayoutProps* host = browseILP();
         return host && host->ChangeProp(group, name, value);
     }
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_ChangeProp"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.ILayoutProps_ChangeProp"));
     return p.run(false, [&] {
         const auto cell = selectedCell();
         if (!cell)
@@ -305,7 +308,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
         bool repaint = false;
         if (isProp(name, "Caption")) {
             cell->setCaption(value.toText());
-            Q_EMIT m_ctx.model->headerDataChanged(Qt::Horizontal, col, col);
+            Q_EMIT m_grid.model()->headerDataChanged(Qt::Horizontal, col, col);
         } else if (isProp(name, "Type")) {
             // A grid column never shows a fixed text: Text is taken as Data.
             int32_t type = value.toLongOr(celltype::Data);
@@ -313,7 +316,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
                 type = celltype::Data;
             cell->setType(type);
             cell->setSlot(CellInfo::TempCType, Variant(int(type)));
-            m_ctx.columns->columnLoad(*cell);
+            m_side->loadColumn(*cell);
             rebuild = true;
         } else if (isProp(name, "Expr")) {
             const QString expr = isFieldType(cell->type()) ? designTranslated(value.toText(), true) : value.toText();
@@ -325,7 +328,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
             rebuild = true;
         } else if (isProp(name, "Width")) {
             cell->setWidth(int32_t(value.toLongOr(0)));
-            m_ctx.columns->applyColumnWidth(col);
+            m_side->applyColumnWidth(col);
         } else if (isProp(name, "Locked")) {
             cell->setEditable(!value.toBool());
             repaint = true;
@@ -369,18 +372,18 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
         cell->setSlot(CellInfo::Generated, Variant(false));
         layoutChanged();
         if (rebuild) {
-            m_ctx.columns->applyColumns();
+            m_side->applyColumns();
             PropHandler::instance().Refresh();
         }
         if (rebuild || repaint)
-            m_ctx.view->viewport()->update();
+            m_grid.GridCtrl()->viewport()->update();
         return true;
     });
 }
 
 bool GridDesigner::AddPropOB(int32_t group, int32_t& layoutId)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_AddPropOB"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.ILayoutProps_AddPropOB"));
     const bool added = p.run(false, [&] {
         if (group != propgroup::Column) {
             ILayoutProps* host = browseILP();
@@ -388,7 +391,7 @@ bool GridDesigner::AddPropOB(int32_t group, int32_t& layoutId)
         }
         // The stand-in column of a grid without a layout gives way to the designed ones.
         if (showsStandIn())
-            m_ctx.cells.clear();
+            m_side->cells().clear();
         if (m_grid.cellCount() >= m_cellCapacity)
             m_cellCapacity = m_grid.cellCount() + CellArrayStep;
         const int col = m_grid.cellCount();
@@ -400,9 +403,9 @@ bool GridDesigner::AddPropOB(int32_t group, int32_t& layoutId)
         cell->setEditable(true);
         cell->setVisible(true);
         // Not built: no caption and no field until the designer gives them.
-        m_ctx.cells.push_back(cell);
-        m_ctx.columns->applyColumns();
-        cell->setWidth(m_ctx.view->columnWidth(col) * TwipsPerPixel);
+        m_side->cells().push_back(cell);
+        m_side->applyColumns();
+        cell->setWidth(m_grid.GridCtrl()->columnWidth(col) * TwipsPerPixel);
         writeCellArray();
         designSelect(col);
         return true;
@@ -417,7 +420,7 @@ bool GridDesigner::RemovePropOB(int32_t group)
         ILayoutProps* host = browseILP();
         return host && host->RemovePropOB(group);
     }
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_RemovePropOB"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.ILayoutProps_RemovePropOB"));
     if (m_removingColumn)
         return false;
     m_removingColumn = true;
@@ -430,12 +433,12 @@ bool GridDesigner::RemovePropOB(int32_t group)
         if (col < 0)
             return false;
         if (m_grid.DropOpen())
-            m_ctx.drop->hide();
-        m_ctx.cells.erase(m_ctx.cells.begin() + col);
+            m_grid.dropDown()->hide();
+        m_side->cells().erase(m_side->cells().begin() + col);
         // The last column may go too: the grid then has none (no stand-in).
-        m_ctx.columns->applyColumns();
+        m_side->applyColumns();
         writeCellArray();
-        m_ctx.model->reload();
+        m_grid.model()->reload();
         designSelect(std::min(col, m_grid.cellCount() - 1));
         layoutChanged();
         return true;
@@ -444,7 +447,7 @@ bool GridDesigner::RemovePropOB(int32_t group)
 
 bool GridDesigner::ShiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_ShiftPropOB"));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.ILayoutProps_ShiftPropOB"));
     m_lastShiftedLoid = 0;
     const bool moved = p.run(false, [&] {
         if (group != propgroup::Column) {
@@ -455,25 +458,25 @@ bool GridDesigner::ShiftPropOB(int32_t group, int32_t direction)
         const int other = direction == TowardsStart ? c - 1 : c + 1;
         if (c < 0 || other < 0 || other >= m_grid.cellCount())
             return false;
-        const auto movedCell = m_ctx.cells[std::size_t(c)];
-        const auto otherCell = m_ctx.cells[std::size_t(other)];
+        const auto movedCell = m_side->cells()[std::size_t(c)];
+        const auto otherCell = m_side->cells()[std::size_t(other)];
         // Both keep their shown widths; their data types are derived again.
         const auto keepWidth = [&](CellInfo& cell, int shownAt) {
             if (cell.width() == 0)
-                cell.setWidth(m_ctx.view->columnWidth(shownAt) * TwipsPerPixel);
+                cell.setWidth(m_grid.GridCtrl()->columnWidth(shownAt) * TwipsPerPixel);
             cell.setSlot(CellInfo::DataType, Variant(datatype::Unknown));
         };
         movedCell->setSlot(CellInfo::Generated, Variant(false));
         keepWidth(*movedCell, c);
         keepWidth(*otherCell, other);
-        std::swap(m_ctx.cells[std::size_t(c)], m_ctx.cells[std::size_t(other)]);
-        m_ctx.columns->columnLoad(*otherCell);
-        m_ctx.columns->columnLoad(*movedCell);
-        m_ctx.columns->applyColumns();
+        std::swap(m_side->cells()[std::size_t(c)], m_side->cells()[std::size_t(other)]);
+        m_side->loadColumn(*otherCell);
+        m_side->loadColumn(*movedCell);
+        m_side->applyColumns();
         writeCellArray();
         designSelect(other);
         if (m_grid.Row() >= 0)
-            m_ctx.view->scrollTo(m_ctx.model->index(m_grid.Row(), other));
+            m_grid.GridCtrl()->scrollTo(m_grid.model()->index(m_grid.Row(), other));
         m_lastShiftedLoid = int32_t(otherCell->number(CellInfo::LOID));
         return true;
     });
@@ -497,7 +500,8 @@ QString GridDesigner::GetPropOBName(int32_t group, int16_t position)
         ILayoutProps* host = browseILP();
         return host ? host->GetPropOBName(group, position) : QString();
     }
-    return position >= 0 && position < int(m_ctx.cells.size()) ? m_ctx.cells[std::size_t(position)]->caption() : QString();
+    return position >= 0 && position < int(m_side->cells().size()) ? m_side->cells()[std::size_t(position)]->caption()
+                                                                   : QString();
 }
 
 bool GridDesigner::SelectProbOB(int32_t group, int16_t position)
@@ -506,7 +510,7 @@ bool GridDesigner::SelectProbOB(int32_t group, int16_t position)
         ILayoutProps* host = browseILP();
         return host && host->SelectProbOB(group, position);
     }
-    if (m_ctx.cells.empty() || position < 0 || position >= int(m_ctx.cells.size()))
+    if (m_side->cells().empty() || position < 0 || position >= int(m_side->cells().size()))
         return false;
     designSelect(position);
     return designColumn() == position;
@@ -527,7 +531,7 @@ SDObjectPtr GridDesigner::GetMasterSDO(int32_t group)
         ILayoutProps* host = browseILP();
         return host ? host->GetMasterSDO(group) : nullptr;
     }
-    return m_ctx.sheet;
+    return m_grid.SheetOB();
 }
 
 }  // namespace qel::grid

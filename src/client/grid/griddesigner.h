@@ -7,8 +7,6 @@
 // cellArrayWriter), which grows in steps of 20 cells.
 #pragma once
 
-#include "client/grid/gridcontext.h"
-
 #include "client/document/docinterfaces.h"
 #include "platform/variant.h"
 
@@ -16,8 +14,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qel {
+class QELBug;
 class QELGrid;
 namespace layout {
 class CellInfo;
@@ -26,11 +26,25 @@ class CellInfo;
 
 namespace qel::grid {
 
-struct GridContext;
-
 class GridDesigner {
 public:
-    explicit GridDesigner(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+    // What the designer changes of the grid beyond its face; the grid's
+    // context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // The grid's cells, which the designer adds, removes and moves.
+        virtual std::vector<std::shared_ptr<layout::CellInfo>>& cells() = 0;
+        // The columns made again from the cells: a cell's column read from
+        // its description, one column's width, all of them.
+        virtual void loadColumn(layout::CellInfo& cell) = 0;
+        virtual void applyColumnWidth(int col) = 0;
+        virtual void applyColumns() = 0;
+    };
+
+    GridDesigner(QELGrid& grid, std::unique_ptr<Grid> side);
+    ~GridDesigner();
 
     void setBrowseILP(ILayoutProps* host);
     ILayoutProps* browseILP() const;
@@ -60,8 +74,8 @@ private:
     QString designTranslated(const QString& text, bool toStored) const;
     QString linkedFormName(const QString& index) const;
 
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     std::weak_ptr<ILayoutProps> m_browseILP;
     std::weak_ptr<Object> m_layoutOwner;
     int m_cellCapacity = 0;         // elements of the owner's cell array

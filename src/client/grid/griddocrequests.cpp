@@ -1,7 +1,6 @@
 #include "client/grid/griddocrequests.h"
 
 #include "client/grid/gridconst.h"
-#include "client/grid/gridcontext.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "platform/error.h"
@@ -59,7 +58,7 @@ private:
     GridDocRequests* m_requests;
 };
 
-GridDocRequests::GridDocRequests(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+GridDocRequests::GridDocRequests(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
 
 GridDocRequests::~GridDocRequests()
 {
@@ -72,7 +71,7 @@ void GridDocRequests::attach()
 {
     if (!m_events)
         m_events = std::make_shared<GridScriptEvents>(*this);
-    m_link.attach(*m_ctx.doc, m_events);
+    m_link.attach(*m_grid.DocOB(), m_events);
 }
 
 void GridDocRequests::detach()
@@ -93,10 +92,10 @@ void GridDocRequests::DoRefreshRow()
 
 void GridDocRequests::DoGetCache(const QString& link, ObjectPtr& cache)
 {
-    if (!m_grid.LinkName.isEmpty() || !m_ctx.fullCache || !m_ctx.sheet)
+    if (!m_grid.LinkName.isEmpty() || !m_grid.FullCache() || !m_grid.SheetOB())
         return;
     try {
-        if (const SDObjectPtr rows = m_ctx.sheet->GetCache(link))
+        if (const SDObjectPtr rows = m_grid.SheetOB()->GetCache(link))
             cache = rows->Data();
     } catch (const Error&) {
         reportIgnoredError();
@@ -105,10 +104,10 @@ void GridDocRequests::DoGetCache(const QString& link, ObjectPtr& cache)
 
 void GridDocRequests::DoCheckCache(const QString& link, bool& exists)
 {
-    if (!m_grid.LinkName.isEmpty() || !m_ctx.fullCache || !m_ctx.sheet)
+    if (!m_grid.LinkName.isEmpty() || !m_grid.FullCache() || !m_grid.SheetOB())
         return;
     try {
-        exists = m_ctx.sheet->CheckCache(link);
+        exists = m_grid.SheetOB()->CheckCache(link);
     } catch (const Error&) {
         reportIgnoredError();
     }
@@ -117,23 +116,23 @@ void GridDocRequests::DoCheckCache(const QString& link, bool& exists)
 void GridDocRequests::DoOnNewRow(bool& retVal) const
 {
     const bool onAddNewRow = m_grid.AddNewMode() == grid::addnew::Current;
-    if (m_grid.LinkName.isEmpty() && m_ctx.fullCache)
+    if (m_grid.LinkName.isEmpty() && m_grid.FullCache())
         retVal = onAddNewRow;
     else if (m_grid.rowCache)
-        retVal = onAddNewRow || (m_ctx.rowEditActive && m_ctx.editRowBookmark.isNull());
+        retVal = onAddNewRow || m_side->newRowEdited();
 }
 
 void GridDocRequests::DoRefreshBrowser(const QString& what)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.mSBEProxy_DoRefreshBrowser"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.mSBEProxy_DoRefreshBrowser"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (!m_ctx.browInfo && !m_ctx.fullCache && !m_grid.rowCache)
+        if (!m_grid.browInfo() && !m_grid.FullCache() && !m_grid.rowCache)
             return;   // a plain list
         const bool rebind = what.compare(RebindRequest, Qt::CaseInsensitive) == 0;
         const bool named = what.isEmpty() || m_grid.LinkName.startsWith(what, Qt::CaseInsensitive);   // "" names every grid
-        if ((rebind && (!m_grid.LinkName.isEmpty() || m_ctx.fullCache)) || named) {
-            if (m_ctx.dataChanged) {
+        if ((rebind && (!m_grid.LinkName.isEmpty() || m_grid.FullCache())) || named) {
+            if (m_grid.DataChangedFlag()) {
                 try {
                     m_grid.commitRow();
                 } catch (const Error&) {
@@ -149,16 +148,16 @@ void GridDocRequests::DoRefreshBrowser(const QString& what)
         const qsizetype dot = what.indexOf(QLatin1Char('.'));
         if (dot < 0 || !m_grid.isVisible() || what.left(dot).compare(m_grid.LinkName, Qt::CaseInsensitive) != 0)
             return;
-        if (m_ctx.dataChanged)
+        if (m_grid.DataChangedFlag())
             m_grid.RefreshRow();
         else
-            m_ctx.view->viewport()->update();
+            m_grid.GridCtrl()->viewport()->update();
     });
 }
 
 void GridDocRequests::DoReloadLayout(const Variant& layout, const QString& area, bool& retVal)
 {
-    if (!m_ctx.fullCache || area.compare(m_grid.LinkName, Qt::CaseInsensitive) != 0)
+    if (!m_grid.FullCache() || area.compare(m_grid.LinkName, Qt::CaseInsensitive) != 0)
         return;
     try {
         retVal = m_grid.InitLayout(layout);

@@ -12,16 +12,26 @@
 #include <memory>
 
 namespace qel {
+class QELBug;
 class QELGrid;
 
 namespace grid {
 
-struct GridContext;
 class GridScriptEvents;
 
 class GridDocRequests {
 public:
-    explicit GridDocRequests(GridContext& ctx);
+    // What the requests read of the grid beyond its face; the grid's
+    // context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // A new row is being edited (started, not yet saved).
+        virtual bool newRowEdited() const = 0;
+    };
+
+    GridDocRequests(QELGrid& grid, std::unique_ptr<Grid> side);
     ~GridDocRequests();
     GridDocRequests(const GridDocRequests&) = delete;
     GridDocRequests& operator=(const GridDocRequests&) = delete;
@@ -49,8 +59,8 @@ public:
     void DoReloadLayout(const Variant& layout, const QString& area, bool& retVal);
 
 private:
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     std::shared_ptr<GridScriptEvents> m_events;   // the grid's answers to "Doc"
     ScriptEventsLink m_link;                      // registered with the window's script owner
 };

@@ -6,7 +6,6 @@
 #include "client/grid/gridfilter.h"
 #include "client/grid/shownterms.h"
 #include "client/grid/gridview.h"
-#include "client/grid/gridbinding.h"
 #include "client/grid/qelgrid.h"
 #include "components/dataserver/server/connection.h"
 #include "components/layout/cellinfo.h"
@@ -71,6 +70,10 @@ QString sortFieldOf(const CellInfo& cell, const ds::CachePtr& data)
 
 }  // namespace
 
+GridFilterState::GridFilterState(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+GridFilterState::~GridFilterState() = default;
+
 void GridFilterState::reset()
 {
     m_rowFilter.forget();
@@ -78,32 +81,32 @@ void GridFilterState::reset()
 
 bool GridFilterState::PrepareSort(const QString& orderText)
 {
-    const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
-    for (const auto& cell : m_ctx.cells)
+    const ds::CachePtr data = m_grid.SheetOB() ? m_grid.SheetOB()->Data() : nullptr;
+    for (const auto& cell : m_grid.cells())
         cell->setSlot(CellInfo::SortOrder, Variant(sortStateIn(orderText, sortFieldOf(*cell, data))));
-    m_ctx.view->horizontalHeader()->viewport()->update();
+    m_grid.GridCtrl()->horizontalHeader()->viewport()->update();
     return true;
 }
 
 bool GridFilterState::HeaderClick(int col, bool shift)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BrowGrid_HeadClick"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BrowGrid_HeadClick"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        const auto cell = m_ctx.cellAt(col);
-        if (!cell || !m_ctx.sheet || m_ctx.gridClosed || m_ctx.dataChanged || m_ctx.rowEditActive || m_ctx.newRowAdded || m_ctx.doc->isChanged)
+        const auto cell = cellAt(m_grid, col);
+        if (!cell || !m_grid.SheetOB() || m_side->closed() || m_side->rowEdited() || m_grid.DocOB()->isChanged)
             return false;
-        if (m_ctx.view->editorOpen())
+        if (m_grid.GridCtrl()->editorOpen())
             return false;
         if (!sortableByClick(*cell))
             return false;
-        const ds::CachePtr cache = m_ctx.sheet->Data();
+        const ds::CachePtr cache = m_grid.SheetOB()->Data();
         // The current row is found again by its ID after the new order.
         Variant id;
         try {
             const Variant at = m_grid.Bookmark();
             if (!at.isNull() && !at.isEmpty()) {
-                m_ctx.positionSheet(at);
+                m_side->positionSheet(at);
                 id = cache->Field(QStringLiteral("ID"));
             }
         } catch (const Error&) {
@@ -123,33 +126,33 @@ bool GridFilterState::HeaderClick(int col, bool shift)
             } catch (const Error&) {
                 reportIgnoredError();
             }
-            m_ctx.setStatus(e.description());
+            m_side->setStatus(e.description());
             return false;
         }
         // The marks show the order as it stands (a second path through a
         // link is not in it).
-        for (const auto& each : m_ctx.cells)
+        for (const auto& each : m_grid.cells())
             each->setSlot(CellInfo::SortOrder, Variant(sortStateIn(order, sortFieldOf(*each, cache))));
-        m_ctx.doc->DataBKM = Variant::null();
+        m_grid.DocOB()->DataBKM = Variant::null();
         if (!id.isEmpty() && !id.isNull()) {
             const Condition c =
                 searchCondition(QStringLiteral("ID"), datatype::Long, SearchType::Equal, id.toText());
             try {
                 if (c.ok() && cache->Find(c.text, 0))
-                    m_ctx.doc->DataBKM = cache->Bookmark();
+                    m_grid.DocOB()->DataBKM = cache->Bookmark();
             } catch (const Error&) {
                 reportIgnoredError();
             }
         }
-        const int scroll = m_ctx.view->horizontalScrollBar()->value();
-        m_ctx.binding->reBind();
-        if (!m_ctx.doc->DataBKM.isNull())
-            m_grid.setBookmark(m_ctx.doc->DataBKM);
+        const int scroll = m_grid.GridCtrl()->horizontalScrollBar()->value();
+        m_side->rebind();
+        if (!m_grid.DocOB()->DataBKM.isNull())
+            m_grid.setBookmark(m_grid.DocOB()->DataBKM);
         if (m_grid.Row() >= 0)
             m_grid.setCurrentCell(m_grid.Row(), col);
-        m_ctx.view->horizontalScrollBar()->setValue(scroll);
-        m_ctx.view->horizontalHeader()->viewport()->update();
-        m_ctx.doc->NotifyContainer(QStringLiteral("ntfyOrderChanged"));
+        m_grid.GridCtrl()->horizontalScrollBar()->setValue(scroll);
+        m_grid.GridCtrl()->horizontalHeader()->viewport()->update();
+        m_grid.DocOB()->NotifyContainer(QStringLiteral("ntfyOrderChanged"));
         return true;
     });
 }
@@ -157,7 +160,7 @@ bool GridFilterState::HeaderClick(int col, bool shift)
 GridHeader::Marks GridFilterState::headerMarks(int col) const
 {
     GridHeader::Marks m;
-    if (const auto cell = m_ctx.cellAt(col)) {
+    if (const auto cell = cellAt(m_grid, col)) {
         m.selFilter = !cell->text(CellInfo::SelFilter).isEmpty();
         m.rowFilter = !cell->text(CellInfo::ColRowFilter).isEmpty();
         m.sort = cell->text(CellInfo::SortOrder);
@@ -167,36 +170,37 @@ GridHeader::Marks GridFilterState::headerMarks(int col) const
 
 QString GridFilterState::FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col, const QString& value)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.FilterBySel"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.FilterBySel"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(QString(), [&] {
         const bool current = col < 0;
         if (current)
             col = m_grid.Col();
-        const auto cell = m_ctx.cellAt(col);
-        if (!cell || !m_ctx.sheet)
+        const auto cell = cellAt(m_grid, col);
+        if (!cell || !m_grid.SheetOB())
             return QString();
         if (cellvalue::showsTableList(*cell))
             return QString();
-        FilterInput in = columnInput(*cell, *m_ctx.sheet->Data());
+        FilterInput in = columnInput(*cell, *m_grid.SheetOB()->Data());
         in.qualifier = qualifier;
         // A text kept in every language is compared as the column shows it
         // (a qualified field is the caller's own term).
         if (qualifier.isEmpty() && showsUserLanguage(*cell))
-            in.field = shownTerm(*m_ctx.sheet->Data(), in.field, UIStrings::UILanguage());
+            in.field = shownTerm(*m_grid.SheetOB()->Data(), in.field, UIStrings::UILanguage());
         in.rowFilter = rowFilter;
         in.exclude = exclude;
         if (current) {
             in.value = m_grid.Text();
-            if (auto* line = qobject_cast<QLineEdit*>(m_ctx.view->openEditor()); line && line->hasSelectedText()) {
+            if (auto* line = qobject_cast<QLineEdit*>(m_grid.GridCtrl()->openEditor());
+                line && line->hasSelectedText()) {
                 in.selected = line->selectedText();
                 in.selStart = line->selectionStart();
             }
             const int row = m_grid.Row();
             if (row >= 0 && !in.onDisplay.isEmpty())
-                in.stored = m_ctx.model->stored(row, col);
+                in.stored = m_grid.model()->stored(row, col);
             else if (row >= 0 && cell->type() == celltype::Structure)
-                in.stored = m_ctx.model->stored(row, col);
+                in.stored = m_grid.model()->stored(row, col);
             if (!rowFilter && !exclude && !listSelectionIds().empty())
                 in.selectedIds = listSelectionIds();
         } else {
@@ -205,14 +209,14 @@ QString GridFilterState::FilterBySel(const QString& qualifier, bool rowFilter, b
         }
         const FilterResult r = filterBySelection(in);
         if (r.refused) {
-            m_ctx.cellError = r.error;
+            m_side->refuseCell(r.error);
             Q_EMIT m_grid.CellError(col, r.error);
-            m_ctx.setStatus(r.error);
+            m_side->setStatus(r.error);
             return QString();
         }
         if (!r.condition.isEmpty() && !rowFilter && !exclude) {
             cell->setSlot(CellInfo::SelFilter, Variant(r.condition));
-            m_ctx.view->horizontalHeader()->viewport()->update();
+            m_grid.GridCtrl()->horizontalHeader()->viewport()->update();
         }
         return r.condition;
     });
@@ -230,15 +234,15 @@ std::vector<int32_t> GridFilterState::listSelectionIds()
 
 bool GridFilterState::LetRowFilter(const QString& filter, int col)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.LetRowFilter"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.LetRowFilter"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        for (const auto& cell : m_ctx.cells)
+        for (const auto& cell : m_grid.cells())
             cell->setSlot(CellInfo::ColRowFilter, Variant(QString()));
         m_rowFilter.drop();
-        if (!m_ctx.sheet)
+        if (!m_grid.SheetOB())
             return false;
-        const ds::CachePtr cache = m_ctx.sheet->Data();
+        const ds::CachePtr cache = m_grid.SheetOB()->Data();
         // The row filter narrows the rows the data was loaded with: the
         // load's own filter stays and comes back when the row filter goes.
         const QString base = m_rowFilter.base(cache->Filter());
@@ -249,7 +253,7 @@ bool GridFilterState::LetRowFilter(const QString& filter, int col)
         } catch (const Error& e) {
             // The cache refused the condition: the rows as loaded, the reason shown.
             ok = false;
-            m_ctx.setStatus(e.description());
+            m_side->setStatus(e.description());
             try {
                 cache->setFilter(base);
             } catch (const Error&) {
@@ -259,17 +263,17 @@ bool GridFilterState::LetRowFilter(const QString& filter, int col)
         if (filter.isEmpty() || !ok)
             m_rowFilter.forget();
         if (ok && !filter.isEmpty()) {
-            if (const auto cell = m_ctx.cellAt(col < 0 ? m_grid.Col() : col))
+            if (const auto cell = cellAt(m_grid, col < 0 ? m_grid.Col() : col))
                 cell->setSlot(CellInfo::ColRowFilter, Variant(filter));
             m_rowFilter.narrow(filter);
         }
-        const int scroll = m_ctx.view->horizontalScrollBar()->value();
+        const int scroll = m_grid.GridCtrl()->horizontalScrollBar()->value();
         const int current = m_grid.Col();
-        m_ctx.binding->reBind();
+        m_side->rebind();
         if (m_grid.Row() >= 0 && current >= 0)
             m_grid.setCurrentCell(m_grid.Row(), current);
-        m_ctx.view->horizontalScrollBar()->setValue(scroll);
-        m_ctx.view->horizontalHeader()->viewport()->update();
+        m_grid.GridCtrl()->horizontalScrollBar()->setValue(scroll);
+        m_grid.GridCtrl()->horizontalHeader()->viewport()->update();
         return ok;
     });
 }

@@ -67,13 +67,15 @@ bool QELGrid::hasLinkForm(layout::CellInfo& cell)
     return cell.idLinkForm() != 0 || (cell.linkInfo() && cell.linkInfo()->namesForm());
 }
 
-grid::GridLinkForms::GridLinkForms(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+grid::GridLinkForms::GridLinkForms(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+grid::GridLinkForms::~GridLinkForms() = default;
 
 bool grid::GridLinkForms::OpenLinkForm(int col, bool asDocument, const QString& searchText)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
-        const auto cell = m_ctx.cellAt(col);
+        const auto cell = grid::cellAt(m_grid, col);
         if (!cell)
             return false;
         const int type = cell->tempCType();
@@ -90,42 +92,44 @@ bool grid::GridLinkForms::OpenLinkForm(int col, bool asDocument, const QString& 
         const bool currentRow = expr.compare(QLatin1String(CurrentRow), Qt::CaseInsensitive) == 0;
         if (subObject && !currentRow && !isLinkPath(expr))
             return false;
-        m_ctx.positionSheet(m_grid.Bookmark());
+        m_side->positionSheet(m_grid.Bookmark());
         // The row being edited is read from the row-edit cache, any other from the rows.
-        const ds::CachePtr rows = m_ctx.rowEditActive ? m_ctx.rowData() : m_ctx.sheet->Data();
+        const ds::CachePtr rows = m_side->rowEditActive() ? m_side->rowData() : m_grid.SheetOB()->Data();
         const bool onRow = rows && !rows->isBOF() && !rows->isEOF() && m_grid.AddNewMode() != grid::addnew::Current;
 
         if (!formRowsOfType(r))
             return false;
         if (subObject) {
             // A part of the current record: the row must exist.
-            if (!onRow && !m_ctx.newRowAdded)
+            if (!onRow && !m_side->newRowAdded())
                 return false;
             if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
-                m_ctx.dropDowns->initProxies(col, true);
-                if (!m_ctx.runScript(script).isTrue())
+                m_grid.initProxies(col, true);
+                if (!m_side->runScript(script).isTrue())
                     return false;
             }
             if (!r.data)
-                r.data = currentRow ? m_ctx.sheet : m_ctx.sheet->GetCache(expr.left(expr.indexOf(QLatin1Char('.'))));
+                r.data = currentRow ? m_grid.SheetOB()
+                                    : m_grid.SheetOB()->GetCache(expr.left(expr.indexOf(QLatin1Char('.'))));
             if (!r.data)
                 return false;
         } else if (isLinkPath(expr)) {
             r.selectField = expr.mid(expr.indexOf(QLatin1Char('.')) + 1);
-            const grid::LinkSource link = m_ctx.dropDowns->linkSourceOf(col);
+            const grid::LinkSource link = m_grid.linkSourceOf(col);
             if (onRow && link.valid)
                 r.chosenId = rows->Field(link.keyField).toLongOr(0);
             r.idList = r.chosenId != 0 ? QString::number(r.chosenId) : QString();
         } else {
-            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_ctx.model->shownText(m_grid.Row(), col) : QString());
+            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_grid.model()->shownText(m_grid.Row(), col)
+                                                                : QString());
             r.chosenId = ids.id;
             r.idList = ids.list;
         }
         if (!subObject && !searchText.isEmpty())
-            m_ctx.dropDowns->startLinkFormAt(r, searchText);
+            m_side->startFormAt(r, searchText);
         if (const QString script = cell->text(CellInfo::Script); !subObject && !script.isEmpty()) {
-            m_ctx.dropDowns->initProxies(col);
-            cell->setSlot(CellInfo::ScriptResult, m_ctx.runScript(script));
+            m_grid.initProxies(col);
+            cell->setSlot(CellInfo::ScriptResult, m_side->runScript(script));
         }
         return openCellForm(r);
     });
@@ -135,7 +139,7 @@ std::optional<grid::CellLinkRequest> grid::GridLinkForms::cellFormRequest(const 
                                                                          bool view)
 {
     // Not while a form is being opened, and only on a row.
-    if (m_grid.linkFormOpening() || m_grid.Row() < 0 || !m_ctx.sheet || !m_ctx.sheet->Data())
+    if (m_grid.linkFormOpening() || m_grid.Row() < 0 || !m_grid.SheetOB() || !m_grid.SheetOB()->Data())
         return std::nullopt;
     if (!m_grid.hasLinkForm(*cell)) {
         docMsgBox(UIStrings::GetUIString(grid::textid::LinkFormNotDetermined), msgstyle::Exclamation);
@@ -146,13 +150,13 @@ std::optional<grid::CellLinkRequest> grid::GridLinkForms::cellFormRequest(const 
     r.col = col;
     r.asDocument = cell->linkInfo() && cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
     // A locked grid or document shows the form for viewing: nothing may come back.
-    r.readOnly = view || m_ctx.locked || m_ctx.doc->Locked() || !m_ctx.allowUpdate || !cell->editable()
-                 || m_ctx.gridDisabled;
+    r.readOnly = view || m_grid.Locked() || m_grid.DocOB()->Locked() || !m_grid.AllowUpdate() || !cell->editable()
+                 || m_grid.GridDisabled();
     // A look-up the user started by typing (or a second one after a choice on
     // the same cell) offers the rows of the cell's stored input filter; the
     // condition goes to the form as it is, the grid builds no query from it.
-    if (m_ctx.dropDowns->lookupChosen())
-        r.inputFilter = m_ctx.doc->LoadInputFilter(cell);
+    if (m_side->lookupChosen())
+        r.inputFilter = m_grid.DocOB()->LoadInputFilter(cell);
     return r;
 }
 
@@ -161,7 +165,7 @@ bool grid::GridLinkForms::formRowsOfType(grid::CellLinkRequest& r)
     const QString objectType = r.cell->text(CellInfo::LinkObjectType);
     if (objectType.isEmpty())
         return true;
-    const DataGlobalsPtr g = m_ctx.doc->GData();
+    const DataGlobalsPtr g = m_grid.DocOB()->GData();
     r.data = g ? g->GetObject(objectType, r.cell->text(CellInfo::ListFilter), r.cell->text(CellInfo::LinkOrderField))
                : nullptr;
     return r.data != nullptr;
@@ -194,13 +198,13 @@ bool grid::GridLinkForms::openCellForm(grid::CellLinkRequest& r)
     QELCommands::instance().AddTarget(cellLinkCommand(), m_grid.commandTarget());
     // The rows wait for the sub-object form before they take input again.
     if (r.subObject)
-        m_ctx.view->setEnabled(false);
+        m_grid.GridCtrl()->setEnabled(false);
     return true;
 }
 
 bool grid::GridLinkForms::showCellLinkForm(const grid::CellLinkRequest& r)
 {
-    DocWindow* window = m_ctx.doc->OBForm();
+    DocWindow* window = m_grid.DocOB()->OBForm();
     const FormCachePtr forms = window ? window->linkFCache() : nullptr;
     if (!forms)
         return false;
@@ -227,7 +231,7 @@ void grid::GridLinkForms::dropLinkFormWait()
         return;
     QELCommands::instance().RemoveTarget(cellLinkCommand(), m_grid.commandTarget());
     if (m_cellLinkSubObject)
-        m_ctx.view->setEnabled(true);
+        m_grid.GridCtrl()->setEnabled(true);
     m_cellLinkSuffix.clear();
     m_cellLinkCol = -1;
 }
@@ -246,26 +250,26 @@ bool grid::GridLinkForms::linkFormAnswer(const QString& command, const Args& par
             return true;
         if (!changed.isTrue()) {
             // Nothing changed there: the link's rows are read afresh next time.
-            const auto cell = m_ctx.cellAt(col);
+            const auto cell = grid::cellAt(m_grid, col);
             const QString expr = cell ? cell->expr() : QString();
-            if (m_ctx.sheet && isLinkPath(expr)) {
-                m_ctx.positionSheet(m_ctx.editedRowBookmark());
-                m_ctx.sheet->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'))));
+            if (m_grid.SheetOB() && isLinkPath(expr)) {
+                m_side->positionSheet(m_side->editedRowBookmark());
+                m_grid.SheetOB()->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'))));
             }
             return true;
         }
         // The part of the record changed: the row shows it.
         if (m_grid.Row() >= 0)
-            m_ctx.model->refreshRow(m_grid.Row());
+            m_grid.model()->refreshRow(m_grid.Row());
         Q_EMIT m_grid.DataChanged();
         return true;
     }
     if (param(2).isTrue()) {
-        m_ctx.dropDowns->setLookupChosen(false);
+        m_side->setLookupChosen(false);
         return true;   // cancelled
     }
     if (takeCellChoice(col, param(0), param(1))) {
-        m_ctx.dropDowns->setLookupChosen(true);
+        m_side->setLookupChosen(true);
         leaveCellToTheRight(col);
     }
     return true;
@@ -273,21 +277,21 @@ bool grid::GridLinkForms::linkFormAnswer(const QString& command, const Args& par
 
 bool grid::GridLinkForms::takeCellChoice(int col, const Variant& chosenId, const Variant& list)
 {
-    if (const auto cell = m_ctx.cellAt(col); cell && cell->tempCType() == celltype::CsvList)
-        return m_ctx.listPicker->takeListChoice(col, chosenId, list);
+    if (const auto cell = grid::cellAt(m_grid, col); cell && cell->tempCType() == celltype::CsvList)
+        return m_side->takeListChoice(col, chosenId, list);
     const int32_t id = chosenId.toLongOr(0);
     if (id == 0)
         return false;
-    const grid::LinkSource link = m_ctx.dropDowns->linkSourceOf(col);
+    const grid::LinkSource link = m_grid.linkSourceOf(col);
     if (link.valid) {
-        m_ctx.positionSheet(m_grid.Bookmark());
-        const ds::CachePtr rows = m_ctx.rowEditActive ? m_ctx.rowData() : m_ctx.sheet->Data();
+        m_side->positionSheet(m_grid.Bookmark());
+        const ds::CachePtr rows = m_side->rowEditActive() ? m_side->rowData() : m_grid.SheetOB()->Data();
         if (rows && !rows->isBOF() && !rows->isEOF() && rows->Field(link.keyField).toLongOr(0) == id)
             return true;   // the record already linked
         m_linkIdList = QString::number(id);
-        return m_ctx.dropDowns->chooseLinkId(col, Variant(id));
+        return m_grid.chooseLinkId(col, Variant(id));
     }
-    if (const auto cell = m_ctx.cellAt(col); cell && cell->tempCType() == celltype::Link) {
+    if (const auto cell = grid::cellAt(m_grid, col); cell && cell->tempCType() == celltype::Link) {
         const bool single = list.isMissing() || list.isEmpty() || list.toText().isEmpty();
         m_linkIdList = single ? QString::number(id) : list.toText();
         return m_grid.commitCellValue(col, single ? Variant(id) : list);
@@ -297,17 +301,16 @@ bool grid::GridLinkForms::takeCellChoice(int col, const Variant& chosenId, const
 
 void grid::GridLinkForms::leaveCellToTheRight(int col)
 {
-    m_ctx.dropDowns->suppressLookup(true);
-    m_ctx.keyboard->skipNextCtrlArrow();
+    m_side->awaitOwnMove();
     // After the form closed, when the cell is still current: the Right key,
     // so the view skips hidden columns and the key handling sees the move.
     QTimer::singleShot(0, &m_grid, [this, col, row = m_grid.Row()] {
-        if (m_grid.Row() != row || m_grid.Col() != col || m_ctx.view->editorOpen()) {
-            m_ctx.keyboard->keepCtrlArrow();
+        if (m_grid.Row() != row || m_grid.Col() != col || m_grid.GridCtrl()->editorOpen()) {
+            m_side->ownMoveDropped();
             return;
         }
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, QGuiApplication::keyboardModifiers());
-        QCoreApplication::sendEvent(m_ctx.view, &right);
+        QCoreApplication::sendEvent(m_grid.GridCtrl(), &right);
     });
 }
 

@@ -21,8 +21,6 @@ class CellInfo;
 
 namespace qel::grid {
 
-struct GridContext;
-
 struct CellLinkRequest {
     std::shared_ptr<layout::CellInfo> cell;
     int col = -1;
@@ -49,6 +47,7 @@ ChosenIds chosenIdsOf(const QString& text);
 
 
 namespace qel {
+class QELBug;
 class QELGrid;
 }
 
@@ -58,7 +57,37 @@ namespace qel::grid {
 // it waits for under the suffix it gave the form.
 class GridLinkForms {
 public:
-    explicit GridLinkForms(GridContext& ctx);
+    // What the forms read of the grid beyond its face and ask of its other
+    // parts; the grid's context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // The current row is being edited (its row-edit cache prepared); a
+        // new row was added; where the row's edits go; the row being edited.
+        virtual bool rowEditActive() const = 0;
+        virtual bool newRowAdded() const = 0;
+        virtual ds::CachePtr rowData() const = 0;
+        virtual Variant editedRowBookmark() const = 0;
+        // The shown data put on a row; a script of the document.
+        virtual void positionSheet(const Variant& bookmark) = 0;
+        virtual Variant runScript(const QString& name) = 0;
+        // The look-up: the form starts on the records the typed text finds;
+        // a record was chosen for the cell (its input filter then applies).
+        virtual void startFormAt(CellLinkRequest& request, const QString& typed) = 0;
+        virtual bool lookupChosen() const = 0;
+        virtual void setLookupChosen(bool chosen) = 0;
+        // The IDs a list form chose into a CSV-list cell.
+        virtual bool takeListChoice(int col, const Variant& id, const Variant& list) = 0;
+        // The move right after a choice: until the cell changes a text not
+        // found is refused without another look-up, and the next Ctrl+Right
+        // is the grid's own; dropped when the move does not happen.
+        virtual void awaitOwnMove() = 0;
+        virtual void ownMoveDropped() = 0;
+    };
+
+    GridLinkForms(QELGrid& grid, std::unique_ptr<Grid> side);
+    ~GridLinkForms();
 
     // Opens the link form of a link cell (Shift+F4; asDocument: Ctrl+Shift+F2)
     // or the sub-object form of a sub-object cell (its button). A form the
@@ -97,8 +126,8 @@ private:
     // the host's Ctrl+Right.
     void leaveCellToTheRight(int col);
 
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
     int m_cellLinkCol = -1;
     bool m_cellLinkSubObject = false;

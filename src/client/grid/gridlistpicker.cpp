@@ -55,21 +55,26 @@ PathPicker*& pathPicker()
 
 // --- type-ahead -------------------------------------------------------------------------------------------------------
 
-grid::GridListPicker::GridListPicker(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+grid::GridListPicker::GridListPicker(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side))
+{
+}
+
+grid::GridListPicker::~GridListPicker() = default;
 
 std::optional<QString> grid::GridListPicker::csvCompletion(int col, const QString& prefix)
 {
-    const auto cell = m_ctx.cellAt(col);
-    if (!cell || !m_ctx.sheet || !m_ctx.sheet->Data())
+    const auto cell = grid::cellAt(m_grid, col);
+    if (!cell || !m_grid.SheetOB() || !m_grid.SheetOB()->Data())
         return std::nullopt;
-    return grid::csvCompletion(m_ctx.sheet->Data(), *cell, prefix,
-                               [this](const QString& type) { return m_ctx.doc->GetArchiveFilter(type, QString()); });
+    return grid::csvCompletion(m_grid.SheetOB()->Data(), *cell, prefix, [this](const QString& type) {
+        return m_grid.DocOB()->GetArchiveFilter(type, QString());
+    });
 }
 
 bool grid::GridListPicker::typeAhead(QLineEdit* editor, int col, QChar key)
 {
-    const auto cell = m_ctx.cellAt(col);
-    if (!cell || m_ctx.quickFind->QuickFindOpen())
+    const auto cell = grid::cellAt(m_grid, col);
+    if (!cell || m_grid.QuickFindOpen())
         return false;
     return grid::typeAheadInEditor(editor, *cell, cell->tempCType(), key,
                                    [&](const QString& prefix) { return csvCompletion(col, prefix); });
@@ -79,32 +84,32 @@ bool grid::GridListPicker::typeAhead(QLineEdit* editor, int col, QChar key)
 
 bool grid::GridListPicker::OpenListPicker(int col, bool view)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
-        const auto cell = m_ctx.cellAt(col);
+        const auto cell = grid::cellAt(m_grid, col);
         if (!cell || cell->tempCType() != celltype::CsvList || !grid::csvNames(*cell).valid)
             return false;
-        std::optional<grid::CellLinkRequest> request = m_ctx.linkForms->cellFormRequest(cell, col, view);
+        std::optional<grid::CellLinkRequest> request = m_side->cellFormRequest(cell, col, view);
         if (!request)
             return false;
         grid::CellLinkRequest& r = *request;
         // The records the cell's names are.
         const QString ids = m_grid.AddNewMode() != grid::addnew::Current
-                                ? idsOfNames(*cell, m_ctx.model->shownText(m_grid.Row(), col))
+                                ? idsOfNames(*cell, m_grid.model()->shownText(m_grid.Row(), col))
                                 : QString();
         const grid::ChosenIds chosen = grid::chosenIdsOf(ids);
         r.chosenId = chosen.id;
         r.idList = chosen.list;
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty())
-            cell->setSlot(CellInfo::ScriptResult, m_ctx.runScript(script));
-        return m_ctx.linkForms->formRowsOfType(r) && m_ctx.linkForms->openCellForm(r);
+            cell->setSlot(CellInfo::ScriptResult, m_side->runScript(script));
+        return m_side->openCellForm(r);
     });
 }
 
 QString grid::GridListPicker::idsOfNames(const CellInfo& cell, const QString& names) const
 {
     const grid::LinkSource source = grid::csvNames(cell);
-    const DataGlobalsPtr session = m_ctx.sheet ? Sessions::item(m_ctx.sheet->serverID()) : nullptr;
+    const DataGlobalsPtr session = m_grid.SheetOB() ? Sessions::item(m_grid.SheetOB()->serverID()) : nullptr;
     if (!session || !source.valid || names.trimmed().isEmpty())
         return QString();
     // Within the cell's list filter; the names are quoted literals.
@@ -113,15 +118,15 @@ QString grid::GridListPicker::idsOfNames(const CellInfo& cell, const QString& na
 
 bool grid::GridListPicker::takeListChoice(int col, const Variant& id, const Variant& list)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = grid::cellAt(m_grid, col);
     // Whatever answered: only whole numbers reach the cell.
     const std::optional<QString> ids = grid::chosenIdList(id, list);
-    if (!cell || !ids || !m_ctx.sheet)
+    if (!cell || !ids || !m_grid.SheetOB())
         return false;
-    m_ctx.linkForms->setLinkIdList(*ids);
+    m_side->setLinkIdList(*ids);
     Variant stored(*ids);
     if (const QString save = savedField(*cell); !isId(save)) {
-        const DataGlobalsPtr session = Sessions::item(m_ctx.sheet->serverID());
+        const DataGlobalsPtr session = Sessions::item(m_grid.SheetOB()->serverID());
         if (!session)
             return false;
         stored = Variant(session->TranslateList(*ids, cell->text(CellInfo::ListShowTable), QStringLiteral("ID"), save));
@@ -137,12 +142,12 @@ bool grid::GridListPicker::takeListChoice(int col, const Variant& id, const Vari
 
 bool grid::GridListPicker::OpenPathPicker(int col)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
         grid::PathPicker* picker = grid::pathPicker();
-        const auto cell = m_ctx.cellAt(col);
+        const auto cell = grid::cellAt(m_grid, col);
         const int row = m_grid.Row();
-        if (!picker || !cell || row < 0 || !m_ctx.sheet || m_ctx.locked || m_ctx.doc->Locked()
+        if (!picker || !cell || row < 0 || !m_grid.SheetOB() || m_grid.Locked() || m_grid.DocOB()->Locked()
             || cell->tempCType() != celltype::Structure)
             return false;
         if (const QDateTime closed = picker->lastDeactivate(); m_treeColumn == col && closed.isValid()
@@ -151,30 +156,30 @@ bool grid::GridListPicker::OpenPathPicker(int col)
             return false;
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
             cell->setSlot(CellInfo::Stale, Variant(false));
-            cell->setSlot(CellInfo::ScriptResult, m_ctx.runScript(script));
+            cell->setSlot(CellInfo::ScriptResult, m_side->runScript(script));
             if (!cell->slot(CellInfo::ScriptResult).isTrue())
                 return false;
         }
         grid::PathPickRequest r;
-        r.server = m_ctx.sheet->Server();
+        r.server = m_grid.SheetOB()->Server();
         r.objectType = cell->text(CellInfo::TreeObjectName);
         if (r.objectType.isEmpty())
             r.objectType = cell->text(CellInfo::TreeSource);
         r.linkMask = cell->number(CellInfo::TreeAttributes);
         r.folderSelect = cell->flag(CellInfo::FolderSelect);
         r.offerId = cell->flag(CellInfo::OfferID);
-        r.text = m_ctx.model->shownText(row, col);
-        const QRect rect = m_ctx.view->visualRect(m_ctx.model->index(row, col));
-        r.cell = QRect(m_ctx.view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-        r.font = m_ctx.view->font();
-        const DataGlobalsPtr g = m_ctx.doc->GData();
+        r.text = m_grid.model()->shownText(row, col);
+        const QRect rect = m_grid.GridCtrl()->visualRect(m_grid.model()->index(row, col));
+        r.cell = QRect(m_grid.GridCtrl()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        r.font = m_grid.GridCtrl()->font();
+        const DataGlobalsPtr g = m_grid.DocOB()->GData();
         r.translate = [g](const QString& name) {
             return g ? g->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
         };
         r.write = [this, col](const QString& path) {
             // The path shows in the cell until the picker's command takes it.
             m_pathChosen = path;
-            if (auto* line = qobject_cast<QLineEdit*>(m_ctx.view->openEditor()); line && m_grid.Col() == col)
+            if (auto* line = qobject_cast<QLineEdit*>(m_grid.GridCtrl()->openEditor()); line && m_grid.Col() == col)
                 line->setText(path);
         };
         if (!m_grid.beginCellEdit(col, 0))
@@ -205,10 +210,10 @@ bool grid::GridListPicker::treeDataChangedCommand()
         return false;
     dropTreeTarget();
     const std::optional<QString> path = std::exchange(m_pathChosen, std::nullopt);
-    if (!path || m_treeColumn < 0 || !m_ctx.cellAt(m_treeColumn))
+    if (!path || m_treeColumn < 0 || !grid::cellAt(m_grid, m_treeColumn))
         return true;
-    if (m_ctx.view->editorOpen())
-        m_ctx.view->closeCellEditor(false);
+    if (m_grid.GridCtrl()->editorOpen())
+        m_grid.GridCtrl()->closeCellEditor(false);
     m_grid.commitCellText(m_treeColumn, *path);
     return true;
 }

@@ -9,11 +9,13 @@
 #include <QtCore/QChar>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 class QLineEdit;
 
 namespace qel {
+class QELBug;
 class QELGrid;
 namespace layout {
 class CellInfo;
@@ -21,11 +23,30 @@ class CellInfo;
 
 namespace grid {
 
-struct GridContext;
+struct CellLinkRequest;
 
 class GridListPicker {
 public:
-    explicit GridListPicker(GridContext& ctx);
+    // What the pickers read of the grid beyond its face and ask of its
+    // other parts; the grid's context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // A script of the document (a cell's Script before its picker opens).
+        virtual Variant runScript(const QString& name) = 0;
+        // The link form of a cell: the request (none when the cell names no
+        // form, text 618), and the form opened on it over the rows of its type.
+        virtual std::optional<CellLinkRequest> cellFormRequest(const std::shared_ptr<layout::CellInfo>& cell, int col,
+                                                               bool view)
+            = 0;
+        virtual bool openCellForm(CellLinkRequest& request) = 0;
+        // The IDs a list form chose, as the grid's LinkIDList.
+        virtual void setLinkIdList(const QString& ids) = 0;
+    };
+
+    GridListPicker(QELGrid& grid, std::unique_ptr<Grid> side);
+    ~GridListPicker();
 
     // A key typed into the editor of a CSV-list cell with a list table that
     // holds one name completes it (grid::typeAheadInEditor); false when the
@@ -57,8 +78,8 @@ public:
     bool treeTargetAdded() const { return m_treeTargetAdded; }
 
 private:
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     bool m_treeTargetAdded = false;          // waiting for "cmdTreeDataChanged"
     int m_treeColumn = -1;                   // the column the field-path picker was last shown for
     std::optional<QString> m_pathChosen;     // the path the picker wrote, until "cmdTreeDataChanged"

@@ -91,36 +91,38 @@ namespace {
 constexpr int FindText = 424;   // "Find"
 }  // namespace
 
-grid::GridQuickFind::GridQuickFind(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+grid::GridQuickFind::GridQuickFind(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+grid::GridQuickFind::~GridQuickFind() = default;
 
 bool grid::GridQuickFind::quickFindPossible(int col) const
 {
-    const auto cell = m_ctx.cellAt(col);
-    if (!grid::quickFindDialog() || !cell || m_grid.Row() < 0 || m_ctx.locked || m_ctx.doc->Locked())
+    const auto cell = grid::cellAt(m_grid, col);
+    if (!grid::quickFindDialog() || !cell || m_grid.Row() < 0 || m_grid.Locked() || m_grid.DocOB()->Locked())
         return false;
     const int type = cell->tempCType();
     if (type == celltype::LinkCombo || type == celltype::LinkDrop)
-        return m_ctx.dropDowns->linkSourceOf(col).valid;
+        return m_grid.linkSourceOf(col).valid;
     // A plain cell of a register's own list finds a record of the list.
-    const DocObjectPtr owner = m_ctx.doc->ScriptOB();
-    return type == celltype::Data && owner && owner->isGrid && m_ctx.sheet && m_ctx.sheet->Data()
-           && docsupport::isRegisterType(m_ctx.sheet->Data()->TypeName());
+    const DocObjectPtr owner = m_grid.DocOB()->ScriptOB();
+    return type == celltype::Data && owner && owner->isGrid && m_grid.SheetOB() && m_grid.SheetOB()->Data()
+           && docsupport::isRegisterType(m_grid.SheetOB()->Data()->TypeName());
 }
 
 bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchText)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
     return p.run(false, [&] {
         const grid::QuickFindDialog& dialog = grid::quickFindDialog();
         const int row = m_grid.Row(), col = m_grid.Col();
-        const auto cell = m_ctx.cellAt(col);
-        if (!dialog || !cell || row < 0 || !m_ctx.sheet || !m_ctx.sheet->Data())
+        const auto cell = grid::cellAt(m_grid, col);
+        if (!dialog || !cell || row < 0 || !m_grid.SheetOB() || !m_grid.SheetOB()->Data())
             return false;
         const QString expr = cell->expr();
         grid::QuickFindRequest request;
         request.fromRegister = fromRegister;
         request.searchText = searchText.trimmed();
-        const DataGlobalsPtr g = m_ctx.doc->GData();
+        const DataGlobalsPtr g = m_grid.DocOB()->GData();
         request.caption = pathCaption(g, expr) + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
         request.fieldCaption = pathCaption(g, expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1));
         struct Open {
@@ -130,9 +132,9 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
 
         if (fromRegister) {
             // A record of the grid's own rows, among those with a value in the cell's field.
-            const ds::CachePtr rows = m_ctx.sheet->Data();
-            const QString field = m_ctx.model->columns()[std::size_t(col)].field;
-            m_ctx.positionSheet(m_grid.Bookmark());
+            const ds::CachePtr rows = m_grid.SheetOB()->Data();
+            const QString field = m_grid.model()->columns()[std::size_t(col)].field;
+            m_side->positionSheet(m_grid.Bookmark());
             request.startId = rows->isBOF() || rows->isEOF() ? Variant() : rows->Field(QStringLiteral("ID"));
             const QString oldFilter = grid::narrowToFilled(rows, field);
             request.rows = rows;
@@ -147,10 +149,10 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
             if (rows->Filter() != oldFilter)
                 rows->setFilter(oldFilter);
             const int32_t id = answer.isChosen() ? answer.id.toLongOr(0) : 0;
-            m_ctx.model->syncRows();
+            m_grid.model()->syncRows();
             if (id == 0 || id == request.startId.toLongOr(0) || !rows->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
-                m_ctx.positionSheet(m_grid.Bookmark());
-                m_ctx.view->viewport()->update();
+                m_side->positionSheet(m_grid.Bookmark());
+                m_grid.GridCtrl()->viewport()->update();
                 return true;
             }
             m_grid.setBookmark(rows->Bookmark());
@@ -158,19 +160,20 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         }
 
         // A record for the link cell, from the linked register's rows.
-        if (const std::optional<bool> advanced = grid::advancedLookup(m_ctx, col, searchText, m_quickFindOpen))
+        if (const std::optional<bool> advanced = grid::advancedLookup(m_grid, *m_side, col, searchText,
+                                                                      m_quickFindOpen))
             return *advanced;
-        const grid::LinkSource link = m_ctx.dropDowns->linkSourceOf(col);
-        if (!link.valid || !m_ctx.dropDowns->beginLookupEdit(col))
+        const grid::LinkSource link = m_grid.linkSourceOf(col);
+        if (!link.valid || !m_side->beginLookupEdit(col))
             return false;
         // The column's kept rows (the drop-down's): the dialog may narrow
         // them, so their filter is put back afterwards.
-        std::unique_ptr<grid::LinkList> list = m_ctx.dropDowns->linkListOf(col);
+        std::unique_ptr<grid::LinkList> list = m_grid.linkListOf(col);
         if (!list)
             return false;
         const ds::CachePtr rows = list->cache();
         const QString shown = list->shownField();
-        request.startId = m_ctx.dropDowns->linkedIdOf(col);
+        request.startId = m_side->linkedIdOf(col);
         request.rows = rows;
         request.field = shown;
         request.filter = rows->Filter();
@@ -187,13 +190,13 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
             if (rows->Filter() != savedFilter)
                 rows->setFilter(savedFilter);
         } catch (const Error&) {
-            m_ctx.dropDowns->forgetList(col);   // read afresh next time
+            m_side->readListAfresh(col);  // read afresh next time
         }
         if (answer.isNew() && request.allowAddNew)
-            return m_ctx.dropDowns->takeNewLinkText(col, answer.text);
+            return m_side->takeNewLinkText(col, answer.text);
         if (!answer.isChosen() || answer.id.toText() == request.startId.toText())
             return true;   // cancelled, or the record already linked
-        return m_ctx.dropDowns->chooseLinkId(col, answer.id);
+        return m_grid.chooseLinkId(col, answer.id);
     });
 }
 

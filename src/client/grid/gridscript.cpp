@@ -86,7 +86,7 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
             return focused && PasteSpecial();
         if (named(command, "icmdViewAlternatingRowStyle")) {
             if (objectName() != QLatin1String(grid::DocumentListName))
-                m_ctx->colours.alternate = grid::StyleColours::program().alternate;
+                m_ctx->cellStyles->followProgramAlternateColour();
             m_ctx->cellStyles->followProgramRowStyle();
             return false;
         }
@@ -100,7 +100,7 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
         }
         if (named(command, "icmdRefetch")) {
             // The program's colours may have changed (the options dialog).
-            m_ctx->colours.alternate = grid::StyleColours::program().alternate;
+            m_ctx->cellStyles->followProgramAlternateColour();
             if (Row() >= 0)
                 m_ctx->model->refreshRow(Row());
             m_ctx->view->viewport()->update();

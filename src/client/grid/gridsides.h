@@ -4,10 +4,19 @@
 #pragma once
 
 #include "client/grid/gridcellbuttons.h"
+#include "client/grid/gridcellstyles.h"
+#include "client/grid/gridclipboard.h"
+#include "client/grid/griddesigner.h"
+#include "client/grid/griddocrequests.h"
+#include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
+#include "client/grid/gridlinkform.h"
+#include "client/grid/gridlistpicker.h"
 #include "client/grid/gridpopupmenu.h"
+#include "client/grid/gridquickfind.h"
 #include "client/grid/gridrowdocument.h"
+#include "client/grid/gridtreemode.h"
 
 #include <memory>
 
@@ -20,5 +29,14 @@ std::unique_ptr<GridFooterTotals::Grid> footerSide(GridContext& ctx);
 std::unique_ptr<GridCellButtons::Grid> cellButtonsSide(GridContext& ctx);
 std::unique_ptr<GridPopupMenu::Grid> popupMenuSide(GridContext& ctx);
 std::unique_ptr<GridRowDocument::Grid> rowDocumentSide(GridContext& ctx);
+std::unique_ptr<GridFilterState::Grid> filterSide(GridContext& ctx);
+std::unique_ptr<GridClipboard::Grid> clipboardSide(GridContext& ctx);
+std::unique_ptr<GridDocRequests::Grid> docRequestsSide(GridContext& ctx);
+std::unique_ptr<GridQuickFind::Grid> quickFindSide(GridContext& ctx);
+std::unique_ptr<GridCellStyles::Grid> cellStylesSide(GridContext& ctx);
+std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx);
+std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx);
+std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx);
+std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx);
 
 }  // namespace qel::grid

@@ -139,38 +139,37 @@ std::vector<Write> answersOf(const ds::IQELParamsImpl& bag, const std::vector<Bo
 bool GridTreeMode::addRow(TreeAction action, RowTree& tree, std::vector<int32_t> levels, int row)
 {
     QELGrid& g = m_grid;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
-    const Variant source = m_ctx.model->bookmarkAt(row);
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
+    const Variant source = m_grid.model()->bookmarkAt(row);
     const int32_t level = levels[std::size_t(row)] + (action == TreeAction::AddChild ? 1 : 0);
     const auto runOnAddNew = [&](const Variant& at) {
         if (g.OnAddNew.isEmpty())
             return;
-        m_ctx.onAddNewRan = true;
-        m_ctx.runScript(g.OnAddNew);
-        m_ctx.positionSheet(at);
+        m_side->runOnAddNew(g.OnAddNew);
+        m_side->positionSheet(at);
     };
     cache->AddNew();
     cache->setField(g.TreeSrc, Variant(int(level)));
     cache->Update();
     const Variant added = cache->Bookmark();
-    m_ctx.model->syncRows();
+    m_grid.model()->syncRows();
     if (action == TreeAction::AddRow)
         runOnAddNew(added);
-    const int addedRow = m_ctx.model->rowOf(added);
+    const int addedRow = m_grid.model()->rowOf(added);
     g.setCurrentCell(addedRow, std::max(g.Col(), 0));
     const bool confirmed =
         g.Row() == addedRow && TreeProperties(action == TreeAction::CloneRow ? source : Variant());
     if (!confirmed) {
         // Not described: the new row goes again and the tree stays as it was.
-        m_ctx.positionSheet(added);
+        m_side->positionSheet(added);
         cache->Delete();
-        m_ctx.model->syncRows();
+        m_grid.model()->syncRows();
         g.setCurrentCell(row, std::max(g.Col(), 0));
-        m_ctx.positionSheet(source);
+        m_side->positionSheet(source);
         return false;
     }
     if (action == TreeAction::CloneRow) {
-        m_ctx.positionSheet(added);
+        m_side->positionSheet(added);
         cache->setField(QLatin1String(pseudo::SourceRow), source);
         runOnAddNew(added);
     }
@@ -189,14 +188,14 @@ bool GridTreeMode::addRow(TreeAction action, RowTree& tree, std::vector<int32_t>
 std::vector<GridTreeMode::BoxItem> GridTreeMode::boxItems(ds::IQELParamsImpl& bag, const Variant& from)
 {
     QELGrid& g = m_grid;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     std::vector<BoxItem> items;
     for (const QString& part : g.TreeFields.split(QLatin1Char(','))) {
         const QString field = part.trimmed();
-        const int col = field.isEmpty() ? -1 : columnOfField(m_ctx.cells, field);
+        const int col = field.isEmpty() ? -1 : columnOfField(m_grid.cells(), field);
         if (col < 0)
             continue;
-        const auto cell = m_ctx.cells[std::size_t(col)];
+        const auto cell = m_grid.cells()[std::size_t(col)];
         const int type = cell->tempCType();
         // Script cells store nothing, and a path through a link is chosen
         // from its register, never typed (it would change the linked row).
@@ -206,7 +205,7 @@ std::vector<GridTreeMode::BoxItem> GridTreeMode::boxItems(ds::IQELParamsImpl& ba
         BoxItem item;
         item.field = field;
         item.col = col;
-        m_ctx.positionSheet(from);
+        m_side->positionSheet(from);
         Variant value;
         try {
             value = cache->Field(field);
@@ -216,7 +215,7 @@ std::vector<GridTreeMode::BoxItem> GridTreeMode::boxItems(ds::IQELParamsImpl& ba
         bag.setItem(field, QStringLiteral("Label"), Variant(cell->caption()));
         bag.setItem(field, QStringLiteral("CI_index"), Variant(col));
         if (type == celltype::Select) {
-            item.values = m_ctx.dropDowns->valueListOf(col);
+            item.values = m_side->valueListOf(col);
         } else if (type == celltype::LinkCombo && cell->expr().indexOf(QLatin1Char('.')) > 0) {
             const LinkSource link = g.linkSourceOf(col);
             item.links = link.valid ? LinkList::open(cache, link) : nullptr;
@@ -234,20 +233,20 @@ bool GridTreeMode::TreeProperties(const Variant& source)
 {
     QELGrid& g = m_grid;
     static const QString procName = QStringLiteral("QELGrid.Tree_Properties");
-    Proc p(m_ctx.bug, procName, Proc::LocalTop);
+    Proc p(m_side->bug(), procName, Proc::LocalTop);
     return p.run(false, [&] {
         const auto& box = documentHooks().inputBox;
-        if (!m_ctx.sheet || !box || !g.commitRow())
+        if (!m_grid.SheetOB() || !box || !g.commitRow())
             return false;
         const int row = g.Row();
         const Variant current = g.Bookmark();
         if (row < 0 || current.isNull() || current.isEmpty())
             return false;
-        const ds::CachePtr cache = m_ctx.sheet->Data();
-        const ds::ServerPtr server = m_ctx.sheet->Server();
+        const ds::CachePtr cache = m_grid.SheetOB()->Data();
+        const ds::ServerPtr server = m_grid.SheetOB()->Server();
         const ds::ParamsPtr bag = server ? server->NewParams() : ds::IQELParamsImpl::create();
         const std::vector<BoxItem> items = boxItems(*bag, source.isEmpty() || source.isNull() ? current : source);
-        m_ctx.positionSheet(current);
+        m_side->positionSheet(current);
         if (items.empty())
             return false;
         // A misfit shows the box again.
@@ -256,21 +255,21 @@ bool GridTreeMode::TreeProperties(const Variant& source)
             if (!box(bag, msgstyle::OKCancel, UIStrings::GetUIString(PropertiesTitle)))
                 return false;
             QString refused;
-            writes = answersOf(*bag, items, m_ctx.cells, refused);
+            writes = answersOf(*bag, items, m_grid.cells(), refused);
             if (refused.isEmpty())
                 break;
             docMsgBox(refused, msgstyle::Exclamation);
         }
-        m_ctx.positionSheet(current);
+        m_side->positionSheet(current);
         std::vector<QString> written;
         for (const Write& w : writes) {
             cache->setField(w.field, w.value);
             written.push_back(w.field);
         }
         recaptionCurrent(row, written);
-        m_ctx.positionSheet(current);
+        m_side->positionSheet(current);
         treeDataChanged();
-        m_ctx.model->refreshRow(row);
+        m_grid.model()->refreshRow(row);
         return true;
     });
 }

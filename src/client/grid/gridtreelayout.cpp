@@ -91,10 +91,10 @@ bool GridTreeMode::LoadTreeLayout()
     m_layoutChanged = false;
     try {
         // The window's data: its type and the current document.
-        const DocObjectPtr owner = m_ctx.doc->ScriptOB();
-        const SDObjectPtr main = (owner ? owner : m_ctx.doc)->DataOB();
-        const FormInfoPtr form = m_ctx.doc->FInfo();
-        const auto connection = connectionOf(m_ctx.sheet);
+        const DocObjectPtr owner = m_grid.DocOB()->ScriptOB();
+        const SDObjectPtr main = (owner ? owner : m_grid.DocOB())->DataOB();
+        const FormInfoPtr form = m_grid.DocOB()->FInfo();
+        const auto connection = connectionOf(m_grid.SheetOB());
         if (!main || !form || !connection || main->Data()->isBOF() || main->Data()->isEOF())
             return false;
         const int32_t docId = main->Data()->Field(QStringLiteral("ID")).toLongOr(0);
@@ -117,14 +117,14 @@ bool GridTreeMode::LoadTreeLayout()
 
 ds::CachePtr GridTreeMode::treeLayoutRows() const
 {
-    const auto connection = connectionOf(m_ctx.sheet);
+    const auto connection = connectionOf(m_grid.SheetOB());
     if (!connection)
         return nullptr;
     const QString condition = QStringLiteral("Category=") + text::SQLQuote(m_layoutCategory)
                               + QStringLiteral(" AND Name=") + text::SQLQuote(m_layoutName)
                               + QStringLiteral(" AND IDQELUser=") + QString::number(connection->UserID());
     return ds::cacheOf(
-        Variant(m_ctx.sheet->Server()->OpenRecords(OptionTable, QString(), condition, QString(), ReadWrite)));
+        Variant(m_grid.SheetOB()->Server()->OpenRecords(OptionTable, QString(), condition, QString(), ReadWrite)));
 }
 
 bool GridTreeMode::SaveTreeLayout()
@@ -132,7 +132,7 @@ bool GridTreeMode::SaveTreeLayout()
     if (!m_layoutChanged || m_layoutDocId == 0 || !m_tree)
         return false;
     try {
-        const auto connection = connectionOf(m_ctx.sheet);
+        const auto connection = connectionOf(m_grid.SheetOB());
         const ds::CachePtr rows = treeLayoutRows();
         if (!connection || !rows)
             return false;
@@ -157,8 +157,8 @@ bool GridTreeMode::SaveTreeLayout()
 void GridTreeMode::storeTreeVisible(bool shown)
 {
     try {
-        const FormInfoPtr form = m_ctx.doc->FInfo();
-        const auto connection = connectionOf(m_ctx.sheet);
+        const FormInfoPtr form = m_grid.DocOB()->FInfo();
+        const auto connection = connectionOf(m_grid.SheetOB());
         if (form && connection && form->SCID() != 0)
             connection->WriteOption(connection->UserID(), TreeVisibleSetting, QString::number(form->SCID()),
                                     Variant(shown));
@@ -169,12 +169,12 @@ void GridTreeMode::storeTreeVisible(bool shown)
 
 void GridTreeMode::restoreTreeVisible()
 {
-    if (m_visibleRead || m_grid.TreeSrc.isEmpty() || !m_ctx.sheet)
+    if (m_visibleRead || m_grid.TreeSrc.isEmpty() || !m_grid.SheetOB())
         return;
     m_visibleRead = true;
     try {
-        const FormInfoPtr form = m_ctx.doc->FInfo();
-        const auto connection = connectionOf(m_ctx.sheet);
+        const FormInfoPtr form = m_grid.DocOB()->FInfo();
+        const auto connection = connectionOf(m_grid.SheetOB());
         if (!form || !connection || form->SCID() == 0)
             return;
         const Variant shown = connection->ReadOption(connection->UserID(), TreeVisibleSetting,

@@ -8,20 +8,20 @@
 // gridtreeedit.cpp, gridtreelayout.cpp).
 #pragma once
 
-#include "client/grid/gridcontext.h"
-
 #include "platform/variant.h"
 
 #include <QtCore/QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
 class QTreeWidget;
 
 namespace qel {
+class QELBug;
 class QELGrid;
 namespace ds {
 class QELObjCache;
@@ -31,15 +31,31 @@ class IQELParamsImpl;
 
 namespace qel::grid {
 
-struct GridContext;
-
 class RowTree;
+class ValueList;
 
 enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
 
 class GridTreeMode {
 public:
-    explicit GridTreeMode(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+    // What the tree mode reads of the grid beyond its face and asks of its
+    // other parts; the grid's context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // The shown data put on a row.
+        virtual void positionSheet(const Variant& bookmark) = 0;
+        // The list's OnAddNew script for a row the tree added (it runs once per new row).
+        virtual void runOnAddNew(const QString& script) = 0;
+        // A column's fixed values (its value list), for the properties box.
+        virtual std::optional<ValueList> valueListOf(int col) = 0;
+        // The rows read again in their new order; the rows changed as the pane changed them.
+        virtual void rebind() = 0;
+        virtual void markDataChanged() = 0;
+    };
+
+    GridTreeMode(QELGrid& grid, std::unique_ptr<Grid> side);
     ~GridTreeMode();
     GridTreeMode(const GridTreeMode&) = delete;
     GridTreeMode& operator=(const GridTreeMode&) = delete;
@@ -98,8 +114,8 @@ private:
     int treeSelectedRow() const;
     void updateTreeMenu();
 
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     QTreeWidget* m_tree = nullptr;
     QMenu* m_menu = nullptr;
     bool m_filling = false;

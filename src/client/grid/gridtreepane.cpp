@@ -6,7 +6,6 @@
 // and document, whether the pane is shown per user and shortcut
 // (gridtreelayout.cpp).
 #include "components/dataserver/core/registry_names.h"
-#include "client/grid/gridbinding.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"
@@ -71,6 +70,8 @@ private:
 
 }  // namespace
 
+GridTreeMode::GridTreeMode(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
 GridTreeMode::~GridTreeMode()
 {
     // The grid's view left the splitter already: the pane goes with its
@@ -95,7 +96,7 @@ void GridTreeMode::buildPane()
     m_tree->installEventFilter(new TreeKeyFilter(*this, m_tree));
     split->addWidget(m_tree);
     static_cast<QVBoxLayout*>(g.layout())->insertWidget(0, split);
-    split->addWidget(m_ctx.view);
+    split->addWidget(m_grid.GridCtrl());
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     QObject::connect(m_tree, &QTreeWidget::itemClicked, m_tree, [this](QTreeWidgetItem* item) {
@@ -118,7 +119,7 @@ void GridTreeMode::buildPane()
 
 bool GridTreeMode::ToggleTree()
 {
-    if (m_grid.TreeSrc.isEmpty() || !m_ctx.sheet)
+    if (m_grid.TreeSrc.isEmpty() || !m_grid.SheetOB())
         return false;
     if (!m_tree)
         buildPane();
@@ -129,7 +130,7 @@ bool GridTreeMode::ToggleTree()
     m_grid.layout()->activate();
     if (TreeShown())
         TreePopulate();
-    if (const DocObjectPtr owner = m_ctx.doc->ScriptOB())
+    if (const DocObjectPtr owner = m_grid.DocOB()->ScriptOB())
         owner->ViewStructure = TreeShown();
     storeTreeVisible(TreeShown());
     return TreeShown();
@@ -139,16 +140,16 @@ std::vector<int32_t> GridTreeMode::treeLevels()
 {
     QELGrid& g = m_grid;
     std::vector<int32_t> levels;
-    const int rows = m_ctx.model->allRows();
+    const int rows = m_grid.model()->allRows();
     const int col = treeColumn(g.TreeSrc);
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     for (int r = 0; r < rows; ++r) {
         Variant level;
         if (col >= 0) {
-            level = m_ctx.model->stored(r, col);
+            level = m_grid.model()->stored(r, col);
         } else {
             try {
-                cache->setBookmark(m_ctx.model->bookmarkAt(r));
+                cache->setBookmark(m_grid.model()->bookmarkAt(r));
                 level = cache->Field(g.TreeSrc);
             } catch (const Error&) {
                 reportIgnoredError();
@@ -157,7 +158,7 @@ std::vector<int32_t> GridTreeMode::treeLevels()
         levels.push_back(int32_t(level.toLongOr(0)));
     }
     if (col < 0)
-        m_ctx.positionSheet(g.Bookmark());
+        m_side->positionSheet(g.Bookmark());
     return levels;
 }
 
@@ -165,7 +166,7 @@ int GridTreeMode::treeColumn(const QString& field)
 {
     // The tree's fields are read like any column: the model's block reads.
     for (int c = 0; c < m_grid.cellCount(); ++c)
-        if (m_ctx.model->columns()[std::size_t(c)].field.compare(field, Qt::CaseInsensitive) == 0)
+        if (m_grid.model()->columns()[std::size_t(c)].field.compare(field, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
@@ -173,11 +174,11 @@ int GridTreeMode::treeColumn(const QString& field)
 QString GridTreeMode::TreeNodeCaption(int row)
 {
     QELGrid& g = m_grid;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     QString caption;
     bool deleted = false;
     try {
-        m_ctx.positionSheet(m_ctx.model->bookmarkAt(row));
+        m_side->positionSheet(m_grid.model()->bookmarkAt(row));
         caption = cache->Field(g.TreeName.isEmpty() ? QStringLiteral("Description") : g.TreeName).toText();
         deleted = cache->GetProp(cp::Deleted).isTrue();
     } catch (const Error&) {
@@ -214,7 +215,7 @@ bool GridTreeMode::TreePopulate(bool skipLayout)
         item->setData(0, RowRole, row);
         items[std::size_t(row)] = item;
     }
-    m_ctx.positionSheet(current);
+    m_side->positionSheet(current);
     // The stored layout's expanded nodes; without one every node is open.
     if (kept)
         RestoreExpandedNodes(*kept);
@@ -267,9 +268,9 @@ QMenu* GridTreeMode::treeMenu()
 
 bool GridTreeMode::treeActionPossible(TreeAction action) const
 {
-    if (m_grid.TreeSrc.isEmpty() || !m_ctx.sheet)
+    if (m_grid.TreeSrc.isEmpty() || !m_grid.SheetOB())
         return false;
-    const bool locked = m_ctx.locked || m_ctx.doc->Locked();
+    const bool locked = m_grid.Locked() || m_grid.DocOB()->Locked();
     switch (action) {
     case TreeAction::AddChild:
     case TreeAction::AddRow:
@@ -293,8 +294,8 @@ void GridTreeMode::updateTreeMenu()
 // Deletes the group of the row, or restores it when the row is deleted.
 bool GridTreeMode::toggleDeleted(const RowTree& tree, int row)
 {
-    const ds::CachePtr cache = m_ctx.sheet->Data();
-    GridModel& model = *m_ctx.model;
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
+    GridModel& model = *m_grid.model();
     std::vector<bool> deleted;
     for (int r = 0; r < tree.size(); ++r) {
         cache->setBookmark(model.bookmarkAt(r));
@@ -313,7 +314,7 @@ bool GridTreeMode::toggleDeleted(const RowTree& tree, int row)
 bool GridTreeMode::TreeCommand(TreeAction action)
 {
     QELGrid& g = m_grid;
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.Tree_ReOrderCache"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.Tree_ReOrderCache"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!treeActionPossible(action) || !g.commitRow())
             return false;
@@ -342,7 +343,7 @@ bool GridTreeMode::TreeCommand(TreeAction action)
         if (!moved)
             return false;
         if (action != TreeAction::DeleteRestore)
-            applyTreeOrder(tree, levels, m_ctx.model->bookmarkAt(row));
+            applyTreeOrder(tree, levels, m_grid.model()->bookmarkAt(row));
         treeDataChanged();
         TreePopulate();
         return true;
@@ -382,29 +383,29 @@ bool GridTreeMode::treeKeyDown(int16_t keyCode, int16_t shift)
 void GridTreeMode::applyTreeOrder(const RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected)
 {
     QELGrid& g = m_grid;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     const RowTree::Numbering n = tree.renumber(levels);
     std::vector<Variant> bookmarks;
     for (int r = 0; r < tree.size(); ++r)
-        bookmarks.push_back(m_ctx.model->bookmarkAt(r));
+        bookmarks.push_back(m_grid.model()->bookmarkAt(r));
     for (int r = 0; r < tree.size(); ++r) {
         cache->setBookmark(bookmarks[std::size_t(r)]);
         cache->setField(SortField, Variant(int(n.sortNo[std::size_t(r)])));
         cache->setField(g.TreeSrc, Variant(int(n.level[std::size_t(r)])));
     }
     cache->setOrder(SortField);
-    m_ctx.doc->DataBKM = selected;
-    m_ctx.binding->reBind();
+    m_grid.DocOB()->DataBKM = selected;
+    m_side->rebind();
     g.setBookmark(selected);
 }
 
 void GridTreeMode::treeDataChanged()
 {
     QELGrid& g = m_grid;
-    m_ctx.dataChanged = true;
+    m_side->markDataChanged();
     Q_EMIT g.DataChanged();
-    m_ctx.bug.RaiseShutdownError();
-    m_ctx.doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+    m_side->bug().RaiseShutdownError();
+    m_grid.DocOB()->NotifyContainer(QStringLiteral("BrowserDataChanged"));
 }
 
 }  // namespace qel::grid

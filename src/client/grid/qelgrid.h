@@ -402,7 +402,7 @@ public:
     bool alternateRows() const { return m_ctx->cellStyles->alternateRows(); }
     void setMultiRow(bool on) { m_ctx->cellStyles->setMultiRow(on); }
     bool multiRow() const { return m_ctx->cellStyles->multiRow(); }
-    void setStyleColours(const grid::StyleColours& colours) { m_ctx->colours = colours; }
+    void setStyleColours(const grid::StyleColours& colours) { m_ctx->cellStyles->setColours(colours); }
 
     // --- selection, sorting, filters, footer, copy and paste (gridselect.cpp) ------------------------
     int32_t SelRowCount() const;
