@@ -56,8 +56,8 @@ TEST_P(DatabasePageTest, OpensWhatTheUserTypesAndThenServesTheOpenDatabase)
     // Nothing open: the entry can be chosen, the maintenance waits.
     EXPECT_TRUE(page->openButton()->isEnabled());
     EXPECT_FALSE(page->closeButton()->isEnabled());
-    EXPECT_FALSE(page->lockButton()->isEnabled());
-    EXPECT_FALSE(page->backupButton()->isEnabled());
+    EXPECT_FALSE(page->maintenance()->lockButton()->isEnabled());
+    EXPECT_FALSE(page->maintenance()->backupButton()->isEnabled());
 
     type(page->entryBox()->lineEdit(), db);
     type(page->userBox(), QStringLiteral("Admin"));
@@ -78,23 +78,23 @@ TEST_P(DatabasePageTest, OpensWhatTheUserTypesAndThenServesTheOpenDatabase)
                                                       page->closeButton()})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     // Backup and restore serve a file and a server alike.
-    EXPECT_TRUE(page->backupButton()->isEnabled());
-    EXPECT_TRUE(page->restoreButton()->isEnabled());
+    EXPECT_TRUE(page->maintenance()->backupButton()->isEnabled());
+    EXPECT_TRUE(page->maintenance()->restoreButton()->isEnabled());
     // The other tabs may be chosen now.
     window->chooseTab(admintab::Users);
     EXPECT_EQ(window->currentTab(), admintab::Users);
     window->chooseTab(admintab::Database);
 
     // Lock and unlock: the caption shows what a click does.
-    EXPECT_EQ(page->lockButton()->text(), adminText(admintext::Lock));
-    click(page->lockButton());
+    EXPECT_EQ(page->maintenance()->lockButton()->text(), adminText(admintext::Lock));
+    click(page->maintenance()->lockButton());
     EXPECT_EQ(lockedBy(), QStringLiteral("Admin"));
     EXPECT_TRUE(d.lockedHere());
-    EXPECT_EQ(page->lockButton()->text(), adminText(admintext::Unlock));
-    click(page->lockButton());
+    EXPECT_EQ(page->maintenance()->lockButton()->text(), adminText(admintext::Unlock));
+    click(page->maintenance()->lockButton());
     EXPECT_EQ(lockedBy(), QString());
     EXPECT_FALSE(d.lockedHere());
-    EXPECT_EQ(page->lockButton()->text(), adminText(admintext::Lock));
+    EXPECT_EQ(page->maintenance()->lockButton()->text(), adminText(admintext::Lock));
 }
 
 namespace admintest {
@@ -222,7 +222,7 @@ TEST_P(DatabasePageTest, ARefusedLogonIsToldAndLeavesThePageAsItWas)
     EXPECT_TRUE(page->openButton()->isEnabled());
     EXPECT_TRUE(page->passwordBox()->isEnabled());
     EXPECT_EQ(page->entryBox()->currentText(), db);
-    EXPECT_FALSE(page->lockButton()->isEnabled());
+    EXPECT_FALSE(page->maintenance()->lockButton()->isEnabled());
     // The other tabs stay closed.
     window->chooseTab(admintab::Users);
     EXPECT_EQ(window->currentTab(), admintab::Database);

@@ -120,7 +120,7 @@ TEST_P(RepairTest, TheRepairButtonRepairsAfterTheDialog)
 {
     store(QStringLiteral("FixID"), true);
     store(QStringLiteral("UpdateOnRepair"), true);
-    ASSERT_TRUE(page->repairButton()->isEnabled());
+    ASSERT_TRUE(page->maintenance()->repairButton()->isEnabled());
     struct Case {
         const char* name;
         bool confirm;
@@ -143,7 +143,7 @@ TEST_P(RepairTest, TheRepairButtonRepairsAfterTheDialog)
             seen = true;
             QTest::mouseClick(confirm ? d->okButton() : d->cancelButton(), Qt::LeftButton);
         });
-        QTest::mouseClick(page->repairButton(), Qt::LeftButton);
+        QTest::mouseClick(page->maintenance()->repairButton(), Qt::LeftButton);
         EXPECT_TRUE(seen);
         if (c.upgradeFails) {
             ASSERT_EQ(answers.asked().size(), 1);

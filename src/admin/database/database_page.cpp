@@ -2,13 +2,10 @@
 
 #include "admin/database/server_folder_picker.h"
 
-#include "admin/database/backup_dialog.h"
 #include "admin/database/database_logon.h"
 #include "admin/database/database_settings.h"
 #include "admin/database/new_database.h"
 #include "admin/database/package_import.h"
-#include "admin/database/repair_dialog.h"
-#include "admin/database/restore_dialog.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_main.h"
@@ -46,18 +43,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace qel::admin {
-
-namespace {
-
-QPushButton* button(QWidget* parent, const char* name)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-}  // namespace
 
 DatabasePage::DatabasePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, parent), m_db(db)
 {
@@ -115,12 +103,12 @@ void DatabasePage::build()
     grid->addWidget(m_password, 3, 1);
     grid->setColumnStretch(1, 1);
 
-    m_open = button(m_databaseFrame, "cmdOpen");
+    m_open = named(new QPushButton(m_databaseFrame), "cmdOpen");
     m_open->setDefault(true);
-    m_openSql = button(m_databaseFrame, "cmdOpenSQL");
-    m_close = button(m_databaseFrame, "cmdClose");
-    m_new = button(m_databaseFrame, "cmdNew");
-    m_import = button(m_databaseFrame, "cmdImport");
+    m_openSql = named(new QPushButton(m_databaseFrame), "cmdOpenSQL");
+    m_close = named(new QPushButton(m_databaseFrame), "cmdClose");
+    m_new = named(new QPushButton(m_databaseFrame), "cmdNew");
+    m_import = named(new QPushButton(m_databaseFrame), "cmdImport");
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_open, m_close, m_openSql, m_new, m_import})
         buttons->addWidget(b);
@@ -128,30 +116,24 @@ void DatabasePage::build()
     grid->addLayout(buttons, 4, 0, 1, 2);
     page->addWidget(m_databaseFrame);
 
-    m_maintenanceFrame = new QGroupBox(this);
-    m_maintenanceFrame->setObjectName(QStringLiteral("frMaintenance"));
-    auto* maintenance = new QHBoxLayout(m_maintenanceFrame);
-    m_backup = button(m_maintenanceFrame, "cmdBackup");
-    m_restore = button(m_maintenanceFrame, "cmdRestore");
-    m_repair = button(m_maintenanceFrame, "cmdRepair");
-    m_lock = button(m_maintenanceFrame, "cmdLock");
-    for (QPushButton* b : {m_backup, m_restore, m_repair, m_lock})
-        maintenance->addWidget(b);
-    maintenance->addStretch(1);
-    page->addWidget(m_maintenanceFrame);
+    MaintenanceFrame::PageHooks hooks;
+    hooks.busy = [this] { return m_busy; };
+    hooks.reopen = [this](const QString& entry) {
+        m_entry->setEditText(entry);
+        return openChosen(true);
+    };
+    hooks.changed = [this] { showState(); };
+    m_maintenance = new MaintenanceFrame(m_db, std::move(hooks), this);
+    page->addWidget(m_maintenance);
     page->addStretch(1);
 
     connect(m_kindList, qOverload<int>(&QComboBox::activated), this, [this](int) { m_entry->setFocus(); });
     connect(m_open, &QPushButton::clicked, this, [this] { openChosen(); });
     connect(m_close, &QPushButton::clicked, this, [this] { closeOpened(); });
     connect(m_browse, &QToolButton::clicked, this, [this] { browse(); });
-    connect(m_lock, &QPushButton::clicked, this, [this] { toggleLock(); });
-    connect(m_repair, &QPushButton::clicked, this, [this] { repair::run(m_db, m_withoutUpdates, this); });
     connect(m_openSql, &QPushButton::clicked, this, [this] { openSqlWindow(); });
     connect(m_new, &QPushButton::clicked, this, [this] { newDatabase(); });
     connect(m_import, &QPushButton::clicked, this, [this] { importData(); });
-    connect(m_backup, &QPushButton::clicked, this, [this] { backupDatabase(); });
-    connect(m_restore, &QPushButton::clicked, this, [this] { restoreDatabase(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_open->isEnabled())
             openChosen();
@@ -161,7 +143,6 @@ void DatabasePage::build()
 void DatabasePage::setLanguage()
 {
     m_databaseFrame->setTitle(adminText(admintext::DatabaseFrame));
-    m_maintenanceFrame->setTitle(adminText(admintext::MaintenanceFrame));
     m_kindLabel->setText(adminText(admintext::KindType));
     m_entryLabel->setText(adminText(admintext::DatabaseBox));
     m_userLabel->setText(adminText(admintext::UserBox));
@@ -171,10 +152,7 @@ void DatabasePage::setLanguage()
     m_openSql->setText(adminText(admintext::OpenSql));
     m_new->setText(adminText(admintext::New));
     m_import->setText(adminText(admintext::Import));
-    m_backup->setText(adminText(admintext::Backup));
-    m_restore->setText(adminText(admintext::Restore));
-    m_repair->setText(adminText(admintext::Repair));
-    m_lock->setText(adminText(m_db.isOpen() && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
+    m_maintenance->setLanguage();
 
     const int kind = m_kindList->count() > 0 ? this->kind() : ds::dbkind::SQLite;
     m_kindList->clear();
@@ -206,6 +184,7 @@ void DatabasePage::initialize()
 void DatabasePage::presetEntry(const OpenRequest& request)
 {
     m_withoutUpdates = request.withoutUpdates;
+    m_maintenance->setWithoutUpdates(m_withoutUpdates);
     if (!request.source.trimmed().isEmpty()) {
         m_entry->setEditText(request.source.trimmed());
         const ds::entry::DbEntry e = ds::entry::resolve(request.source);
@@ -330,14 +309,9 @@ void DatabasePage::showState()
         w->setEnabled(!m_busy);
     m_close->setEnabled(open && !m_busy);
     m_import->setEnabled(open && !m_db.limitedAccess() && !m_busy);
-    // Backup and restore of the open database, a file's or a server's.
-    m_backup->setEnabled(open);
-    m_restore->setEnabled(open && !m_db.limitedAccess());
-    m_repair->setEnabled(open && !m_db.limitedAccess());
     // The SQL window works on the open database.
     m_openSql->setEnabled(open);
-    m_lock->setEnabled(open);
-    m_lock->setText(adminText(open && m_db.lockedHere() ? admintext::Unlock : admintext::Lock));
+    m_maintenance->showState();
 }
 
 void DatabasePage::showEvent(QShowEvent* event)
@@ -397,7 +371,7 @@ void DatabasePage::saveConnectionFile()
         ini.setValue(QStringLiteral("Config"), QStringLiteral("AskFilter"), QStringLiteral("0"));
         ini.setValue(QStringLiteral("Config"), QStringLiteral("AskOrder"), QStringLiteral("0"));
     }
-    m_lock->setFocus();
+    m_maintenance->lockButton()->setFocus();
 }
 
 void DatabasePage::openSqlWindow()
@@ -527,51 +501,6 @@ bool DatabasePage::importData(const QString& given)
         QELCommands::instance().Execute(adminevent::OpenDatabase);
     showState();
     return failure.isEmpty();
-}
-
-void DatabasePage::backupDatabase()
-{
-    if (m_busy || !m_db.isOpen())
-        return;
-    BackupDialog dialog(m_db, window());
-    dialog.exec();
-}
-
-bool DatabasePage::restoreDatabase()
-{
-    if (m_busy || !m_db.isOpen())
-        return false;
-    // The restore closes the database and opens it again as it was opened,
-    // without the warning about backups: the dialog carries the backup log.
-    const QString entry = m_db.displayName();
-    RestoreDialog dialog(m_db, [this, entry] {
-        m_entry->setEditText(entry);
-        return openChosen(true);
-    }, window());
-    const bool restored = dialog.exec() == QDialog::Accepted;
-    showState();
-    return restored;
-}
-
-void DatabasePage::toggleLock()
-{
-    if (!m_db.isOpen())
-        return;
-    const bool locked = m_db.lockedHere();
-    bool done = false;
-    try {
-        ds::ParamsPtr p = m_db.server()->NewParams();
-        p->setItem(QStringLiteral("QELType"), QStringLiteral("Database"));
-        p->setItem(QStringLiteral("ID"), QStringLiteral("1"));
-        done = m_db.connection()->RunFunction(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"), p).isTrue();
-    } catch (const Error&) {
-        done = false;
-    }
-    if (done)
-        m_db.setLockedHere(!locked);
-    else
-        ask(adminText(admintext::LockFailed), msgstyle::OKOnly | msgstyle::Exclamation);
-    showState();
 }
 
 }  // namespace qel::admin

@@ -2,12 +2,13 @@
 // database, the entry (an SQLite file, a connection file, or a database on
 // a PostgreSQL server, with the history of opened entries in its list), the
 // user and the password, Open, Close and New at any time (the open database
-// closes first, database_close.h); the maintenance buttons serve the open
-// database (Lock locks and unlocks it).
+// closes first, database_close.h); the maintenance frame
+// (maintenance_frame.h) serves the open database.
 // Opening goes through openEntry (database_logon.h), the one path of the
 // program; the page follows every open through "cmdOpenDatabase".
 #pragma once
 
+#include "admin/database/maintenance_frame.h"
 #include "admin/database/sql_window.h"
 #include "admin/shell/admin_page.h"
 #include "admin/shell/database_open.h"
@@ -58,13 +59,11 @@ public:
     QLineEdit* passwordBox() const { return m_password; }
     QPushButton* openButton() const { return m_open; }
     QPushButton* closeButton() const { return m_close; }
-    QPushButton* lockButton() const { return m_lock; }
-    QPushButton* backupButton() const { return m_backup; }
-    QPushButton* restoreButton() const { return m_restore; }
-    QPushButton* repairButton() const { return m_repair; }
     QPushButton* openSqlButton() const { return m_openSql; }
     QPushButton* newButton() const { return m_new; }
     QPushButton* importButton() const { return m_import; }
+    // Backup, Restore, Repair and Lock.
+    MaintenanceFrame* maintenance() const { return m_maintenance; }
     // Import: a data package chosen in the file dialog (or the file given)
     // imported under the progress window, then the pages read the database
     // anew. True when it was imported; a refusal or failure is told.
@@ -95,10 +94,6 @@ private:
     void browse();
     // With a database server open: a connection file for it (Browse).
     void saveConnectionFile();
-    void toggleLock();
-    // Backup and Restore: their dialogs over the open database.
-    void backupDatabase();
-    bool restoreDatabase();
     void openSqlWindow();
 
     AdminDatabase& m_db;
@@ -106,7 +101,7 @@ private:
     clsPlugMan* m_plugMan = nullptr;
     bool m_withoutUpdates = false;
     QGroupBox* m_databaseFrame = nullptr;
-    QGroupBox* m_maintenanceFrame = nullptr;
+    MaintenanceFrame* m_maintenance = nullptr;
     QLabel* m_kindLabel = nullptr;
     QComboBox* m_kindList = nullptr;
     QLabel* m_entryLabel = nullptr;
@@ -121,10 +116,6 @@ private:
     QPushButton* m_openSql = nullptr;
     QPushButton* m_new = nullptr;
     QPushButton* m_import = nullptr;
-    QPushButton* m_backup = nullptr;
-    QPushButton* m_restore = nullptr;
-    QPushButton* m_repair = nullptr;
-    QPushButton* m_lock = nullptr;
     QPointer<SqlWindow> m_sqlWindow;
 };
 

@@ -30,6 +30,14 @@ constexpr int CloseDatabase = 1;
 constexpr int Users = 2;   // cmdAddUser and cmdDeleteUser
 }  // namespace pagehears
 
+// A control given the name it is known by (tests and the look reach the
+// pages' controls by name).
+template <typename W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
 class AdminPage : public QWidget, public IQELCommands {
     Q_OBJECT
 public:

@@ -14,14 +14,15 @@
 #pragma once
 
 #include "admin/shell/admin_page.h"
+#include "admin/users/user_buttons.h"
+#include "admin/users/user_form.h"
 #include "admin/users/user_store.h"
+#include "admin/users/users_list.h"
 
-#include <array>
-#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,27 +47,27 @@ public:
     Mode mode() const { return m_mode; }
 
     // The controls, by the names the page gives them (tests reach them by name too).
-    QTreeWidget* list() const { return m_list; }
-    QLineEdit* nameBox() const { return m_name; }
-    QLineEdit* passwordBox() const { return m_password; }
-    QLineEdit* confirmBox() const { return m_confirm; }
-    QComboBox* employeeBox() const { return m_worker; }
-    QComboBox* partnerBox() const { return m_partner; }
-    QCheckBox* webUserBox() const { return m_webUser; }
-    QCheckBox* adminBox() const { return m_admin; }
-    QCheckBox* sysAdminBox() const { return m_sysAdmin; }
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* deleteButton() const { return m_delete; }
-    QPushButton* changeButton() const { return m_change; }
-    QPushButton* disableButton() const { return m_disable; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    QTreeWidget* list() const { return m_list.tree(); }
+    QLineEdit* nameBox() const { return m_form.name(); }
+    QLineEdit* passwordBox() const { return m_form.password(); }
+    QLineEdit* confirmBox() const { return m_form.confirm(); }
+    QComboBox* employeeBox() const { return m_form.worker(); }
+    QComboBox* partnerBox() const { return m_form.partner(); }
+    QCheckBox* webUserBox() const { return m_form.webUser(); }
+    QCheckBox* adminBox() const { return m_form.admin(); }
+    QCheckBox* sysAdminBox() const { return m_form.sysAdmin(); }
+    QPushButton* addButton() const { return m_buttons.add(); }
+    QPushButton* deleteButton() const { return m_buttons.remove(); }
+    QPushButton* changeButton() const { return m_buttons.change(); }
+    QPushButton* disableButton() const { return m_buttons.disable(); }
+    QPushButton* okButton() const { return m_buttons.ok(); }
+    QPushButton* cancelButton() const { return m_buttons.cancel(); }
     // The like-user choices: 0 database access, 1 shortcuts, 2 options.
-    QRadioButton* likeOption(int group) const;
-    QRadioButton* noneOption(int group) const;
-    QComboBox* likeList(int group) const;
+    QRadioButton* likeOption(int group) const { return m_form.group(group).like; }
+    QRadioButton* noneOption(int group) const { return m_form.group(group).none; }
+    QComboBox* likeList(int group) const { return m_form.group(group).users; }
     // The note shown while a new user's groups start at their least choice.
-    QLabel* adminNote() const { return m_adminNote; }
+    QLabel* adminNote() const { return m_form.adminNote(); }
 
 protected:
     void load() override;
@@ -74,16 +75,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct LikeGroup {
-        QGroupBox* frame = nullptr;
-        QRadioButton* like = nullptr;
-        QRadioButton* none = nullptr;
-        QComboBox* users = nullptr;
-    };
-
     void build();
     void display(QTreeWidgetItem* item);
     void setEditMode(bool edit);
+    // The buttons and the list while an entry is open (locked) or not.
+    void lockForEntry(bool locked);
     void startNewUser();
     void startChange();
     void saveEntry();
@@ -92,15 +88,12 @@ private:
     QWidget* saveNewUser(const QString& name);
     QWidget* saveChange(const QString& name);
     void closeEntry();
-    void cancelEntry();
     void deleteUser();
     void toggleEnabled();
     void writeLink(const QString& column, const QVariant& value);
-    void addListRow(const UserStore::User& user, bool enabled);
-    QString statusText(bool enabled) const;
     bool canDisable(const QString& name) const;
     bool logonUser(const QString& name) const;
-    int32_t selectedId() const;
+    bool fileAdmin() const;
     void tell(const QString& text, int32_t style);
 
     AdminDatabase& m_db;
@@ -110,28 +103,9 @@ private:
     bool m_loading = false;
     bool m_wasSysAdmin = false;
     QString m_placeholder;
-
-    QTreeWidget* m_list = nullptr;
-    // The labels of the name, password, confirmation and employee boxes.
-    enum Label { NameLabel, PasswordLabel, ConfirmLabel, WorkerLabel, LabelCount };
-    std::array<QLabel*, LabelCount> m_labels{};
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_password = nullptr;
-    QLineEdit* m_confirm = nullptr;
-    QComboBox* m_worker = nullptr;
-    QComboBox* m_partner = nullptr;
-    QCheckBox* m_webUser = nullptr;
-    QCheckBox* m_admin = nullptr;
-    QCheckBox* m_sysAdmin = nullptr;
-    QGroupBox* m_rights = nullptr;
-    LikeGroup m_groups[3];
-    QLabel* m_adminNote = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_disable = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
+    UsersList m_list;
+    UserForm m_form;
+    UserButtons m_buttons;
 };
 
 }  // namespace qel::admin

@@ -59,6 +59,34 @@ QList<int> copyEntriesOf(const QString& type)
     return {chooserids::NewDataByOld};
 }
 
+// The names of the type's saved filters or orders (GRFilter rows of the
+// filter type); nothing without the session.
+std::optional<QStringList> savedNames(const ReportChoiceRequest& request, int filterType)
+{
+    const DataGlobalsPtr session = Sessions::item(request.serverID);
+    if (!session)
+        return std::nullopt;
+    QStringList names;
+    const ds::CachePtr rows = session->GetIQELObject(QStringLiteral("GRFilter"), QStringLiteral("ID"),
+                                                     QStringLiteral("Qeltype = ") + text::SQLQuote(request.type)
+                                                         + QStringLiteral(" And Filtertype = ")
+                                                         + QString::number(filterType),
+                                                     QStringLiteral("ID, Name"));
+    if (rows && rows->RecordCount() > 0)
+        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
+            names << rows->Field(QStringLiteral("Name")).toText();
+    return names;
+}
+
+// The names of the type's reports; nothing without the session.
+std::optional<QStringList> savedReportNames(const ReportChoiceRequest& request)
+{
+    const DataGlobalsPtr session = Sessions::item(request.serverID);
+    if (!session)
+        return std::nullopt;
+    return reportNames(*session, request.type);
+}
+
 }  // namespace
 
 ListChooser::ListChooser(QWidget* parent) : QDialog(parent)
@@ -67,9 +95,10 @@ ListChooser::ListChooser(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("QELFormProperties"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(UIStrings::GetUIString(chooserids::Caption));
-    m_label = new QLabel(UIStrings::GetUIString(chooserids::Report) + QLatin1Char(':'), this);
-    m_label->setObjectName(QStringLiteral("LblReportNames"));
-    m_label->hide();
+    // The list's caption, kept hidden: the title says what is chosen.
+    auto* label = new QLabel(UIStrings::GetUIString(chooserids::Report) + QLatin1Char(':'), this);
+    label->setObjectName(QStringLiteral("LblReportNames"));
+    label->hide();
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("cmbBoxFile"));
     m_list->setEditable(false);
@@ -81,7 +110,7 @@ ListChooser::ListChooser(QWidget* parent) : QDialog(parent)
     m_cancel->setAutoDefault(false);
     auto* box = new QVBoxLayout(this);
     box->setSizeConstraint(QLayout::SetFixedSize);
-    box->addWidget(m_label);
+    box->addWidget(label);
     box->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -157,11 +186,17 @@ void ListChooser::fill()
     }
     switch (m_mode) {
     case chooser::Reports: fillReports(); break;
-    case chooser::Filters: fillSaved(kSavedFilters, m_defaultFilter); break;
+    case chooser::Filters:
+        fillNames(savedNames(m_request, kSavedFilters), m_defaultFilter, m_removing);
+        break;
     case chooser::DefaultData:
     case chooser::DefaultDataNew: fillDefaultData(); break;
-    case chooser::Orders: fillSaved(kSavedOrders, m_dataOrder); break;
-    case chooser::ReportNames: fillReportNames(); break;
+    case chooser::Orders:
+        fillNames(savedNames(m_request, kSavedOrders), m_dataOrder, m_removing);
+        break;
+    case chooser::ReportNames:
+        fillNames(savedReportNames(m_request), m_request.reportName, false);
+        break;
     default: break;   // another mode lists nothing
     }
 }
@@ -190,45 +225,19 @@ void ListChooser::fillReports()
     m_commandsHeld = true;
 }
 
-void ListChooser::fillSaved(int filterType, const QString& preselect)
+void ListChooser::fillNames(const std::optional<QStringList>& read, const QString& preselect, bool blankFirst)
 {
-    const DataGlobalsPtr session = Sessions::item(m_request.serverID);
-    if (!session)
+    if (!read)
         return;
-    const ds::CachePtr rows = session->GetIQELObject(
-        QStringLiteral("GRFilter"), QStringLiteral("ID"),
-        QStringLiteral("Qeltype = ") + text::SQLQuote(m_request.type) + QStringLiteral(" And Filtertype = ")
-            + QString::number(filterType),
-        QStringLiteral("ID, Name"));
+    const QStringList& names = *read;
     std::vector<std::pair<QString, int32_t>> entries;
-    if (m_removing)
+    if (blankFirst)
         entries.emplace_back(QString(), 0);
-    QStringList names;
-    if (rows && rows->RecordCount() > 0)
-        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
-            names << rows->Field(QStringLiteral("Name")).toText();
-            entries.emplace_back(names.back(), 0);
-        }
-    putEntries(entries);
-    for (const QString& name : names)
-        if (name.compare(preselect, Qt::CaseInsensitive) == 0)
-            select(name);
-    if (m_list->currentText().isEmpty() && !names.isEmpty())
-        select(names.front());
-}
-
-void ListChooser::fillReportNames()
-{
-    const DataGlobalsPtr session = Sessions::item(m_request.serverID);
-    if (!session)
-        return;
-    const QStringList names = reportNames(*session, m_request.type);
-    std::vector<std::pair<QString, int32_t>> entries;
     for (const QString& name : names)
         entries.emplace_back(name, 0);
     putEntries(entries);
     for (const QString& name : names)
-        if (name.compare(m_request.reportName, Qt::CaseInsensitive) == 0)
+        if (name.compare(preselect, Qt::CaseInsensitive) == 0)
             select(name);
     if (m_list->currentText().isEmpty() && !names.isEmpty())
         select(names.front());

@@ -86,8 +86,10 @@ private:
     QString output(const QString& given) const;
     void fill();
     void fillReports();
-    void fillSaved(int filterType, const QString& preselect);
-    void fillReportNames();
+    // Names read (nothing: no session, the list stays empty), an empty
+    // entry first when asked, the one matching preselect chosen, else the
+    // first name.
+    void fillNames(const std::optional<QStringList>& read, const QString& preselect, bool blankFirst);
     void fillDefaultData();
     void fillGiven();
     // Puts the entries (text, id) into the list in sorted order, none selected.
@@ -99,7 +101,6 @@ private:
 
     QELBug m_bug;
     QComboBox* m_list = nullptr;
-    QLabel* m_label = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     ReportChoiceRequest m_request;

@@ -24,9 +24,9 @@ using namespace window;
 
 namespace {
 
-MultiSheetWindow::SheetLoader& sheetLoader()
+MultiSheetLoader& sheetLoader()
 {
-    static MultiSheetWindow::SheetLoader loader = &MultiSheetWindow::defaultSheetLoader;
+    static MultiSheetLoader loader = &MultiSheetWindow::defaultSheetLoader;
     return loader;
 }
 
@@ -77,9 +77,9 @@ MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiShee
 
 MultiSheetWindow::~MultiSheetWindow() = default;
 
-void MultiSheetWindow::setSheetLoader(SheetLoader loader)
+void MultiSheetWindow::setSheetLoader(MultiSheetLoader loader)
 {
-    sheetLoader() = loader ? std::move(loader) : SheetLoader(&MultiSheetWindow::defaultSheetLoader);
+    sheetLoader() = loader ? std::move(loader) : MultiSheetLoader(&MultiSheetWindow::defaultSheetLoader);
 }
 
 int MultiSheetWindow::tabCount() const

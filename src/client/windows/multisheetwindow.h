@@ -22,6 +22,12 @@ class SheetInfo;
 
 namespace qel {
 
+class MultiSheetWindow;
+
+// Makes and binds the sheet of a tab (1..n) of a multi-sheet window; true
+// when the sheet is there.
+using MultiSheetLoader = std::function<bool(MultiSheetWindow& window, int index)>;
+
 class MultiSheetWindow : public DataWindow, private window::KindHooks {
     Q_OBJECT
 public:
@@ -85,9 +91,8 @@ public:
     int16_t GetServerID() override;
     SDObjectPtr GetMasterSDO(int32_t group) override { return m_props.GetMasterSDO(group); }
 
-    // Makes and binds the sheet of a tab; true when the sheet is there.
-    using SheetLoader = std::function<bool(MultiSheetWindow& window, int index)>;
-    static void setSheetLoader(SheetLoader loader);
+    // The sheet loader of every multi-sheet window; nothing: the default.
+    static void setSheetLoader(MultiSheetLoader loader);
     static bool defaultSheetLoader(MultiSheetWindow& window, int index);
 
 protected:

@@ -201,11 +201,116 @@ VT builtinResult(const Builtin& bi, char16_t typeChar)
     return types.value(bi.name.toCaseFolded(), VT::Variant);
 }
 
+// The instruction list of one procedure as it is written: instructions
+// with their nodes and targets kept by the procedure, hidden slots, and the
+// labels with the jumps to them, resolved once the body is written.
+class CodeWriter {
+public:
+    explicit CodeWriter(ProcCode& proc) : m_p(proc) {}
+
+protected:
+    Node* keep(NodeP n)
+    {
+        Node* raw = n.get();
+        m_p.nodes.push_back(std::move(n));
+        return raw;
+    }
+    Target* keepTarget(TargetP t)
+    {
+        Target* raw = t.get();
+        m_p.targets.push_back(std::move(t));
+        return raw;
+    }
+    int pc() const { return int(m_p.code.size()); }
+    int emit(IOp op, Pos pos)
+    {
+        Instr in;
+        in.op = op;
+        in.pos = pos;
+        m_p.code.push_back(in);
+        return pc() - 1;
+    }
+    Instr& at(int i) { return m_p.code[std::size_t(i)]; }
+    void jumpTo(int from, int to) { at(from).a = to; }
+
+    int newSlot(const QString& name)
+    {
+        m_p.slotNames.push_back(name);
+        return m_p.nslots++;
+    }
+
+    // A label where the next instruction goes.
+    void defineLabel(const QString& label, Pos pos)
+    {
+        const QString k = fold(label);
+        if (m_labels.contains(k))
+            compileError(cerr::DuplicateLabel, pos, label);
+        m_labels.insert(k, pc());
+    }
+    // The instruction jumps to the label, wherever it is defined.
+    void jumpToLabel(int instr, const QString& label, Pos labelPos) { m_fixups.push_back({instr, label, labelPos}); }
+
+    void resolveLabels()
+    {
+        for (const Fixup& fx : m_fixups) {
+            auto it = m_labels.constFind(fold(fx.label));
+            if (it == m_labels.cend())
+                compileError(cerr::LabelNotDefined, fx.pos, fx.label);
+            at(fx.instr).a = *it;
+            // A jump backwards is a loop: it checks for an interrupt.
+            if (at(fx.instr).op == IOp::Jump)
+                at(fx.instr).mode = *it <= fx.instr ? 1 : 0;
+        }
+    }
+
+    // Last touches of the instruction list: conditional jumps on comparisons of
+    // plain numbers test them inline; a forward jump to a Return returns.
+    void finishCode()
+    {
+        for (Instr& in : m_p.code) {
+            if (in.op == IOp::JumpFalse || in.op == IOp::JumpTrue) {
+                const auto* cmp = dynamic_cast<const CmpNode*>(in.e1);
+                if (cmp && cmp->numericOperands)
+                    in.c = 1;
+            } else if (in.op == IOp::Jump && in.mode == 0 && m_p.code[std::size_t(in.a)].op == IOp::Return) {
+                in = m_p.code[std::size_t(in.a)];
+            }
+        }
+    }
+
+    ProcCode& m_p;
+
+private:
+    struct Fixup {
+        int instr;
+        QString label;
+        Pos pos;
+    };
+
+    QHash<QString, int> m_labels;
+    std::vector<Fixup> m_fixups;
+};
+
+// A constant converted to its declared type (a Variant or an Object keeps
+// it as it is); one that does not convert is a compile error at pos.
+Variant typedConstant(VT type, const Variant& value, Pos pos)
+{
+    if (type == VT::Variant || type == VT::Object)
+        return value;
+    try {
+        Variant conv;
+        storeLet(type, conv, value);
+        return conv;
+    } catch (const Error&) {
+        compileError(cerr::ConstantRequired, pos);
+    }
+}
+
 // Compiles one procedure (or the expression procedure of Evaluate).
-class ProcCompiler {
+class ProcCompiler : private CodeWriter {
 public:
     ProcCompiler(Runtime& rt, ModuleCode& mod, ProcCode& proc, bool explicitNames)
-        : m_rt(rt), m_mod(mod), m_p(proc), m_explicit(explicitNames)
+        : CodeWriter(proc), m_rt(rt), m_mod(mod), m_explicit(explicitNames)
     {
     }
 
@@ -236,21 +341,6 @@ public:
         finishCode();
     }
 
-    // Last touches of the instruction list: conditional jumps on comparisons of
-    // plain numbers test them inline; a forward jump to a Return returns.
-    void finishCode()
-    {
-        for (Instr& in : m_p.code) {
-            if (in.op == IOp::JumpFalse || in.op == IOp::JumpTrue) {
-                const auto* cmp = dynamic_cast<const CmpNode*>(in.e1);
-                if (cmp && cmp->numericOperands)
-                    in.c = 1;
-            } else if (in.op == IOp::Jump && in.mode == 0 && m_p.code[std::size_t(in.a)].op == IOp::Return) {
-                in = m_p.code[std::size_t(in.a)];
-            }
-        }
-    }
-
     void compileExpression(const ExprAst& e)
     {
         m_p.slotNames.assign(1, QString());
@@ -277,35 +367,6 @@ public:
 
 private:
     // ------------------------------------------------------------ helpers
-
-    Node* keep(NodeP n)
-    {
-        Node* raw = n.get();
-        m_p.nodes.push_back(std::move(n));
-        return raw;
-    }
-    Target* keepTarget(TargetP t)
-    {
-        Target* raw = t.get();
-        m_p.targets.push_back(std::move(t));
-        return raw;
-    }
-    int pc() const { return int(m_p.code.size()); }
-    int emit(IOp op, Pos pos)
-    {
-        Instr in;
-        in.op = op;
-        in.pos = pos;
-        m_p.code.push_back(in);
-        return pc() - 1;
-    }
-    Instr& at(int i) { return m_p.code[std::size_t(i)]; }
-
-    int newSlot(const QString& name)
-    {
-        m_p.slotNames.push_back(name);
-        return m_p.nslots++;
-    }
 
     void declare(const QString& name, const LocalVar& v, Pos pos)
     {
@@ -1099,8 +1160,6 @@ private:
             statement(*s);
     }
 
-    void jumpTo(int from, int to) { at(from).a = to; }
-
     void statement(const StmtAst& s)
     {
         switch (s.kind) {
@@ -1113,48 +1172,31 @@ private:
         case SK::ForEach: forEachStatement(s); return;
         case SK::Do:
         case SK::While: doStatement(s); return;
-        case SK::With: {
-            const int slot = newSlot(QString());
-            Instr in;
-            in.op = IOp::LetLocal;
-            in.mode = 1;
-            in.a = slot;
-            in.pos = s.pos;
-            in.e1 = keep(expr(*s.e1));
-            m_p.code.push_back(in);
-            m_withSlots.push_back(slot);
-            block(s.body);
-            m_withSlots.pop_back();
-            const int c = emit(IOp::ClearSlot, s.pos);
-            at(c).a = slot;
+        case SK::With:
+            withStatement(s);
             return;
-        }
         case SK::Exit: exitStatement(s); return;
-        case SK::Label: {
-            const QString k = fold(s.label);
-            if (m_labels.contains(k))
-                compileError(cerr::DuplicateLabel, s.pos, s.label);
-            m_labels.insert(k, pc());
+        case SK::Label:
+            defineLabel(s.label, s.pos);
             return;
-        }
         case SK::GoTo: {
             const int j = emit(IOp::Jump, s.pos);
             at(j).mode = 1;
-            m_fixups.push_back({j, s.label, s.labelPos});
+            jumpToLabel(j, s.label, s.labelPos);
             return;
         }
         case SK::OnError: {
             const int j = emit(IOp::OnError, s.pos);
             at(j).mode = s.mode;
             if (OnErrorMode(s.mode) == OnErrorMode::GoToLabel)
-                m_fixups.push_back({j, s.label, s.labelPos});
+                jumpToLabel(j, s.label, s.labelPos);
             return;
         }
         case SK::Resume: {
             const int j = emit(IOp::Resume, s.pos);
             at(j).mode = s.mode;
             if (ResumeMode(s.mode) == ResumeMode::Label)
-                m_fixups.push_back({j, s.label, s.labelPos});
+                jumpToLabel(j, s.label, s.labelPos);
             return;
         }
         case SK::Dim:
@@ -1165,71 +1207,94 @@ private:
             }
             return;
         case SK::Const:
-            for (const DimAst& d : s.dims) {
-                LocalVar v;
-                v.isConst = true;
-                v.constValue = constant(*d.init);
-                const VT t = declaredType(m_mod, d.typeName, d.typeChar).vt;
-                if (t == VT::Record)
-                    compileError(cerr::ConstantRequired, d.pos, d.name);
-                if (t != VT::Variant && t != VT::Object) {
-                    try {
-                        Variant conv;
-                        storeLet(t, conv, v.constValue);
-                        v.constValue = conv;
-                    } catch (const Error&) {
-                        compileError(cerr::ConstantRequired, d.pos);
-                    }
-                }
-                declare(d.name, v, d.pos);
-            }
+            constStatement(s);
             return;
         case SK::ReDim:
             for (const DimAst& d : s.dims)
                 redim(d, s.preserve, s.pos);
             return;
         case SK::Erase:
-            for (const ExprP& e : s.list) {
-                if (e->kind != EK::Name)
-                    compileError(cerr::ExpectedIdentifier, e->pos);
-                TargetP t = variableTarget(*e, false);
-                if (!t)
-                    compileError(cerr::ExpectedIdentifier, e->pos);
-                const int j = emit(IOp::Erase, s.pos);
-                const Binding b = resolve(e->name, e->typeChar);
-                auto it = m_locals.constFind(fold(e->name));
-                const bool fixed = it != m_locals.cend() ? it->fixedArray
-                                                          : (b.kind == Binding::ModVar
-                                                             && m_mod.vars[std::size_t(b.index)].init.isArray);
-                at(j).mode = fixed ? 1 : 0;
-                at(j).type = b.elemType;
-                at(j).t = keepTarget(std::move(t));
-            }
+            eraseStatement(s);
             return;
         case SK::Stop: emit(IOp::Stop, s.pos); return;
         case SK::End: emit(IOp::End, s.pos); return;
-        case SK::Print: {
-            auto items = std::make_unique<std::vector<PrintItem>>();
-            for (std::size_t i = 0; i < s.list.size(); ++i) {
-                PrintItem item;
-                item.sep = i < s.seps.size() ? s.seps[i] : 0;
-                if (const ExprAst* e = s.list[i].get()) {
-                    item.kind = printFunction(*e);
-                    if (item.kind == PrintItem::Value)
-                        item.node = keep(expr(*e));
-                    else if (e->kind == EK::Call && !e->args.empty() && e->args[0].expr)
-                        item.node = keep(expr(*e->args[0].expr));
-                    else if (item.kind == PrintItem::Spc)
-                        compileError(cerr::ArgumentNotOptional, e->pos, QStringLiteral("Spc"));
-                }
-                items->push_back(item);
-            }
-            const int j = emit(IOp::Print, s.pos);
-            at(j).extra = items.get();
-            m_p.prints.push_back(std::move(items));
+        case SK::Print:
+            printStatement(s);
             return;
         }
+    }
+
+    void withStatement(const StmtAst& s)
+    {
+        const int slot = newSlot(QString());
+        Instr in;
+        in.op = IOp::LetLocal;
+        in.mode = 1;
+        in.a = slot;
+        in.pos = s.pos;
+        in.e1 = keep(expr(*s.e1));
+        m_p.code.push_back(in);
+        m_withSlots.push_back(slot);
+        block(s.body);
+        m_withSlots.pop_back();
+        const int c = emit(IOp::ClearSlot, s.pos);
+        at(c).a = slot;
+    }
+
+    void constStatement(const StmtAst& s)
+    {
+        for (const DimAst& d : s.dims) {
+            LocalVar v;
+            v.isConst = true;
+            v.constValue = constant(*d.init);
+            const VT t = declaredType(m_mod, d.typeName, d.typeChar).vt;
+            if (t == VT::Record)
+                compileError(cerr::ConstantRequired, d.pos, d.name);
+            v.constValue = typedConstant(t, v.constValue, d.pos);
+            declare(d.name, v, d.pos);
         }
+    }
+
+    void eraseStatement(const StmtAst& s)
+    {
+        for (const ExprP& e : s.list) {
+            if (e->kind != EK::Name)
+                compileError(cerr::ExpectedIdentifier, e->pos);
+            TargetP t = variableTarget(*e, false);
+            if (!t)
+                compileError(cerr::ExpectedIdentifier, e->pos);
+            const int j = emit(IOp::Erase, s.pos);
+            const Binding b = resolve(e->name, e->typeChar);
+            auto it = m_locals.constFind(fold(e->name));
+            const bool fixed = it != m_locals.cend()
+                                   ? it->fixedArray
+                                   : (b.kind == Binding::ModVar && m_mod.vars[std::size_t(b.index)].init.isArray);
+            at(j).mode = fixed ? 1 : 0;
+            at(j).type = b.elemType;
+            at(j).t = keepTarget(std::move(t));
+        }
+    }
+
+    void printStatement(const StmtAst& s)
+    {
+        auto items = std::make_unique<std::vector<PrintItem>>();
+        for (std::size_t i = 0; i < s.list.size(); ++i) {
+            PrintItem item;
+            item.sep = i < s.seps.size() ? s.seps[i] : 0;
+            if (const ExprAst* e = s.list[i].get()) {
+                item.kind = printFunction(*e);
+                if (item.kind == PrintItem::Value)
+                    item.node = keep(expr(*e));
+                else if (e->kind == EK::Call && !e->args.empty() && e->args[0].expr)
+                    item.node = keep(expr(*e->args[0].expr));
+                else if (item.kind == PrintItem::Spc)
+                    compileError(cerr::ArgumentNotOptional, e->pos, QStringLiteral("Spc"));
+            }
+            items->push_back(item);
+        }
+        const int j = emit(IOp::Print, s.pos);
+        at(j).extra = items.get();
+        m_p.prints.push_back(std::move(items));
     }
 
     // Spc(n) and Tab[(n)] in a Print list, where the name means nothing else.
@@ -1652,35 +1717,13 @@ private:
         }
     }
 
-    void resolveLabels()
-    {
-        for (const Fixup& fx : m_fixups) {
-            auto it = m_labels.constFind(fold(fx.label));
-            if (it == m_labels.cend())
-                compileError(cerr::LabelNotDefined, fx.pos, fx.label);
-            at(fx.instr).a = *it;
-            // A jump backwards is a loop: it checks for an interrupt.
-            if (at(fx.instr).op == IOp::Jump)
-                at(fx.instr).mode = *it <= fx.instr ? 1 : 0;
-        }
-    }
-
-    struct Fixup {
-        int instr;
-        QString label;
-        Pos pos;
-    };
-
     Runtime& m_rt;
     ModuleCode& m_mod;
-    ProcCode& m_p;
     bool m_explicit;
     const ProcAst* m_ast = nullptr;
     QHash<QString, LocalVar> m_locals;
     std::vector<int> m_withSlots;
     std::vector<Loop> m_loops;
-    QHash<QString, int> m_labels;
-    std::vector<Fixup> m_fixups;
     QSet<const DimAst*> m_runtimeBounds;
 };
 
@@ -1703,13 +1746,9 @@ void checkNotRecursive(const RecordType& type, Pos pos)
     checkNotRecursive(type, pos, path);
 }
 
-void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
+// The names of the user-defined types: every declaration may use every type.
+void declareTypes(ModuleCode& mod, const ModuleAst& ast)
 {
-    mod.compareText = ast.compareText;
-    mod.optionExplicit = ast.optionExplicit;
-    mod.optionBase = ast.optionBase;
-
-    // The names of the user-defined types first: every declaration may use every type.
     for (const TypeAst& ta : ast.types) {
         const QString k = fold(ta.name);
         if (mod.types.contains(k))
@@ -1718,9 +1757,34 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
         type->name = ta.name;
         mod.types.insert(k, type);
     }
+}
 
-    // Procedures next (by name), so that every body can call every procedure.
-    for (ProcAst& pa : ast.procs) {
+// A parameter as callers see it; its default comes with the constants.
+ParamInfo paramInfo(const ModuleCode& mod, const ProcAst& pa, std::size_t i)
+{
+    const ParamAst& x = pa.params[i];
+    ParamInfo pi;
+    pi.name = x.name;
+    if (!x.isArray && !x.paramArray) {
+        const TypeRef t = declaredType(mod, x.typeName, x.typeChar);
+        pi.type = t.vt;
+        pi.record = t.record.get();
+    }
+    pi.byRef = !x.byVal;
+    pi.optional = x.optional || x.paramArray;
+    pi.paramArray = x.paramArray;
+    pi.isArray = x.isArray;
+    if (x.paramArray && i + 1 != pa.params.size())
+        compileError(cerr::SyntaxError, x.pos, x.name);
+    pi.def = Variant::missing();
+    return pi;
+}
+
+// The procedures (by name) before any body, so that every body can call
+// every procedure.
+void declareProcs(ModuleCode& mod, const ModuleAst& ast)
+{
+    for (const ProcAst& pa : ast.procs) {
         auto p = std::make_unique<ProcCode>();
         p->name = pa.name;
         p->isFunction = pa.isFunction;
@@ -1732,36 +1796,19 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
             p->returnType = t.vt;
             p->returnRecord = t.record;
         }
-        for (std::size_t i = 0; i < pa.params.size(); ++i) {
-            const ParamAst& x = pa.params[i];
-            ParamInfo pi;
-            pi.name = x.name;
-            if (!x.isArray && !x.paramArray) {
-                const TypeRef t = declaredType(mod, x.typeName, x.typeChar);
-                pi.type = t.vt;
-                pi.record = t.record.get();
-            }
-            pi.byRef = !x.byVal;
-            pi.optional = x.optional || x.paramArray;
-            pi.paramArray = x.paramArray;
-            pi.isArray = x.isArray;
-            if (x.paramArray && i + 1 != pa.params.size())
-                compileError(cerr::SyntaxError, x.pos, x.name);
-            pi.def = Variant::missing();
-            p->params.push_back(std::move(pi));
-        }
+        for (std::size_t i = 0; i < pa.params.size(); ++i)
+            p->params.push_back(paramInfo(mod, pa, i));
         const QString k = fold(pa.name);
         if (mod.procIndex.contains(k))
             compileError(cerr::NameRedefined, pa.pos, pa.name);
         mod.procIndex.insert(k, int(mod.procs.size()));
         mod.procs.push_back(std::move(p));
     }
+}
 
-    ProcCode scratch;
-    scratch.module = &mod;
-    ProcCompiler constants(rt, mod, scratch, true);
-
-    // The fields of the user-defined types.
+// The fields of the user-defined types; a type may not hold itself.
+void typeFields(ProcCompiler& constants, ModuleCode& mod, const ModuleAst& ast)
+{
     for (const TypeAst& ta : ast.types) {
         RecordType& type = *mod.types.value(fold(ta.name));
         for (const DimAst& d : ta.fields) {
@@ -1779,27 +1826,21 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
     }
     for (const TypeAst& ta : ast.types)
         checkNotRecursive(*mod.types.value(fold(ta.name)), ta.pos);
+}
 
-    // Module variables and constants, in order.
-    for (ModuleVarAst& v : ast.vars) {
+// The module's variables and constants, in order.
+void moduleVars(ProcCompiler& constants, ModuleCode& mod, const ModuleAst& ast)
+{
+    for (const ModuleVarAst& v : ast.vars) {
         const QString k = fold(v.dim.name);
         if (mod.consts.contains(k) || mod.varIndex.contains(k) || mod.procIndex.contains(k))
             compileError(cerr::NameRedefined, v.dim.pos, v.dim.name);
         if (v.isConst) {
-            Variant value = constants.constant(*v.dim.init);
+            const Variant value = constants.constant(*v.dim.init);
             const VT t = declaredType(mod, v.dim.typeName, v.dim.typeChar).vt;
             if (t == VT::Record)
                 compileError(cerr::ConstantRequired, v.dim.pos, v.dim.name);
-            if (t != VT::Variant && t != VT::Object) {
-                try {
-                    Variant conv;
-                    storeLet(t, conv, value);
-                    value = conv;
-                } catch (const Error&) {
-                    compileError(cerr::ConstantRequired, v.dim.pos);
-                }
-            }
-            mod.consts.insert(k, value);
+            mod.consts.insert(k, typedConstant(t, value, v.dim.pos));
             continue;
         }
         ModuleVarInfo mv;
@@ -1811,8 +1852,11 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
         mod.varIndex.insert(k, int(mod.vars.size()));
         mod.vars.push_back(std::move(mv));
     }
+}
 
-    // Defaults of Optional parameters: constants of the module's scope.
+// The defaults of Optional parameters: constants of the module's scope.
+void paramDefaults(ProcCompiler& constants, ModuleCode& mod, const ModuleAst& ast)
+{
     for (std::size_t i = 0; i < ast.procs.size(); ++i) {
         ProcCode& p = *mod.procs[i];
         for (std::size_t k = 0; k < ast.procs[i].params.size(); ++k) {
@@ -1820,20 +1864,26 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
             if (!x.def)
                 continue;
             ParamInfo& pi = p.params[k];
-            Variant value = constants.constant(*x.def);
-            if (pi.type != VT::Variant && pi.type != VT::Object) {
-                try {
-                    Variant conv;
-                    storeLet(pi.type, conv, value);
-                    value = conv;
-                } catch (const Error&) {
-                    compileError(cerr::ConstantRequired, x.pos);
-                }
-            }
-            pi.def = value;
+            pi.def = typedConstant(pi.type, constants.constant(*x.def), x.pos);
             pi.hasDefault = true;
         }
     }
+}
+
+void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
+{
+    mod.compareText = ast.compareText;
+    mod.optionExplicit = ast.optionExplicit;
+    mod.optionBase = ast.optionBase;
+    declareTypes(mod, ast);
+    declareProcs(mod, ast);
+
+    ProcCode scratch;
+    scratch.module = &mod;
+    ProcCompiler constants(rt, mod, scratch, true);
+    typeFields(constants, mod, ast);
+    moduleVars(constants, mod, ast);
+    paramDefaults(constants, mod, ast);
 
     for (std::size_t i = 0; i < ast.procs.size(); ++i) {
         ProcCode& p = *mod.procs[i];
