@@ -126,15 +126,6 @@ void ListChooser::select(const QString& text)
         m_list->setCurrentIndex(at);
 }
 
-void ListChooser::selectNamed(const QStringList& names, const QString& wanted)
-{
-    for (const QString& name : names)
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            select(name);
-    if (m_list->currentText().isEmpty() && !names.isEmpty())
-        select(names.front());
-}
-
 void ListChooser::selectDefaultData()
 {
     if (m_list->count() > 0)
@@ -176,7 +167,10 @@ void ListChooser::fill()
     case chooser::DefaultData:
     case chooser::DefaultDataNew: fillDefaultData(); break;
     case chooser::Orders: fillSaved(kSavedOrders, m_dataOrder); break;
-    case chooser::ReportNames: fillReportNames(); break;
+    case chooser::ReportNames:
+        if (const DataGlobalsPtr session = Sessions::item(m_request.serverID))
+            fillNames(reportNames(*session, m_request.type), false, m_request.reportName);
+        break;
     default: break;   // another mode lists nothing
     }
 }
@@ -211,30 +205,26 @@ void ListChooser::fillSaved(int filterType, const QString& preselect)
     if (!session)
         return;
     const ds::CachePtr rows = savedRows(*session, m_request.type, filterType);
-    std::vector<std::pair<QString, int32_t>> entries;
-    if (m_removing)
-        entries.emplace_back(QString(), 0);
     QStringList names;
     if (rows && rows->RecordCount() > 0)
-        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
+        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
             names << rows->Field(QStringLiteral("Name")).toText();
-            entries.emplace_back(names.back(), 0);
-        }
-    putEntries(entries);
-    selectNamed(names, preselect);
+    fillNames(names, m_removing, preselect);
 }
 
-void ListChooser::fillReportNames()
+void ListChooser::fillNames(const QStringList& names, bool emptyFirst, const QString& wanted)
 {
-    const DataGlobalsPtr session = Sessions::item(m_request.serverID);
-    if (!session)
-        return;
-    const QStringList names = reportNames(*session, m_request.type);
     std::vector<std::pair<QString, int32_t>> entries;
+    if (emptyFirst)
+        entries.emplace_back(QString(), 0);
     for (const QString& name : names)
         entries.emplace_back(name, 0);
     putEntries(entries);
-    selectNamed(names, m_request.reportName);
+    for (const QString& name : names)
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            select(name);
+    if (m_list->currentText().isEmpty() && !names.isEmpty())
+        select(names.front());
 }
 
 void ListChooser::fillDefaultData()

@@ -85,16 +85,15 @@ private:
     void fill();
     void fillReports();
     void fillSaved(int filterType, const QString& preselect);
-    void fillReportNames();
+    // Lists the names (after an empty entry when asked) and selects each one
+    // equal to wanted (without regard to case), the first name when none is.
+    void fillNames(const QStringList& names, bool emptyFirst, const QString& wanted);
     void fillDefaultData();
     void fillGiven();
     // Puts the entries (text, id) into the list in sorted order, none selected.
     void putEntries(const std::vector<std::pair<QString, int32_t>>& entries);
     // Selects the first entry bearing the text (nothing when none does).
     void select(const QString& text);
-    // Selects each listed name equal to wanted (without regard to case), the
-    // first name when none is.
-    void selectNamed(const QStringList& names, const QString& wanted);
     // Selects the first entry, then DefaultData's when listed.
     void selectDefaultData();
     void selected(int index);
