@@ -39,6 +39,18 @@ std::pair<int, int> sortKey(const rep::ReportBand& band)
     return {rank, 0};
 }
 
+// Puts the band behind the last band that stacks before or with it, so the
+// stored order reads as the page does; its place.
+size_t insertBand(rep::ReportDefinition& d, const rep::ReportBand& band)
+{
+    size_t place = 0;
+    for (size_t i = 0; i < d.bands.size(); ++i)
+        if (sortKey(d.bands[i]) <= sortKey(band))
+            place = i + 1;
+    d.bands.insert(d.bands.begin() + std::ptrdiff_t(place), band);
+    return place;
+}
+
 // Every element named once, in band and element order.
 ElementRefs validSorted(const rep::ReportDefinition& d, ElementRefs refs)
 {
@@ -146,14 +158,7 @@ const rep::ReportElement* DesignDocument::element(ElementRef ref) const
 int DesignDocument::addBand(rep::BandKind kind, int group, double height)
 {
     rep::ReportDefinition d = m_definition;
-    rep::ReportBand band{kind, group, std::max(0.0, height), {}};
-    // Behind the last band that stacks before or with it, so the stored
-    // order reads as the page does.
-    size_t place = 0;
-    for (size_t i = 0; i < d.bands.size(); ++i)
-        if (sortKey(d.bands[i]) <= sortKey(band))
-            place = i + 1;
-    d.bands.insert(d.bands.begin() + std::ptrdiff_t(place), band);
+    const size_t place = insertBand(d, rep::ReportBand{kind, group, std::max(0.0, height), {}});
     apply(std::move(d), QStringLiteral("add band"));
     return int(place);
 }
@@ -181,14 +186,8 @@ int DesignDocument::addGroup(const QString& key)
     rep::ReportDefinition d = m_definition;
     const int group = int(d.groups.size());
     d.groups.push_back({key, false, false, 0});
-    for (const rep::BandKind kind : {rep::BandKind::GroupHeader, rep::BandKind::GroupFooter}) {
-        rep::ReportBand band{kind, group, 8, {}};
-        size_t place = 0;
-        for (size_t i = 0; i < d.bands.size(); ++i)
-            if (sortKey(d.bands[i]) <= sortKey(band))
-                place = i + 1;
-        d.bands.insert(d.bands.begin() + std::ptrdiff_t(place), band);
-    }
+    for (const rep::BandKind kind : {rep::BandKind::GroupHeader, rep::BandKind::GroupFooter})
+        insertBand(d, rep::ReportBand{kind, group, 8, {}});
     apply(std::move(d), QStringLiteral("add group"));
     return group;
 }

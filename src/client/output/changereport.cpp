@@ -185,7 +185,7 @@ void changeReport(QELDocObject& doc)
             request = {dataType, preselected, 0, subType, 0, QString()};
         }
         chooser.setDefaultReportID(reportIdFor(*session, request).id);
-        if (!showListChooser(chooser))
+        if (!showChooser(chooser))
             return;
 
         doc.DefaultReport = chooser.DefaultReport();
@@ -231,7 +231,7 @@ QString importParameters(QELDocObject& doc)
             chooser.setIDBQStatement(fieldOf(data, QStringLiteral("IDBQStatement")).toLongOr(0));
         else if (isType(type, "WPStatement"))
             chooser.setIDWQStatement(fieldOf(data, QStringLiteral("IDWQStatement")).toLongOr(0));
-        if (!showListChooser(chooser))
+        if (!showChooser(chooser))
             return QString();
         doc.ReportFromImportParameters = chooser.DefaultReport();
         return doc.ReportFromImportParameters;

@@ -489,7 +489,7 @@ bool PrintRun::choose(int32_t& reportId)
         dialog.setAvailables(0);
         dialog.setSelectionType(selection::Selected);
     }
-    if (!showPrintAll(dialog))
+    if (!showChooser(dialog))
         return false;
     if (dialog.DefaultReportID() != 0)
         reportId = dialog.DefaultReportID();

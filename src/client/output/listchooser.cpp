@@ -8,10 +8,8 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -45,6 +43,15 @@ bool inList(const QString& type, std::initializer_list<const char*> names)
                        [&](const char* n) { return type.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; });
 }
 
+// The saved entries (ID, Name) of a filter type for the data type.
+ds::CachePtr savedRows(QELDataGlobals& session, const QString& type, int filterType)
+{
+    return session.GetIQELObject(QStringLiteral("GRFilter"), QStringLiteral("ID"),
+                                 QStringLiteral("Qeltype = ") + text::SQLQuote(type)
+                                     + QStringLiteral(" And Filtertype = ") + QString::number(filterType),
+                                 QStringLiteral("ID, Name"));
+}
+
 // The ways of starting a new record from the current one that the type offers.
 QList<int> copyEntriesOf(const QString& type)
 {
@@ -67,11 +74,7 @@ std::optional<QStringList> savedNames(const ReportChoiceRequest& request, int fi
     if (!session)
         return std::nullopt;
     QStringList names;
-    const ds::CachePtr rows = session->GetIQELObject(QStringLiteral("GRFilter"), QStringLiteral("ID"),
-                                                     QStringLiteral("Qeltype = ") + text::SQLQuote(request.type)
-                                                         + QStringLiteral(" And Filtertype = ")
-                                                         + QString::number(filterType),
-                                                     QStringLiteral("ID, Name"));
+    const ds::CachePtr rows = savedRows(*session, request.type, filterType);
     if (rows && rows->RecordCount() > 0)
         for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
             names << rows->Field(QStringLiteral("Name")).toText();
@@ -102,23 +105,14 @@ ListChooser::ListChooser(QWidget* parent) : QDialog(parent)
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("cmbBoxFile"));
     m_list->setEditable(false);
-    m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
-    m_ok->setObjectName(QStringLiteral("cmdDefault"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(UIStrings::GetUIString(buttontext::Cancel), this);
-    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cancel->setAutoDefault(false);
     auto* box = new QVBoxLayout(this);
-    box->setSizeConstraint(QLayout::SetFixedSize);
     box->addWidget(label);
     box->addWidget(m_list);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    box->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &ListChooser::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &ListChooser::reject);
+    const ChooserButtons buttons = frameChooser(this, box, QStringLiteral("cmdDefault"), QStringLiteral("cmdCancel"));
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
+    m_ok->setText(UIStrings::GetUIString(buttontext::OK));
+    m_cancel->setText(UIStrings::GetUIString(buttontext::Cancel));
     connect(m_list, &QComboBox::currentIndexChanged, this, &ListChooser::selected);
 }
 
@@ -155,6 +149,14 @@ void ListChooser::select(const QString& text)
         selected(at);
     else
         m_list->setCurrentIndex(at);
+}
+
+void ListChooser::selectDefaultData()
+{
+    if (m_list->count() > 0)
+        select(m_list->itemText(0));
+    if (!m_defaultData.isEmpty())
+        select(m_defaultData);
 }
 
 void ListChooser::selected(int index)
@@ -254,21 +256,14 @@ void ListChooser::fillDefaultData()
     if (m_mode == chooser::DefaultData && m_removing)
         entries.emplace_back(QString(), 0);
     if (const DataGlobalsPtr session = Sessions::item(m_request.serverID)) {
-        const ds::CachePtr rows = session->GetIQELObject(
-            QStringLiteral("GRFilter"), QStringLiteral("ID"),
-            QStringLiteral("Qeltype = ") + text::SQLQuote(m_request.type) + QStringLiteral(" And Filtertype = ")
-                + QString::number(kDefaultSets),
-            QStringLiteral("ID, Name"));
+        const ds::CachePtr rows = savedRows(*session, m_request.type, kDefaultSets);
         if (rows && rows->RecordCount() > 0)
             for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
                 entries.emplace_back(rows->Field(QStringLiteral("Name")).toText(),
                                      rows->Field(QStringLiteral("ID")).toLongOr(0));
     }
     putEntries(entries);
-    if (m_list->count() > 0)
-        select(m_list->itemText(0));
-    if (!m_defaultData.isEmpty())
-        select(m_defaultData);
+    selectDefaultData();
 }
 
 void ListChooser::fillGiven()
@@ -277,10 +272,7 @@ void ListChooser::fillGiven()
     for (const QString& e : *m_given)
         entries.emplace_back(e, 0);
     putEntries(entries);
-    if (m_list->count() > 0)
-        select(m_list->itemText(0));
-    if (!m_defaultData.isEmpty())
-        select(m_defaultData);
+    selectDefaultData();
 }
 
 void ListChooser::closed()
@@ -324,27 +316,6 @@ void ListChooser::showEvent(QShowEvent* event)
     });
 }
 
-void ListChooser::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-ListChooserRun& listChooserRun()
-{
-    static ListChooserRun run = [](ListChooser& chooser) { chooser.exec(); };
-    return run;
-}
-
-bool showListChooser(ListChooser& chooser)
-{
-    listChooserRun()(chooser);
-    return chooser.Result();
-}
-
 std::optional<QString> chooseEntry(const QString& title, const QStringList& entries)
 {
     if (entries.isEmpty())
@@ -352,7 +323,7 @@ std::optional<QString> chooseEntry(const QString& title, const QStringList& entr
     ListChooser chooser(QApplication::activeWindow());
     chooser.setWindowTitle(title);
     chooser.setEntries(entries);
-    if (!showListChooser(chooser))
+    if (!showChooser(chooser))
         return std::nullopt;
     const QString chosen = chooser.DefaultData();
     if (chosen.trimmed().isEmpty())

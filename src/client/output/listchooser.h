@@ -19,7 +19,6 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
 
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -80,7 +79,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString output(const QString& given) const;
@@ -96,6 +94,8 @@ private:
     void putEntries(const std::vector<std::pair<QString, int32_t>>& entries);
     // Selects the first entry bearing the text (nothing when none does).
     void select(const QString& text);
+    // Selects the first entry, then DefaultData's when listed.
+    void selectDefaultData();
     void selected(int index);
     void closed();
 
@@ -115,12 +115,6 @@ private:
     bool m_commandsHeld = false;
     std::optional<QStringList> m_given;
 };
-
-// Shows the chooser modally through the program's runner (tests replace
-// it: they act on the dialog as the user would); Result afterwards.
-using ListChooserRun = std::function<void(ListChooser&)>;
-ListChooserRun& listChooserRun();
-bool showListChooser(ListChooser& chooser);
 
 // The default-data choice of the data windows (their defaultDataUi().choose):
 // the entries in the chooser under the title; the chosen entry, nullopt when

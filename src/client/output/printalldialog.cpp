@@ -4,10 +4,8 @@
 #include "client/output/reportchoice.h"
 #include "shared/uistrings.h"
 
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -65,25 +63,14 @@ PrintAllDialog::PrintAllDialog(QWidget* parent) : QDialog(parent)
     options->addWidget(m_selected);
     options->addWidget(m_all);
     options->addWidget(m_filter);
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName(QStringLiteral("CmdOK"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName(QStringLiteral("CmdCancel"));
-    m_cancel->setAutoDefault(false);
     auto* box = new QVBoxLayout(this);
-    box->setSizeConstraint(QLayout::SetFixedSize);
     box->addWidget(m_label);
     box->addWidget(m_reports);
     box->addWidget(m_frame);
     box->addWidget(m_filters);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    box->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &PrintAllDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &PrintAllDialog::reject);
+    const ChooserButtons buttons = frameChooser(this, box, QStringLiteral("CmdOK"), QStringLiteral("CmdCancel"));
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
     connect(m_reports, &QComboBox::currentIndexChanged, this,
             [this] { m_reports->setToolTip(m_reports->currentText()); });
 }
@@ -227,27 +214,6 @@ void PrintAllDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     m_result = false;
     m_reports->setFocus();
-}
-
-void PrintAllDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-PrintAllRun& printAllRun()
-{
-    static PrintAllRun run = [](PrintAllDialog& dialog) { dialog.exec(); };
-    return run;
-}
-
-bool showPrintAll(PrintAllDialog& dialog)
-{
-    printAllRun()(dialog);
-    return dialog.Result();
 }
 
 }  // namespace qel::output

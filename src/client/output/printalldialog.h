@@ -12,8 +12,6 @@
 
 #include <QtWidgets/QDialog>
 
-#include <functional>
-
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -87,7 +85,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fillReports();
@@ -113,11 +110,5 @@ private:
     bool m_result = false;
     bool m_loaded = false;
 };
-
-// Shows the dialog modally through the program's runner (tests replace it:
-// they act on the dialog as the user would); Result afterwards.
-using PrintAllRun = std::function<void(PrintAllDialog&)>;
-PrintAllRun& printAllRun();
-bool showPrintAll(PrintAllDialog& dialog);
 
 }  // namespace qel::output

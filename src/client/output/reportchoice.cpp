@@ -1,12 +1,17 @@
 #include "client/output/reportchoice.h"
 
 #include "components/dataserver/cache/record_cache.h"
+#include "shared/closekey.h"
 #include "shared/textutil.h"
 #include "shared/uidesktop.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 namespace qel::output {
 
@@ -42,6 +47,25 @@ void fitReportList(QComboBox* list, const QWidget* window)
     const int forTitle = titleBarWidth(window, window->windowTitle()) - frame.left() - frame.right();
     list->setMinimumWidth(std::max(list->fontMetrics().averageCharWidth() * kListChars, forTitle));
     list->setMaximumWidth(kWidestList);
+}
+
+ChooserButtons frameChooser(QDialog* dialog, QVBoxLayout* box, const QString& okName, const QString& cancelName)
+{
+    box->setSizeConstraint(QLayout::SetFixedSize);
+    const ChooserButtons buttons{new QPushButton(dialog), new QPushButton(dialog)};
+    buttons.ok->setObjectName(okName);
+    buttons.ok->setDefault(true);
+    buttons.cancel->setObjectName(cancelName);
+    buttons.cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(buttons.ok);
+    row->addWidget(buttons.cancel);
+    box->addLayout(row);
+    QObject::connect(buttons.ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    installCloseKey(dialog);
+    return buttons;
 }
 
 QList<int32_t> reportIdList(const QString& ids)

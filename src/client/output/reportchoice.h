@@ -11,9 +11,13 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
 #include <vector>
 
 class QComboBox;
+class QDialog;
+class QPushButton;
+class QVBoxLayout;
 
 namespace qel::output {
 
@@ -86,5 +90,33 @@ QStringList reportNames(QELDataGlobals& session, const QString& type);
 // pixels wide screen holds; a longer entry shows whole in the tool tip.
 // Called again when the window's title changed.
 void fitReportList(QComboBox* list, const QWidget* window);
+
+// The choosers' frame, set up once the rows are made: a dialog of a fixed
+// size, OK (the default button) and Cancel right-aligned under the rows of
+// the box, Ctrl+F4 cancelling. The buttons run the dialog's accept and
+// reject and have no text yet.
+struct ChooserButtons {
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+ChooserButtons frameChooser(QDialog* dialog, QVBoxLayout* box, const QString& okName, const QString& cancelName);
+
+// The choosers are shown modally through a runner of their class: the
+// program's runs the dialog's event loop, tests replace it and act on the
+// dialog as the user would.
+template <class Dialog> using ChooserRun = std::function<void(Dialog&)>;
+
+template <class Dialog> ChooserRun<Dialog>& chooserRun()
+{
+    static ChooserRun<Dialog> run = [](Dialog& dialog) { dialog.exec(); };
+    return run;
+}
+
+// Shows the dialog through its runner; its Result afterwards.
+template <class Dialog> bool showChooser(Dialog& dialog)
+{
+    chooserRun<Dialog>()(dialog);
+    return dialog.Result();
+}
 
 }  // namespace qel::output

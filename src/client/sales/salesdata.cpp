@@ -54,6 +54,21 @@ QString relation(const QString& previous, const QString& next)
            next.toLower() + QLatin1Char('\'');
 }
 
+// The documents of a type linked to a document in GDocRel: made from it
+// (after) or those it was made from.
+ds::CachePtr linked(const ds::CachePtr& document, const QString& type, bool after)
+{
+    const int32_t id = recordIdOf(document);
+    if (id == 0)
+        return nullptr;
+    const QString own = document->TypeName();
+    const QString condition = after ? QStringLiteral("ID IN (SELECT IDNextDoc FROM GDocRel WHERE ")
+                                          + relation(own, type) + QStringLiteral(" AND IDPrevDoc=")
+                                    : QStringLiteral("ID IN (SELECT IDPrevDoc FROM GDocRel WHERE ")
+                                          + relation(type, own) + QStringLiteral(" AND IDNextDoc=");
+    return openRelated(document, type, condition + QString::number(id) + QLatin1Char(')'));
+}
+
 }  // namespace
 
 int32_t recordIdOf(const ds::CachePtr& c)
@@ -158,24 +173,12 @@ ReportLists readReports(SalesState& s, ds::QELConnect& c)
 
 ds::CachePtr followUps(const ds::CachePtr& document, const QString& nextType)
 {
-    const int32_t id = recordIdOf(document);
-    if (id == 0)
-        return nullptr;
-    return openRelated(document, nextType,
-                       QStringLiteral("ID IN (SELECT IDNextDoc FROM GDocRel WHERE ") +
-                           relation(document->TypeName(), nextType) + QStringLiteral(" AND IDPrevDoc=") +
-                           QString::number(id) + QLatin1Char(')'));
+    return linked(document, nextType, true);
 }
 
 ds::CachePtr sources(const ds::CachePtr& document, const QString& previousType)
 {
-    const int32_t id = recordIdOf(document);
-    if (id == 0)
-        return nullptr;
-    return openRelated(document, previousType,
-                       QStringLiteral("ID IN (SELECT IDPrevDoc FROM GDocRel WHERE ") +
-                           relation(previousType, document->TypeName()) + QStringLiteral(" AND IDNextDoc=") +
-                           QString::number(id) + QLatin1Char(')'));
+    return linked(document, previousType, false);
 }
 
 ds::CachePtr nextDocument(const ds::CachePtr& document)
@@ -211,17 +214,22 @@ Chain chainOf(const ds::CachePtr& document, const DocKind& kind)
     return chain;
 }
 
-Payments paymentsOf(const ds::CachePtr& invoice)
+ds::RowSet paymentRows(const ds::CachePtr& invoice, const QString& columns, const QString& tail)
 {
-    Payments p;
     const int32_t id = recordIdOf(invoice);
     const std::shared_ptr<ds::QELConnect> c = invoice ? invoice->Connection() : nullptr;
     if (id == 0 || !c)
-        return p;
-    const ds::RowSet rows =
-        c->readSql(QStringLiteral("SELECT R.IDVDVoucher, V.DocName, Sum(R.DocAmount) AS S FROM VDVoucherRow R, "
-                                  "VDVoucher V WHERE V.ID=R.IDVDVoucher AND R.IDSourceDoc=") +
-                   QString::number(id) + QStringLiteral(" GROUP BY R.IDVDVoucher, V.DocName ORDER BY R.IDVDVoucher"));
+        return {};
+    return c->readSql(QStringLiteral("SELECT ") + columns
+                      + QStringLiteral(" FROM VDVoucherRow R, VDVoucher V WHERE V.ID=R.IDVDVoucher AND R.IDSourceDoc=")
+                      + QString::number(id) + QLatin1Char(' ') + tail);
+}
+
+Payments paymentsOf(const ds::CachePtr& invoice)
+{
+    Payments p;
+    const ds::RowSet rows = paymentRows(invoice, QStringLiteral("R.IDVDVoucher, V.DocName, Sum(R.DocAmount) AS S"),
+                                        QStringLiteral("GROUP BY R.IDVDVoucher, V.DocName ORDER BY R.IDVDVoucher"));
     int64_t paid = 0;
     for (const auto& row : rows.rows) {
         if (p.vouchers == 0)

@@ -7,6 +7,7 @@
 
 #include "client/sales/salesmodel.h"
 #include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/connection.h"
 
 #include <QtCore/QString>
 
@@ -70,6 +71,10 @@ struct Payments {
     QString firstKind;      // "VDBank" / "VDCash" of the first one's voucher
 };
 Payments paymentsOf(const ds::CachePtr& invoice);
+// The voucher rows paying an invoice: "SELECT <columns> FROM VDVoucherRow R,
+// VDVoucher V", each row with its voucher, those of the invoice's ID, then
+// the tail (grouping, order). No rows when the invoice has no ID.
+ds::RowSet paymentRows(const ds::CachePtr& invoice, const QString& columns, const QString& tail);
 
 // The whole preparation of the state for the saved document (its cache on
 // the current record): options (on the first preparation), presets,

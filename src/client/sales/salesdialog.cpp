@@ -46,6 +46,14 @@ QLineEdit* amountBox(QWidget* parent, bool editable)
     return box;
 }
 
+// A three-state box of the dialog with its text and object name.
+CycleBox* cycleBox(int text, const char* name, QWidget* parent)
+{
+    auto* box = new CycleBox(uiText(text), parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
 // The pale cyan of a paid amount the user typed.
 const QColor kEditedPaid(223, 255, 255);
 
@@ -72,14 +80,10 @@ void SalesDialog::build()
 
     m_frPrint = new QGroupBox(uiText(salestext::PrintFrame), this);
     auto* print = new QGridLayout(m_frPrint);
-    m_prnConsig = new CycleBox(uiText(salestext::PrnConsignment), m_frPrint);
-    m_prnInvoice = new CycleBox(uiText(salestext::PrnInvoice), m_frPrint);
-    m_prnCash = new CycleBox(uiText(salestext::PrnCash), m_frPrint);
-    m_prnBank = new CycleBox(uiText(salestext::PrnBank), m_frPrint);
-    m_prnConsig->setObjectName(QStringLiteral("chkPrnConsig"));
-    m_prnInvoice->setObjectName(QStringLiteral("chkPrnInvoice"));
-    m_prnCash->setObjectName(QStringLiteral("chkPrnCash"));
-    m_prnBank->setObjectName(QStringLiteral("chkPrnBank"));
+    m_prnConsig = cycleBox(salestext::PrnConsignment, "chkPrnConsig", m_frPrint);
+    m_prnInvoice = cycleBox(salestext::PrnInvoice, "chkPrnInvoice", m_frPrint);
+    m_prnCash = cycleBox(salestext::PrnCash, "chkPrnCash", m_frPrint);
+    m_prnBank = cycleBox(salestext::PrnBank, "chkPrnBank", m_frPrint);
     static const char* const kListNames[] = {"cmbFrmConsig", "cmbFrmInvoice", "cmbFrmCash", "cmbFrmBank",
                                              "cmbFrmSendInvoice"};
     for (int slot = 0; slot < ReportSlotCount; ++slot) {
@@ -105,8 +109,7 @@ void SalesDialog::build()
     m_mailRow = new QWidget(this);
     auto* mail = new QHBoxLayout(m_mailRow);
     mail->setContentsMargins(0, 0, 0, 0);
-    m_sendInvoice = new CycleBox(uiText(salestext::SendInvoice), m_mailRow);
-    m_sendInvoice->setObjectName(QStringLiteral("chkSendInvoice"));
+    m_sendInvoice = cycleBox(salestext::SendInvoice, "chkSendInvoice", m_mailRow);
     m_lists[SendInvoiceForm]->setParent(m_mailRow);
     mail->addWidget(m_sendInvoice);
     mail->addWidget(m_lists[SendInvoiceForm], 1);
@@ -139,14 +142,10 @@ QGroupBox* SalesDialog::buildCreateFrame()
 {
     m_frCreate = new QGroupBox(uiText(salestext::CreateFrame), this);
     auto* create = new QGridLayout(m_frCreate);
-    m_docConsig = new CycleBox(uiText(salestext::DocConsignment), m_frCreate);
-    m_docInvoice = new CycleBox(uiText(salestext::DocInvoice), m_frCreate);
-    m_docCash = new CycleBox(uiText(salestext::DocCash), m_frCreate);
-    m_docBank = new CycleBox(uiText(salestext::DocBank), m_frCreate);
-    m_docConsig->setObjectName(QStringLiteral("chkDocConsig"));
-    m_docInvoice->setObjectName(QStringLiteral("chkDocInvoice"));
-    m_docCash->setObjectName(QStringLiteral("chkDocCash"));
-    m_docBank->setObjectName(QStringLiteral("chkDocBank"));
+    m_docConsig = cycleBox(salestext::DocConsignment, "chkDocConsig", m_frCreate);
+    m_docInvoice = cycleBox(salestext::DocInvoice, "chkDocInvoice", m_frCreate);
+    m_docCash = cycleBox(salestext::DocCash, "chkDocCash", m_frCreate);
+    m_docBank = cycleBox(salestext::DocBank, "chkDocBank", m_frCreate);
     m_txAmount = amountBox(m_frCreate, false);
     m_txPrePaid = amountBox(m_frCreate, false);
     m_txPaid = amountBox(m_frCreate, true);

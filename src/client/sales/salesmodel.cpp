@@ -194,19 +194,30 @@ void clickPrnCash(SalesState& s)
         s.prnBank.value = 0;
 }
 
+namespace {
+
+// The payment boxes still undecided (2) take the value; the amount paid to
+// show, unless the user typed one ("": it stays).
+QString settlePayment(SalesState& s, int value, Currency proposed)
+{
+    if (s.docBank.value == 2)
+        s.docBank.value = value;
+    if (s.docCash.value == 2)
+        s.docCash.value = value;
+    if (s.paidEdited)
+        return QString();
+    return fixedText(proposed);
+}
+
+}  // namespace
+
 QString chooseAddPayment(SalesState& s)
 {
     s.optAdd = true;
     s.optChange = false;
     s.docBank.enabled = true;
     s.docCash.enabled = true;
-    if (s.docBank.value == 2)
-        s.docBank.value = 0;
-    if (s.docCash.value == 2)
-        s.docCash.value = 0;
-    if (s.paidEdited)
-        return QString();
-    return fixedText(Currency{s.amount.raw - s.prePaid.raw});
+    return settlePayment(s, 0, Currency{s.amount.raw - s.prePaid.raw});
 }
 
 QString chooseChangePayment(SalesState& s)
@@ -224,13 +235,7 @@ QString chooseChangePayment(SalesState& s)
         s.docCash.enabled = true;
         s.docCash.value = 1;
     }
-    if (s.docBank.value == 2)
-        s.docBank.value = 1;
-    if (s.docCash.value == 2)
-        s.docCash.value = 1;
-    if (s.paidEdited)
-        return QString();
-    return fixedText(s.amount);
+    return settlePayment(s, 1, s.amount);
 }
 
 void saveChecks(SalesState& s)

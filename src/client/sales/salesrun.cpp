@@ -12,6 +12,8 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
+#include <array>
+
 namespace qel::sales {
 
 namespace {
@@ -73,14 +75,8 @@ ds::CachePtr opened(const ds::CachePtr& like, const QString& type, int32_t id)
 // The voucher of the first payment row of an invoice, of its own kind.
 ds::CachePtr voucherOf(const ds::CachePtr& invoice)
 {
-    const int32_t id = recordIdOf(invoice);
-    const std::shared_ptr<ds::QELConnect> c = invoice ? invoice->Connection() : nullptr;
-    if (id == 0 || !c)
-        return nullptr;
-    const ds::RowSet rows =
-        c->readSql(QStringLiteral("SELECT V.ID, V.DocName FROM VDVoucherRow R, VDVoucher V WHERE V.ID=R.IDVDVoucher "
-                                  "AND R.IDSourceDoc=") +
-                   QString::number(id) + QStringLiteral(" ORDER BY R.ID DESC"));
+    const ds::RowSet rows = paymentRows(invoice, QStringLiteral("V.ID, V.DocName"),
+                                        QStringLiteral("ORDER BY R.ID DESC"));
     if (rows.rows.empty())
         return nullptr;
     const QString kind = rows.rows.front()[1].toText();
@@ -104,24 +100,33 @@ void put(basic::Collection& c, const QString& key, const Variant& value)
     c.keys.push_back(folded);
 }
 
+// A document's maker: the function that makes it from either runner type.
+struct Maker {
+    std::array<const char*, 2> runnerTypes;
+    const char* function;
+};
+
+// The function of the first maker for the runner's type; "" for none.
+QString makerOf(const QString& runnerType, std::initializer_list<Maker> makers)
+{
+    for (const Maker& m : makers)
+        if (sameType(runnerType, m.runnerTypes[0]) || sameType(runnerType, m.runnerTypes[1]))
+            return QLatin1String(m.function);
+    return QString();
+}
+
 }  // namespace
 
 QString consignmentFunction(const QString& runnerType)
 {
-    if (sameType(runnerType, "SDOrder") || sameType(runnerType, "SDInvoice"))
-        return QStringLiteral("CreateConsignmD");
-    if (sameType(runnerType, "PDOrder") || sameType(runnerType, "PDInvoice"))
-        return QStringLiteral("CreateReceiptD");
-    return QString();
+    return makerOf(runnerType,
+                   {{{"SDOrder", "SDInvoice"}, "CreateConsignmD"}, {{"PDOrder", "PDInvoice"}, "CreateReceiptD"}});
 }
 
 QString invoiceFunction(const QString& runnerType)
 {
-    if (sameType(runnerType, "SDOrder") || sameType(runnerType, "SDConsignmD"))
-        return QStringLiteral("CreateSDInvoice");
-    if (sameType(runnerType, "PDOrder") || sameType(runnerType, "PDReceiptD"))
-        return QStringLiteral("CreatePDInvoice");
-    return QString();
+    return makerOf(runnerType,
+                   {{{"SDOrder", "SDConsignmD"}, "CreateSDInvoice"}, {{"PDOrder", "PDReceiptD"}, "CreatePDInvoice"}});
 }
 
 QString paymentFunction(const QString& invoiceType, bool bank)

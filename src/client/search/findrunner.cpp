@@ -320,27 +320,30 @@ void FindRunner::removeOrder()
 
 void FindRunner::removeFilter()
 {
-    if (!OB || !OB->DataOB() || !OB->FInfo())
-        return;
-    const FormInfoPtr info = OB->FInfo();
-    const ds::CachePtr cache = OB->DataOB()->Data();
-    const int32_t id = currentId(cache);
-    info->RTFilter.clear();
-    info->RTFilterID = 0;
-    cache->setFilter(info->Filter());
-    info->ClearFilterStack();
-    returnTo(cache, id);
+    refilter(
+        [](FormInfo& info) {
+            info.RTFilter.clear();
+            info.RTFilterID = 0;
+        },
+        true);
 }
 
 void FindRunner::undoFilter()
+{
+    refilter([this](FormInfo& info) { info.Pop(CI, CIContext); }, false);
+}
+
+void FindRunner::refilter(const std::function<void(FormInfo&)>& change, bool clearStack)
 {
     if (!OB || !OB->DataOB() || !OB->FInfo())
         return;
     const FormInfoPtr info = OB->FInfo();
     const ds::CachePtr cache = OB->DataOB()->Data();
     const int32_t id = currentId(cache);
-    info->Pop(CI, CIContext);
+    change(*info);
     cache->setFilter(info->Filter());
+    if (clearStack)
+        info->ClearFilterStack();
     returnTo(cache, id);
 }
 

@@ -40,6 +40,8 @@
 
 #include <QtCore/QString>
 
+#include <functional>
+
 namespace qel::search {
 
 class FindRunner {
@@ -96,6 +98,10 @@ private:
     void removeOrder();
     void removeFilter();
     void undoFilter();
+    // Changes the descriptor's filter, sets the data's filter from it (then
+    // empties the filter stack when asked) and returns to the record that
+    // was current. Nothing without data or descriptor.
+    void refilter(const std::function<void(FormInfo&)>& change, bool clearStack);
     // Shows a message with the wait message lowered first.
     void tell(const QString& text, int32_t style);
 

@@ -159,7 +159,7 @@ protected:
             m_scriptRuns << call.scriptName + QLatin1Char('.') + call.name;
             return Variant();
         };
-        m_savedRun = printAllRun();
+        m_savedRun = chooserRun<PrintAllDialog>();
         m_target = std::make_shared<FakeTarget>();
         printTarget() = m_target;
         auto c = m_admin->QELConnect();
@@ -172,7 +172,7 @@ protected:
     }
     void TearDown() override
     {
-        printAllRun() = m_savedRun;
+        chooserRun<PrintAllDialog>() = m_savedRun;
         mailOutput() = nullptr;
         printTarget().reset();
         documentHooks().msgBox = nullptr;
@@ -224,7 +224,7 @@ protected:
     // The print-all dialog answered: a choice turned on and confirmed, or cancelled.
     void answerDialog(int16_t choice, bool confirm = true)
     {
-        printAllRun() = [this, choice, confirm](PrintAllDialog& dialog) {
+        chooserRun<PrintAllDialog>() = [this, choice, confirm](PrintAllDialog& dialog) {
             dialog.Load();
             m_dialogAvailables = dialog.Availables();
             m_dialogSelection = dialog.SelectionType();
@@ -264,7 +264,7 @@ protected:
     int32_t m_reportId = 0;
     DocObjectPtr m_doc;
     std::shared_ptr<FakeTarget> m_target;
-    PrintAllRun m_savedRun;
+    ChooserRun<PrintAllDialog> m_savedRun;
     int16_t m_dialogAvailables = -1;
     int16_t m_dialogSelection = -1;
 };
@@ -606,7 +606,7 @@ TEST_P(DataPrintTest, TheMassMailsDialogDecidesTheReportAndTheRecordsMailed)
         m_doc = makeDoc(c.filter);
         mailed.clear();
         m_dialogAvailables = m_dialogSelection = -1;
-        printAllRun() = [&](PrintAllDialog& dialog) {
+        chooserRun<PrintAllDialog>() = [&](PrintAllDialog& dialog) {
             dialog.Load();
             m_dialogAvailables = dialog.Availables();
             m_dialogSelection = dialog.SelectionType();

@@ -81,18 +81,19 @@ TEST_P(ListChooserTest, AReportIsChosenByKeysAndOkWhileThePrintCommandsWait)
     ListChooser c;
     chooser(c, chooser::Reports);
     c.setDefaultReport(QStringLiteral("STANDARD"));   // by name, without regard to case
-    outputtest::whileShown([&] { EXPECT_TRUE(showListChooser(c)); }, [&](QWidget& shown) {
-        EXPECT_EQ(&shown, &c);
-        EXPECT_EQ(c.windowTitle(), QStringLiteral("Change Report"));
-        EXPECT_EQ(entries(c), (QStringList{"INVOICE (short)", "NOTE", "Standard"}));
-        EXPECT_EQ(c.list()->currentText(), QStringLiteral("Standard"));
-        EXPECT_EQ(c.list()->toolTip(), QStringLiteral("Standard"));
-        EXPECT_EQ(c.DefaultReportID(), standard);
-        for (const QString& cmd : printCommands)
-            EXPECT_FALSE(enabled(cmd)) << cmd.toStdString();
-        QTest::keyClick(c.list(), Qt::Key_Up);
-        QTest::mouseClick(c.okButton(), Qt::LeftButton);
-    });
+    outputtest::whileShown([&] { EXPECT_TRUE(showChooser(c)); },
+                           [&](QWidget& shown) {
+                               EXPECT_EQ(&shown, &c);
+                               EXPECT_EQ(c.windowTitle(), QStringLiteral("Change Report"));
+                               EXPECT_EQ(entries(c), (QStringList{"INVOICE (short)", "NOTE", "Standard"}));
+                               EXPECT_EQ(c.list()->currentText(), QStringLiteral("Standard"));
+                               EXPECT_EQ(c.list()->toolTip(), QStringLiteral("Standard"));
+                               EXPECT_EQ(c.DefaultReportID(), standard);
+                               for (const QString& cmd : printCommands)
+                                   EXPECT_FALSE(enabled(cmd)) << cmd.toStdString();
+                               QTest::keyClick(c.list(), Qt::Key_Up);
+                               QTest::mouseClick(c.okButton(), Qt::LeftButton);
+                           });
     EXPECT_TRUE(c.Result());
     EXPECT_FALSE(c.isVisible());
     EXPECT_EQ(c.DefaultReport(), QStringLiteral("NOTE"));
@@ -109,12 +110,13 @@ TEST_P(ListChooserTest, HiddenReportsNamedByIdAreListedAndCtrlF4OnlyHides)
     chooser(c, chooser::Reports);
     c.setDefaultReportID(hidden);
     c.setDefaultReportIDs(QString::number(hidden) + QStringLiteral(") or (1=1"));
-    outputtest::whileShown([&] { showListChooser(c); }, [&](QWidget&) {
-        EXPECT_EQ(entries(c), (QStringList{"INVOICE (short)", "NOTE", "SECRET", "Standard"}));
-        EXPECT_EQ(c.list()->currentText(), QStringLiteral("SECRET"));
-        QTest::keyClick(c.list(), Qt::Key_Down);
-        QTest::keyClick(&c, Qt::Key_F4, Qt::ControlModifier);
-    });
+    outputtest::whileShown([&] { showChooser(c); },
+                           [&](QWidget&) {
+                               EXPECT_EQ(entries(c), (QStringList{"INVOICE (short)", "NOTE", "SECRET", "Standard"}));
+                               EXPECT_EQ(c.list()->currentText(), QStringLiteral("SECRET"));
+                               QTest::keyClick(c.list(), Qt::Key_Down);
+                               QTest::keyClick(&c, Qt::Key_F4, Qt::ControlModifier);
+                           });
     EXPECT_FALSE(c.Result());
     EXPECT_FALSE(c.isVisible());
     // Still there for the caller to read.
@@ -167,10 +169,11 @@ TEST_P(ListChooserTest, EachModeListsAndPreselectsItsEntries)
         d.setRemoving(c.removing);
         d.setDefaultData(QString::fromLatin1(c.preselect));
         d.setDefaultFilter(QString::fromLatin1(c.preselect));
-        outputtest::whileShown([&] { showListChooser(d); }, [&](QWidget&) {
-            EXPECT_EQ(entries(d), c.listed) << name;
-            QTest::mouseClick(d.okButton(), Qt::LeftButton);
-        });
+        outputtest::whileShown([&] { showChooser(d); },
+                               [&](QWidget&) {
+                                   EXPECT_EQ(entries(d), c.listed) << name;
+                                   QTest::mouseClick(d.okButton(), Qt::LeftButton);
+                               });
         EXPECT_TRUE(d.Result()) << name;
         // Every text output reads the list's text.
         EXPECT_EQ(d.DefaultData(), QString::fromLatin1(c.selected)) << name;

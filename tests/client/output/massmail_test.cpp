@@ -130,8 +130,8 @@ protected:
         };
         massMailUi().showOptions = [this](QELMailOptions& dialog) { answer(dialog); };
         // The report selection confirmed with the report offered and the choice the test sets.
-        m_savedPrintAll = printAllRun();
-        printAllRun() = [this](PrintAllDialog& dialog) {
+        m_savedPrintAll = chooserRun<PrintAllDialog>();
+        chooserRun<PrintAllDialog>() = [this](PrintAllDialog& dialog) {
             dialog.Load();
             m_offered = dialog.Availables();
             if (QRadioButton* option = dialog.option(m_recordChoice))
@@ -180,7 +180,7 @@ protected:
     void TearDown() override
     {
         massMailUi() = m_savedUi;
-        printAllRun() = m_savedPrintAll;
+        chooserRun<PrintAllDialog>() = m_savedPrintAll;
         mailOutput() = nullptr;
         documentHooks().msgBox = nullptr;
         documentHooks().funcExecute = nullptr;
@@ -249,7 +249,7 @@ protected:
 
     qeltest::SmtpSink m_sink;
     MassMailUi m_savedUi;
-    PrintAllRun m_savedPrintAll;
+    ChooserRun<PrintAllDialog> m_savedPrintAll;
     int16_t m_recordChoice = 0;   // the print-all dialog's choice (0: as offered)
     int16_t m_offered = -1;
     std::shared_ptr<FakeProgress> m_progress = std::make_shared<FakeProgress>();

@@ -84,20 +84,21 @@ TEST_P(PrintAllTest, TheUserPicksAReportAndTheRecordsByClicks)
     d.setDefaultReport(QStringLiteral("ALPHA"));
     d.setDefaultFilter(QStringLiteral("kept"));
     d.SQLSelectFormula = QStringLiteral("kept too");
-    outputtest::whileShown([&] { EXPECT_TRUE(showPrintAll(d)); }, [&](QWidget& shown) {
-        EXPECT_EQ(&shown, &d);
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("QEL 6.6 report selection"));
-        QStringList listed;
-        for (int i = 0; i < d.reportList()->count(); ++i)
-            listed << d.reportList()->itemText(i);
-        EXPECT_EQ(listed, (QStringList{"ALPHA", "BETA (copy)"}));
-        EXPECT_EQ(d.reportList()->currentText(), QStringLiteral("ALPHA"));
-        QTest::keyClick(d.reportList(), Qt::Key_Down);
-        QRadioButton* all = d.option(selection::All);
-        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
-        EXPECT_FALSE(d.option(selection::Current)->isChecked());
-        QTest::mouseClick(d.okButton(), Qt::LeftButton);
-    });
+    outputtest::whileShown([&] { EXPECT_TRUE(showChooser(d)); },
+                           [&](QWidget& shown) {
+                               EXPECT_EQ(&shown, &d);
+                               EXPECT_EQ(d.windowTitle(), QStringLiteral("QEL 6.6 report selection"));
+                               QStringList listed;
+                               for (int i = 0; i < d.reportList()->count(); ++i)
+                                   listed << d.reportList()->itemText(i);
+                               EXPECT_EQ(listed, (QStringList{"ALPHA", "BETA (copy)"}));
+                               EXPECT_EQ(d.reportList()->currentText(), QStringLiteral("ALPHA"));
+                               QTest::keyClick(d.reportList(), Qt::Key_Down);
+                               QRadioButton* all = d.option(selection::All);
+                               QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
+                               EXPECT_FALSE(d.option(selection::Current)->isChecked());
+                               QTest::mouseClick(d.okButton(), Qt::LeftButton);
+                           });
     EXPECT_TRUE(d.Result());
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.DefaultReport(), QStringLiteral("BETA (copy)"));
@@ -107,7 +108,7 @@ TEST_P(PrintAllTest, TheUserPicksAReportAndTheRecordsByClicks)
     EXPECT_EQ(d.SQLSelectFormula, QStringLiteral("kept too"));
 
     // Shown again: Ctrl+F4 cancels, and the dialog is still there to read.
-    outputtest::whileShown([&] { EXPECT_FALSE(showPrintAll(d)); },
+    outputtest::whileShown([&] { EXPECT_FALSE(showChooser(d)); },
                            [&](QWidget&) { QTest::keyClick(&d, Qt::Key_F4, Qt::ControlModifier); });
     EXPECT_FALSE(d.Result());
     EXPECT_EQ(d.DefaultReportID(), b);
@@ -142,7 +143,7 @@ TEST_P(PrintAllTest, TheLastMatchingReportIsPreselectedAndHiddenOnesNeedBothIds)
     PrintAllDialog none;
     none.setQELType(QStringLiteral("NoReportsHere"));
     none.setserverID(m_server);
-    outputtest::whileShown([&] { showPrintAll(none); },
+    outputtest::whileShown([&] { showChooser(none); },
                            [&](QWidget&) { QTest::mouseClick(none.okButton(), Qt::LeftButton); });
     EXPECT_TRUE(none.Result());
     EXPECT_EQ(none.reportList()->count(), 0);

@@ -1,5 +1,7 @@
 #include "client/design/formprops/featurespage.h"
 
+#include "client/design/formprops/pagecaption.h"
+
 #include "components/dataserver/core/user_columns.h"
 #include "shared/uistrings.h"
 #include "shared/namecaptions.h"
@@ -87,15 +89,11 @@ FeaturesPage::FeaturesPage(QWidget* parent)
 
 void FeaturesPage::setLabel(const QString& key, const QString& text)
 {
-    const QString k = key.toLower();
-    if (k == QLatin1String("btnsetdefault"))
-        m_setDefault->setText(text);
-    else if (k == QLatin1String("btnsetscdefault"))
-        m_setForAll->setText(text);
-    else if (k == QLatin1String("btnscrestore"))
-        m_restoreForAll->setText(text);
-    else if (k == QLatin1String("btnrestore"))
-        m_restore->setText(text);
+    setPageCaption({{"btnsetdefault", m_setDefault},
+                    {"btnsetscdefault", m_setForAll},
+                    {"btnscrestore", m_restoreForAll},
+                    {"btnrestore", m_restore}},
+                   key, text);
 }
 
 QString FeaturesPage::shown(const QString& name)

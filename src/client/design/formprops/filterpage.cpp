@@ -1,5 +1,7 @@
 #include "client/design/formprops/filterpage.h"
 
+#include "client/design/formprops/pagecaption.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -71,23 +73,15 @@ FilterPage::FilterPage(QWidget* parent)
 
 void FilterPage::setLabel(const QString& key, const QString& text)
 {
-    const QString k = key.toLower();
-    if (k == QLatin1String("active"))
-        m_active->setTitle(text);
-    else if (k == QLatin1String("name"))
-        m_nameLabel->setText(text);
-    else if (k == QLatin1String("descr"))
-        m_termsLabel->setText(text);
-    else if (k == QLatin1String("saved"))
-        m_savedBox->setTitle(text);
-    else if (k == QLatin1String("btnsave"))
-        m_save->setText(text);
-    else if (k == QLatin1String("btncheck"))
-        m_check->setText(text);
-    else if (k == QLatin1String("btnselect"))
-        m_select->setText(text);
-    else if (k == QLatin1String("btnsetdefault"))
-        m_setDefault->setText(text);
+    setPageCaption({{"active", m_active},
+                    {"name", m_nameLabel},
+                    {"descr", m_termsLabel},
+                    {"saved", m_savedBox},
+                    {"btnsave", m_save},
+                    {"btncheck", m_check},
+                    {"btnselect", m_select},
+                    {"btnsetdefault", m_setDefault}},
+                   key, text);
 }
 
 bool FilterPage::add2Saved(const QString& name, int32_t id)

@@ -2,6 +2,7 @@
 # filter, order, features and report pages and the store of saved filters,
 # orders and defaults, part of qel_design.
 target_sources(qel_design PRIVATE
+  formprops/pagecaption.cpp formprops/pagecaption.h
   formprops/filterpage.cpp formprops/filterpage.h
   formprops/featurespage.cpp formprops/featurespage.h
   formprops/reportpage.cpp formprops/reportpage.h

@@ -11,15 +11,16 @@
 #include "client/windows/commands/form_props.h"
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
+#include "shared/closekey.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
-#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -61,6 +62,7 @@ FormPropsDialog::FormPropsDialog(std::shared_ptr<FormPropsStore> store, ObjectPt
       m_report(new ReportPage)
 {
     setWindowTitle(tx(182));
+    installCloseKey(this);
     setObjectName(QStringLiteral("QELFrmProp"));
     m_filter->setObjectName(QStringLiteral("propFilter"));
     m_order->setObjectName(QStringLiteral("propOrder"));
@@ -97,9 +99,7 @@ FormPropsDialog::FormPropsDialog(std::shared_ptr<FormPropsStore> store, ObjectPt
     });
     connect(m_features, &FeaturesPage::setSCDefault, this, [this](const QString& source, bool& cancel) {
         cancel = true;
-        const bool shortcutLevel = m_store->mode() != 2 && m_store->mode() != 3 && m_store->mode() != 4
-                                   && m_store->info()->SCID() != 0;
-        if (!yes(shortcutLevel ? 194 : 197))
+        if (!askForAllUsers())
             return;
         cancel = !run([&] { m_store->setAllUsersFeatures(source); });
         if (!cancel)
@@ -112,9 +112,7 @@ FormPropsDialog::FormPropsDialog(std::shared_ptr<FormPropsStore> store, ObjectPt
         }
     });
     connect(m_features, &FeaturesPage::restoreSCDefault, this, [this] {
-        const bool shortcutLevel = m_store->mode() != 2 && m_store->mode() != 3 && m_store->mode() != 4
-                                   && m_store->info()->SCID() != 0;
-        if (!yes(shortcutLevel ? 194 : 197))
+        if (!askForAllUsers())
             return;
         if (run([&] { m_store->restoreAllUsersFeatures(); }) && m_store->mode() != 2) {
             m_features->setItems(m_store->info()->RTFeatures);
@@ -157,6 +155,14 @@ QPushButton* FormPropsDialog::okButton() const
 QPushButton* FormPropsDialog::cancelButton() const
 {
     return m_buttons->button(QDialogButtonBox::Cancel);
+}
+
+bool FormPropsDialog::askForAllUsers() const
+{
+    // The question of a shortcut's features (text 194) or of the form's (197).
+    const bool shortcutLevel = m_store->mode() != 2 && m_store->mode() != 3 && m_store->mode() != 4
+                               && m_store->info()->SCID() != 0;
+    return yes(shortcutLevel ? 194 : 197);
 }
 
 bool FormPropsDialog::run(const std::function<void()>& work)
@@ -391,15 +397,6 @@ void FormPropsDialog::accepted()
     }
     m_result = m_flags != 0;
     accept();
-}
-
-void FormPropsDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void installFormProps()

@@ -43,7 +43,6 @@ public:
     QPushButton* cancelButton() const;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -54,6 +53,8 @@ private:
     void fillReportPage();
     void updateOk();
     void accepted();
+    // Asks before a change for all users; true: go on.
+    bool askForAllUsers() const;
     // Runs a store call; a failure is told in the user's words and answers false.
     bool run(const std::function<void()>& work);
 

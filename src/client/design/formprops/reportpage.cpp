@@ -1,5 +1,7 @@
 #include "client/design/formprops/reportpage.h"
 
+#include "client/design/formprops/pagecaption.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -96,25 +98,16 @@ ReportPage::ReportPage(QWidget* parent)
 
 void ReportPage::setLabel(const QString& key, const QString& text)
 {
-    const QString k = key.toLower();
-    if (k == QLatin1String("active"))
-        m_active->setTitle(text);
-    else if (k == QLatin1String("name"))
-        m_reportLabel->setText(text);
-    else if (k == QLatin1String("data"))
-        m_dataLabel->setText(text);
-    else if (k == QLatin1String("printer"))
-        m_printerLabel->setText(text);
-    else if (k == QLatin1String("default"))
-        m_defaults->setTitle(text);
-    else if (k == QLatin1String("defreport"))
-        m_defaultLabel->setText(text);
-    else if (k == QLatin1String("defprn"))
-        m_defaultPrinterLabel->setText(text);
-    else if (k == QLatin1String("btnusedefault"))
-        m_useDefault->setText(text);
-    else if (k == QLatin1String("btnsetdefault"))
-        m_setDefaultButton->setText(text);
+    setPageCaption({{"active", m_active},
+                    {"name", m_reportLabel},
+                    {"data", m_dataLabel},
+                    {"printer", m_printerLabel},
+                    {"default", m_defaults},
+                    {"defreport", m_defaultLabel},
+                    {"defprn", m_defaultPrinterLabel},
+                    {"btnusedefault", m_useDefault},
+                    {"btnsetdefault", m_setDefaultButton}},
+                   key, text);
 }
 
 void ReportPage::setDataObject(const QString& name)

@@ -88,6 +88,20 @@ std::optional<WindowForm> windowForm(const SaveSource& source)
     return f;
 }
 
+// A form command of the main window, run quietly (an error only ends it) on
+// the form of the window: the body gets the frame (for guarded steps), the
+// form and its session. False when the window shows no form or the body
+// answers false.
+template <class F> bool onWindowForm(const char* procedure, const SaveSource& source, F&& body)
+{
+    Proc p(Proc::Module, QLatin1String(procedure));
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&]() -> bool {
+        const std::optional<WindowForm> form = windowForm(source);
+        return form && body(p, *form, *form->session);
+    });
+}
+
 // The window's layout text regenerated from the given one; nullopt when
 // the window gives none back.
 std::optional<QString> regeneratedLayout(IQELDoc& window, const QString& stored)
@@ -225,37 +239,32 @@ bool writeLayout(QELDataGlobals& session, int32_t formId, const QString& layout,
 
 bool saveForm(const SaveSource& source, const Host& host)
 {
-    Proc p(Proc::Module, QStringLiteral("QELMDIMain.cmdToolsSaveForm"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&]() -> bool {
-        const std::optional<WindowForm> form = windowForm(source);
-        if (!form)
-            return false;
-        QELDataGlobals& session = *form->session;
-        const ds::CachePtr row = checkedRow(session, form->formId, host);
-        if (!row)
-            return false;
-        // The layout text only when the user changed the layout.
-        const DocObjectPtr owner = form->doc->ScriptOB();
-        if (owner && owner->isLayoutChanged)
-            if (const std::optional<QString> layout = regeneratedLayout(*source.window, field(row, "Layout")))
-                row->setField(QStringLiteral("Layout"), Variant(*layout));
-        const TwipsPlace place = twipsPlace(source.geometry, source.maximized);
-        placeIntoDescriptor(form->info, place);
-        if (form->info && form->info->RTFeat_Changed
-            && ask(host, UIStrings::GetUIString(textid::SaveFieldVisibility), kAskYesNo) == answer::Yes) {
-            row->setField(QStringLiteral("Comments"), Variant(featuresText(form->info)));
-            form->info->RTFeat_Changed = false;
-        }
-        if (field(row, "QELIndex").isEmpty() && form->info && !form->info->stored().QELIndex.isEmpty())
-            row->setField(QStringLiteral("QELIndex"), Variant(form->info->stored().QELIndex));
-        writePlace(row, place);
-        row->Update();
-        if (owner)
-            owner->isLayoutChanged = false;
-        QELCommands::instance().Execute(kRefreshNavigator);
-        return true;
-    });
+    return onWindowForm(
+        "QELMDIMain.cmdToolsSaveForm", source, [&](Proc&, const WindowForm& form, QELDataGlobals& session) -> bool {
+            const ds::CachePtr row = checkedRow(session, form.formId, host);
+            if (!row)
+                return false;
+            // The layout text only when the user changed the layout.
+            const DocObjectPtr owner = form.doc->ScriptOB();
+            if (owner && owner->isLayoutChanged)
+                if (const std::optional<QString> layout = regeneratedLayout(*source.window, field(row, "Layout")))
+                    row->setField(QStringLiteral("Layout"), Variant(*layout));
+            const TwipsPlace place = twipsPlace(source.geometry, source.maximized);
+            placeIntoDescriptor(form.info, place);
+            if (form.info && form.info->RTFeat_Changed
+                && ask(host, UIStrings::GetUIString(textid::SaveFieldVisibility), kAskYesNo) == answer::Yes) {
+                row->setField(QStringLiteral("Comments"), Variant(featuresText(form.info)));
+                form.info->RTFeat_Changed = false;
+            }
+            if (field(row, "QELIndex").isEmpty() && form.info && !form.info->stored().QELIndex.isEmpty())
+                row->setField(QStringLiteral("QELIndex"), Variant(form.info->stored().QELIndex));
+            writePlace(row, place);
+            row->Update();
+            if (owner)
+                owner->isLayoutChanged = false;
+            QELCommands::instance().Execute(kRefreshNavigator);
+            return true;
+        });
 }
 
 namespace {
@@ -333,77 +342,72 @@ void addShortcut(QELDataGlobals& session, int32_t shortcutId, const QString& nam
 
 bool saveFormAs(const SaveSource& source, const Host& host, QWidget* parent)
 {
-    Proc p(Proc::Module, QStringLiteral("QELMDIMain.cmdToolsSaveFormAs"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&]() -> bool {
-        const std::optional<WindowForm> form = windowForm(source);
-        if (!form)
-            return false;
-        QELDataGlobals& session = *form->session;
-        const ds::CachePtr copied = formRow(session, form->formId);
-        // Without the right the user is told before typing a name.
-        if (!copied || !mayWriteForm(session, QString(), host))
-            return false;
-        const QString caption = form->info ? form->info->Caption() : field(copied, "Name");
-        const FormNames names(session);
-        const int32_t shortcutId = form->info ? form->info->SCID() : form->doc->ShortCutID;
-        SaveFormDialog dialog(caption, proposedName(caption, [&](const QString& c) { return names.codeTaken(c); }),
-                              shortcutId > 0, parent);
-        for (;;) {
-            std::optional<std::pair<QString, bool>> chosen;
-            if (host.saveDialog) {
-                chosen = host.saveDialog(dialog);
-            } else if (dialog.exec() == QDialog::Accepted) {
-                chosen = std::make_pair(dialog.name(), dialog.createShortcut());
-            }
-            if (!chosen)
+    return onWindowForm(
+        "QELMDIMain.cmdToolsSaveFormAs", source, [&](Proc& p, const WindowForm& form, QELDataGlobals& session) -> bool {
+            const ds::CachePtr copied = formRow(session, form.formId);
+            // Without the right the user is told before typing a name.
+            if (!copied || !mayWriteForm(session, QString(), host))
+                return false;
+            const QString caption = form.info ? form.info->Caption() : field(copied, "Name");
+            const FormNames names(session);
+            const int32_t shortcutId = form.info ? form.info->SCID() : form.doc->ShortCutID;
+            SaveFormDialog dialog(caption, proposedName(caption, [&](const QString& c) { return names.codeTaken(c); }),
+                                  shortcutId > 0, parent);
+            for (;;) {
+                std::optional<std::pair<QString, bool>> chosen;
+                if (host.saveDialog) {
+                    chosen = host.saveDialog(dialog);
+                } else if (dialog.exec() == QDialog::Accepted) {
+                    chosen = std::make_pair(dialog.name(), dialog.createShortcut());
+                }
+                if (!chosen)
+                    return true;
+                const QString typed = chosen->first.trimmed();
+                if (!validName(typed)) {
+                    ask(host,
+                        UIStrings::GetUIString(textid::FormName) + QLatin1Char(' ') + text::SQLQuote(typed)
+                            + QLatin1Char(' ') + UIStrings::GetUIString(textid::BadFormName),
+                        msgstyle::Exclamation);
+                    return false;
+                }
+                const NameParts parts = splitName(typed);
+                const ds::CachePtr target = targetRow(session, names, parts.index.value_or(parts.name), host);
+                if (!target)
+                    return false;
+                const TwipsPlace place = twipsPlace(source.geometry, source.maximized);
+                placeIntoDescriptor(form.info, place);
+                const QString storedLayout = field(copied, "Layout");
+                target->setField(QStringLiteral("Type"), copied->Field(QStringLiteral("Type")));
+                target->setField(QStringLiteral("QelID"), copied->Field(QStringLiteral("QelID")));
+                target->setField(QStringLiteral("Script"), copied->Field(QStringLiteral("Script")));
+                target->setField(QStringLiteral("Layout"),
+                                 Variant(regeneratedLayout(*source.window, storedLayout).value_or(storedLayout)));
+                target->setField(QStringLiteral("Comments"), form.info ? Variant(featuresText(form.info))
+                                                                       : copied->Field(QStringLiteral("Comments")));
+                writePlace(target, place);
+                target->setField(QStringLiteral("Name"), Variant(parts.name));
+                if (parts.index)
+                    target->setField(QStringLiteral("QELIndex"), Variant(*parts.index));
+                target->setField(QStringLiteral("Code"), Variant(parts.name));
+                try {
+                    target->Update();
+                } catch (const Error& e) {
+                    // The dialog comes back as it was for a second try.
+                    target->CancelUpdate();
+                    ask(host, e.description(), msgstyle::Exclamation);
+                    continue;
+                }
+                if (chosen->second && shortcutId > 0) {
+                    const int32_t formType = copied->Field(QStringLiteral("Type")).toLongOr(doc::formkind::List);
+                    p.step([&] {
+                        addShortcut(session, shortcutId, parts.name, shortcutKind(source.windowKind, formType),
+                                    target->Field(QStringLiteral("ID")).toLongOr(0));
+                    });
+                }
+                QELCommands::instance().Execute(kRefreshNavigator);
                 return true;
-            const QString typed = chosen->first.trimmed();
-            if (!validName(typed)) {
-                ask(host,
-                    UIStrings::GetUIString(textid::FormName) + QLatin1Char(' ') + text::SQLQuote(typed) + QLatin1Char(' ')
-                        + UIStrings::GetUIString(textid::BadFormName),
-                    msgstyle::Exclamation);
-                return false;
             }
-            const NameParts parts = splitName(typed);
-            const ds::CachePtr target = targetRow(session, names, parts.index.value_or(parts.name), host);
-            if (!target)
-                return false;
-            const TwipsPlace place = twipsPlace(source.geometry, source.maximized);
-            placeIntoDescriptor(form->info, place);
-            const QString storedLayout = field(copied, "Layout");
-            target->setField(QStringLiteral("Type"), copied->Field(QStringLiteral("Type")));
-            target->setField(QStringLiteral("QelID"), copied->Field(QStringLiteral("QelID")));
-            target->setField(QStringLiteral("Script"), copied->Field(QStringLiteral("Script")));
-            target->setField(QStringLiteral("Layout"),
-                             Variant(regeneratedLayout(*source.window, storedLayout).value_or(storedLayout)));
-            target->setField(QStringLiteral("Comments"),
-                             form->info ? Variant(featuresText(form->info)) : copied->Field(QStringLiteral("Comments")));
-            writePlace(target, place);
-            target->setField(QStringLiteral("Name"), Variant(parts.name));
-            if (parts.index)
-                target->setField(QStringLiteral("QELIndex"), Variant(*parts.index));
-            target->setField(QStringLiteral("Code"), Variant(parts.name));
-            try {
-                target->Update();
-            } catch (const Error& e) {
-                // The dialog comes back as it was for a second try.
-                target->CancelUpdate();
-                ask(host, e.description(), msgstyle::Exclamation);
-                continue;
-            }
-            if (chosen->second && shortcutId > 0) {
-                const int32_t formType = copied->Field(QStringLiteral("Type")).toLongOr(doc::formkind::List);
-                p.step([&] {
-                    addShortcut(session, shortcutId, parts.name, shortcutKind(source.windowKind, formType),
-                                target->Field(QStringLiteral("ID")).toLongOr(0));
-                });
-            }
-            QELCommands::instance().Execute(kRefreshNavigator);
-            return true;
-        }
-    });
+        });
 }
 
 }  // namespace formsave
