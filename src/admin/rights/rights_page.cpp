@@ -8,6 +8,7 @@
 #include "admin/shell/admin_database.h"
 #include "admin/shell/admin_questions.h"
 #include "admin/shell/admin_texts.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/connection.h"
 #include "platform/error.h"
 #include "shared/msgbox.h"
@@ -23,6 +24,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 namespace qel::admin {
@@ -42,6 +44,16 @@ constexpr int kFilterActiveText = 362;
 QString keyOf(std::string_view key)
 {
     return QString::fromLatin1(key.data(), qsizetype(key.size()));
+}
+
+// Shows what the server says is in force; nothing when it does not answer.
+void showInForce(PermissionList& list, const std::function<uint32_t()>& inForce)
+{
+    try {
+        list.setActive(inForce());
+    } catch (const Error&) {
+        list.setActive(0);
+    }
 }
 
 QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text)
@@ -282,11 +294,7 @@ void RightsPage::showRights()
     m_rights->setGranted(row ? row->granted & mask : 0);
     // The all-users row keeps no denials.
     m_rights->setDenied(row && m_userId != 0 ? row->denied & mask : 0);
-    try {
-        m_rights->setActive(m_store.rightsInForce(target(), mask));
-    } catch (const Error&) {
-        m_rights->setActive(0);
-    }
+    showInForce(*m_rights, [&] { return m_store.rightsInForce(target(), mask); });
 }
 
 void RightsPage::showPrivileges()
@@ -300,11 +308,7 @@ void RightsPage::showPrivileges()
         granted = row->granted & mask;
     }
     m_rights->setGranted(granted);
-    try {
-        m_rights->setActive(m_store.privilegesInForce(m_userId, mask));
-    } catch (const Error&) {
-        m_rights->setActive(0);
-    }
+    showInForce(*m_rights, [&] { return m_store.privilegesInForce(m_userId, mask); });
 }
 
 void RightsPage::showAuditing()
@@ -361,58 +365,48 @@ void RightsPage::rightsClicked()
     const uint32_t mask = m_rights->accessMask();
     if (m_userId == 0)
         m_rights->setDenied(0);
-    try {
-        m_store.writeRights(target(), mask, m_rights->granted(), m_rights->denied());
-        m_store.resetAuditInfo();
-    } catch (const Error& e) {
-        tellRefused(adminText(admintext::ChangeRefused, {e.description()}));
-        showRights();
-        return;
-    }
-    try {
-        m_rights->setActive(m_store.rightsInForce(target(), mask));
-    } catch (const Error&) {
-        m_rights->setActive(0);
-    }
+    const bool written = stored(
+        [&] {
+            m_store.writeRights(target(), mask, m_rights->granted(), m_rights->denied());
+            return true;
+        },
+        &RightsPage::showRights);
+    if (written)
+        showInForce(*m_rights, [&] { return m_store.rightsInForce(target(), mask); });
 }
 
 void RightsPage::savePrivileges()
 {
     const uint32_t mask = m_rights->accessMask();
-    try {
-        if (!m_store.writePrivileges(m_userId, mask, m_rights->granted())) {
-            showRights();
-            return;
-        }
-        m_store.resetAuditInfo();
-    } catch (const Error& e) {
-        tellRefused(adminText(admintext::ChangeRefused, {e.description()}));
-        showRights();
-        return;
-    }
-    try {
-        m_rights->setActive(m_store.privilegesInForce(m_userId, mask));
-    } catch (const Error&) {
-        m_rights->setActive(0);
-    }
+    if (stored([&] { return m_store.writePrivileges(m_userId, mask, m_rights->granted()); }, &RightsPage::showRights))
+        showInForce(*m_rights, [&] { return m_store.privilegesInForce(m_userId, mask); });
 }
 
 void RightsPage::auditingClicked()
 {
     const uint32_t mask = m_audit->accessMask();
+    const bool written = stored(
+        [&] {
+            m_store.writeAuditing(m_category, m_object, mask, m_audit->granted());
+            return true;
+        },
+        &RightsPage::showAuditing);
+    if (written)
+        showInForce(*m_audit, [&] { return m_store.auditingInForce(m_category, m_object, mask); });
+}
+
+bool RightsPage::stored(const std::function<bool()>& write, void (RightsPage::*showStored)())
+{
     try {
-        m_store.writeAuditing(m_category, m_object, mask, m_audit->granted());
-        m_store.resetAuditInfo();
+        if (write()) {
+            m_store.resetAuditInfo();
+            return true;
+        }
     } catch (const Error& e) {
         tellRefused(adminText(admintext::ChangeRefused, {e.description()}));
-        showAuditing();
-        return;
     }
-    try {
-        m_audit->setActive(m_store.auditingInForce(m_category, m_object, mask));
-    } catch (const Error&) {
-        m_audit->setActive(0);
-    }
+    (this->*showStored)();
+    return false;
 }
 
 void RightsPage::showFilterControls(const FilterControls& controls)

@@ -14,6 +14,8 @@
 
 #include <QtCore/QString>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -73,6 +75,10 @@ private:
     void filterEdited();
     void filterSaveClicked();
     void filterActiveClicked();
+    // Runs a write of the boxes (false: the server declined it) and makes the
+    // server's note of what is audited again. A refused or declined write
+    // shows what is stored again (showStored), a refused one after telling why.
+    bool stored(const std::function<bool()>& write, void (RightsPage::*showStored)());
     void showFilterControls(const struct FilterControls& controls);
     // A refused filter or write of the filter: a beep and the reason.
     void tellRefused(const QString& reason);

@@ -87,59 +87,9 @@ void QELBrowser::DoReleaseCache(const QString& dataName, const QString& link)
 
 // ---------------------------------------------------------------- the designer's properties
 
-Variant QELBrowser::ReadProp(int32_t group, const QString& name)
+ILayoutProps& QELBrowser::layoutDesigner()
 {
-    return m_c->design->readProp(group, name);
-}
-
-bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& value)
-{
-    return m_c->design->changeProp(group, name, value);
-}
-
-bool QELBrowser::AddPropOB(int32_t group, int32_t& loid)
-{
-    return m_c->design->addPropOB(group, loid);
-}
-
-bool QELBrowser::RemovePropOB(int32_t group)
-{
-    return m_c->design->removePropOB(group);
-}
-
-int32_t QELBrowser::GetLayoutID(int32_t group)
-{
-    return m_c->design->layoutID(group);
-}
-
-int16_t QELBrowser::GetServerID()
-{
-    return m_c->design->serverID();
-}
-
-QString QELBrowser::GetPropOBName(int32_t group, int16_t position)
-{
-    return m_c->design->propOBName(group, position);
-}
-
-bool QELBrowser::SelectProbOB(int32_t group, int16_t position)
-{
-    return m_c->design->select(group, position);
-}
-
-int16_t QELBrowser::GetSelectedPropOB(int32_t group)
-{
-    return m_c->design->selected(group);
-}
-
-bool QELBrowser::ShiftPropOB(int32_t group, int32_t direction)
-{
-    return m_c->design->shiftPropOB(group, direction);
-}
-
-SDObjectPtr QELBrowser::GetMasterSDO(int32_t group)
-{
-    return m_c->design->masterSDO(group);
+    return *m_c->design;
 }
 
 // ---------------------------------------------------------------- the rows' default-data script

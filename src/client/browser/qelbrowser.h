@@ -26,6 +26,7 @@
 
 #include "client/browser/browserrules.h"
 #include "client/data/sdobject.h"
+#include "client/document/delegatinglayoutprops.h"
 #include "client/document/docinterfaces.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/qelbug.h"
@@ -52,7 +53,7 @@ namespace browser {
 struct BrowserContext;
 }  // namespace browser
 
-class QELBrowser : public QWidget, public IQELDoc, public ILayoutProps {
+class QELBrowser : public QWidget, public IQELDoc, public DelegatingLayoutProps {
     Q_OBJECT
 public:
     explicit QELBrowser(QWidget* parent = nullptr);
@@ -113,18 +114,7 @@ public:
     void markRequiredSheet(const Variant& position) override;
     void applyLanguage(const Variant& language) override;
 
-    // --- ILayoutProps (sheetdesign.*) ---------------------------------------------------------------
-    Variant ReadProp(int32_t group, const QString& name) override;
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
-    bool AddPropOB(int32_t group, int32_t& loid) override;
-    bool RemovePropOB(int32_t group) override;
-    int32_t GetLayoutID(int32_t group) override;
-    int16_t GetServerID() override;
-    QString GetPropOBName(int32_t group, int16_t position) override;
-    bool SelectProbOB(int32_t group, int16_t position) override;
-    int16_t GetSelectedPropOB(int32_t group) override;
-    bool ShiftPropOB(int32_t group, int32_t direction) override;
-    SDObjectPtr GetMasterSDO(int32_t group) override;
+    // --- ILayoutProps: DelegatingLayoutProps hands every call to the designer (sheetdesign.*) ----------
     // The moved sheet's layout id after the last ShiftPropOB.
     int32_t lastShiftedLoid() const;
 
@@ -231,6 +221,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    ILayoutProps& layoutDesigner() override;
 
 private:
     std::unique_ptr<browser::BrowserContext> m_c;

@@ -69,7 +69,7 @@ ILayoutProps* SheetDesign::forwardOf(int32_t group) const
     return nullptr;
 }
 
-Variant SheetDesign::readProp(int32_t group, const QString& name)
+Variant SheetDesign::ReadProp(int32_t group, const QString& name)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
@@ -99,7 +99,7 @@ Variant SheetDesign::readProp(int32_t group, const QString& name)
     });
 }
 
-bool SheetDesign::changeProp(int32_t group, const QString& name, const Variant& value)
+bool SheetDesign::ChangeProp(int32_t group, const QString& name, const Variant& value)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
     bool markChanged = true;
@@ -118,7 +118,7 @@ bool SheetDesign::changeProp(int32_t group, const QString& name, const Variant& 
     return result;
 }
 
-bool SheetDesign::addPropOB(int32_t group, int32_t& loid)
+bool SheetDesign::AddPropOB(int32_t group, int32_t& loid)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
@@ -149,7 +149,7 @@ bool SheetDesign::addPropOB(int32_t group, int32_t& loid)
     });
 }
 
-bool SheetDesign::removePropOB(int32_t group)
+bool SheetDesign::RemovePropOB(int32_t group)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
@@ -188,7 +188,7 @@ bool SheetDesign::removePropOB(int32_t group)
     });
 }
 
-int32_t SheetDesign::layoutID(int32_t group)
+int32_t SheetDesign::GetLayoutID(int32_t group)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
@@ -198,13 +198,13 @@ int32_t SheetDesign::layoutID(int32_t group)
     return g ? g->property("qelTag").toInt() : 0;
 }
 
-int16_t SheetDesign::serverID()
+int16_t SheetDesign::GetServerID()
 {
     const SDObjectPtr head = m_side->headRecord();
     return head ? head->serverID() : 0;
 }
 
-QString SheetDesign::propOBName(int32_t group, int16_t position)
+QString SheetDesign::GetPropOBName(int32_t group, int16_t position)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
@@ -216,7 +216,7 @@ QString SheetDesign::propOBName(int32_t group, int16_t position)
     return b ? b->caption() : QString();
 }
 
-bool SheetDesign::select(int32_t group, int16_t position)
+bool SheetDesign::SelectProbOB(int32_t group, int16_t position)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
@@ -237,7 +237,7 @@ bool SheetDesign::select(int32_t group, int16_t position)
     return true;
 }
 
-int16_t SheetDesign::selected(int32_t group)
+int16_t SheetDesign::GetSelectedPropOB(int32_t group)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
@@ -246,7 +246,7 @@ int16_t SheetDesign::selected(int32_t group)
     return int16_t(m_b.activeSheet() - 1);
 }
 
-bool SheetDesign::shiftPropOB(int32_t group, int32_t direction)
+bool SheetDesign::ShiftPropOB(int32_t group, int32_t direction)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
@@ -260,7 +260,7 @@ bool SheetDesign::shiftPropOB(int32_t group, int32_t direction)
                                                                       : a;
         // A move past either end leaves the sheets as they are.
         if (a == 0 || other == a || other < 1 || other > m_sheets.count() || !m_sheets.at(other - 1)) {
-            m_side->setLastShiftedLoid(layoutID(group));
+            m_side->setLastShiftedLoid(GetLayoutID(group));
             return false;
         }
         m_sheets.swap(a - 1, other - 1);
@@ -279,7 +279,7 @@ bool SheetDesign::shiftPropOB(int32_t group, int32_t direction)
     });
 }
 
-SDObjectPtr SheetDesign::masterSDO(int32_t group)
+SDObjectPtr SheetDesign::GetMasterSDO(int32_t group)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);

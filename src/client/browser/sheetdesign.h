@@ -1,10 +1,11 @@
-// The rows browser as the form designer sees it (its layout properties,
-// ILayoutProps, of the face): group 16 the active row sheet's properties,
-// adding, removing, moving and selecting sheets; group 4 goes to the hosting
-// document sheet and group 2 to the active sheet's grid.
+// The rows browser as the form designer sees it (the layout properties,
+// ILayoutProps, the face hands on here): group 16 the active row sheet's
+// properties, adding, removing, moving and selecting sheets; group 4 goes to
+// the hosting document sheet and group 2 to the active sheet's grid.
 #pragma once
 
 #include "client/data/sdobject.h"
+#include "client/document/docinterfaces.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -13,7 +14,6 @@
 
 namespace qel {
 
-class ILayoutProps;
 class QELBrowser;
 class QELBug;
 
@@ -22,7 +22,7 @@ namespace browser {
 class SheetArray;
 class TabsFocus;
 
-class SheetDesign {
+class SheetDesign : public ILayoutProps {
 public:
     // What the designer's properties change of the browser beyond its face,
     // the sheets and the tabs they are given (browsercontext.cpp answers).
@@ -46,22 +46,22 @@ public:
     };
 
     SheetDesign(QELBrowser& browser, QELBug& bug, SheetArray& sheets, TabsFocus& tabs, std::unique_ptr<Browser> side);
-    ~SheetDesign();
+    ~SheetDesign() override;
 
-    Variant readProp(int32_t group, const QString& name);
-    bool changeProp(int32_t group, const QString& name, const Variant& value);
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
     // A new sheet after the active one (tabs only), its layout id given.
-    bool addPropOB(int32_t group, int32_t& loid);
+    bool AddPropOB(int32_t group, int32_t& loid) override;
     // The active sheet removed (never the last tab); the sheet told when none is left.
-    bool removePropOB(int32_t group);
-    int32_t layoutID(int32_t group);
-    int16_t serverID();
-    QString propOBName(int32_t group, int16_t position);
-    bool select(int32_t group, int16_t position);
-    int16_t selected(int32_t group);
+    bool RemovePropOB(int32_t group) override;
+    int32_t GetLayoutID(int32_t group) override;
+    int16_t GetServerID() override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
     // The active sheet moved one place (browser::shift); past either end nothing moves.
-    bool shiftPropOB(int32_t group, int32_t direction);
-    SDObjectPtr masterSDO(int32_t group);
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
 
 private:
     // The layout properties a group other than the sheet's goes to.

@@ -376,7 +376,8 @@ bool CurrencyDialog::loadRates(std::vector<CurrencyRateRow>& rows)
     }
 }
 
-bool CurrencyDialog::CheckCurrency()
+bool CurrencyDialog::withRates(
+    const std::function<bool(const ds::CachePtr& cache, double& rate, double& refRate)>& work)
 {
     if (m_s.docCurrencyID == 0)
         return true;
@@ -384,7 +385,21 @@ bool CurrencyDialog::CheckCurrency()
     if (!prepare(rate, refRate))
         return false;
     try {
-        const ds::CachePtr cache = m_data->Data();
+        return work(m_data->Data(), rate, refRate);
+    } catch (const Error&) {
+        reportIgnoredError();
+        return false;
+    }
+}
+
+double CurrencyDialog::shownRate() const
+{
+    return parseRate(m_s.isTriangulation ? m_txtRateRef->text() : m_txtRate->text());
+}
+
+bool CurrencyDialog::CheckCurrency()
+{
+    return withRates([this](const ds::CachePtr& cache, double& rate, double& refRate) {
         m_s.rateMissing = rate == 0;
         m_s.refRateMissing = m_s.useRefRate && refRate == 0;
         if (!m_s.rateMissing && !m_s.refRateMissing)
@@ -395,10 +410,10 @@ bool CurrencyDialog::CheckCurrency()
         takeRateRows(m_s, rows, rate, refRate, true);
         if (m_s.rateMissing || m_s.refRateMissing) {
             fill();
-            const double proposedRate = parseRate(m_s.isTriangulation ? m_txtRateRef->text() : m_txtRate->text());
+            const double proposedRate = shownRate();
             const double proposedRef = parseRate(m_txtRateRefBase->text());
             if (showModal() && !m_canceled) {
-                rate = parseRate(m_s.isTriangulation ? m_txtRateRef->text() : m_txtRate->text());
+                rate = shownRate();
                 if (m_s.useRefRate)
                     refRate = parseRate(m_txtRateRefBase->text());
             } else {
@@ -412,22 +427,13 @@ bool CurrencyDialog::CheckCurrency()
         if (m_s.useRefRate || cache->fieldIndex(ciRefRateField) >= 0)
             cache->setField(ciRefRateField, Variant(refRate));
         return true;
-    } catch (const Error&) {
-        reportIgnoredError();
-        return false;
-    }
+    });
 }
 
 bool CurrencyDialog::ShowCurrency()
 {
     m_changed = false;
-    if (m_s.docCurrencyID == 0)
-        return true;
-    double rate = 0, refRate = 0;
-    if (!prepare(rate, refRate))
-        return false;
-    try {
-        const ds::CachePtr cache = m_data->Data();
+    return withRates([this](const ds::CachePtr& cache, double& rate, double& refRate) {
         std::vector<CurrencyRateRow> rows;
         if (!loadRates(rows))
             return false;
@@ -436,7 +442,7 @@ bool CurrencyDialog::ShowCurrency()
         const bool ok = showModal();
         if (!ok || m_canceled || m_locked)
             return true;
-        const double newRate = parseRate(m_s.isTriangulation ? m_txtRateRef->text() : m_txtRate->text());
+        const double newRate = shownRate();
         if (newRate != ciNumber(cache->Field(ciRateField))) {
             cache->setField(ciRateField, Variant(newRate));
             m_changed = true;
@@ -449,10 +455,7 @@ bool CurrencyDialog::ShowCurrency()
             }
         }
         return true;
-    } catch (const Error&) {
-        reportIgnoredError();
-        return false;
-    }
+    });
 }
 
 void CurrencyDialog::fill()

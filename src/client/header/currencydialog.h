@@ -146,6 +146,11 @@ private:
     void fitToTexts();
     // Starts a check: the document's currency and deal date, and the rates the record has.
     bool prepare(double& rate, double& refRate);
+    // Runs work on the record with the rates prepare() found: true at once for
+    // a document in the base currency, false when a step fails.
+    bool withRates(const std::function<bool(const ds::CachePtr& cache, double& rate, double& refRate)>& work);
+    // The rate as the dialog shows it (the reference one's under triangulation).
+    double shownRate() const;
     bool loadRates(std::vector<CurrencyRateRow>& rows);
     void fill();
     bool showModal();

@@ -178,7 +178,7 @@ void HeaderDesigner::designShow(int row, int col, const CellPtr& cell)
     m_h.model()->changed(row, col);
 }
 
-Variant HeaderDesigner::readProp(int32_t group, const QString& name)
+Variant HeaderDesigner::ReadProp(int32_t group, const QString& name)
 {
     Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
@@ -258,7 +258,7 @@ Variant HeaderDesigner::readProp(int32_t group, const QString& name)
     });
 }
 
-bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Variant& value)
+bool HeaderDesigner::ChangeProp(int32_t group, const QString& name, const Variant& value)
 {
     Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
     return p.run(false, [&] {
@@ -503,7 +503,7 @@ bool HeaderDesigner::changeRowsOrCols(bool rows, int count)
     return true;
 }
 
-bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
+bool HeaderDesigner::AddPropOB(int32_t group, int32_t& loid)
 {
     Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
@@ -534,7 +534,7 @@ bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
     });
 }
 
-bool HeaderDesigner::removePropOB(int32_t group)
+bool HeaderDesigner::RemovePropOB(int32_t group)
 {
     Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
@@ -555,7 +555,7 @@ bool HeaderDesigner::removePropOB(int32_t group)
     });
 }
 
-int32_t HeaderDesigner::layoutID(int32_t group)
+int32_t HeaderDesigner::GetLayoutID(int32_t group)
 {
     if (group == SheetGroup) {
         ILayoutProps* sheet = sheetProps();
@@ -567,12 +567,12 @@ int32_t HeaderDesigner::layoutID(int32_t group)
     return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_side->formId();
 }
 
-int16_t HeaderDesigner::serverID()
+int16_t HeaderDesigner::GetServerID()
 {
     return m_side->source() ? m_side->source()->serverID() : 0;
 }
 
-QString HeaderDesigner::propOBName(int32_t group, int16_t position)
+QString HeaderDesigner::GetPropOBName(int32_t group, int16_t position)
 {
     if (group == SheetGroup) {
         ILayoutProps* sheet = sheetProps();
@@ -590,7 +590,7 @@ QString HeaderDesigner::propOBName(int32_t group, int16_t position)
     });
 }
 
-bool HeaderDesigner::selectPropOB(int32_t group, int16_t position)
+bool HeaderDesigner::SelectProbOB(int32_t group, int16_t position)
 {
     if (group == SheetGroup) {
         ILayoutProps* sheet = sheetProps();
@@ -603,7 +603,7 @@ bool HeaderDesigner::selectPropOB(int32_t group, int16_t position)
     return true;
 }
 
-int16_t HeaderDesigner::selectedPropOB(int32_t group)
+int16_t HeaderDesigner::GetSelectedPropOB(int32_t group)
 {
     if (group == SheetGroup) {
         ILayoutProps* sheet = sheetProps();
@@ -614,7 +614,7 @@ int16_t HeaderDesigner::selectedPropOB(int32_t group)
     return int16_t(m_h.currentRow() * m_side->cells().cols() + m_h.currentCol());
 }
 
-bool HeaderDesigner::shiftPropOB(int32_t group, int32_t direction)
+bool HeaderDesigner::ShiftPropOB(int32_t group, int32_t direction)
 {
     Proc p(m_side->bug(), QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
@@ -651,7 +651,7 @@ bool HeaderDesigner::shiftPropOB(int32_t group, int32_t direction)
     });
 }
 
-SDObjectPtr HeaderDesigner::masterSDO(int32_t group)
+SDObjectPtr HeaderDesigner::GetMasterSDO(int32_t group)
 {
     if (group == SheetGroup) {
         ILayoutProps* sheet = sheetProps();

@@ -28,7 +28,7 @@ class DSInfo;
 
 namespace header {
 
-class HeaderDesigner {
+class HeaderDesigner : public ILayoutProps {
 public:
     // What the designer reads and changes of the header beyond its face:
     // the layout object and its cells, their packing and display, and the
@@ -53,19 +53,19 @@ public:
     };
 
     HeaderDesigner(QELHeader& header, std::unique_ptr<Header> side);
-    ~HeaderDesigner();
+    ~HeaderDesigner() override;
 
-    Variant readProp(int32_t group, const QString& name);
-    bool changeProp(int32_t group, const QString& name, const Variant& value);
-    bool addPropOB(int32_t group, int32_t& loid);
-    bool removePropOB(int32_t group);
-    int32_t layoutID(int32_t group);
-    int16_t serverID();
-    QString propOBName(int32_t group, int16_t position);
-    bool selectPropOB(int32_t group, int16_t position);
-    int16_t selectedPropOB(int32_t group);
-    bool shiftPropOB(int32_t group, int32_t direction);
-    SDObjectPtr masterSDO(int32_t group);
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
+    bool AddPropOB(int32_t group, int32_t& loid) override;
+    bool RemovePropOB(int32_t group) override;
+    int32_t GetLayoutID(int32_t group) override;
+    int16_t GetServerID() override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
     // The LOID of the cell the last move changed places with (0: an empty place or no move).
     int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
     // Binds the designer's property browser to the header (InitPropH).

@@ -855,59 +855,9 @@ bool QELHeader::ShowCurrency()
 
 // ---------------------------------------------------------------- the designer (headerdesigner.h)
 
-Variant QELHeader::ReadProp(int32_t group, const QString& name)
+ILayoutProps& QELHeader::layoutDesigner()
 {
-    return m_c->designer->readProp(group, name);
-}
-
-bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& value)
-{
-    return m_c->designer->changeProp(group, name, value);
-}
-
-bool QELHeader::AddPropOB(int32_t group, int32_t& loid)
-{
-    return m_c->designer->addPropOB(group, loid);
-}
-
-bool QELHeader::RemovePropOB(int32_t group)
-{
-    return m_c->designer->removePropOB(group);
-}
-
-int32_t QELHeader::GetLayoutID(int32_t group)
-{
-    return m_c->designer->layoutID(group);
-}
-
-int16_t QELHeader::GetServerID()
-{
-    return m_c->designer->serverID();
-}
-
-QString QELHeader::GetPropOBName(int32_t group, int16_t position)
-{
-    return m_c->designer->propOBName(group, position);
-}
-
-bool QELHeader::SelectProbOB(int32_t group, int16_t position)
-{
-    return m_c->designer->selectPropOB(group, position);
-}
-
-int16_t QELHeader::GetSelectedPropOB(int32_t group)
-{
-    return m_c->designer->selectedPropOB(group);
-}
-
-bool QELHeader::ShiftPropOB(int32_t group, int32_t direction)
-{
-    return m_c->designer->shiftPropOB(group, direction);
-}
-
-SDObjectPtr QELHeader::GetMasterSDO(int32_t group)
-{
-    return m_c->designer->masterSDO(group);
+    return *m_c->designer;
 }
 
 bool QELHeader::ButtonBusy() const

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "client/document/dochooks.h"
+#include "client/document/delegatinglayoutprops.h"
 #include "client/document/docinterfaces.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpacking.h"
@@ -68,7 +69,7 @@ class HeaderModel;
 class HeaderView;
 }  // namespace header
 
-class QELHeader : public QWidget, public IQELDoc, public IQELCommands, public ILayoutProps {
+class QELHeader : public QWidget, public IQELDoc, public IQELCommands, public DelegatingLayoutProps {
     Q_OBJECT
 public:
     explicit QELHeader(QWidget* parent = nullptr);
@@ -144,20 +145,9 @@ public:
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override;
 
-    // --- ILayoutProps: the designer (headerdesigner.h) ------------------------------------------------
+    // --- ILayoutProps: DelegatingLayoutProps hands every call to the designer (headerdesigner.h) ------
     // Group 8 is the cell at the current position, group 4 the grid's Rows,
     // Cols and ColWidth; other group-4 calls go to the sheet (SheetILP).
-    Variant ReadProp(int32_t group, const QString& name) override;
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
-    bool AddPropOB(int32_t group, int32_t& loid) override;
-    bool RemovePropOB(int32_t group) override;
-    int32_t GetLayoutID(int32_t group) override;
-    int16_t GetServerID() override;
-    QString GetPropOBName(int32_t group, int16_t position) override;
-    bool SelectProbOB(int32_t group, int16_t position) override;
-    int16_t GetSelectedPropOB(int32_t group) override;
-    bool ShiftPropOB(int32_t group, int32_t direction) override;
-    SDObjectPtr GetMasterSDO(int32_t group) override;
     // The LOID of the cell the last move changed places with (0: an empty place or no move).
     int32_t lastShiftedLoid() const;
     ILayoutProps* ILP() { return this; }
@@ -293,6 +283,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    ILayoutProps& layoutDesigner() override;
 
 private:
     // A queued message of the header's own (header::msg) or the host's.

@@ -29,6 +29,7 @@
 // formwindows.* (the factory the main window opens forms with).
 #pragma once
 
+#include "client/document/delegatinglayoutprops.h"
 #include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
 #include "client/document/docobject.h"
@@ -179,7 +180,7 @@ class DataWindow : public QWidget,
                    public DocWindow,
                    public IQELDoc,
                    public IQELForm,
-                   public ILayoutProps,
+                   public DelegatingLayoutProps,
                    public IQELCommands {
     Q_OBJECT
 public:

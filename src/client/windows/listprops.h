@@ -12,22 +12,25 @@ namespace qel {
 
 class ListWindow;
 
-class ListLayoutProps {
+class ListLayoutProps : public ILayoutProps {
 public:
     explicit ListLayoutProps(ListWindow& window) : m_window(window) {}
 
-    Variant ReadProp(int32_t group, const QString& name);
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value);
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
     // Nothing to add, remove or move in the list group: the layout is marked changed.
-    bool markOnly();
-    QString GetPropOBName(int32_t group, int16_t position);
-    int32_t GetLayoutID(int32_t group);
-    SDObjectPtr GetMasterSDO(int32_t group);
+    bool AddPropOB(int32_t, int32_t&) override { return markOnly(); }
+    bool RemovePropOB(int32_t) override { return markOnly(); }
+    bool ShiftPropOB(int32_t, int32_t) override { return markOnly(); }
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    int32_t GetLayoutID(int32_t group) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
     // Binds the property handler to the list's grid (groups 64 and 2).
     void InitPropH();
 
 private:
     void markChanged();
+    bool markOnly();
 
     ListWindow& m_window;
 };

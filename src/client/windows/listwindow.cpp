@@ -550,22 +550,10 @@ bool ListWindow::mayCloseWithEscape()
 void ListWindow::hideAsLink()
 {
     forwardBare(QStringLiteral("UnloadLinkForm"));
-    if (QWidget* frame = subWindow())
-        frame->hide();
-    else
-        hide();
-    if (state().isCachedList) {
-        if (m_grid)
-            m_grid->commitRow();
-        if (state().linkChanged)
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix,
-                                            Variant(!state().editCancelled));
-        else
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix);
-        return;
-    }
-    Variant report(VariantArray::fromList({Variant(state().cmdSuffix), Variant(state().editCancelled)}));
-    forward(QStringLiteral("cmdSelectRecordID"), report);
+    hideFrame(*this, subWindow());
+    if (state().isCachedList && m_grid)
+        m_grid->commitRow();
+    tellLinkHidden(state(), hostedDoc());
 }
 
 void ListWindow::showData(ShowRequest& request)

@@ -44,19 +44,9 @@ public:
     // column became required. Nothing for a form without features.
     void SetRTFeatures();
 
-    // The form designer's list group (64) over the layout and the grid (listprops.h).
-    Variant ReadProp(int32_t group, const QString& name) override { return m_props.ReadProp(group, name); }
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override
-    {
-        return m_props.ChangeProp(group, name, value);
-    }
-    bool AddPropOB(int32_t, int32_t&) override { return m_props.markOnly(); }
-    bool RemovePropOB(int32_t) override { return m_props.markOnly(); }
-    bool ShiftPropOB(int32_t, int32_t) override { return m_props.markOnly(); }
-    QString GetPropOBName(int32_t group, int16_t position) override { return m_props.GetPropOBName(group, position); }
-    int32_t GetLayoutID(int32_t group) override { return m_props.GetLayoutID(group); }
+    // The form designer's list group (64) over the layout and the grid is
+    // listprops.h's; the server id is the window's document's.
     int16_t GetServerID() override;
-    SDObjectPtr GetMasterSDO(int32_t group) override { return m_props.GetMasterSDO(group); }
     // Binds the designer's property handler to the list (when the grid takes the focus).
     void InitPropH() { m_props.InitPropH(); }
 
@@ -75,6 +65,7 @@ protected:
     void selectField(const ShowRequest& request) override;
     void fontChanged(const QFont& font) override;
     int contentShortfall() const override;
+    ILayoutProps& layoutDesigner() override { return m_props; }
 
 private:
     // The user fields of the list's type as further columns of its layout,

@@ -184,7 +184,7 @@ void MultiSheetProps::rebuild(bool needRefresh)
     m_window.selectSheet(i);
 }
 
-bool MultiSheetProps::AddPropOB(int32_t group)
+bool MultiSheetProps::AddPropOB(int32_t group, int32_t&)
 {
     if (group != propgroup::Page || !m_window.docOB)
         return false;

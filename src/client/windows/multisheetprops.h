@@ -12,19 +12,20 @@ namespace qel {
 
 class MultiSheetWindow;
 
-class MultiSheetProps {
+class MultiSheetProps : public ILayoutProps {
 public:
     explicit MultiSheetProps(MultiSheetWindow& window) : m_window(window) {}
 
-    Variant ReadProp(int32_t group, const QString& name);
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value);
-    bool AddPropOB(int32_t group);
-    bool RemovePropOB(int32_t group);
-    QString GetPropOBName(int32_t group, int16_t position);
-    bool SelectProbOB(int32_t group, int16_t position);
-    int16_t GetSelectedPropOB(int32_t group);
-    bool ShiftPropOB(int32_t group, int32_t direction);
-    SDObjectPtr GetMasterSDO(int32_t group);
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
+    // A new tab at the end (no layout id is given back).
+    bool AddPropOB(int32_t group, int32_t& loid) override;
+    bool RemovePropOB(int32_t group) override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
 
 private:
     bool changeExpr(const QString& typed);

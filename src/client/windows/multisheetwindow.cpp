@@ -462,10 +462,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
         return true;
     }
     if (same(notice, "ListBookmarkChanged")) {
-        const SDObjectPtr data = docOB->DataOB();
-        docOB->DataBKM = data ? data->Bookmark() : Variant();
-        if (IQELDoc* host = hostedDoc())
-            host->showBookmark(docOB->DataBKM);
+        takeListBookmark(*docOB, hostedDoc());
         postToHost(msg::NavState);
         return true;
     }
@@ -486,10 +483,7 @@ bool MultiSheetWindow::mayCloseWithEscape()
 
 void MultiSheetWindow::hideAsLink()
 {
-    if (QWidget* frame = subWindow())
-        frame->hide();
-    else
-        hide();
+    hideFrame(*this, subWindow());
     if (DocSheetApi* first = sheetAt(1)) {
         Variant suffix(state().cmdSuffix);
         first->Execute(QStringLiteral("cmdSelectRecordID"), suffix);

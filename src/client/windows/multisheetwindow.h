@@ -76,20 +76,9 @@ public:
     void removeTab(int position);
     void moveTab(int from, int to);
 
-    // The form designer's page group (4): the tabs (multisheetprops.h).
-    Variant ReadProp(int32_t group, const QString& name) override { return m_props.ReadProp(group, name); }
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override
-    {
-        return m_props.ChangeProp(group, name, value);
-    }
-    bool AddPropOB(int32_t group, int32_t&) override { return m_props.AddPropOB(group); }
-    bool RemovePropOB(int32_t group) override { return m_props.RemovePropOB(group); }
-    QString GetPropOBName(int32_t group, int16_t position) override { return m_props.GetPropOBName(group, position); }
-    bool SelectProbOB(int32_t group, int16_t position) override { return m_props.SelectProbOB(group, position); }
-    int16_t GetSelectedPropOB(int32_t group) override { return m_props.GetSelectedPropOB(group); }
-    bool ShiftPropOB(int32_t group, int32_t direction) override { return m_props.ShiftPropOB(group, direction); }
+    // The form designer's page group (4), the tabs, is multisheetprops.h's;
+    // the server id is the window's document's.
     int16_t GetServerID() override;
-    SDObjectPtr GetMasterSDO(int32_t group) override { return m_props.GetMasterSDO(group); }
 
     // The sheet loader of every multi-sheet window; nothing: the default.
     static void setSheetLoader(MultiSheetLoader loader);
@@ -112,6 +101,7 @@ protected:
     void giveSheetsBack() override;
     void beforeCommand() override;
     void fontChanged(const QFont& font) override;
+    ILayoutProps& layoutDesigner() override { return m_props; }
 
 private:
     void sheetEvent(int index, int msgId);

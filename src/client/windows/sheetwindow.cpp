@@ -61,6 +61,12 @@ IQELDoc* SheetWindow::hostedDoc() const
     return m_sheet.data();
 }
 
+ILayoutProps& SheetWindow::layoutDesigner()
+{
+    static ILayoutProps none;
+    return none;
+}
+
 void SheetWindow::postToHost(int msgId)
 {
     if (m_sheet)
@@ -295,10 +301,7 @@ bool SheetWindow::callBack(const QString& notice)
         return true;
     }
     if (same(notice, "ListBookmarkChanged")) {
-        const SDObjectPtr data = docOB->DataOB();
-        docOB->DataBKM = data ? data->Bookmark() : Variant();
-        if (IQELDoc* host = hostedDoc())
-            host->showBookmark(docOB->DataBKM);
+        takeListBookmark(*docOB, hostedDoc());
         postToHost(msg::NavState);
         return true;
     }
@@ -325,20 +328,8 @@ bool SheetWindow::mayCloseWithEscape()
 
 void SheetWindow::hideAsLink()
 {
-    if (QWidget* frame = subWindow())
-        frame->hide();
-    else
-        hide();
-    if (state().isCachedList) {
-        if (state().linkChanged)
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix,
-                                            Variant(!state().editCancelled));
-        else
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix);
-    } else {
-        Variant report(VariantArray::fromList({Variant(state().cmdSuffix), Variant(state().editCancelled)}));
-        forward(QStringLiteral("cmdSelectRecordID"), report);
-    }
+    hideFrame(*this, subWindow());
+    tellLinkHidden(state(), hostedDoc());
     // The form's saved filter and order go back on the rows.
     const FormInfoPtr fi = docOB->FInfo();
     const SDObjectPtr data = docOB->DataOB();

@@ -48,6 +48,8 @@ protected:
     void showData(ShowRequest& request) override;
     void fontChanged(const QFont& font) override;
     void releaseHost() override;
+    // No designer properties of its own: every call answers the zero value.
+    ILayoutProps& layoutDesigner() override;
 
 private:
     void recordPanel();

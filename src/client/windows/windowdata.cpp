@@ -8,6 +8,7 @@
 #include "client/shell/forms/formopen.h"
 #include "client/windows/commands/command_window.h"
 #include "components/dataserver/core/registry_names.h"
+#include "shared/commands.h"
 
 namespace qel::window {
 
@@ -91,6 +92,29 @@ void orderChanged(QELDocObject& document)
         // reads when it is applied again (grid::shownOrder).
         fi->RTOrder = grid::storedOrder(*data->Data(), data->Data()->Order());
     }
+}
+
+void takeListBookmark(QELDocObject& document, IQELDoc* host)
+{
+    const SDObjectPtr data = document.DataOB();
+    document.DataBKM = data ? data->Bookmark() : Variant();
+    if (host)
+        host->showBookmark(document.DataBKM);
+}
+
+void tellLinkHidden(const WindowState& state, IQELDoc* host)
+{
+    if (state.isCachedList) {
+        const QString command = QStringLiteral("cmdMLinkChanged") + state.cmdSuffix;
+        if (state.linkChanged)
+            QELCommands::instance().Execute(command, Variant(!state.editCancelled));
+        else
+            QELCommands::instance().Execute(command);
+        return;
+    }
+    Variant report(VariantArray::fromList({Variant(state.cmdSuffix), Variant(state.editCancelled)}));
+    if (host)
+        host->Execute(QStringLiteral("cmdSelectRecordID"), report);
 }
 
 bool refreshUnstable(const DocObjectPtr& document, const std::function<bool()>& refresh)

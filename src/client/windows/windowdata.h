@@ -38,6 +38,13 @@ bool runFilterSet(const DocObjectPtr& doc);
 void documentCurrency(const DocObjectPtr& doc);
 // The data's order becomes the descriptor's run-time order.
 void orderChanged(QELDocObject& doc);
+// "ListBookmarkChanged": the document takes its data's bookmark and the
+// hosted control (if any) shows it.
+void takeListBookmark(QELDocObject& doc, IQELDoc* host);
+// A hidden link window tells its opener: a cached list "cmdMLinkChanged"
+// (with whether the link changed), another the host "cmdSelectRecordID"
+// with the answer suffix and whether the edit was cancelled.
+void tellLinkHidden(const WindowState& state, IQELDoc* host);
 // initDocumentFunctions for a window's document: no server functions in
 // cache mode.
 void initFunctionMenu(QELDocObject& doc, bool cachedList, int menuType);

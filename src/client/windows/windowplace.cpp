@@ -57,6 +57,14 @@ void bringToFront(QWidget& window, QMdiSubWindow* frame)
     window.raise();
 }
 
+void hideFrame(QWidget& window, QMdiSubWindow* frame)
+{
+    if (frame)
+        frame->hide();
+    else
+        window.hide();
+}
+
 void WindowPlacer::setPlace(std::optional<StoredPlace> place, bool areaPosition, bool fitToContent)
 {
     m_pending = place;

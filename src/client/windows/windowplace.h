@@ -44,6 +44,8 @@ QRect widenToContent(const QRect& window, int contentWidth, const QRect& client)
 // Shows the window in front, its frame (when it has one) restored and
 // made the area's active sub-window.
 void bringToFront(QWidget& window, QMdiSubWindow* frame);
+// Hides the window's frame, or the window when it has none.
+void hideFrame(QWidget& window, QMdiSubWindow* frame);
 
 // The place still to give one window, and whether it grows to its content.
 class WindowPlacer {

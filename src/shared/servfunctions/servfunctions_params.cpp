@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace qel::QELServFunctions {
@@ -77,6 +78,23 @@ std::optional<Db> dbOf(const ObjectPtr& cache)
     if (!c)
         return std::nullopt;
     return Db(c);
+}
+
+// The argument converted over the table and column of the codes: the
+// argument itself when the condition is not about codes, "" when no column
+// is known or a read fails.
+QString overCodes(const QString& field, const QString& condition, const QString& argument, const ObjectPtr& rowCache,
+                  const QString& listTable, const std::function<QString(const Db&, const CodeColumn&)>& convert)
+{
+    if (!aboutCodes(field, condition))
+        return argument;
+    try {
+        const auto place = codePlace(field, condition, rowCache, listTable);
+        return place ? convert(place->first, place->second) : QString();
+    } catch (...) {
+        qel::reportIgnoredError();
+        return QString();
+    }
 }
 
 // The codes of an argument: "," separates, ",," is a comma inside a code.
@@ -188,13 +206,7 @@ QString ArgumentCodesToIDs(const QString& field, const QString& condition, const
 QString CodesToIDs(const QString& field, const QString& condition, const QString& argument, const ObjectPtr& rowCache,
                    const QString& listTable)
 {
-    if (!aboutCodes(field, condition))
-        return argument;
-    try {
-        const auto place = codePlace(field, condition, rowCache, listTable);
-        if (!place)
-            return QString();
-        const auto& [db, where] = *place;
+    return overCodes(field, condition, argument, rowCache, listTable, [&](const Db& db, const CodeColumn& where) {
         QStringList quoted;
         for (const QString& code : splitCodes(argument))
             quoted << sqlValue(Variant(code));
@@ -206,23 +218,16 @@ QString CodesToIDs(const QString& field, const QString& condition, const QString
         for (const auto& r : rows.rows)
             ids << r[0].toText();
         return ids.join(QLatin1Char(','));
-    } catch (...) {
-        qel::reportIgnoredError();
-        return QString();
-    }
+    });
 }
 
 QString IDsToCodes(const QString& field, const QString& condition, const QString& argument, const ObjectPtr& rowCache,
                    const QString& listTable)
 {
-    if (!aboutCodes(field, condition))
-        return argument;
-    try {
-        const auto place = codePlace(field, condition, rowCache, listTable);
+    return overCodes(field, condition, argument, rowCache, listTable, [&](const Db& db, const CodeColumn& where) {
         const std::vector<int32_t> ids = parseIdList(argument);
-        if (!place || ids.empty())
+        if (ids.empty())
             return QString();
-        const auto& [db, where] = *place;
         const Rows rows = db.query(QStringLiteral("SELECT ID, ") + sqlName(where.column) + QStringLiteral(" AS C FROM ")
                                        + sqlName(where.table) + QStringLiteral(" WHERE ID IN (") + sqlIdList(ids)
                                         + QLatin1Char(')'),
@@ -235,10 +240,7 @@ QString IDsToCodes(const QString& field, const QString& condition, const QString
             if (codes.contains(i))
                 out << QString(codes.value(i)).replace(QLatin1Char(','), QStringLiteral(",,"));
         return out.join(QLatin1Char(','));
-    } catch (...) {
-        qel::reportIgnoredError();
-        return QString();
-    }
+    });
 }
 
 void CleanParameterRecord(const ObjectPtr& cache)
