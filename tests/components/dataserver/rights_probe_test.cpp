@@ -858,6 +858,34 @@ TEST_P(DsRightsDirect, AClickReachesTheLoginOfEveryUsersName)
     }
 }
 
+// A click on the all-users row grants and revokes the privilege of every
+// user's login that has no row of his own, in the same click.
+TEST_P(DsRightsDirect, AClickOnTheAllUsersRowReachesEveryLogin)
+{
+    const QStringList logins{QStringLiteral("birch"), QStringLiteral("alder"), QStringLiteral("rowan")};
+    for (const QString& login : logins)
+        ASSERT_GT(addUser(admin, login, QStringLiteral("pw")), 0) << login.toStdString();
+    auto privileges = [&] {
+        return rawRows(db, QStringLiteral("SELECT grantee, string_agg(privilege_type, ',' ORDER BY privilege_type) "
+                                          "FROM information_schema.role_table_grants WHERE grantee IN ('birch', "
+                                          "'alder', 'rowan') AND table_name = 'grcurrency' GROUP BY grantee "
+                                          "ORDER BY grantee"))
+            .toStdString();
+    };
+    EXPECT_EQ(privileges(), "");
+    auto a = admin->Connection();
+    const int32_t row = a->insertRow(
+        QStringLiteral("QELUrights"),
+        {QStringLiteral("Category"), QStringLiteral("ObjectName"), QStringLiteral("Granted")},
+        {Variant(QStringLiteral("REGISTER")), Variant(QStringLiteral("GRCurrency")),
+         Variant(right::Read | right::Change)});
+    EXPECT_EQ(privileges(), "alder:SELECT,UPDATE,birch:SELECT,UPDATE,rowan:SELECT,UPDATE");
+    a->updateRow(QStringLiteral("QELUrights"), row, {QStringLiteral("Granted")}, {Variant(right::Read)});
+    EXPECT_EQ(privileges(), "alder:SELECT,birch:SELECT,rowan:SELECT");
+    a->deleteRow(QStringLiteral("QELUrights"), row);
+    EXPECT_EQ(privileges(), "");
+}
+
 // A user's login past the suite sees his own report parameter rows only.
 TEST_P(DsRightsDirect, ReportParameterRowsStayTheirUsersDirectly)
 {

@@ -5,6 +5,9 @@
 
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/core/session.h"
+
+#include <functional>
 
 using namespace qel;
 using namespace qel::ds;
@@ -99,6 +102,71 @@ TEST_P(DsRights, ARightsWriteRolledBackIsNotInForce)
             a->CommitTrans();
         EXPECT_EQ(inForceForAdmin(), before) << "after the transaction, levels " << levels;
     }
+}
+
+// A write that changes the rights, users' privileges or users, whose
+// transaction fails at its COMMIT (a deferred reference still broken then),
+// is not in force afterwards, though it was read while the transaction saw
+// it: with the write in the transaction itself or in an inner level of it.
+TEST_P(DsRights, ARightsWriteWhoseCommitFailsIsNotInForce)
+{
+    dstest::rawExec(db, QStringLiteral("CREATE TABLE commit_probe (id integer PRIMARY KEY, parent integer "
+                                       "REFERENCES commit_probe (id) DEFERRABLE INITIALLY DEFERRED)"));
+    if (onServer())
+        dstest::rawExec(db, QStringLiteral("GRANT INSERT ON commit_probe TO PUBLIC"));
+    ds::Session& session = *admin->session();
+    if (!onServer())
+        session.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    auto a = admin->Connection();
+    const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
+    rightsRow(otherId, QStringLiteral("DOCUMENT"), QString(), right::Read);
+    auto objectRights = [&](int32_t user) {
+        return a->ObjectRights(user, QStringLiteral("DOCUMENT"), QStringLiteral("SDInvoice"), 0, 30);
+    };
+    struct Write {
+        const char* what;
+        std::function<void()> write;
+        std::function<int32_t()> inForce;
+    };
+    const Write writes[] = {
+        {"a rights row",
+         [&] {
+             a->insertRow(QStringLiteral("QELUrights"),
+                          {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                           QStringLiteral("Granted")},
+                          {Variant(clerkId), Variant(QStringLiteral("DOCUMENT")), Variant(QStringLiteral("SDInvoice")),
+                           Variant(right::Read | right::Change)});
+         },
+         [&] { return objectRights(clerkId); }},
+        {"a user's privileges",
+         [&] {
+             a->updateRow(QStringLiteral("QELUser"), clerkId, {QStringLiteral("Granted")},
+                          {Variant(right::ChangeOptions)});
+         },
+         [&] { return a->ToolRights(clerkId, -1); }},
+        {"a user deleted",
+         [&] { std::dynamic_pointer_cast<QELUserAdmin>(a->Functions())->DeleteUser(QStringLiteral("other")); },
+         [&] { return objectRights(otherId); }},
+    };
+    int probe = 0;
+    for (const Write& w : writes) {
+        for (const int levels : {1, 2}) {
+            const int32_t before = w.inForce();
+            for (int i = 0; i < levels; ++i)
+                a->BeginTrans();
+            w.write();
+            ASSERT_NE(w.inForce(), before) << w.what;
+            for (int i = 1; i < levels; ++i)
+                a->CommitTrans();
+            // A row that refers to no row: the COMMIT refuses the transaction.
+            ++probe;
+            session.exec(QStringLiteral("INSERT INTO commit_probe (id, parent) VALUES (%1, -1)").arg(probe));
+            EXPECT_NE(errorOf([&] { a->CommitTrans(); }), 0) << w.what;
+            EXPECT_EQ(a->transactionDepth(), 0) << w.what;
+            EXPECT_EQ(w.inForce(), before) << w.what << ", levels " << levels;
+        }
+    }
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM commit_probe")).toInt(), 0);
 }
 
 TEST_P(DsRights, ServerRefusesWhatTheRightsDoNotAllow)

@@ -10,6 +10,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
+
 namespace qel::ds::pg {
 
 namespace {
@@ -347,12 +349,24 @@ QStringList adminFunctionSignatures()
     return out;
 }
 
-void grantOn(Session& s, bool grant, const QString& privilege, const QString& grantee, const QStringList& tables,
-             const QStringList& columns)
+void grantOn(Session& s, bool grant, const std::vector<GrantChange>& changes)
 {
-    s.query(QStringLiteral("SELECT qel_grant(?, ?, ?, CAST(? AS text[]), CAST(? AS text[]))"),
-            {QVariant(grant ? QStringLiteral("grant") : QStringLiteral("revoke")), QVariant(privilege), QVariant(grantee),
-             QVariant(textArray(lowered(tables))), QVariant(textArray(lowered(columns)))});
+    // At most so many calls a statement: its text stays one of few kept plans.
+    constexpr std::size_t kCallsPerStatement = 100;
+    const QVariant op(grant ? QStringLiteral("grant") : QStringLiteral("revoke"));
+    for (std::size_t first = 0; first < changes.size(); first += kCallsPerStatement) {
+        const std::size_t end = std::min(changes.size(), first + kCallsPerStatement);
+        QStringList calls;
+        Binds binds;
+        for (std::size_t i = first; i < end; ++i) {
+            const GrantChange& c = changes[i];
+            calls << QStringLiteral("qel_grant(?, ?, ?, CAST(? AS text[]), CAST(? AS text[]))");
+            binds.insert(binds.end(),
+                         {op, QVariant(c.privilege), QVariant(c.grantee), QVariant(textArray(lowered(c.tables))),
+                          QVariant(textArray(lowered(c.columns)))});
+        }
+        s.query(QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")), binds);
+    }
 }
 
 void policyDo(Session& s, const QString& op, const QString& table, const QString& name, const QString& command,

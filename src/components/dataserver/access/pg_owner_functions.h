@@ -58,10 +58,17 @@ namespace pg {
 QStringList ownerFunctionStatements(Session& s);
 QStringList adminFunctionSignatures();
 
-// A privilege ("SELECT", "INSERT", "UPDATE", "DELETE") granted or revoked on
+// A privilege ("SELECT", "INSERT", "UPDATE", "DELETE") of a grantee on
 // tables, or on some columns of one table.
-void grantOn(Session& s, bool grant, const QString& privilege, const QString& grantee, const QStringList& tables,
-             const QStringList& columns = {});
+struct GrantChange {
+    QString privilege;
+    QString grantee;
+    QStringList tables;
+    QStringList columns;
+};
+// The changes granted or revoked, many in one statement (a click on the
+// all-users row changes every login's privilege in one round trip).
+void grantOn(Session& s, bool grant, const std::vector<GrantChange>& changes);
 // Row-level security: op "create" (command, roles, test: empty for every
 // row), "roles", "drop", "secure" and "open" (row-level security on or off),
 // "prune" (row tests no policy uses).

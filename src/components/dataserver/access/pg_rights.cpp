@@ -848,7 +848,8 @@ private:
     {
         const QSet<QString>& have = m_haveGrants;
         // One call per role, privilege and table (columns listed together),
-        // or per role and privilege for whole tables.
+        // or per role and privilege for whole tables; the revokes in one
+        // statement, then the grants.
         auto apply = [&](const QSet<QString>& keys, bool grant) {
             std::map<std::tuple<QString, QString, QString>, QStringList> columns;   // (role, privilege, table) -> columns
             std::map<std::pair<QString, QString>, QStringList> tables;             // (role, privilege) -> tables
@@ -865,14 +866,16 @@ private:
                 else
                     columns[{p[2], p[3], p[0]}] << p[1];
             }
+            std::vector<GrantChange> changes;
             for (auto& [rp, list] : tables) {
                 list.sort();
-                grantOn(m_s, grant, rp.second, rp.first, list);
+                changes.push_back({rp.second, rp.first, list, {}});
             }
             for (auto& [rpt, list] : columns) {
                 list.sort();
-                grantOn(m_s, grant, std::get<1>(rpt), std::get<0>(rpt), {std::get<2>(rpt)}, list);
+                changes.push_back({std::get<1>(rpt), std::get<0>(rpt), {std::get<2>(rpt)}, list});
             }
+            grantOn(m_s, grant, changes);
         };
         apply(have - m_wantGrants, false);
         apply(m_wantGrants - have, true);

@@ -346,7 +346,7 @@ void remove(Session& s, const QString& name)
     if (s.dialect().checksLogins())
         pg::removeLogin(s, u->name);
     tx.commit();
-    s.rights.reset();
+    s.rightsCacheChanged();
 }
 
 void setFlag(Session& s, const QString& name, const QString& column, bool value)

@@ -349,22 +349,25 @@ void Session::runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept
     }
 }
 
-void Session::rightsChanged()
+void Session::rightsCacheChanged()
 {
-    rightsChanged(RightsScope::everything());
+    rights.reset();
+    // What is read from here on may hold the write: read again should the
+    // write not stay.
+    onLevelEnd([this](bool kept) {
+        if (!kept)
+            rights.reset();
+    });
 }
 
 void Session::rightsChanged(const RightsScope& scope)
 {
-    rights.reset();
+    rightsCacheChanged();
     if (m_levels.empty()) {
         if (keepRightsInStep)
             keepRightsInStep(*this, scope);
         return;
     }
-    // Noted for the transaction also where the database keeps no copy of
-    // the rights: a rollback reads them again (what was read after the
-    // write may be undone).
     if (!m_rightsPending)
         m_rightsScope = RightsScope();
     m_rightsScope.add(scope);
@@ -375,11 +378,15 @@ void Session::commitLevel()
 {
     if (m_levels.empty())
         fail(err::TransactionState);
-    if (m_levels.size() == 1 && m_rightsPending) {
-        // Still inside the transaction: what fails here undoes it all.
+    const QString name = m_levels.back();
+    if (name.isEmpty()) {
+        // What fails up to and with the COMMIT undoes the transaction: it is
+        // rolled back here (the database server has already done so when the
+        // COMMIT failed) and its writes' hooks learn they did not stay.
         try {
-            if (keepRightsInStep)
+            if (m_rightsPending && keepRightsInStep)
                 keepRightsInStep(*this, m_rightsScope);
+            backend->commit();
         } catch (...) {
             try {
                 rollbackLevel();
@@ -389,12 +396,9 @@ void Session::commitLevel()
             throw;
         }
         m_rightsPending = false;
-    }
-    const QString name = m_levels.back();
-    if (name.isEmpty())
-        backend->commit();
-    else
+    } else {
         backend->release(name);
+    }
     m_levels.pop_back();
     std::vector<LevelHook> hooks;
     if (m_hooks.size() > m_levels.size()) {
@@ -419,10 +423,6 @@ void Session::rollbackLevel()
 {
     if (m_levels.empty())
         fail(err::TransactionState);
-    // Rights read after a rights write of this transaction may be undone
-    // now: they are read again.
-    if (m_rightsPending)
-        rights.reset();
     const QString name = m_levels.back();
     m_levels.pop_back();
     while (!logs.empty() && logs.back().level > depth())
@@ -456,8 +456,6 @@ void Session::rollbackAll() noexcept
     } catch (...) {
         qel::reportIgnoredError();
     }
-    if (m_rightsPending)
-        rights.reset();
     m_rightsPending = false;
     m_levels.clear();
     m_hooks.clear();

@@ -136,6 +136,7 @@ public:
     // stays: the hook runs with true when the outermost transaction commits,
     // with false as soon as a level that holds the write is rolled back (a
     // savepoint's hooks move to the level around it when it is released).
+    // A failed COMMIT rolls the transaction back: its hooks run with false.
     // Hooks must not throw. Outside a transaction the hook runs at once.
     using LevelHook = std::function<void(bool kept)>;
     void onLevelEnd(LevelHook hook);
@@ -156,11 +157,15 @@ public:
     // database that enforces them itself (PostgreSQL, pg_rights.h) has its
     // own copy brought in step by keepRightsInStep inside the same
     // transaction, just before it commits (at once outside a transaction). A
-    // failure there rolls the transaction back. A write that knows which
-    // users and objects it changed gives their scope; the scopes of one
-    // transaction add up.
-    void rightsChanged();
-    void rightsChanged(const RightsScope& scope);
+    // failure there, or of the COMMIT, rolls the transaction back. A write
+    // that knows which users and objects it changed gives their scope; the
+    // scopes of one transaction add up.
+    void rightsChanged(const RightsScope& scope = RightsScope::everything());
+    // The cache's part of it, for a write the database needs nothing more
+    // for: the rights are read again now, and again when the write does not
+    // stay (its level rolled back, the COMMIT failing), so that nothing read
+    // while the transaction saw it outlives it.
+    void rightsCacheChanged();
     std::function<void(Session&, const RightsScope&)> keepRightsInStep;
     // The database server holds the users to the rights itself: an ordinary
     // user's login works as itself, and what the server writes for him
@@ -237,13 +242,18 @@ private:
 using SessionPtr = std::shared_ptr<Session>;
 
 // A transaction level for one write of the server: committed by commit(),
-// rolled back when it goes out of scope without.
+// rolled back when it goes out of scope without (unless a failed commit
+// already rolled the transaction back).
 class TxLevel {
 public:
-    explicit TxLevel(Session& s) : m_s(s) { m_s.beginLevel(); }
+    explicit TxLevel(Session& s) : m_s(s)
+    {
+        m_s.beginLevel();
+        m_depth = m_s.depth();
+    }
     ~TxLevel()
     {
-        if (m_done)
+        if (m_done || m_s.depth() < m_depth)
             return;
         try {
             m_s.rollbackLevel();
@@ -262,6 +272,7 @@ public:
 
 private:
     Session& m_s;
+    int m_depth = 0;
     bool m_done = false;
 };
 

@@ -157,7 +157,7 @@ void createSystemRows(Session& s)
     // the dates their features need.
     setSystemOption(s, QStringLiteral("Database"), QStringLiteral("LastStrucChange"), QString::number(qint64(today)));
     tx.commit();
-    s.rights.reset();
+    s.rightsCacheChanged();
 }
 
 void createQueries(Session& s)
