@@ -11,6 +11,7 @@
 #include "client/output/reporttexts.h"
 #include "client/output/waitmessage.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/in_transaction.h"
 #include "shared/qelbug.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
@@ -180,15 +181,11 @@ bool QELCRyManager::ModifyReport(QELReport& report)
                     try {
                         if (!c)
                             throw Error(91, QStringLiteral("QELCRyManager.ModifyReport"));
-                        c->BeginTrans();
-                        try {
+                        // A failed commit has rolled the work back: its own error is the one shown.
+                        ds::inTransaction(*c, [&] {
                             c->updateRow(QStringLiteral("GRReport"), report.ID, {QStringLiteral("RepDescription")},
                                          {Variant(fileBytes(report.FileName))});
-                            c->CommitTrans();
-                        } catch (...) {
-                            c->RollbackTrans();
-                            throw;
-                        }
+                        });
                         stored = true;
                     } catch (const Error& e) {
                         error = UIStrings::GetUIString(795) + QLatin1Char('\n') + e.description();
