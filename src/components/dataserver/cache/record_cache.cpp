@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace qel::ds {
 
@@ -191,7 +190,7 @@ void QELObjCache::MoveNext()
     if (m_cur >= 0 && !within(m_cur))
         fail(err::NoRows, QStringLiteral("after the last row"));
     leaveRow();
-    m_cur = moveTarget(m_cur, 1);
+    m_cur = m_rows.moveTarget(m_cur, 1);
     if (within(m_cur))
         ensureLoaded(m_cur, 1);
 }
@@ -202,7 +201,7 @@ void QELObjCache::MovePrevious()
     if (m_cur < 0)
         fail(err::NoRows, QStringLiteral("before the first row"));
     leaveRow();
-    m_cur = moveTarget(m_cur, -1);
+    m_cur = m_rows.moveTarget(m_cur, -1);
     if (m_cur >= 0)
         ensureLoaded(m_cur, 1);
 }
@@ -225,22 +224,12 @@ void QELObjCache::Move(int rows, const Variant& start)
         completeKeys();
         from = st >= 0 ? m_rows.positionOf(st) : from;
     }
-    const int64_t target = moveTarget(from, rows);
+    const int64_t target = m_rows.moveTarget(from, rows);
     m_cur = int(std::clamp<int64_t>(target, -1, target < m_rows.known() ? m_rows.known() : count()));
     if (within(m_cur))
         ensureLoaded(m_cur, 1);
 }
 
-int QELObjCache::moveTarget(int from, int64_t rows)
-{
-    const int64_t target = int64_t(from) + rows;
-    if (target < 0 || target >= m_rows.known() || !m_rows.inGap(int(target)))
-        return int(std::clamp<int64_t>(target, -1, std::numeric_limits<int>::max()));
-    const int32_t st = from >= 0 && from < m_rows.known() ? m_rows.storeAt(from) : -1;
-    (void)m_rows.storeAt(int(target));
-    const int now = st >= 0 ? m_rows.positionOf(st) : -1;
-    return int(std::clamp<int64_t>((now >= 0 ? now : from) + rows, -1, std::numeric_limits<int>::max()));
-}
 
 Variant QELObjCache::Bookmark()
 {

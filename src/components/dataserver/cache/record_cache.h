@@ -371,11 +371,6 @@ private:
     void stayOn(int32_t store, bool beforeFirst);
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
     void ensureLoaded(int position, int count);
-    // A move from the row at `from` to `target`: where the target lies in a
-    // gap of the order the gap is read first, and when that read every key
-    // again (rows came or went before it) the move counts from the row's
-    // place now. The target place.
-    int moveTarget(int from, int64_t rows);
     void loadStores(const std::vector<int32_t>& stores);
     // A keyset's rows not read yet from position on, in a block that grows
     // while the reads go on where the last one ended (end: the caller's range).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qel::ds {
 
@@ -26,6 +27,18 @@ int RowStore::positionOf(int32_t store) const
     if (store < 0 || std::size_t(store) >= m_posOf.size())
         return -1;
     return m_posOf[std::size_t(store)];
+}
+
+int RowStore::moveTarget(int from, int64_t rows) const
+{
+    const int64_t target = int64_t(from) + rows;
+    const auto place = [](int64_t p) { return int(std::clamp<int64_t>(p, -1, std::numeric_limits<int>::max())); };
+    if (target < 0 || target >= known() || !inGap(int(target)))
+        return place(target);
+    const int32_t st = from >= 0 && from < known() ? storeAt(from) : -1;
+    (void)storeAt(int(target));
+    const int now = st >= 0 ? positionOf(st) : -1;
+    return place(int64_t(now >= 0 ? now : from) + rows);
 }
 
 void RowStore::setOrder(std::vector<int32_t>&& order)

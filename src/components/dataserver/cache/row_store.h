@@ -129,6 +129,11 @@ public:
         return m_order[std::size_t(std::min(position, known() - 1))];
     }
     int positionOf(int32_t store) const;   // -1 when the row is not in the order
+    // A move of `rows` from the place `from`: where the target lies in a gap
+    // it is read first, and when that read every key again (rows came or
+    // went before it) the move counts from the row's place now. The target
+    // place (-1 before the first).
+    int moveTarget(int from, int64_t rows) const;
     // The order to change in place (a gap read first); orderChanged() after
     // every change.
     std::vector<int32_t>& order()
