@@ -6,6 +6,7 @@
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/cache/keyset.h"
 #include "components/dataserver/cache/order_place.h"
+#include "components/dataserver/cache/row_store.h"
 #include "components/dataserver/core/backend.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/core/rights.h"
@@ -13,6 +14,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 #include <libpq-fe.h>
@@ -828,6 +830,88 @@ TEST_P(ObjCacheTest, ReadingTheRowsUpToAGapLeavesTheGapUnread)
     // The gap is read when a place of it is asked for.
     EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), down.at(Keyset::kFirstKeys));
     EXPECT_EQ(column(c, QStringLiteral("Code")), down);
+}
+
+// The statements SQLite runs on the session's database while work runs
+// (as statementsDuring counts them).
+QStringList sqliteStatementsDuring(Session& s, const std::function<void()>& work)
+{
+    QStringList texts;
+    auto* db = static_cast<sqlite3*>(s.backend->nativeHandle());
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void*, void* text) {
+            const QString sql = QString::fromUtf8(static_cast<const char*>(text));
+            if (!sql.startsWith(QLatin1String("--")) && !sql.startsWith(QLatin1String("PRAGMA")))
+                static_cast<QStringList*>(out)->append(sql);
+            return 0;
+        },
+        &texts);
+    work();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return texts;
+}
+
+// The rows shown just past the first keys after a new order lie at the
+// beginning of a long gap: their keys and a step more are read, not every
+// key of the gap, and the step is checked by the key before it. Rows
+// another user added or deleted before it meanwhile make every key read
+// again: the rows read are then those after the row the move left.
+TEST_P(ObjCacheTest, TheRowsJustPastTheFirstKeysReadAStepOfTheGap)
+{
+    addCompanies(5000);
+    struct Case {
+        const char* what;
+        QString change;  // another user's, after the new order
+    };
+    const Case cases[] = {
+        {"nothing changed", QString()},
+        {"a row added before it", QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('C9999', 'Added')")},
+        {"a row deleted before it",
+         QStringLiteral("DELETE FROM GRCompany WHERE Code = (SELECT Code FROM GRCompany ORDER BY Code DESC LIMIT 1 "
+                        "OFFSET 1)")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QStringList down
+            = raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC")).split(QLatin1Char(','));
+        CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        ASSERT_TRUE(c->Find(QStringLiteral("Code = '%1'").arg(down.last())));
+        c->setOrder(QStringLiteral("Code DESC"));
+        ASSERT_EQ(c->AbsolutePosition(), int(down.size()) - 1);
+        if (!k.change.isEmpty())
+            exec(k.change);
+        const QStringList now
+            = raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC")).split(QLatin1Char(','));
+        constexpr int kBlock = 64;
+        Variant rows;
+        const auto read = [&] {
+            c->MoveFirst();
+            c->Move(Keyset::kFirstKeys);
+            rows = c->GetRows(kBlock, Variant(), Variant(QStringLiteral("Code")), false);
+        };
+        if (!onServer() && k.change.isEmpty()) {
+            // No statement reads more keys than the step and its check.
+            static const QRegularExpression limit(QStringLiteral("LIMIT (\\d+)"));
+            for (const QString& sql : sqliteStatementsDuring(*m_admin->session(), read)) {
+                const QRegularExpressionMatch m = limit.match(sql);
+                EXPECT_TRUE(!m.hasMatch() || m.captured(1).toInt() <= RowStore::kGapStep + 1) << sql.toStdString();
+            }
+        } else {
+            read();
+        }
+        ASSERT_TRUE(rows.isArray());
+        QStringList codes;
+        for (int i = 0; i < kBlock; ++i)
+            codes << rows.array().at({i, 0}).toText();
+        const int start = int(now.indexOf(codes.value(0)));
+        ASSERT_GE(start, 0);
+        EXPECT_EQ(codes, now.mid(start, kBlock));
+        if (k.change.isEmpty()) {
+            EXPECT_EQ(start, Keyset::kFirstKeys);
+        }
+        EXPECT_EQ(column(c, QStringLiteral("Code")), now);
+    }
 }
 
 // A row the current filter leaves out is not current after a new one

@@ -355,12 +355,12 @@ int QELObjCache::placeOfKey(int32_t key)
         Binds binds;
         const QString sql = keysSql(a, binds);
         const auto limit = [this](int rows, int offset) { return m_session->backend->dialect().limit(rows, offset); };
-        // The keys of a gap, from its beginning to the first after it: that
-        // it is the same key tells no row came or went before it meanwhile,
-        // else every key is read again.
+        // The keys of a gap, or of its first part, and the key after it or
+        // before it: that it is the same key tells no row came or went
+        // before it meanwhile, else every key is read again.
         const auto fill = [this, sql, binds, limit](int gapFrom, int gapTo) {
             requireSession();
-            if (!m_keys.fillGap(*m_session, sql + limit(gapTo - gapFrom + 1, gapFrom), binds, gapFrom, gapTo))
+            if (!m_keys.fillGap(*m_session, sql, binds, limit, gapFrom, gapTo))
                 readKeysAtOnce();
         };
         // A row near the end (the order turned round) comes with the last

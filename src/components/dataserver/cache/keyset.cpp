@@ -123,10 +123,21 @@ void Keyset::readKeysAfterGap(Session& s, const QString& sql, const Binds& binds
     restartBlocks(-1);
 }
 
-bool Keyset::fillGap(Session& s, const QString& sql, const Binds& binds, int from, int to)
+bool Keyset::fillGap(Session& s, const QString& sql, const Binds& binds,
+                     const std::function<QString(int rows, int offset)>& limit, int from, int to)
 {
-    std::vector<int32_t> stores = readAll(s, sql, binds);
     const std::vector<int32_t>& placed = m_rows.placed();
+    if (from > 0 && to < int(placed.size()) && placed[std::size_t(to)] < 0) {
+        // The first part of a gap: checked by the key before it.
+        const int32_t before = placed[std::size_t(from - 1)];
+        std::vector<int32_t> stores = readAll(s, sql + limit(to - from + 1, from - 1), binds);
+        if (int(stores.size()) != to - from + 1 || stores.front() != before)
+            return false;
+        stores.erase(stores.begin());
+        m_rows.fillGapWith(from, stores);
+        return true;
+    }
+    std::vector<int32_t> stores = readAll(s, sql + limit(to - from + 1, from), binds);
     const int32_t next = to < int(placed.size()) ? placed[std::size_t(to)] : -1;
     if (int(stores.size()) != to - from + (next >= 0 ? 1 : 0) || (next >= 0 && stores.back() != next))
         return false;

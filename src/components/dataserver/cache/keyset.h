@@ -77,10 +77,14 @@ public:
     // read came full.
     void readKeysAfterGap(Session& s, const QString& sql, const Binds& binds, int from, int limit,
                           std::function<void(int from, int to)> fill);
-    // The stores of the gap [from, to) by sql: the keys from place `from`
-    // up to the one at `to`, which must be the place's key still (false:
-    // rows came or went before it since, the gap stays as it is).
-    bool fillGap(Session& s, const QString& sql, const Binds& binds, int from, int to);
+    // The stores of the gap's places [from, to) by sql (the keys in order)
+    // with the dialect's limit (limit(rows, offset)): the keys from place
+    // `from` up to the one at `to`, which must be the place's key still; or,
+    // where a gap goes on after `to`, from the one before `from`, which must
+    // be that place's key still (false: rows came or went before it since,
+    // the gap stays as it is).
+    bool fillGap(Session& s, const QString& sql, const Binds& binds,
+                 const std::function<QString(int rows, int offset)>& limit, int from, int to);
     // The keys sql reads (the last of the set: its order read backwards with
     // the dialect's limit), as they came, without stores.
     std::vector<int32_t> lastKeys(Session& s, const QString& sql, const Binds& binds);

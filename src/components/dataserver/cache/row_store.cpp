@@ -43,6 +43,7 @@ int RowStore::moveTarget(int from, int64_t rows) const
 
 void RowStore::setOrder(std::vector<int32_t>&& order)
 {
+    ++m_ordersSet;
     m_order = std::move(order);
     m_gapFrom = m_gapTo = 0;
     m_fillGap = nullptr;
@@ -60,22 +61,34 @@ void RowStore::setOrderWithGap(std::vector<int32_t>&& order, int from, int to, s
     m_fillGap = std::move(fill);
 }
 
-void RowStore::fillGap() const
+void RowStore::fillGap(int asked) const
 {
     // The gap is taken away while it is read (the reader asks for places
-    // of the order) and comes back when the read fails.
+    // of the order) and comes back when the read fails. A place near the
+    // beginning of a long gap (the rows shown just past the first keys)
+    // reads a step past it; the rest stays a gap unless the fill set a new
+    // order (every key read again).
     const int from = m_gapFrom;
     const int to = m_gapTo;
+    const int upTo = asked >= from && from > 0 && asked - from < kGapStep && to - from > 2 * kGapStep
+                         ? asked + kGapStep
+                         : to;
     std::function<void(int, int)> fill = std::move(m_fillGap);
     m_gapFrom = m_gapTo = 0;
     m_fillGap = nullptr;
+    const int ordersSet = m_ordersSet;
     try {
-        fill(from, to);
+        fill(from, upTo);
     } catch (...) {
         m_gapFrom = from;
         m_gapTo = to;
         m_fillGap = std::move(fill);
         throw;
+    }
+    if (upTo < to && m_ordersSet == ordersSet) {
+        m_gapFrom = upTo;
+        m_gapTo = to;
+        m_fillGap = std::move(fill);
     }
 }
 
@@ -87,6 +100,7 @@ void RowStore::fillGapWith(int from, const std::vector<int32_t>& stores)
 
 void RowStore::takeOrder(std::vector<int32_t>&& order, std::vector<int32_t>&& positions)
 {
+    ++m_ordersSet;
     m_gapFrom = m_gapTo = 0;
     m_fillGap = nullptr;
     m_order = std::move(order);

@@ -125,7 +125,7 @@ public:
     int32_t storeAt(int position) const
     {
         if (position >= m_gapFrom && position < m_gapTo)
-            fillGap();
+            fillGap(position);
         return m_order[std::size_t(std::min(position, known() - 1))];
     }
     int positionOf(int32_t store) const;   // -1 when the row is not in the order
@@ -139,7 +139,7 @@ public:
     std::vector<int32_t>& order()
     {
         if (m_gapFrom < m_gapTo)
-            fillGap();
+            fillGap(-1);
         return m_order;
     }
     void orderChanged() { m_posDirty = true; }
@@ -147,7 +147,9 @@ public:
     void setOrder(std::vector<int32_t>&& order);
     // The order with a gap: its places [from, to) hold no store yet; fill
     // gives them (fillGapWith) or a new order when one of them is first
-    // asked for.
+    // asked for. A place within kGapStep of a long gap's beginning has fill
+    // give the places up to kGapStep past it only, the rest staying a gap.
+    static constexpr int kGapStep = 1024;
     void setOrderWithGap(std::vector<int32_t>&& order, int from, int to, std::function<void(int from, int to)> fill);
     // The stores of the gap, in order (to - from of them).
     void fillGapWith(int from, const std::vector<int32_t>& stores);
@@ -183,7 +185,9 @@ public:
     void reset();
 
 private:
-    void fillGap() const;
+    // Reads the gap, or its first part when `asked` lies near its beginning
+    // (-1: the whole gap).
+    void fillGap(int asked) const;
 
     RowChunks m_rows;
     RowBlocks m_blocks;
@@ -192,6 +196,8 @@ private:
     mutable int m_gapFrom = 0;
     mutable int m_gapTo = 0;
     mutable std::function<void(int, int)> m_fillGap;
+    // Counts the orders set: a gap's fill that set a new order ends the gap.
+    mutable int m_ordersSet = 0;
     std::vector<int32_t> m_all;
     mutable std::vector<int32_t> m_posOf;
     mutable bool m_posDirty = true;
