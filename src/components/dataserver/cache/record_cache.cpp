@@ -230,7 +230,6 @@ void QELObjCache::Move(int rows, const Variant& start)
         ensureLoaded(m_cur, 1);
 }
 
-
 Variant QELObjCache::Bookmark()
 {
     requireOpen();

@@ -70,9 +70,8 @@ void RowStore::fillGap(int asked) const
     // order (every key read again).
     const int from = m_gapFrom;
     const int to = m_gapTo;
-    const int upTo = asked >= from && from > 0 && asked - from < kGapStep && to - from > 2 * kGapStep
-                         ? asked + kGapStep
-                         : to;
+    const bool nearBeginning = asked >= from && from > 0 && asked - from < kGapStep && to - from > 2 * kGapStep;
+    const int upTo = nearBeginning ? asked + kGapStep : to;
     std::function<void(int, int)> fill = std::move(m_fillGap);
     m_gapFrom = m_gapTo = 0;
     m_fillGap = nullptr;
