@@ -220,24 +220,19 @@ public:
     QStringList column(const QByteArray& sql, int which, const QByteArray* value = nullptr)
     {
         QStringList out;
-        if (m_pg) {
-            const char* values[] = {value ? value->constData() : nullptr};
-            PGresult* r = PQexecParams(m_pg, sql.constData(), value ? 1 : 0, nullptr, values, nullptr, nullptr, 0);
-            for (int i = 0; i < PQntuples(r); ++i)
-                out << QString::fromUtf8(PQgetvalue(r, i, which));
-            PQclear(r);
-            return out;
-        }
-        QByteArray text = sql;
-        text.replace("$1", "?1");
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_sqlite, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-            qFatal("sqlite3: %s", sqlite3_errmsg(m_sqlite));
-        if (value)
-            sqlite3_bind_text(st, 1, value->constData(), int(value->size()), SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, which)));
-        sqlite3_finalize(st);
+        each(sql, value, [&](const auto& text) { out << text(which); });
+        return out;
+    }
+    // The first `columns` columns of the rows of sql, as texts.
+    std::vector<QStringList> rows(const QByteArray& sql, int columns)
+    {
+        std::vector<QStringList> out;
+        each(sql, nullptr, [&](const auto& text) {
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row << text(c);
+            out.push_back(std::move(row));
+        });
         return out;
     }
     // The first column of the first row as a number (0 when there is none).
@@ -248,6 +243,30 @@ public:
     }
 
 private:
+    // Runs sql and calls onRow for each row with a function giving the row's
+    // column c as a text.
+    template <typename OnRow> void each(const QByteArray& sql, const QByteArray* value, OnRow&& onRow)
+    {
+        if (m_pg) {
+            const char* values[] = {value ? value->constData() : nullptr};
+            PGresult* r = PQexecParams(m_pg, sql.constData(), value ? 1 : 0, nullptr, values, nullptr, nullptr, 0);
+            for (int i = 0; i < PQntuples(r); ++i)
+                onRow([&](int c) { return QString::fromUtf8(PQgetvalue(r, i, c)); });
+            PQclear(r);
+            return;
+        }
+        QByteArray text = sql;
+        text.replace("$1", "?1");
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_sqlite, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+            qFatal("sqlite3: %s", sqlite3_errmsg(m_sqlite));
+        if (value)
+            sqlite3_bind_text(st, 1, value->constData(), int(value->size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            onRow([&](int c) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))); });
+        sqlite3_finalize(st);
+    }
+
     PGconn* m_pg = nullptr;
     sqlite3* m_sqlite = nullptr;
 };

@@ -7,7 +7,8 @@
 // the rest of the count follows in slices, as in the window, and is checked
 // outside the time), against the same condition in the list's order, or the
 // same order, as one plain query (the sqlite3 C interface; libpq): the count
-// and the first block of rows.
+// and the first block of rows, shown in a plain table view of the list's size
+// and painted the same way.
 // PostgreSQL runs on the cluster named by PGHOST, PGPORT and PGUSER:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_filter_bench
 #include "article_targets.h"
@@ -44,17 +45,18 @@ const QByteArray kPlainCondition = "cost = 100.25";
 class Plain {
 public:
     explicit Plain(const ArticleTarget& t) : m_db(t, t.plainConnection) {}
-    // The count and the first block's names; false when nothing came back.
-    // The first block comes from the articles with the tables of `joins`.
-    bool countAndBlock(const QByteArray& where, const QByteArray& order, int& count, QStringList& names,
+    // The count and the first block's codes and names; false when nothing
+    // came back. The first block comes from the articles with the tables of
+    // `joins`.
+    bool countAndBlock(const QByteArray& where, const QByteArray& order, int& count, std::vector<QStringList>& rows,
                        const QByteArray& joins = {})
     {
         const QByteArray filter = where.isEmpty() ? QByteArray() : " WHERE " + where;
         count = int(m_db.scalar("SELECT COUNT(*) FROM grarticle" + filter));
-        names = m_db.column("SELECT grarticle.id, grarticle.name FROM grarticle" + joins + filter + " ORDER BY " + order
-                                + " LIMIT " + QByteArray::number(kBlock),
-                            1);
-        return count > 0 && !names.isEmpty();
+        rows = m_db.rows("SELECT grarticle.code, grarticle.name FROM grarticle" + joins + filter + " ORDER BY " + order
+                             + " LIMIT " + QByteArray::number(kBlock),
+                         2);
+        return count > 0 && !rows.empty();
     }
     // A statement that answers no rows.
     void exec(const QByteArray& sql) { m_db.column(sql, 0); }
@@ -134,16 +136,18 @@ void addArticleGroups(ArticleTarget* t)
 }
 
 // The plain query in the list's order, or (alternate) in the order and its
-// reverse by turns, as the new order alternates.
+// reverse by turns, as the new order alternates; its rows painted as the
+// list's are.
 void plain(benchmark::State& state, ArticleTarget* t, QByteArray where, QByteArray order, bool alternate,
            QByteArray joins)
 {
     Plain p(*t);
+    qelbench::PlainTable table({QStringLiteral("Code"), QStringLiteral("Name")}, qelbench::kListSize);
     bool descending = false;
     for (auto _ : state) {
         descending = alternate && !descending;
         int count = 0;
-        QStringList names;
+        std::vector<QStringList> rows;
         // The list orders Nulls first going up, last going down; PostgreSQL
         // is told so (its own order is the other way round).
         QByteArray by = descending ? order + " DESC" : order;
@@ -151,9 +155,9 @@ void plain(benchmark::State& state, ArticleTarget* t, QByteArray where, QByteArr
             by += descending ? " NULLS LAST" : " NULLS FIRST";
         if (!joins.isEmpty())
             by += ", grarticle.id";
-        if (!p.countAndBlock(where, by, count, names, joins))
+        if (!p.countAndBlock(where, by, count, rows, joins))
             state.SkipWithError("no rows");
-        benchmark::DoNotOptimize(names);
+        table.show(std::move(rows));
     }
 }
 

@@ -5,11 +5,9 @@
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellinfo.h"
+#include "shown.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
-#include <QtCore/QThread>
-#include <QtGui/QWindow>
 
 #include <memory>
 #include <vector>
@@ -41,25 +39,8 @@ inline std::unique_ptr<qel::QELGrid> gridOver(const QStringList& fields)
         cells.push_back(qel::Variant(qel::ObjectPtr(c)));
     }
     grid->InitLayout(qel::Variant(qel::VariantArray::fromList(std::move(cells))));
-    grid->resize(800, 600);
-    grid->show();
-    // The window's first paint comes with its exposure, not in the passes measured.
-    QWindow* window = grid->windowHandle();
-    for (int tries = 0; window && !window->isExposed() && tries < 1000; ++tries) {
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
+    showExposed(*grid, QSize(800, 600));
     return grid;
-}
-
-// The grid painted now into its window (its rows, headers and scroll bars),
-// as the next frame shows it. A grab would paint into a new picture of the
-// window, and on a machine where fresh memory is slow that picture's memory
-// costs more than the paint.
-inline void paintNow(qel::QELGrid& grid)
-{
-    grid.repaint();
 }
 
 }  // namespace qelbench

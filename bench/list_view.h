@@ -10,14 +10,15 @@
 #include "client/grid/gridmodel.h"
 #include "client/search/findrunner.h"
 #include "components/layout/cellinfo.h"
+#include "shown.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 #include <QtWidgets/QTableView>
 
 namespace qelbench {
+
+// The size of the list's table, on both sides of a measure.
+inline const QSize kListSize(600, 700);
 
 struct ListView {
     ListView(qel::SDObjectPtr rows, const QStringList& fields) : data(std::move(rows))
@@ -39,9 +40,7 @@ struct ListView {
         model->setColumns(std::move(columns));
         model->setCache(data->Data());
         view.setModel(model);
-        view.resize(600, 700);
-        view.show();
-        QCoreApplication::processEvents();
+        showExposed(view, kListSize);
     }
     // A command of the find runner (filter, undo, order) with its text.
     void run(int action, const QString& text)
@@ -62,7 +61,7 @@ struct ListView {
         const int row = data->Data()->AbsolutePosition();
         if (row >= 0)
             view.scrollTo(model->index(row, 0));
-        benchmark::DoNotOptimize(view.viewport()->grab());
+        paintNow(view);
     }
     // The count once the grid read it whole (outside the time measured).
     int rows()

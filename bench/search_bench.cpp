@@ -4,7 +4,8 @@
 //   - quick find: from the typed text to the first hits shown (the search
 //     sets the rows' filter, the hits list reads its count and paints its
 //     first rows) against the count and the first block of rows of the same
-//     condition in the list's order;
+//     condition in the list's order, shown in a plain table view of the hits
+//     list's size and painted the same way;
 //   - scrolling through the hits afterwards reads each row once (counter
 //     rows_read_per_row);
 //   - FindEx with any part of the name against the first matching row in the
@@ -17,6 +18,7 @@
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_search_bench
 #include "article_targets.h"
 #include "measure.h"
+#include "shown.h"
 
 #include "client/grid/gridmodel.h"
 #include "client/search/hitsview.h"
@@ -25,6 +27,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 
 using namespace qel;
 using qelbench::ArticleTarget;
@@ -82,16 +85,20 @@ private:
 
 // --- the quick find --------------------------------------------------------------------------------
 
+// The quick find dialog over the articles' names, as it stands on the screen.
+void showQuickFind(search::QuickFindDialog& d, const ds::CachePtr& rows)
+{
+    d.setFieldName(QStringLiteral("Name"));
+    d.setDataOB(rows);
+    qelbench::showExposed(d, QSize(420, 600));
+}
+
 void quickFind(benchmark::State& state, ArticleTarget* t)
 {
     SDObjectPtr data = qelbench::articlesByName(*t);
     const ds::CachePtr rows = data->Data();
     search::QuickFindDialog d;
-    d.setFieldName(QStringLiteral("Name"));
-    d.setDataOB(rows);
-    d.resize(420, 600);
-    d.show();
-    QCoreApplication::processEvents();
+    showQuickFind(d, rows);
     for (auto _ : state) {
         state.PauseTiming();
         rows->setFilter(QString());   // the next search selects afresh
@@ -99,21 +106,36 @@ void quickFind(benchmark::State& state, ArticleTarget* t)
         state.ResumeTiming();
         d.setSearchString(kTyped);
         d.search();
-        benchmark::DoNotOptimize(d.hits()->viewport()->grab());
+        qelbench::paintNow(*d.hits());
         if (d.hits()->rows() == 0)
             state.SkipWithError("no hits");
     }
 }
 
+// The plain rows shown in a table of the hits list's size (measured on a
+// dialog off the clock), one column without row numbers, as the hits list.
 void quickFindPlain(benchmark::State& state, ArticleTarget* t, bool translatorsLike)
 {
+    QSize hitsSize;
+    {
+        search::QuickFindDialog d;
+        showQuickFind(d, qelbench::articlesByName(*t)->Data());
+        hitsSize = d.hits()->size();
+    }
+    qelbench::PlainTable table({QStringLiteral("Name")}, hitsSize);
+    table.view.verticalHeader()->hide();
+    table.view.horizontalHeader()->setStretchLastSection(true);
     PlainLike plain(*t, translatorsLike);
     for (auto _ : state) {
         int count = 0;
         QStringList names;
         if (!plain.countAndBlock(kTyped, count, names))
             state.SkipWithError("no rows");
-        benchmark::DoNotOptimize(names);
+        std::vector<QStringList> rows;
+        rows.reserve(size_t(names.size()));
+        for (const QString& name : names)
+            rows.push_back({name});
+        table.show(std::move(rows));
     }
 }
 

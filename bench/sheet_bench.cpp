@@ -12,6 +12,7 @@
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_sheet_bench
 #include "bench_support.h"
 #include "measure.h"
+#include "shown.h"
 
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
@@ -32,6 +33,9 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlRecord>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 
 #include <unistd.h>
 
@@ -370,14 +374,58 @@ void sheetReopen(benchmark::State& state, Target* t)
     }
 }
 
+// A plain program's document window of the sheet's size: the head's two
+// numbers in line edits over a table of the rows' four columns.
+class PlainDocumentWindow : public QWidget {
+public:
+    PlainDocumentWindow(const QStringList& head, std::vector<QStringList> rows)
+    {
+        auto* grid = new QGridLayout(this);
+        const QStringList labels{QStringLiteral("Number"), QStringLiteral("Reference")};
+        for (int i = 0; i < int(labels.size()); ++i) {
+            grid->addWidget(new QLabel(labels[i], this), i, 0);
+            grid->addWidget(new QLineEdit(head.value(i), this), i, 1);
+        }
+        auto* model = new qelbench::PlainRows(
+            {QStringLiteral("SortNo"), QStringLiteral("Quantity"), QStringLiteral("Price"), QStringLiteral("Amount")});
+        model->setParent(this);
+        model->setRows(std::move(rows));
+        auto* table = new QTableView(this);
+        table->setModel(model);
+        grid->addWidget(table, int(labels.size()), 0, 1, 2);
+        resize(800, 600);
+    }
+};
+
 // The same reads with plain statements: the head (the document joined to
-// the invoice) and its rows in ID order, every value read.
-void plainReopen(benchmark::State& state, Target* t)
+// the invoice) and its rows in ID order, every value read; with `window`,
+// the head's numbers and the rows' columns shown in a plain window as the
+// sheet shows them, and painted.
+void plainReopen(benchmark::State& state, Target* t, bool window)
 {
     static const char* const headSql =
         "SELECT * FROM GDocument d JOIN SDInvoice i ON i.ID = d.ID WHERE d.ID = $1";
     static const char* const rowsSql = "SELECT * FROM SDInvoiceRow WHERE IDSDInvoice = $1 ORDER BY ID";
+    // What the window shows of each statement's rows.
+    const std::vector<QStringList> shown{
+        {QStringLiteral("docno"), QStringLiteral("referenceno")},
+        {QStringLiteral("sortno"), QStringLiteral("quantity"), QStringLiteral("price"), QStringLiteral("amount")}};
     int64_t read = 0;
+    std::vector<QStringList> texts[2];
+    // The window made, shown and painted; let go off the clock.
+    auto showWindow = [&] {
+        if (!window)
+            return;
+        auto shownWindow = std::make_unique<PlainDocumentWindow>(texts[0].empty() ? QStringList() : texts[0].front(),
+                                                            std::move(texts[1]));
+        shownWindow->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        shownWindow.reset();
+        texts[0].clear();
+        texts[1].clear();
+        state.ResumeTiming();
+    };
     if (t->kind == ds::dbkind::PostgreSQL) {
         PGconn* c = qelbench::pgConnect(t->plainConninfo);
         PQclear(PQprepare(c, "head", headSql, 1, nullptr));
@@ -385,15 +433,25 @@ void plainReopen(benchmark::State& state, Target* t)
         const QByteArray invoice = QByteArray::number(t->filled);
         const char* values[] = {invoice.constData()};
         for (auto _ : state) {
-            for (const char* statement : {"head", "rows"}) {
-                PGresult* r = PQexecPrepared(c, statement, 1, values, nullptr, nullptr, 0);
+            for (int s = 0; s < 2; ++s) {
+                PGresult* r = PQexecPrepared(c, s == 0 ? "head" : "rows", 1, values, nullptr, nullptr, 0);
                 if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0)
                     state.SkipWithError(PQerrorMessage(c));
-                for (int row = 0; row < PQntuples(r); ++row)
+                std::vector<int> columns;
+                for (const QString& name : shown[size_t(s)])
+                    columns.push_back(PQfnumber(r, name.toLatin1().constData()));
+                for (int row = 0; row < PQntuples(r); ++row) {
                     for (int col = 0; col < PQnfields(r); ++col)
                         read += PQgetlength(r, row, col);
+                    QStringList values;
+                    for (int col : columns)
+                        values << QString::fromUtf8(PQgetvalue(r, row, col));
+                    if (window)
+                        texts[s].push_back(std::move(values));
+                }
                 PQclear(r);
             }
+            showWindow();
         }
         PQfinish(c);
     } else {
@@ -403,20 +461,36 @@ void plainReopen(benchmark::State& state, Target* t)
         head.prepare(QString::fromLatin1(headSql).replace(QStringLiteral("$1"), QStringLiteral("?")));
         rows.prepare(QString::fromLatin1(rowsSql).replace(QStringLiteral("$1"), QStringLiteral("?")));
         for (auto _ : state) {
-            for (QSqlQuery* q : {&head, &rows}) {
+            for (int s = 0; s < 2; ++s) {
+                QSqlQuery* q = s == 0 ? &head : &rows;
                 q->bindValue(0, t->filled);
                 if (!q->exec())
                     state.SkipWithError(qPrintable(q->lastError().text()));
                 // The columns counted once a statement: QSqlQuery::record
                 // builds the whole record anew on every call.
-                const int columns = q->record().count();
+                const QSqlRecord record = q->record();
+                const int columns = record.count();
+                std::vector<int> wanted;
+                for (const QString& name : shown[size_t(s)])
+                    wanted.push_back(record.indexOf(name));
                 int found = 0;
-                for (; q->next(); ++found)
-                    for (int col = 0; col < columns; ++col)
-                        read += q->value(col).toString().size();
+                QStringList all;
+                for (; q->next(); ++found) {
+                    all.clear();
+                    for (int col = 0; col < columns; ++col) {
+                        all << q->value(col).toString();
+                        read += all.back().size();
+                    }
+                    QStringList values;
+                    for (int col : wanted)
+                        values << all.value(col);
+                    if (window)
+                        texts[s].push_back(std::move(values));
+                }
                 if (found == 0)
                     state.SkipWithError("the plain read found no rows");
             }
+            showWindow();
         }
     }
     benchmark::DoNotOptimize(read);
@@ -429,10 +503,15 @@ void registerFor(Target* t)
         qelbench::timed(name + t->name, fn, t)->MinTime(1.0);
     qelbench::addMeasure({"Document of 200 rows saved, " + t->name, 2.0, "SheetSave200Rows/" + t->name,
                           "PlainSave200Rows/" + t->name});
-    for (auto [name, fn] : {std::pair{"SheetReopen200Rows/", &sheetReopen}, std::pair{"PlainReopen200Rows/", &plainReopen}})
-        qelbench::timed(name + t->name, fn, t)->MinTime(1.0);
+    qelbench::timed("SheetReopen200Rows/" + t->name, sheetReopen, t)->MinTime(1.0);
+    qelbench::timed("PlainReopen200Rows/" + t->name, plainReopen, t, true)->MinTime(1.0);
+    qelbench::timed("PlainReads200Rows/" + t->name, plainReopen, t, false)->MinTime(1.0);
+    // Like with like: both sides make a window of the document and paint it.
     qelbench::addMeasure({"Document of 200 rows reopened, " + t->name, 2.0, "SheetReopen200Rows/" + t->name,
                           "PlainReopen200Rows/" + t->name});
+    // The same against the reads alone, as first measured.
+    qelbench::addMeasure({"Document of 200 rows reopened, against the plain reads alone, " + t->name, 2.0,
+                          "SheetReopen200Rows/" + t->name, "PlainReads200Rows/" + t->name});
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
 
 using namespace qel;
 using namespace qel::ds;
@@ -127,9 +130,64 @@ TEST(RowStoreTest, KeyIndexTakesAddedKeysWhenFirstAsked)
     k.remove(7);
     EXPECT_FALSE(k.contains(7));
     EXPECT_TRUE(k.contains(11));
-    EXPECT_EQ(k.all().size(), 2);
+    EXPECT_EQ(k.byKeyOrder().size(), 2u);
     k.clear();
     EXPECT_TRUE(k.isEmpty());
+}
+
+// The index answers as a map of key to store whether the keys are one dense
+// run (kept in a table by key), scattered (hashed) or both, through bulk
+// adds, inserts, removals and keys that come twice (the later store holds).
+TEST(RowStoreTest, KeyIndexAnswersAsAMapWhateverTheKeysLookLike)
+{
+    struct Case {
+        const char* name;
+        std::function<int32_t(int32_t)> keyOfStore;  // the key of the n-th bulk store
+        int32_t stores;
+    };
+    const std::vector<Case> cases{
+        {"a dense run", [](int32_t n) { return n + 1; }, 20000},
+        {"a run read backwards", [](int32_t n) { return 30000 - n; }, 20000},
+        {"scattered", [](int32_t n) { return n * 1009 - 7000000; }, 20000},
+        {"a run with far keys", [](int32_t n) { return n % 97 == 0 ? 50000000 + n : n + 3; }, 20000},
+        {"too few for a table", [](int32_t n) { return n + 1; }, 100},
+        {"a key twice", [](int32_t n) { return n / 2; }, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowStore s;
+        RowKeyIndex& k = s.byKey();
+        std::map<int32_t, int32_t> expected;
+        auto bulk = [&](int32_t from, int32_t to) {
+            for (int32_t n = from; n < to; ++n) {
+                const int32_t key = c.keyOfStore(n);
+                s.rows().addKey(key);
+                k.add(int32_t(s.size()) - 1);
+                expected[key] = int32_t(s.size()) - 1;
+            }
+        };
+        bulk(0, c.stores / 2);
+        EXPECT_EQ(k.value(c.keyOfStore(0), -1), expected[c.keyOfStore(0)]);
+        // Removals, inserts inside and outside what is known, then more in bulk.
+        for (int32_t n = 0; n < c.stores / 2; n += 13) {
+            k.remove(c.keyOfStore(n));
+            expected.erase(c.keyOfStore(n));
+        }
+        for (int32_t key : {-5, 0, 17, 123456789, c.keyOfStore(c.stores - 1) + 1}) {
+            k.insert(key, 1000000 + key % 1000);
+            expected[key] = 1000000 + key % 1000;
+        }
+        bulk(c.stores / 2, c.stores);
+        for (const auto& [key, store] : expected)
+            ASSERT_EQ(k.value(key, -1), store) << key;
+        for (int32_t key : {-6, 18, 999999999}) {
+            if (!expected.count(key)) {
+                EXPECT_FALSE(k.contains(key)) << key;
+            }
+        }
+        const std::vector<std::pair<int32_t, int32_t>> all(expected.begin(), expected.end());
+        EXPECT_EQ(k.byKeyOrder(), all);
+    }
 }
 
 // Rows whose key alone a count read are held as keys: their chunk's rows

@@ -46,6 +46,9 @@ bool sameStored(const StoredRow& now, int column, const Variant& was);
 // by a binary search.
 class StoresByKey {
 public:
+    StoresByKey() = default;
+    // Pairs already in key order (no sort() needed).
+    explicit StoresByKey(std::vector<std::pair<int32_t, int32_t>> sorted) : m_pairs(std::move(sorted)) {}
     void add(int32_t key, int32_t store) { m_pairs.emplace_back(key, store); }
     // Once, after the adds.
     void sort() { std::sort(m_pairs.begin(), m_pairs.end()); }

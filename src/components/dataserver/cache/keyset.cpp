@@ -195,13 +195,11 @@ void Keyset::startStream(Session& s, const QString& sql, const Binds& binds)
 {
     auto ks = std::make_unique<cacheparts::KeyStream>();
     // The stores the set has by key now: its first rows (and rows saved since).
-    const QHash<int32_t, int32_t>& had = m_rows.byKey().all();
-    for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
-        ks->had.add(it.key(), it.value());
-        ks->lowest = ks->had.size() == 1 ? it.key() : std::min(ks->lowest, it.key());
-        ks->highest = ks->had.size() == 1 ? it.key() : std::max(ks->highest, it.key());
+    ks->had = cacheparts::StoresByKey(m_rows.byKey().byKeyOrder());
+    if (!ks->had.empty()) {
+        ks->lowest = ks->had.keyAt(0);
+        ks->highest = ks->had.keyAt(ks->had.size() - 1);
     }
-    ks->had.sort();
     ks->rows = s.backend->stream(sql, binds, {ColumnType::Id});
     m_stream = std::move(ks);
 }

@@ -1,10 +1,133 @@
 #include "components/dataserver/cache/row_store.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
 namespace qel::ds {
+
+void RowKeyIndex::clear()
+{
+    m_table.clear();
+    m_table.shrink_to_fit();
+    m_base = 0;
+    m_tableCount = 0;
+    m_hash.clear();
+    m_unhashed.clear();
+}
+
+void RowKeyIndex::remove(int32_t key)
+{
+    flush();
+    if (!inTable(key)) {
+        m_hash.remove(key);
+        return;
+    }
+    int32_t& st = m_table[std::size_t(int64_t(key) - m_base)];
+    if (st >= 0) {
+        st = -1;
+        --m_tableCount;
+    }
+}
+
+void RowKeyIndex::put(int32_t key, int32_t store)
+{
+    if (!inTable(key)) {
+        m_hash.insert(key, store);
+        return;
+    }
+    int32_t& st = m_table[std::size_t(int64_t(key) - m_base)];
+    if (st < 0)
+        ++m_tableCount;
+    st = store;
+}
+
+bool RowKeyIndex::cover(int64_t from, int64_t to, std::size_t adding)
+{
+    const int64_t end = m_base + int64_t(m_table.size());  // one past the table's last key
+    if (!m_table.empty() && from >= m_base && to < end)
+        return true;
+    if (!m_table.empty()) {
+        from = std::min(from, m_base);
+        to = std::max(to, end - 1);
+    }
+    // Dense enough: at most two places a key, and small sets are hashed.
+    const std::size_t keys = adding + m_tableCount + std::size_t(m_hash.size());
+    const int64_t span = to - from + 1;
+    if (keys < 4096 || span > 2 * int64_t(keys))
+        return false;
+    // A table that grows grows by half again on the side it grows, so that
+    // keys coming one by one past its end copy it a few times, not each time.
+    const int64_t room = m_table.empty() ? 0 : int64_t(m_table.size()) / 2;
+    if (!m_table.empty() && from < m_base)
+        from = std::min(from, m_base - room);
+    if (!m_table.empty() && to >= end)
+        to = std::max(to, end - 1 + room);
+    std::vector<int32_t> table(std::size_t(to - from + 1), -1);
+    if (!m_table.empty())
+        std::copy(m_table.begin(), m_table.end(), table.begin() + (m_base - from));
+    m_table = std::move(table);
+    m_base = from;
+    // Hashed keys the table now covers move into it.
+    for (auto it = m_hash.begin(); it != m_hash.end();) {
+        if (inTable(it.key())) {
+            int32_t& st = m_table[std::size_t(int64_t(it.key()) - m_base)];
+            if (st < 0)
+                ++m_tableCount;
+            st = it.value();
+            it = m_hash.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
+void RowKeyIndex::flush()
+{
+    if (m_unhashed.empty())
+        return;
+    std::size_t n = 0;
+    int64_t lowest = std::numeric_limits<int64_t>::max();
+    int64_t highest = std::numeric_limits<int64_t>::min();
+    for (const auto& [from, to] : m_unhashed) {
+        n += std::size_t(to - from);
+        for (int32_t st = from; st < to; ++st) {
+            const int64_t key = m_rows.keyOf(std::size_t(st));
+            lowest = std::min(lowest, key);
+            highest = std::max(highest, key);
+        }
+    }
+    if (!cover(lowest, highest, n))
+        m_hash.reserve(m_hash.size() + qsizetype(n));
+    // In the order added: a later store of the same key is the one kept.
+    for (const auto& [from, to] : m_unhashed)
+        for (int32_t st = from; st < to; ++st)
+            put(m_rows.keyOf(std::size_t(st)), st);
+    m_unhashed = {};
+}
+
+std::vector<std::pair<int32_t, int32_t>> RowKeyIndex::byKeyOrder()
+{
+    flush();
+    std::vector<std::pair<int32_t, int32_t>> table;
+    table.reserve(m_tableCount);
+    for (std::size_t i = 0; i < m_table.size(); ++i)
+        if (m_table[i] >= 0)
+            table.emplace_back(int32_t(m_base + int64_t(i)), m_table[i]);
+    std::vector<std::pair<int32_t, int32_t>> hashed;
+    hashed.reserve(std::size_t(m_hash.size()));
+    for (auto it = m_hash.constBegin(); it != m_hash.constEnd(); ++it)
+        hashed.emplace_back(it.key(), it.value());
+    std::sort(hashed.begin(), hashed.end());
+    if (hashed.empty())
+        return table;
+    std::vector<std::pair<int32_t, int32_t>> out;
+    out.reserve(table.size() + hashed.size());
+    std::merge(table.begin(), table.end(), hashed.begin(), hashed.end(), std::back_inserter(out));
+    return out;
+}
 
 int32_t RowStore::add(uint16_t flags)
 {

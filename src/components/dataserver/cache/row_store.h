@@ -23,17 +23,16 @@
 namespace qel::ds {
 
 // Key -> store, taking the keys of the stores a whole set's read added
-// into its hash only when first asked (a count of a million keys hashes
-// none, and notes a run of stores, not each key).
+// into it only when first asked (a count of a million keys indexes none,
+// and notes a run of stores, not each key). Keys are record IDs, mostly one
+// dense run of numbers: keys within that run stand in a table by key (a
+// million keys are one pass over four megabytes, not a million hash
+// inserts), the others in a hash.
 class RowKeyIndex {
 public:
     explicit RowKeyIndex(const RowChunks& rows) : m_rows(rows) {}
-    void clear()
-    {
-        m_hash.clear();
-        m_unhashed.clear();
-    }
-    // The store's key (as it is when the hash is first asked) goes into the hash then.
+    void clear();
+    // The store's key (as it is when the index is first asked) goes in then.
     void add(int32_t store)
     {
         if (!m_unhashed.empty() && m_unhashed.back().second == store)
@@ -44,48 +43,45 @@ public:
     void insert(int32_t key, int32_t store)
     {
         flush();
-        m_hash.insert(key, store);
+        put(key, store);
     }
-    void remove(int32_t key)
-    {
-        flush();
-        m_hash.remove(key);
-    }
+    void remove(int32_t key);
     int32_t value(int32_t key, int32_t none)
     {
         flush();
-        return m_hash.value(key, none);
+        return found(key, none);
     }
-    bool contains(int32_t key)
-    {
-        flush();
-        return m_hash.contains(key);
-    }
-    bool isEmpty() const { return m_hash.isEmpty() && m_unhashed.empty(); }
-    // The store of a key when the hash holds every key; -1 otherwise.
-    int32_t ifAtHand(int32_t key) const { return m_unhashed.empty() ? m_hash.value(key, -1) : -1; }
-    const QHash<int32_t, int32_t>& all()
-    {
-        flush();
-        return m_hash;
-    }
+    bool contains(int32_t key) { return value(key, -1) >= 0; }
+    bool isEmpty() const { return m_tableCount == 0 && m_hash.isEmpty() && m_unhashed.empty(); }
+    // The store of a key when the index holds every key; -1 otherwise.
+    int32_t ifAtHand(int32_t key) const { return m_unhashed.empty() ? found(key, -1) : -1; }
+    // Every key with its store, by key.
+    std::vector<std::pair<int32_t, int32_t>> byKeyOrder();
 
 private:
-    void flush()
+    void flush();
+    // The table made to cover keys from..to (inclusive) when they are dense
+    // enough beside `adding` more keys; false when they are not.
+    bool cover(int64_t from, int64_t to, std::size_t adding);
+    void put(int32_t key, int32_t store);
+    bool inTable(int32_t key) const
     {
-        if (m_unhashed.empty())
-            return;
-        std::size_t n = 0;
-        for (const auto& [from, to] : m_unhashed)
-            n += std::size_t(to - from);
-        m_hash.reserve(m_hash.size() + qsizetype(n));
-        for (const auto& [from, to] : m_unhashed)
-            for (int32_t st = from; st < to; ++st)
-                m_hash.insert(m_rows.keyOf(std::size_t(st)), st);
-        m_unhashed = {};
+        return int64_t(key) - m_base >= 0 && int64_t(key) - m_base < int64_t(m_table.size());
     }
+    int32_t found(int32_t key, int32_t none) const
+    {
+        if (inTable(key)) {
+            const int32_t st = m_table[std::size_t(int64_t(key) - m_base)];
+            return st >= 0 ? st : none;
+        }
+        return m_hash.value(key, none);
+    }
+
     const RowChunks& m_rows;
-    QHash<int32_t, int32_t> m_hash;
+    std::vector<int32_t> m_table;  // store by key - m_base; -1: none
+    int64_t m_base = 0;
+    std::size_t m_tableCount = 0;  // stores in the table
+    QHash<int32_t, int32_t> m_hash;  // keys outside the table's range
     std::vector<std::pair<int32_t, int32_t>> m_unhashed;   // runs of stores [from, to)
 };
 
