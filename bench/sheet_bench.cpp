@@ -417,7 +417,7 @@ void plainReopen(benchmark::State& state, Target* t, bool window)
         if (!window)
             return;
         auto shownWindow = std::make_unique<PlainDocumentWindow>(texts[0].empty() ? QStringList() : texts[0].front(),
-                                                            std::move(texts[1]));
+                                                                 std::move(texts[1]));
         shownWindow->show();
         QCoreApplication::processEvents();
         state.PauseTiming();

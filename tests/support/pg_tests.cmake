@@ -1,13 +1,23 @@
 # Suites that run on both database kinds: tests named ".../SQLite" run
-# freely, those named ".../PostgreSQL" share one throw-away cluster for the
-# whole CTest run (scripts/pg-harness, the fixture qel_pg below) and run one
-# at a time, since logins are the cluster's and not one database's.
+# freely, those named ".../PostgreSQL" share throw-away clusters for the
+# whole CTest run (scripts/pg-harness, the fixtures qel_pg and qel_pg2 below)
+# and run one at a time on each, since logins are the cluster's and not one
+# database's. Two clusters halve the longest chain of the run: a test goes to
+# the second when the last letter of its name is one of
+# QEL_PG_SECOND_CLUSTER_ENDINGS (a split that needs no list of tests and
+# comes out about even in time).
 set(QEL_PG_CLUSTER_DIR ${CMAKE_BINARY_DIR}/pg-cluster)
+set(QEL_PG_CLUSTER2_DIR ${CMAKE_BINARY_DIR}/pg-cluster-2)
+set(QEL_PG_SECOND_CLUSTER_ENDINGS s e y w)
 
-add_test(NAME qel_pg_cluster_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness start ${QEL_PG_CLUSTER_DIR})
-add_test(NAME qel_pg_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness stop ${QEL_PG_CLUSTER_DIR})
-set_tests_properties(qel_pg_cluster_start PROPERTIES FIXTURES_SETUP qel_pg TIMEOUT 180)
-set_tests_properties(qel_pg_cluster_stop PROPERTIES FIXTURES_CLEANUP qel_pg TIMEOUT 120)
+foreach(cluster IN ITEMS "qel_pg;${QEL_PG_CLUSTER_DIR}" "qel_pg2;${QEL_PG_CLUSTER2_DIR}")
+  list(GET cluster 0 fixture)
+  list(GET cluster 1 dir)
+  add_test(NAME ${fixture}_cluster_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness start ${dir})
+  add_test(NAME ${fixture}_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness stop ${dir})
+  set_tests_properties(${fixture}_cluster_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 180)
+  set_tests_properties(${fixture}_cluster_stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 120)
+endforeach()
 
 # The cluster (pg_cluster.h): finds the run's cluster or starts one of its own.
 add_library(qel_pg_cluster STATIC ${CMAKE_CURRENT_LIST_DIR}/pg_cluster.h ${CMAKE_CURRENT_LIST_DIR}/pg_cluster.cpp)
@@ -40,35 +50,53 @@ function(qel_add_backend_test name)
   # of several variables would be split into property names and values: each
   # test gets one variable. The others have their defaults in test_main and
   # test_support.h (offscreen platform, the tests folder of the source tree).
+  # The PostgreSQL tests whose names end in one of the second cluster's letters.
+  set(second "")
+  foreach(letter IN LISTS QEL_PG_SECOND_CLUSTER_ENDINGS)
+    list(APPEND second "*${letter}/PostgreSQL")
+  endforeach()
+  list(JOIN second ":" second)
   set(sqlite "-*/PostgreSQL")
-  set(postgres "*/PostgreSQL")
+  set(postgres "*/PostgreSQL-${second}")
+  set(postgres2 "${second}")
   set(timeout 120)
   foreach(slow IN ITEMS OFF ON)
     if(slow)
       if(NOT ARG_SLOW)
         break()
       endif()
+      # The slow ones, few, all on the first cluster.
       set(sqlite "${ARG_SLOW}-*/PostgreSQL")
       set(postgres "${ARG_SLOW}-*/SQLite")
+      set(postgres2 "")
       set(timeout 600)
     elseif(ARG_SLOW)
       set(sqlite "-*/PostgreSQL:${ARG_SLOW}")
-      set(postgres "*/PostgreSQL-${ARG_SLOW}")
+      set(postgres "*/PostgreSQL-${second}:${ARG_SLOW}")
+      set(postgres2 "${second}-${ARG_SLOW}")
     endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${sqlite}"
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout} LABELS ${name})
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      TEST_FILTER "${postgres}"
-      PROPERTIES ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_CLUSTER_DIR}"
-                 FIXTURES_REQUIRED qel_pg
-                 RESOURCE_LOCK qel_pg
-                 TIMEOUT ${timeout}
-                 LABELS ${name})
+    foreach(cluster IN ITEMS "qel_pg;${QEL_PG_CLUSTER_DIR};${postgres}" "qel_pg2;${QEL_PG_CLUSTER2_DIR};${postgres2}")
+      list(GET cluster 0 fixture)
+      list(GET cluster 1 dir)
+      list(GET cluster 2 filter)
+      if(filter STREQUAL "")
+        continue()
+      endif()
+      gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${filter}"
+        PROPERTIES ENVIRONMENT "QEL_PG_CLUSTER=${dir}"
+                   FIXTURES_REQUIRED ${fixture}
+                   RESOURCE_LOCK ${fixture}
+                   TIMEOUT ${timeout}
+                   LABELS ${name})
+    endforeach()
   endforeach()
 endfunction()
 
