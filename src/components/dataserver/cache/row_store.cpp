@@ -142,9 +142,20 @@ int RowStore::positionOf(int32_t store) const
 {
     if (m_posDirty) {
         m_posOf.assign(m_rows.size(), -1);
-        for (int p = 0; p < int(m_order.size()); ++p)
-            if (m_order[std::size_t(p)] >= 0)
-                m_posOf[std::size_t(m_order[std::size_t(p)])] = p;
+        // The places of a gap hold no store: only the known places are walked
+        // (after a new order of a long list, two blocks of a hundred thousand).
+        const auto place = [this](int from, int to) {
+            for (int p = from; p < to; ++p)
+                if (m_order[std::size_t(p)] >= 0)
+                    m_posOf[std::size_t(m_order[std::size_t(p)])] = p;
+        };
+        const int size = int(m_order.size());
+        if (hasGap()) {
+            place(0, std::min(m_gapFrom, size));
+            place(std::min(m_gapTo, size), size);
+        } else {
+            place(0, size);
+        }
         m_posDirty = false;
     }
     if (store < 0 || std::size_t(store) >= m_posOf.size())
