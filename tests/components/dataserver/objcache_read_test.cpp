@@ -637,6 +637,28 @@ TEST_P(ObjCacheTest, ANewOrderPlacesTheCurrentRowFarDownWhereTheKeysPutIt)
     }
 }
 
+// Where the order's first term goes through a link the database sorts the
+// whole set for every statement: a row far down is placed by one ordered
+// read of the keys after the first keys, not by a count and reads around it,
+// each a sort more.
+TEST_P(ObjCacheTest, ANewOrderThroughALinkSortsTheSetOnceMoreForAFarRow)
+{
+    exec(QStringLiteral("DELETE FROM GRCompany"));
+    addCompanies(4000);
+    exec(QStringLiteral("UPDATE GRCompany SET IDSettlCompany = (ID * 7) % 50"));
+    const QString order = QStringLiteral("SettlCompany.Name DESC");
+    const QStringList whole = column(open(QStringLiteral("GRCompany"), order), QStringLiteral("Code"));
+    ASSERT_EQ(whole.size(), 4000);
+    const int place = 2000;
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    ASSERT_TRUE(c->Find(QStringLiteral("Code = '%1'").arg(whole.at(place))));
+    const int statements = statementsDuring(*m_admin->session(), [&] { c->setOrder(order); });
+    EXPECT_EQ(statements, 2);   // the first keys, the keys in order up to the row
+    EXPECT_EQ(c->AbsolutePosition(), place);
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), whole.at(place));
+    EXPECT_EQ(column(c, QStringLiteral("Code")), whole);
+}
+
 // An order and its reverse list the rows each other's way round, ties by
 // the key too, so a descending order is an index read backwards; on SQLite
 // the keys of a descending order by an indexed column come without a sort.

@@ -51,6 +51,15 @@ QString databaseOrder(const QELObjCache& c, const std::function<CachePtr(const Q
     return orderOverLinks(a.session(), c, fieldsOf, text, a.table().name, a.table().key);
 }
 
+// Whether the order's first term goes through a reference link: no index
+// serves its sub-query, so the database sorts the whole set for every
+// statement in that order.
+bool firstTermThroughLink(const QELObjCache& c, const QString& order)
+{
+    const QString first = order.section(QLatin1Char(','), 0, 0).trimmed().section(QLatin1Char(' '), 0, 0);
+    return first.contains(QLatin1Char('.')) && isReferencePath(c, first.split(QLatin1Char('.')));
+}
+
 bool readLooksLikeSql(const QString& text)
 {
     const QString t = text.trimmed();
@@ -349,7 +358,12 @@ int QELObjCache::placeOfKey(int32_t key)
         if (p >= 0 || !m_keys.pending())
             return p;
     }
-    if (m_keys.pending() && !m_keys.streaming() && !hasPending() && !m_rows.hasGap()) {
+    // Placing a row by the database (the last keys, a count of the rows
+    // before it, the keys around it) costs a sort of the whole set each
+    // where the order's first term goes through a link: there the keys
+    // come in one ordered read instead, up to the row (below).
+    if (m_keys.pending() && !m_keys.streaming() && !hasPending() && !m_rows.hasGap()
+        && !firstTermThroughLink(*this, m_orderText)) {
         requireSession();
         const TypeAccess a(*m_session, m_type, right::Read);
         Binds binds;
