@@ -653,7 +653,7 @@ TEST_P(ObjCacheTest, ANewOrderThroughALinkSortsTheSetOnceMoreForAFarRow)
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
     ASSERT_TRUE(c->Find(QStringLiteral("Code = '%1'").arg(whole.at(place))));
     const int statements = statementsDuring(*m_admin->session(), [&] { c->setOrder(order); });
-    EXPECT_EQ(statements, 2);   // the first keys, the keys in order up to the row
+    EXPECT_EQ(statements, 2);  // the first keys, the keys in order up to the row
     EXPECT_EQ(c->AbsolutePosition(), place);
     EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), whole.at(place));
     EXPECT_EQ(column(c, QStringLiteral("Code")), whole);
