@@ -1,16 +1,20 @@
 # Suites that run on both database kinds: tests named ".../SQLite" run
 # freely, those named ".../PostgreSQL" share throw-away clusters for the
-# whole CTest run (scripts/pg-harness, the fixtures qel_pg and qel_pg2 below)
-# and run one at a time on each, since logins are the cluster's and not one
-# database's. Two clusters halve the longest chain of the run: a test goes to
-# the second when the last letter of its name is one of
-# QEL_PG_SECOND_CLUSTER_ENDINGS (a split that needs no list of tests and
-# comes out about even in time).
+# whole CTest run (scripts/pg-harness, the fixtures qel_pg, qel_pg2 and
+# qel_pg3 below) and run one at a time on each, since logins are the
+# cluster's and not one database's. Three clusters cut the longest chain of
+# the run to a third: a test goes to the second when the last letter of its
+# name is one of QEL_PG_CLUSTER2_ENDINGS, to the third when it is one of
+# QEL_PG_CLUSTER3_ENDINGS, else to the first (a split that needs no list of
+# tests and comes out about even in time).
 set(QEL_PG_CLUSTER_DIR ${CMAKE_BINARY_DIR}/pg-cluster)
 set(QEL_PG_CLUSTER2_DIR ${CMAKE_BINARY_DIR}/pg-cluster-2)
-set(QEL_PG_SECOND_CLUSTER_ENDINGS s e y w)
+set(QEL_PG_CLUSTER3_DIR ${CMAKE_BINARY_DIR}/pg-cluster-3)
+set(QEL_PG_CLUSTER2_ENDINGS s y w k)
+set(QEL_PG_CLUSTER3_ENDINGS e n m p)
 
-foreach(cluster IN ITEMS "qel_pg;${QEL_PG_CLUSTER_DIR}" "qel_pg2;${QEL_PG_CLUSTER2_DIR}")
+foreach(cluster IN ITEMS "qel_pg;${QEL_PG_CLUSTER_DIR}" "qel_pg2;${QEL_PG_CLUSTER2_DIR}"
+                         "qel_pg3;${QEL_PG_CLUSTER3_DIR}")
   list(GET cluster 0 fixture)
   list(GET cluster 1 dir)
   add_test(NAME ${fixture}_cluster_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness start ${dir})
@@ -18,6 +22,19 @@ foreach(cluster IN ITEMS "qel_pg;${QEL_PG_CLUSTER_DIR}" "qel_pg2;${QEL_PG_CLUSTE
   set_tests_properties(${fixture}_cluster_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 180)
   set_tests_properties(${fixture}_cluster_stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 120)
 endforeach()
+
+# The gtest filter of the PostgreSQL tests whose names end in one of the
+# letters: "*s/PostgreSQL:*y/PostgreSQL:...".
+function(qel_pg_endings_filter out)
+  set(patterns "")
+  foreach(letter IN LISTS ARGN)
+    list(APPEND patterns "*${letter}/PostgreSQL")
+  endforeach()
+  list(JOIN patterns ":" patterns)
+  set(${out} "${patterns}" PARENT_SCOPE)
+endfunction()
+qel_pg_endings_filter(QEL_PG_CLUSTER2_FILTER ${QEL_PG_CLUSTER2_ENDINGS})
+qel_pg_endings_filter(QEL_PG_CLUSTER3_FILTER ${QEL_PG_CLUSTER3_ENDINGS})
 
 # The cluster (pg_cluster.h): finds the run's cluster or starts one of its own.
 add_library(qel_pg_cluster STATIC ${CMAKE_CURRENT_LIST_DIR}/pg_cluster.h ${CMAKE_CURRENT_LIST_DIR}/pg_cluster.cpp)
@@ -50,15 +67,12 @@ function(qel_add_backend_test name)
   # of several variables would be split into property names and values: each
   # test gets one variable. The others have their defaults in test_main and
   # test_support.h (offscreen platform, the tests folder of the source tree).
-  # The PostgreSQL tests whose names end in one of the second cluster's letters.
-  set(second "")
-  foreach(letter IN LISTS QEL_PG_SECOND_CLUSTER_ENDINGS)
-    list(APPEND second "*${letter}/PostgreSQL")
-  endforeach()
-  list(JOIN second ":" second)
+  set(second "${QEL_PG_CLUSTER2_FILTER}")
+  set(third "${QEL_PG_CLUSTER3_FILTER}")
   set(sqlite "-*/PostgreSQL")
-  set(postgres "*/PostgreSQL-${second}")
+  set(postgres "*/PostgreSQL-${second}:${third}")
   set(postgres2 "${second}")
+  set(postgres3 "${third}")
   set(timeout 120)
   foreach(slow IN ITEMS OFF ON)
     if(slow)
@@ -69,18 +83,21 @@ function(qel_add_backend_test name)
       set(sqlite "${ARG_SLOW}-*/PostgreSQL")
       set(postgres "${ARG_SLOW}-*/SQLite")
       set(postgres2 "")
+      set(postgres3 "")
       set(timeout 600)
     elseif(ARG_SLOW)
       set(sqlite "-*/PostgreSQL:${ARG_SLOW}")
-      set(postgres "*/PostgreSQL-${second}:${ARG_SLOW}")
+      set(postgres "*/PostgreSQL-${second}:${third}:${ARG_SLOW}")
       set(postgres2 "${second}-${ARG_SLOW}")
+      set(postgres3 "${third}-${ARG_SLOW}")
     endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${sqlite}"
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout} LABELS ${name})
-    foreach(cluster IN ITEMS "qel_pg;${QEL_PG_CLUSTER_DIR};${postgres}" "qel_pg2;${QEL_PG_CLUSTER2_DIR};${postgres2}")
+    foreach(cluster IN ITEMS "qel_pg;${QEL_PG_CLUSTER_DIR};${postgres}" "qel_pg2;${QEL_PG_CLUSTER2_DIR};${postgres2}"
+                             "qel_pg3;${QEL_PG_CLUSTER3_DIR};${postgres3}")
       list(GET cluster 0 fixture)
       list(GET cluster 1 dir)
       list(GET cluster 2 filter)
