@@ -8,6 +8,7 @@
 
 #include <QtCore/QThread>
 
+#include <atomic>
 #include <thread>
 
 using namespace basictest;
@@ -478,11 +479,18 @@ TEST(Interrupts, FromAnotherThreadAndThroughRecursion)
     std::shared_ptr<Engine> engine = Engine::create();
     engine->setCode(QStringLiteral("Sub Spin(n)\r\n If n > 50 Then Exit Sub\r\n Spin n + 1\r\nEnd Sub\r\n"
                                   "Sub Main\r\n Do\r\n  Spin 0\r\n  While True: Wend\r\n Loop\r\nEnd Sub\r\n"));
+    // A run clears the flag as it starts, and on a busy machine this thread
+    // may start running well after the other one woke: it raises the flag
+    // until the run has stopped, so one lands inside the run.
+    std::atomic<bool> stopped{false};
     std::thread stopper([&] {
-        QThread::msleep(50);
-        engine->interrupt();
+        while (!stopped.load()) {
+            QThread::msleep(20);
+            engine->interrupt();
+        }
     });
     const bool ok = engine->run();
+    stopped.store(true);
     stopper.join();
     EXPECT_FALSE(ok);
     EXPECT_EQ(engine->errorNumber(), 18);
