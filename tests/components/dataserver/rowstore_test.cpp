@@ -122,15 +122,23 @@ TEST(RowStoreTest, KeyIndexTakesAddedKeysWhenFirstAsked)
     s.rows().addKey(9);
     k.add(1);
     EXPECT_FALSE(k.isEmpty());
-    // Keys added in bulk are not at hand until the index is asked.
+    // Keys added in bulk are not at hand until the index is asked, or
+    // taken in; indexed() looks only at what was taken in.
     EXPECT_EQ(k.ifAtHand(7), -1);
+    EXPECT_EQ(k.indexed(9), -1);
+    k.takePending();
+    EXPECT_EQ(k.indexed(9), 1);
+    s.rows().addKey(13);
+    k.add(2);
+    EXPECT_EQ(k.indexed(13), -1);
     EXPECT_EQ(k.value(9, -1), 1);
     EXPECT_EQ(k.ifAtHand(7), 0);
+    EXPECT_EQ(k.indexed(13), 2);
     k.insert(11, 2);
     k.remove(7);
     EXPECT_FALSE(k.contains(7));
     EXPECT_TRUE(k.contains(11));
-    EXPECT_EQ(k.byKeyOrder().size(), 2u);
+    EXPECT_EQ(k.byKeyOrder().size(), 3u);
     k.clear();
     EXPECT_TRUE(k.isEmpty());
 }

@@ -47,8 +47,6 @@ bool sameStored(const StoredRow& now, int column, const Variant& was);
 class StoresByKey {
 public:
     StoresByKey() = default;
-    // Pairs already in key order (no sort() needed).
-    explicit StoresByKey(std::vector<std::pair<int32_t, int32_t>> sorted) : m_pairs(std::move(sorted)) {}
     void add(int32_t key, int32_t store) { m_pairs.emplace_back(key, store); }
     // Once, after the adds.
     void sort() { std::sort(m_pairs.begin(), m_pairs.end()); }
@@ -83,17 +81,16 @@ private:
 };
 
 // The keys of a set after its first block, read a slice at a time (the
-// count after a list's first paint): the order read so far, and the stores
-// the set had by key when it began (its first rows, rows saved meanwhile).
+// count after a list's first paint): the order read so far, and how many
+// stores the set had when it began (its first rows, rows saved meanwhile),
+// whose keys the rows' key index holds.
 // Once the last key came, the order and the position of every store are
 // made a part at a time too (for a million keys, megabytes of fresh memory
 // that one slice would wait for), then handed to the rows at once.
 struct KeyStream {
     std::unique_ptr<RowStream> rows;
     Chunked<int32_t> order;   // grows without moving what it holds
-    StoresByKey had;
-    int32_t lowest = 0;    // the keys of `had` lie between these
-    int32_t highest = -1;
+    std::size_t storesBefore = 0;  // the stores when the stream began
     bool allRead = false;
     std::vector<int32_t> whole;       // the order as the rows will hold it
     std::vector<int32_t> positions;   // by store: its place in `whole`, -1 for none

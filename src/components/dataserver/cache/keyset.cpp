@@ -194,12 +194,10 @@ int32_t Keyset::storeOfKey(int32_t key, bool fresh)
 void Keyset::startStream(Session& s, const QString& sql, const Binds& binds)
 {
     auto ks = std::make_unique<cacheparts::KeyStream>();
-    // The stores the set has by key now: its first rows (and rows saved since).
-    ks->had = cacheparts::StoresByKey(m_rows.byKey().byKeyOrder());
-    if (!ks->had.empty()) {
-        ks->lowest = ks->had.keyAt(0);
-        ks->highest = ks->had.keyAt(ks->had.size() - 1);
-    }
+    // The stores the set has now (its first rows, rows saved since) go into
+    // the key index here, once; the streamed keys are looked up there.
+    m_rows.byKey().takePending();
+    ks->storesBefore = m_rows.size();
     ks->rows = s.backend->stream(sql, binds, {ColumnType::Id});
     m_stream = std::move(ks);
 }
@@ -293,18 +291,14 @@ bool Keyset::handOver(std::size_t n, std::size_t& made)
 
 void Keyset::takeStreamedKey(int32_t key)
 {
-    // No hash per key: a key of the rows the set had is found among them
-    // (few, and most sets are read in their keys' order), any other makes a
-    // store of its key alone, whose row is made when it is first asked for
-    // and whose key the index takes when it is first asked.
+    // No hash insert per key: a key of the rows the set had when the stream
+    // began is found in the key index as it was then (a table look-up for
+    // a dense run of IDs), any other makes a store of its key alone, whose
+    // row is made when it is first asked for and whose key the index takes
+    // when it is next asked.
     cacheparts::KeyStream& ks = *m_stream;
-    int32_t st = -1;
-    if (key >= ks.lowest && key <= ks.highest) {
-        const int place = ks.had.placeOf(key);
-        if (place >= 0)
-            st = ks.had.storeAt(std::size_t(place));
-    }
-    if (st < 0)
+    int32_t st = m_rows.byKey().indexed(key);
+    if (st < 0 || std::size_t(st) >= ks.storesBefore)
         st = keyOnlyStore(key);
     ks.order.push_back(std::move(st));
 }

@@ -57,6 +57,11 @@ public:
     int32_t ifAtHand(int32_t key) const { return m_unhashed.empty() ? found(key, -1) : -1; }
     // Every key with its store, by key.
     std::vector<std::pair<int32_t, int32_t>> byKeyOrder();
+    // Takes in the stores added so far, so that indexed() knows their keys.
+    void takePending() { flush(); }
+    // The store of a key among those taken in so far (stores added since
+    // are not looked at); -1 for none. Constant time, nothing taken in.
+    int32_t indexed(int32_t key) const { return found(key, -1); }
 
 private:
     void flush();
