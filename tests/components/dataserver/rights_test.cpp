@@ -247,6 +247,42 @@ TEST_P(DsRights, AuditingAndPrivilegesInForce)
     EXPECT_TRUE(clerk->GetProp(serverprop::MayDesign).toBool());
 }
 
+// A changed rights row is logged with what it is about, read by the write
+// itself: its category and object, and the user whose rights they are.
+TEST_P(DsRights, AChangedRightsRowIsLoggedWithItsObjectAndUser)
+{
+    auto a = admin->Connection();
+    struct Case {
+        const char* what;
+        int32_t user;
+        const char* object;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"a user's row", clerkId, "GRArticle", QStringLiteral("REGISTER GRArticle:clerk")},
+        {"an all-users row", 0, "GRCompany", QStringLiteral("REGISTER GRCompany:")},
+        {"a category's row", clerkId, "", QStringLiteral("REGISTER:clerk")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rightsRow(c.user, QStringLiteral("REGISTER"), QString::fromUtf8(c.object), right::Read);
+        const int32_t row = dstest::rawValue(db, QStringLiteral("SELECT MAX(ID) FROM QELUrights")).toInt();
+        a->updateRow(QStringLiteral("QELUrights"), row, {QStringLiteral("Granted")},
+                     {Variant(right::Read | right::Change)});
+        EXPECT_EQ(dstest::rawRows(db, QStringLiteral("SELECT Description, COALESCE(Detail, '') FROM QELLog WHERE "
+                                                     "QELType = 'QELUrights' AND Action = 4 AND RecID = %1")
+                                          .arg(row)),
+                  c.logged);
+    }
+    // A row that is not there is no change and leaves no entry.
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM QELLog");
+    const int before = dstest::rawValue(db, count).toInt();
+    EXPECT_EQ(
+        errorOf([&] { a->updateRow(QStringLiteral("QELUrights"), 999999, {QStringLiteral("Granted")}, {Variant(1)}); }),
+        dserr::RecordDeleted);
+    EXPECT_EQ(dstest::rawValue(db, count).toInt(), before);
+}
+
 TEST_P(DsRights, FailureToReadTheRightsDenies)
 {
     rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), right::Read);
@@ -293,6 +329,12 @@ TEST_P(DsRights, RowFilterLimitsReadsAndWrites)
     EXPECT_EQ(a->readRows({type, {}, {}, {}, -1}).rows.size(), 2u);   // nothing was left behind
     const int32_t other = int32_t(mine + 1);
     EXPECT_EQ(errorOf([&] { c->deleteRow(type, other); }), dserr::RecordDeleted);
+    // A row outside the filter is not there for a change either, and stays as it was.
+    EXPECT_EQ(errorOf([&] { c->updateRow(type, other, {QStringLiteral("CreditLimit")}, {Variant(1)}); }),
+              dserr::RecordDeleted);
+    EXPECT_EQ(dstest::rawRows(db, QStringLiteral("SELECT CreditLimit FROM GRCompany WHERE Code = 'B'")),
+              QStringLiteral("5000"));
+    EXPECT_EQ(errorOf([&] { c->updateRow(type, mine, {QStringLiteral("CreditLimit")}, {Variant(500)}); }), 0);
     // An all-users filter applies to users without their own.
     const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
     rightsRow(otherId, QStringLiteral("REGISTER"), QString(), right::Read);

@@ -344,15 +344,39 @@ void TypeAccess::update(int32_t id, const QStringList& fields, const std::vector
         sets << s.q(c.name) + QStringLiteral(" = ?");
         binds.push_back(s.bind(values[std::size_t(i)], c));
     }
-    checkWritable(id, checkVisible);
-    if (!sets.isEmpty()) {
-        binds.push_back(QVariant(id));
-        s.exec(QStringLiteral("UPDATE ") + s.q(m_table->name) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                   + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
-               binds);
+    if (sets.isEmpty()) {
+        checkWritable(id, checkVisible);
+        checkStaysWritable(id);
+        noteWrite(id, 4, nullptr, rightsKeysKept(m_table->name, fields));
+        return;
     }
+    QString sql = QStringLiteral("UPDATE ") + s.q(m_table->name) + QStringLiteral(" SET ")
+                  + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?");
+    binds.push_back(QVariant(id));
+    // Where he may write every row he sees, whether he sees this one is the
+    // statement's own condition: no row written, no row of his.
+    const bool seenByTheWrite = checkVisible && m_limits.write == m_limits.read;
+    if (seenByTheWrite) {
+        const WhereClause& w = visibleWhere();
+        sql += w.andText();
+        binds.insert(binds.end(), w.binds.begin(), w.binds.end());
+    } else {
+        checkWritable(id, checkVisible);
+    }
+    // A rights row's write answers what the row is about for the audit entry.
+    std::optional<RightsEntry> entry;
+    int64_t written = 0;
+    if (holdsRights(m_table->name)) {
+        const ResultSet rs = s.query(sql + QStringLiteral(" RETURNING ") + rightsEntryColumns(), binds);
+        written = int64_t(rs.rows.size());
+        entry = rs.empty() ? RightsEntry() : rightsEntryOf(rs.rows.front(), id);
+    } else {
+        written = s.exec(sql, binds);
+    }
+    if (seenByTheWrite && written == 0)
+        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type->name).arg(id));
     checkStaysWritable(id);
-    noteWrite(id, 4, nullptr, rightsKeysKept(m_table->name, fields));
+    noteWrite(id, 4, entry ? &*entry : nullptr, rightsKeysKept(m_table->name, fields));
 }
 
 TypeAccess::UpdateStatement TypeAccess::prepareUpdate(const QStringList& fields, const QStringList& compared,
@@ -434,20 +458,34 @@ void TypeAccess::remove(int32_t id, bool checkVisible) const
     noteWrite(id, 16, &entry);
 }
 
+bool TypeAccess::rightsRowsTable() const
+{
+    return m_table->name.compare(QLatin1String("QELUrights"), Qt::CaseInsensitive) == 0;
+}
+
+QString TypeAccess::rightsEntryColumns() const
+{
+    // A rights row: its category, object, the name of its user and the user;
+    // a user's row: his name.
+    return rightsRowsTable() ? QStringLiteral("Category, ObjectName, (SELECT u.Name FROM QELUser u WHERE u.ID = "
+                                              "IDQELUser), IDQELUser")
+                             : QStringLiteral("Name");
+}
+
 TypeAccess::RightsEntry TypeAccess::rightsEntry(int32_t id) const
 {
+    const ResultSet rs = m_s.query(QStringLiteral("SELECT ") + rightsEntryColumns() + QStringLiteral(" FROM ")
+                                       + m_s.q(m_table->name) + QStringLiteral(" WHERE ") + keySql()
+                                       + QStringLiteral(" = ?"),
+                                   {QVariant(id)});
+    return rs.empty() ? RightsEntry() : rightsEntryOf(rs.rows.front(), id);
+}
+
+TypeAccess::RightsEntry TypeAccess::rightsEntryOf(const std::vector<QVariant>& row, int32_t id) const
+{
     RightsEntry out;
-    const bool rightsRow = m_table->name.compare(QLatin1String("QELUrights"), Qt::CaseInsensitive) == 0;
-    const ResultSet rs =
-        rightsRow ? m_s.query(QStringLiteral("SELECT r.Category, r.ObjectName, u.Name, r.IDQELUser FROM QELUrights r "
-                                             "LEFT JOIN QELUser u ON u.ID = r.IDQELUser WHERE r.ID = ?"),
-                              {QVariant(id)})
-                  : m_s.query(QStringLiteral("SELECT Name FROM QELUser WHERE ID = ?"), {QVariant(id)});
-    if (rs.empty())
-        return out;
-    const auto& row = rs.rows[0];
     out.found = true;
-    if (rightsRow) {
+    if (rightsRowsTable()) {
         const QString category = row[0].toString(), object = row[1].toString();
         out.description = QString(category + QLatin1Char(' ') + object).trimmed();
         out.detail = row[2].toString();

@@ -128,6 +128,10 @@ private:
         RightsScope scope;
     };
     RightsEntry rightsEntry(int32_t id) const;
+    // What a write's RETURNING or a read gives of a rights row or a user's.
+    QString rightsEntryColumns() const;
+    RightsEntry rightsEntryOf(const std::vector<QVariant>& row, int32_t id) const;
+    bool rightsRowsTable() const;
     void noteWrite(int32_t id, int action, const RightsEntry* entry = nullptr, bool keysKept = true) const;
     void checkWritable(int32_t id, bool checkVisible) const;
     void checkStaysWritable(int32_t id) const;

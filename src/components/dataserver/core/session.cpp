@@ -293,7 +293,11 @@ void Session::refuseInUserWords(const Error& e)
 ResultSet Session::query(const QString& sql, const Binds& binds)
 {
     requireOpen();
-    return backend->query(sql, binds);
+    try {
+        return backend->query(sql, binds);
+    } catch (const Error& e) {
+        refuseInUserWords(e);
+    }
 }
 
 void Session::forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,

@@ -108,6 +108,8 @@ public:
     // The database's refusal as exec raises it (the error unchanged when it
     // is no refusal of those rules).
     [[noreturn]] void refuseInUserWords(const Error& e);
+    // A read, or a write with a RETURNING clause (its refusal in the user's
+    // words as exec gives it): the rows it answers.
     ResultSet query(const QString& sql, const Binds& binds = {});
     void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                     const Backend::RowVisitor& visit);
