@@ -1160,6 +1160,16 @@ private:
             statement(*s);
     }
 
+    // GoTo, On Error and Resume: one instruction of the given mode which, when it
+    // names a label, jumps there once the labels are known.
+    void labelJump(IOp op, const StmtAst& s, uint8_t mode, bool toLabel)
+    {
+        const int j = emit(op, s.pos);
+        at(j).mode = mode;
+        if (toLabel)
+            jumpToLabel(j, s.label, s.labelPos);
+    }
+
     void statement(const StmtAst& s)
     {
         switch (s.kind) {
@@ -1179,26 +1189,15 @@ private:
         case SK::Label:
             defineLabel(s.label, s.pos);
             return;
-        case SK::GoTo: {
-            const int j = emit(IOp::Jump, s.pos);
-            at(j).mode = 1;
-            jumpToLabel(j, s.label, s.labelPos);
+        case SK::GoTo:
+            labelJump(IOp::Jump, s, 1, true);
             return;
-        }
-        case SK::OnError: {
-            const int j = emit(IOp::OnError, s.pos);
-            at(j).mode = s.mode;
-            if (OnErrorMode(s.mode) == OnErrorMode::GoToLabel)
-                jumpToLabel(j, s.label, s.labelPos);
+        case SK::OnError:
+            labelJump(IOp::OnError, s, s.mode, OnErrorMode(s.mode) == OnErrorMode::GoToLabel);
             return;
-        }
-        case SK::Resume: {
-            const int j = emit(IOp::Resume, s.pos);
-            at(j).mode = s.mode;
-            if (ResumeMode(s.mode) == ResumeMode::Label)
-                jumpToLabel(j, s.label, s.labelPos);
+        case SK::Resume:
+            labelJump(IOp::Resume, s, s.mode, ResumeMode(s.mode) == ResumeMode::Label);
             return;
-        }
         case SK::Dim:
         case SK::Static:
             for (const DimAst& d : s.dims) {
