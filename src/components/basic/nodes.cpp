@@ -777,17 +777,31 @@ const Variant& Operand::moduleVar(Frame& f) const
     return f.mod->vars[std::size_t(slot)];
 }
 
-void BinNode::eval(Frame& f, Variant& out) const
+namespace {
+
+// Reads the two operands of a binary node, left first, and hands them to use.
+// Where the right side may change the left one's variable the left value is
+// copied before the right side runs.
+template <class Use>
+[[gnu::always_inline]] inline void withOperands(Frame& f, const Node& a, const Node& b, const Operand& oa,
+                                                const Operand& ob, Use use)
 {
     fast::Tmp t1, t2;
-    if (b->sideEffects) {
-        // The right side may change the left one's variable: take the left value first.
+    if (b.sideEffects) {
         Variant& x = t1.v();
-        a->eval(f, x);
-        fn(x, ob.get(f, t2), out);
+        a.eval(f, x);
+        use(x, ob.get(f, t2));
         return;
     }
-    fn(oa.get(f, t1), ob.get(f, t2), out);
+    const Variant& x = oa.get(f, t1);
+    use(x, ob.get(f, t2));
+}
+
+}  // namespace
+
+void BinNode::eval(Frame& f, Variant& out) const
+{
+    withOperands(f, *a, *b, oa, ob, [&](const Variant& x, const Variant& y) { fn(x, y, out); });
 }
 
 template <BinOp OP, Shape A, Shape B>
@@ -806,19 +820,10 @@ void ArithNode<OP, A, B>::eval(Frame& f, Variant& out) const
             return;
         }
     }
-    fast::Tmp t1, t2;
-    if (b->sideEffects) {
-        Variant& x = t1.v();
-        a->eval(f, x);
-        const Variant& y = ob.get(f, t2);
+    withOperands(f, *a, *b, oa, ob, [&](const Variant& x, const Variant& y) {
         if (!fastArith<OP>(x, y, out, strict))
             fn(x, y, out);
-        return;
-    }
-    const Variant& x = oa.get(f, t1);
-    const Variant& y = ob.get(f, t2);
-    if (!fastArith<OP>(x, y, out, strict))
-        fn(x, y, out);
+    });
 }
 
 namespace nodes_impl {
@@ -883,14 +888,7 @@ void CmpNode::compare(const Variant& x, const Variant& y, Variant& out) const
 
 void CmpNode::eval(Frame& f, Variant& out) const
 {
-    fast::Tmp t1, t2;
-    if (b->sideEffects) {
-        Variant& x = t1.v();
-        a->eval(f, x);
-        compare(x, ob.get(f, t2), out);
-        return;
-    }
-    compare(oa.get(f, t1), ob.get(f, t2), out);
+    withOperands(f, *a, *b, oa, ob, [&](const Variant& x, const Variant& y) { compare(x, y, out); });
 }
 
 bool conditionTruth(const Variant& v)
