@@ -210,6 +210,33 @@ void arith(Arith op, const Variant& a, const Variant& b, Variant& out, bool stri
     putReal(k, r, out, strict);
 }
 
+// + - * of two Longs whose result is a Long, without the general path; false
+// where either operand is no Long or the result overflows.
+bool longArith(Arith op, const Variant& a, const Variant& b, Variant& out)
+{
+    if (a.kind() != K::Long || b.kind() != K::Long)
+        return false;
+    const int32_t x = a.toLong();
+    const int32_t y = b.toLong();
+    int32_t r = 0;
+    bool overflow = false;
+    switch (op) {
+    case Arith::Add:
+        overflow = __builtin_add_overflow(x, y, &r);
+        break;
+    case Arith::Sub:
+        overflow = __builtin_sub_overflow(x, y, &r);
+        break;
+    case Arith::Mul:
+        overflow = __builtin_mul_overflow(x, y, &r);
+        break;
+    }
+    if (overflow)
+        return false;
+    out = Variant(int(r));
+    return true;
+}
+
 bool bothStrings(const Variant& a, const Variant& b)
 {
     return a.kind() == K::String && b.kind() == K::String;
@@ -348,16 +375,13 @@ void opAdd(const Variant& a, const Variant& b, Variant& out)
 {
     const K ka = a.kind();
     const K kb = b.kind();
-    if (ka == K::Long && kb == K::Long) {
-        int32_t r;
-        if (!__builtin_add_overflow(a.toLong(), b.toLong(), &r)) {
-            out = Variant(int(r));
-            return;
-        }
-    } else if (ka == K::Double && kb == K::Double) {
+    if (longArith(Arith::Add, a, b, out))
+        return;
+    if (ka == K::Double && kb == K::Double) {
         putReal(nDouble, a.toDouble() + b.toDouble(), out);
         return;
-    } else if (ka == K::String || kb == K::String) {
+    }
+    if (ka == K::String || kb == K::String) {
         if (ka == K::String && kb == K::String) {
             out = joined(a.stringRef(), b.stringRef());
             return;
@@ -372,26 +396,14 @@ void opAdd(const Variant& a, const Variant& b, Variant& out)
 
 void opSub(const Variant& a, const Variant& b, Variant& out)
 {
-    if (a.kind() == K::Long && b.kind() == K::Long) {
-        int32_t r;
-        if (!__builtin_sub_overflow(a.toLong(), b.toLong(), &r)) {
-            out = Variant(int(r));
-            return;
-        }
-    }
-    arith(Arith::Sub, a, b, out);
+    if (!longArith(Arith::Sub, a, b, out))
+        arith(Arith::Sub, a, b, out);
 }
 
 void opMul(const Variant& a, const Variant& b, Variant& out)
 {
-    if (a.kind() == K::Long && b.kind() == K::Long) {
-        int32_t r;
-        if (!__builtin_mul_overflow(a.toLong(), b.toLong(), &r)) {
-            out = Variant(int(r));
-            return;
-        }
-    }
-    arith(Arith::Mul, a, b, out);
+    if (!longArith(Arith::Mul, a, b, out))
+        arith(Arith::Mul, a, b, out);
 }
 
 void opDiv(const Variant& a, const Variant& b, Variant& out)
