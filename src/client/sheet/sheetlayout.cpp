@@ -87,6 +87,27 @@ QString sheetPrefsKey(const layout::BrowInfo& b)
     return b.expr() + (filter.isEmpty() ? QString() : QLatin1Char('(') + filter + QLatin1Char(')'));
 }
 
+// Each size the layout preferences keep, as its group and name in them, its
+// size in the layout and a way to set that: the list's and the head's
+// heights, then the width of each column of the list and of every row sheet.
+template <class F> void forEachPrefSize(DSInfo& layout, F&& f)
+{
+    f(QStringLiteral("Sheet"), QStringLiteral("ListHeight"), layout.number(DSInfo::LHeight),
+      [&](int32_t h) { layout.setSlot(DSInfo::LHeight, Variant(int(h))); });
+    f(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"), layout.number(DSInfo::BHeight),
+      [&](int32_t h) { layout.setSlot(DSInfo::BHeight, Variant(int(h))); });
+    auto columns = [&](const Variant& cells, const QString& group) {
+        forEachCell(cells, [&](CellInfo& c) { f(group, c.expr(), c.width(), [&](int32_t w) { c.setWidth(w); }); });
+    };
+    columns(layout.listCells(), QStringLiteral("ListColWidths"));
+    const Variant sheets = layout.browArray();
+    if (sheets.kind() != Variant::Kind::Array)
+        return;
+    for (const Variant& v : sheets.array().items())
+        if (const std::shared_ptr<layout::BrowInfo> b = sheetOf(v))
+            columns(b->cellArray(), sheetPrefsKey(*b) + QStringLiteral(".ColWidths"));
+}
+
 }  // namespace
 
 // --- the layout pass ---------------------------------------------------------------------------------------------
@@ -280,26 +301,10 @@ void SheetLayoutPass::applyPrefs()
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
         // A preference that is missing, no number or not positive (0) changes nothing.
-        auto value = [&](const QString& group, const QString& name) {
-            return std::max(prefs->sectionValue(group, name).toLongOr(0), int32_t(0));
-        };
-        if (const auto list = value(QStringLiteral("Sheet"), QStringLiteral("ListHeight")))
-            m_state.layout->setSlot(DSInfo::LHeight, Variant(int(list)));
-        if (const auto head = value(QStringLiteral("Sheet"), QStringLiteral("HeadHeight")))
-            m_state.layout->setSlot(DSInfo::BHeight, Variant(int(head)));
-        forEachCell(m_state.layout->listCells(), [&](CellInfo& c) {
-            if (const auto w = value(QStringLiteral("ListColWidths"), c.expr()))
-                c.setWidth(w);
+        forEachPrefSize(*m_state.layout, [&](const QString& group, const QString& name, int32_t, auto set) {
+            if (const auto size = std::max(prefs->sectionValue(group, name).toLongOr(0), int32_t(0)))
+                set(size);
         });
-        const Variant sheets = m_state.layout->browArray();
-        if (sheets.kind() != Variant::Kind::Array)
-            return;
-        for (const Variant& v : sheets.array().items())
-            if (const std::shared_ptr<layout::BrowInfo> b = sheetOf(v))
-                forEachCell(b->cellArray(), [&](CellInfo& c) {
-                    if (const auto w = value(sheetPrefsKey(*b) + QStringLiteral(".ColWidths"), c.expr()))
-                        c.setWidth(w);
-                });
     });
 }
 
@@ -312,22 +317,9 @@ void SheetLayoutPass::writePrefs()
         if (!form || !m_state.layout)
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
-        auto put = [&](const QString& group, const QString& name, const Variant& v) {
-            prefs->setSectionValue(group, name, v);
-        };
-        put(QStringLiteral("Sheet"), QStringLiteral("ListHeight"), Variant(m_state.layout->number(DSInfo::LHeight)));
-        put(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"), Variant(m_state.layout->number(DSInfo::BHeight)));
-        forEachCell(m_state.layout->listCells(), [&](CellInfo& c) {
-            put(QStringLiteral("ListColWidths"), c.expr(), Variant(int(c.width())));
+        forEachPrefSize(*m_state.layout, [&](const QString& group, const QString& name, int32_t size, auto) {
+            prefs->setSectionValue(group, name, Variant(int(size)));
         });
-        const Variant sheets = m_state.layout->browArray();
-        if (sheets.kind() != Variant::Kind::Array)
-            return;
-        for (const Variant& v : sheets.array().items())
-            if (const std::shared_ptr<layout::BrowInfo> b = sheetOf(v))
-                forEachCell(b->cellArray(), [&](CellInfo& c) {
-                    put(sheetPrefsKey(*b) + QStringLiteral(".ColWidths"), c.expr(), Variant(int(c.width())));
-                });
     });
 }
 
