@@ -269,15 +269,20 @@ ds::CachePtr NewByOld::rowTableCache(QString* rowTable)
     return m_b.GetObject(*rowTable, 0);
 }
 
-void NewByOld::newAmount(bool byQuantity)
+void NewByOld::onRowTable(const QString& procedure, const RowsWork& work)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.NewAmountByOld"));
+    Proc p(m_bug, procedure);
     p.setErrorAction(action::Quiet);
     p.run([&] {
         QString rowTable;
-        const ds::CachePtr rows = rowTableCache(&rowTable);
-        if (!rows)
-            return;
+        if (const ds::CachePtr rows = rowTableCache(&rowTable))
+            work(rows, rowTable);
+    });
+}
+
+void NewByOld::newAmount(bool byQuantity)
+{
+    onRowTable(QStringLiteral("QELBrowser.NewAmountByOld"), [&](const ds::CachePtr& rows, const QString& rowTable) {
         const QString headTable = headData()->Data()->TypeName();
         const bool taxReturn = sameName(headTable, QStringLiteral("WPTaxRetINF1_09"));
         double amount = 0, quantity = 0, stat = 0;
@@ -362,13 +367,7 @@ double NewByOld::amountAsked(double total, bool byQuantity)
 
 void NewByOld::newCredit()
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.NewCreditByOld"));
-    p.setErrorAction(action::Quiet);
-    p.run([&] {
-        QString rowTable;
-        const ds::CachePtr rows = rowTableCache(&rowTable);
-        if (!rows)
-            return;
+    onRowTable(QStringLiteral("QELBrowser.NewCreditByOld"), [&](const ds::CachePtr& rows, const QString& rowTable) {
         const SDObjectPtr head = headData();
         const QString headTable = head->Data()->TypeName();
         const bool payment = tableIs(headTable, {"VDBank", "VDCash", "VDBalanceDoc"});

@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,10 @@ private:
     void negateFollowUps(const SDObjectPtr& rowData, bool stock);
     void linkCreditToOld(const QString& headTable);
     ds::CachePtr rowTableCache(QString* rowTable);
+    // Runs the work on the rows of the document's row table under the quiet
+    // error handling of the procedure; nothing when the document has none.
+    using RowsWork = std::function<void(const ds::CachePtr& rows, const QString& rowTable)>;
+    void onRowTable(const QString& procedure, const RowsWork& work);
     void adjustAllAmounts();
 
     QELBrowser& m_b;
