@@ -77,6 +77,25 @@ QDate limitOf(const QString& key, const QDate& limit)
     return key == QLatin1String("Wages") && limit.isValid() ? QDate(limit.year() - 1, 1, 1) : limit;
 }
 
+// A field that only shows a date: a click may select its text, but the
+// keyboard starts on what the user does (Update, the location to type).
+QLineEdit* shownField(QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::ClickFocus);
+    return field;
+}
+
+// A note of wrapped text the user may select.
+QLabel* noteLabel(QWidget* parent)
+{
+    auto* note = new QLabel(parent);
+    note->setWordWrap(true);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return note;
+}
+
 }  // namespace
 
 ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, parent), m_db(db)
@@ -85,11 +104,7 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     m_archiveFrame = new QGroupBox(this);
     auto* archive = new QGridLayout(m_archiveFrame);
     m_lastSyncLabel = new QLabel(m_archiveFrame);
-    m_lastSync = new QLineEdit(m_archiveFrame);
-    m_lastSync->setReadOnly(true);
-    // Shown only: a click may select its text, but the keyboard starts on
-    // what the user does (Update, or the location to type).
-    m_lastSync->setFocusPolicy(Qt::ClickFocus);
+    m_lastSync = shownField(m_archiveFrame);
     m_update = new QPushButton(m_archiveFrame);
     m_locationLabel = new QLabel(m_archiveFrame);
     m_location = new QLineEdit(m_archiveFrame);
@@ -100,9 +115,7 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     archive->addWidget(m_locationLabel, 1, 0);
     archive->addWidget(m_location, 1, 1, 1, 2);
     archive->addWidget(m_create, 1, 3);
-    m_routeNote = new QLabel(m_archiveFrame);
-    m_routeNote->setWordWrap(true);
-    m_routeNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_routeNote = noteLabel(m_archiveFrame);
     m_routeNote->setVisible(false);
     archive->addWidget(m_routeNote, 2, 0, 1, 4);
     archive->setColumnStretch(2, 1);
@@ -112,9 +125,7 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
     m_deleteFrame = new QGroupBox(this);
     auto* del = new QGridLayout(m_deleteFrame);
     m_limitLabel = new QLabel(m_deleteFrame);
-    m_limit = new QLineEdit(m_deleteFrame);
-    m_limit->setReadOnly(true);
-    m_limit->setFocusPolicy(Qt::ClickFocus);
+    m_limit = shownField(m_deleteFrame);
     del->addWidget(m_limitLabel, 0, 0);
     del->addWidget(m_limit, 0, 1);
     m_categories = {{"PurchaseO", PurchaseOrders}, {"SalesO", SalesOrders}, {"Store", StoreLabel},
@@ -141,10 +152,8 @@ ArchivePage::ArchivePage(AdminDatabase& db, QWidget* parent) : AdminPage(0, pare
         del->addWidget(c.date, row, column + 1);
         del->addWidget(c.button, row, column + 2);
     }
-    m_deleteNote = new QLabel(m_deleteFrame);
+    m_deleteNote = noteLabel(m_deleteFrame);
     m_deleteNote->setObjectName(QStringLiteral("lblDeleteNote"));
-    m_deleteNote->setWordWrap(true);
-    m_deleteNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
     del->addWidget(m_deleteNote, 6, 0, 1, 7);
     del->setColumnMinimumWidth(3, 24);
     page->addWidget(m_archiveFrame);
