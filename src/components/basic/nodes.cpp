@@ -472,6 +472,16 @@ void evalArgs(Frame& f, const std::vector<ObjArg>& in, Args& out)
     }
 }
 
+// Plain arguments evaluated into a leased argument list, handed to use.
+template <class Use> [[gnu::always_inline]] inline void withPlainArgs(Frame& f, const std::vector<NodeP>& in, Use use)
+{
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    a.resize(in.size());
+    evalArgs(f, in, a.data());
+    use(a);
+}
+
 // Whether a plain value is the same as before the call (a ByRef argument the
 // member left alone needs no writing back).
 [[gnu::always_inline]] inline bool unchanged(const Variant& before, const Variant& after)
@@ -1247,11 +1257,7 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
     if (base->isObject()) {
         Object& o = objectOf(*base);
         ObjectPtr keep = base->objectRef();
-        ArgsLease lease(*f.rt);
-        Args& a = lease.args();
-        a.resize(indexes.size());
-        evalArgs(f, indexes, a.data());
-        setMember(o, QString(), a, v, cache);
+        withPlainArgs(f, indexes, [&](Args& a) { setMember(o, QString(), a, v, cache); });
         return;
     }
     raise(err::TypeMismatch);
@@ -1272,11 +1278,7 @@ void ElementTarget::get(Frame& f, Variant& out) const
     if (base->isObject()) {
         Object& o = objectOf(*base);
         ObjectPtr keep = base->objectRef();
-        ArgsLease lease(*f.rt);
-        Args& a = lease.args();
-        a.resize(indexes.size());
-        evalArgs(f, indexes, a.data());
-        out = callMember(o, QString(), a, cache, false);
+        withPlainArgs(f, indexes, [&](Args& a) { out = callMember(o, QString(), a, cache, false); });
         return;
     }
     raise(err::TypeMismatch);
@@ -1352,11 +1354,7 @@ void onMember(Frame& f, const MemberTarget& t, Call&& call)
         o = t.entry->object.get();
         keep = t.entry->object;
     }
-    ArgsLease lease(*f.rt);
-    Args& a = lease.args();
-    a.resize(t.args.size());
-    evalArgs(f, t.args, a.data());
-    call(*o, a);
+    withPlainArgs(f, t.args, [&](Args& a) { call(*o, a); });
 }
 
 }  // namespace nodes_impl
