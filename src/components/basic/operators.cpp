@@ -237,6 +237,18 @@ bool longArith(Arith op, const Variant& a, const Variant& b, Variant& out)
     return true;
 }
 
+// Both operands of / and ^ as numbers, each read even when the other is
+// none; false, with Null in out, when either is no number.
+bool numOperands(const Variant& a, const Variant& b, Num& x, Num& y, Variant& out)
+{
+    const bool hx = toNum(a, x);
+    const bool hy = toNum(b, y);
+    if (hx && hy)
+        return true;
+    out = Variant::null();
+    return false;
+}
+
 bool bothStrings(const Variant& a, const Variant& b)
 {
     return a.kind() == K::String && b.kind() == K::String;
@@ -409,12 +421,8 @@ void opMul(const Variant& a, const Variant& b, Variant& out)
 void opDiv(const Variant& a, const Variant& b, Variant& out)
 {
     Num x, y;
-    const bool hx = toNum(a, x);
-    const bool hy = toNum(b, y);
-    if (!hx || !hy) {
-        out = Variant::null();
+    if (!numOperands(a, b, x, y, out))
         return;
-    }
     const double xr = real(x);
     const double yr = real(y);
     if (yr == 0) {
@@ -448,12 +456,8 @@ void opMod(const Variant& a, const Variant& b, Variant& out)
 void opPow(const Variant& a, const Variant& b, Variant& out)
 {
     Num x, y;
-    const bool hx = toNum(a, x);
-    const bool hy = toNum(b, y);
-    if (!hx || !hy) {
-        out = Variant::null();
+    if (!numOperands(a, b, x, y, out))
         return;
-    }
     const double xr = real(x);
     const double yr = real(y);
     if (xr == 0 && yr < 0)
