@@ -293,16 +293,10 @@ void SheetLayoutPass::applyRTFeatures()
 
 void SheetLayoutPass::applyPrefs()
 {
-    Proc p(m_bug, QStringLiteral("QELDocSheet.SetLayoutPrefs"));
-    p.setErrorAction(action::Quiet);
-    p.run([&] {
-        const FormInfoPtr form = m_state.form();
-        if (!form || !m_state.layout)
-            return;
-        const SectionTreePtr prefs = form->LayoutPrefs();
+    withLayoutPrefs(QStringLiteral("QELDocSheet.SetLayoutPrefs"), action::Quiet, [&](SectionTree& prefs) {
         // A preference that is missing, no number or not positive (0) changes nothing.
         forEachPrefSize(*m_state.layout, [&](const QString& group, const QString& name, int32_t, auto set) {
-            if (const auto size = std::max(prefs->sectionValue(group, name).toLongOr(0), int32_t(0)))
+            if (const auto size = std::max(prefs.sectionValue(group, name).toLongOr(0), int32_t(0)))
                 set(size);
         });
     });
@@ -310,16 +304,24 @@ void SheetLayoutPass::applyPrefs()
 
 void SheetLayoutPass::writePrefs()
 {
-    Proc p(m_bug, QStringLiteral("QELDocSheet.UpdateLayoutPrefs"));
-    p.setErrorAction(action::GoOn);
+    withLayoutPrefs(QStringLiteral("QELDocSheet.UpdateLayoutPrefs"), action::GoOn, [&](SectionTree& prefs) {
+        forEachPrefSize(*m_state.layout, [&](const QString& group, const QString& name, int32_t size, auto) {
+            prefs.setSectionValue(group, name, Variant(int(size)));
+        });
+    });
+}
+
+void SheetLayoutPass::withLayoutPrefs(const QString& procedure, int32_t errorAction,
+                                      const std::function<void(SectionTree&)>& work)
+{
+    Proc p(m_bug, procedure);
+    p.setErrorAction(errorAction);
     p.run([&] {
         const FormInfoPtr form = m_state.form();
         if (!form || !m_state.layout)
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
-        forEachPrefSize(*m_state.layout, [&](const QString& group, const QString& name, int32_t size, auto) {
-            prefs->setSectionValue(group, name, Variant(int(size)));
-        });
+        work(*prefs);
     });
 }
 

@@ -8,9 +8,12 @@
 
 #include <QtCore/QString>
 
+#include <functional>
+
 namespace qel {
 
 class QELBug;
+class SectionTree;
 struct SheetState;
 
 class SheetLayoutPass {
@@ -31,6 +34,9 @@ public:
 private:
     void addUserFields();
     void applyRTFeatures();
+    // Runs the work on the form's layout preferences under the error action
+    // of the procedure; nothing without a form or a layout.
+    void withLayoutPrefs(const QString& procedure, int32_t errorAction, const std::function<void(SectionTree&)>& work);
 
     SheetState& m_state;
     QELBug& m_bug;
