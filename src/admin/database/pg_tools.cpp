@@ -1,6 +1,7 @@
 #include "admin/database/pg_tools.h"
 
 #include "admin/shell/admin_texts.h"
+#include "components/dataserver/backends/pg_connect.h"
 #include "shared/processwait.h"
 #include "shared/qelbug.h"
 
@@ -168,23 +169,10 @@ namespace qel::admin::pgtools {
 
 Link::Link(const Params& params, const QString& password)
 {
-    std::vector<QByteArray> keys, values;
-    for (const auto& [k, v] : params) {
-        keys.push_back(k.toUtf8());
-        values.push_back(v.toUtf8());
-    }
-    if (!password.isEmpty()) {
-        keys.push_back(QByteArrayLiteral("password"));
-        values.push_back(password.toUtf8());
-    }
-    std::vector<const char*> k, v;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-    m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+    Params withPassword = params;
+    if (!password.isEmpty())
+        withPassword.emplace_back(QStringLiteral("password"), password);
+    m_conn = ds::pg::connectWith(withPassword, false);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         m_error = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
         if (m_conn)

@@ -9,6 +9,7 @@
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/backends.h"
 #include "components/dataserver/backends/db_entry.h"
+#include "components/dataserver/backends/pg_connect.h"
 
 #include "components/dataserver/core/errors.h"
 
@@ -989,11 +990,8 @@ private:
 
     PGconn* connect(const PgTarget& target, const QString& password, const QString& database, QString& message)
     {
-        std::vector<QByteArray> keys, values;
-        auto add = [&](const QString& k, const QString& v) {
-            keys.push_back(k.toUtf8());
-            values.push_back(v.toUtf8());
-        };
+        std::vector<std::pair<QString, QString>> params;
+        auto add = [&](const QString& k, const QString& v) { params.emplace_back(k, v); };
         for (const auto& [k, v] : target.params)
             add(k, v);
         if (!database.isEmpty())
@@ -1010,16 +1008,9 @@ private:
         add(QStringLiteral("keepalives_idle"), QStringLiteral("60"));
         add(QStringLiteral("keepalives_interval"), QStringLiteral("10"));
         add(QStringLiteral("keepalives_count"), QStringLiteral("3"));
-        std::vector<const char*> k, v;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            k.push_back(keys[i].constData());
-            v.push_back(values[i].constData());
-        }
-        k.push_back(nullptr);
-        v.push_back(nullptr);
         // Only a connection string is expanded: a database name from a file
         // or "server\database" stays a name even when it holds "=".
-        PGconn* c = PQconnectdbParams(k.data(), v.data(), target.conninfo ? 1 : 0);
+        PGconn* c = pg::connectWith(params, target.conninfo);
         if (c && PQstatus(c) == CONNECTION_OK) {
             const QString unencrypted = tlsAskedButMissing(c);
             if (unencrypted.isEmpty())
