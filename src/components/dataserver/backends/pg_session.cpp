@@ -39,29 +39,43 @@ std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, co
     return b;
 }
 
-bool databaseExists(const QString& dataSource, const QString& user, const QString& password)
+namespace {
+
+// The database a data source names, and its server's maintenance database
+// opened as the login, for work on the database from outside it.
+struct ServerOf {
+    QString database;
+    std::unique_ptr<PgBackend> server;
+};
+
+ServerOf serverOf(const QString& dataSource, const QString& user, const QString& password)
 {
     const PgTarget target = parsePgDataSource(dataSource);
     if (target.database.trimmed().isEmpty())
         fail(err::BadArgument, QStringLiteral("no database is named"));
-    // Asked through the maintenance database: a login that is no user of
-    // an existing database learns that it exists too.
     std::unique_ptr<PgBackend> b = makePostgresBackend();
     b->setLogin(user, password);
     b->openServer(dataSource);
-    return !b->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"), {QVariant(target.database)})
+    return {target.database, std::move(b)};
+}
+
+}  // namespace
+
+bool databaseExists(const QString& dataSource, const QString& user, const QString& password)
+{
+    // Asked through the maintenance database: a login that is no user of
+    // an existing database learns that it exists too.
+    const ServerOf s = serverOf(dataSource, user, password);
+    return !s.server
+                ->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"),
+                        {QVariant(s.database)})
                 .empty();
 }
 
 void dropDatabase(const QString& dataSource, const QString& user, const QString& password)
 {
-    const PgTarget target = parsePgDataSource(dataSource);
-    if (target.database.trimmed().isEmpty())
-        fail(err::BadArgument, QStringLiteral("no database is named"));
-    std::unique_ptr<PgBackend> b = makePostgresBackend();
-    b->setLogin(user, password);
-    b->openServer(dataSource);
-    b->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + b->escapeIdentifier(target.database), {});
+    const ServerOf s = serverOf(dataSource, user, password);
+    s.server->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + s.server->escapeIdentifier(s.database), {});
 }
 
 bool serverQuery(Session& s, const QString& text, Translated& out)
