@@ -403,19 +403,28 @@ bool ArchivePage::changeLocation()
 
 // The link to the archive at the location shown; on a server the owner's
 // work asks for a server login while it opens when the administrator's own
-// may not. nullptr with the refusal, or with the failure's text.
-std::unique_ptr<ds::archive::Link> ArchivePage::openLink(ds::archive::Refusal* why, QString* failure)
+// may not. nullptr after telling why: failedText with the failure's text,
+// noLocationText where the location is no archive's place, else that it is
+// not this database's archive.
+std::unique_ptr<ds::archive::Link> ArchivePage::openLink(int failedText, int noLocationText)
 {
-    auto c = m_db.connection();
-    if (!c)
-        return nullptr;
-    try {
-        const serverlogin::Scope login(m_db.server(), adminText(LoginForArchive, {m_location->text().trimmed()}));
-        return ds::archive::Link::open(*c, m_location->text().trimmed(), why);
-    } catch (const Error& e) {
-        *failure = e.description();
-        return nullptr;
+    ds::archive::Refusal why = ds::archive::Refusal::None;
+    QString failure;
+    if (auto c = m_db.connection()) {
+        try {
+            const serverlogin::Scope login(m_db.server(), adminText(LoginForArchive, {m_location->text().trimmed()}));
+            if (std::unique_ptr<ds::archive::Link> link = ds::archive::Link::open(*c, m_location->text().trimmed(),
+                                                                                  &why))
+                return link;
+        } catch (const Error& e) {
+            failure = e.description();
+        }
     }
+    if (!failure.isEmpty())
+        tell(failedText, msgstyle::Exclamation, failure);
+    else
+        tell(why == ds::archive::Refusal::NoLocation ? noLocationText : NotThisArchive, msgstyle::Exclamation);
+    return nullptr;
 }
 
 bool ArchivePage::createArchive()
@@ -478,16 +487,9 @@ bool ArchivePage::updateArchive()
     // Asked first: opening the link may ask for a server login.
     if (ask(adminText(UpdateQuestion), msgstyle::YesNo | msgstyle::Question) != answer::Yes)
         return false;
-    ds::archive::Refusal why = ds::archive::Refusal::None;
-    QString failure;
-    std::unique_ptr<ds::archive::Link> link = openLink(&why, &failure);
-    if (!link) {
-        if (!failure.isEmpty())
-            tell(UpdateFailed, msgstyle::Exclamation, failure);
-        else
-            tell(why == ds::archive::Refusal::NoLocation ? LocationNotValid : NotThisArchive, msgstyle::Exclamation);
+    std::unique_ptr<ds::archive::Link> link = openLink(UpdateFailed, LocationNotValid);
+    if (!link)
         return false;
-    }
     admin::archive::SyncOutcome outcome;
     m_busy = true;
     showArchiveState();
@@ -542,16 +544,9 @@ bool ArchivePage::deleteOldRecords(const QString& key)
     const bool logs = key.endsWith(QLatin1String("Log"));
     if (ask(adminText(logs ? 291 : 290), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2) != answer::Yes)
         return false;
-    ds::archive::Refusal why = ds::archive::Refusal::None;
-    QString failure;
-    std::unique_ptr<ds::archive::Link> link = openLink(&why, &failure);
-    if (!link) {
-        if (!failure.isEmpty())
-            tell(logs ? 300 : 299, msgstyle::Exclamation, failure);
-        else
-            tell(NotThisArchive, msgstyle::Exclamation);
+    std::unique_ptr<ds::archive::Link> link = openLink(logs ? 300 : 299, NotThisArchive);
+    if (!link)
         return false;
-    }
     admin::archive::DeletionOutcome outcome;
     m_busy = true;
     showArchiveState();

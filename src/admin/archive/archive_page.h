@@ -21,7 +21,6 @@ class QPushButton;
 
 namespace qel::ds::archive {
 class Link;
-enum class Refusal;
 }
 namespace qel::admin {
 
@@ -83,7 +82,7 @@ private:
     void showDeleteNote();
     QString categoryNote(std::size_t index);
     QString liveFile() const;
-    std::unique_ptr<ds::archive::Link> openLink(ds::archive::Refusal* why, QString* failure);
+    std::unique_ptr<ds::archive::Link> openLink(int failedText, int noLocationText);
     QString proposal() const;
 
     AdminDatabase& m_db;
