@@ -1,6 +1,7 @@
 #include "shared/nameprompt.h"
 
 #include "shared/closekey.h"
+#include "shared/okcancel.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -48,14 +49,7 @@ NamePrompt::NamePrompt(nameprompt::Kind kind, QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_box, &QLineEdit::textChanged, this, [this](const QString& t) { m_ok->setEnabled(!t.isEmpty()); });
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_result = true;
-        accept();
-    });
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_result = false;
-        reject();
-    });
+    connectOkCancel(this, m_ok, m_cancel, m_result);
     installCloseKey(this);
     m_box->setFocus();
 }

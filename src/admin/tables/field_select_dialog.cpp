@@ -1,6 +1,7 @@
 #include "admin/tables/field_select_dialog.h"
 
 #include "admin/shell/admin_texts.h"
+#include "shared/okcancel.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
@@ -36,14 +37,7 @@ FieldSelectDialog::FieldSelectDialog(QWidget* parent) : QDialog(parent)
 
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* line) { checkChanged(line); });
     connect(m_select, &QPushButton::clicked, this, [this] { selectClicked(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_result = true;
-        accept();
-    });
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_result = false;
-        reject();
-    });
+    connectOkCancel(this, m_ok, m_cancel, m_result);
     setLanguage();
 }
 
