@@ -272,6 +272,24 @@ private:
     GridContext& m_c;
 };
 
+class ViewSide final : public GridView::Grid {
+public:
+    explicit ViewSide(GridContext& ctx) : m_c(ctx) {}
+
+    bool mayLeaveRow(int from, int to) override { return m_c.rowSave->mayLeaveRow(from, to); }
+    bool typesIntoLookup(int col) override { return m_c.dropDowns->typesIntoLookup(col); }
+    void refuseCell(const QString& reason) override { m_c.cellError = reason; }
+    void currentMoved(int lastRow, int lastCol) override { m_c.keyboard->rowColChanged(lastRow, lastCol); }
+    void followFont() override
+    {
+        m_c.cellStyles->updateRowHeight();
+        m_c.columns->widenColumnsToCaptions();
+    }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -342,6 +360,11 @@ std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx)
 std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx)
 {
     return std::make_unique<TreeModeSide>(ctx);
+}
+
+std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx)
+{
+    return std::make_unique<ViewSide>(ctx);
 }
 
 }  // namespace qel::grid

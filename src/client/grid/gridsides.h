@@ -17,6 +17,7 @@
 #include "client/grid/gridquickfind.h"
 #include "client/grid/gridrowdocument.h"
 #include "client/grid/gridtreemode.h"
+#include "client/grid/gridview.h"
 
 #include <memory>
 
@@ -38,5 +39,6 @@ std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx);
 std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx);
 std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx);
 std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx);
+std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx);
 
 }  // namespace qel::grid

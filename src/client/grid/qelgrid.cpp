@@ -10,6 +10,7 @@
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridfooter.h"
+#include "client/grid/gridsides.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellformat.h"
 #include "components/layout/sheetinfo.h"
@@ -64,7 +65,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_ctx(std::make_unique<grid
     m_ctx->doc->ISDObject = IQELDoc::ref();
     m_ctx->cellStyles->noteAlternateRows(cellstyle::CellStyles::program().alternatingRows());
     m_ctx->model = new GridModel(this);
-    m_ctx->view = new GridView(*m_ctx, m_ctx->model, this);
+    m_ctx->view = new GridView(*this, grid::viewSide(*m_ctx), m_ctx->model, this);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
