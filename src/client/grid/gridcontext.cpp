@@ -18,7 +18,7 @@ namespace qel::grid {
 
 GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()), dialogs(&standardCellDialogs())
 {
-    binding = std::make_unique<GridBinding>(*this);
+    binding = std::make_unique<GridBinding>(grid, bindingSide(*this));
     columns = std::make_unique<GridColumns>(*this);
     footer = std::make_unique<GridFooterTotals>(grid, footerSide(*this));
     docRequests = std::make_unique<GridDocRequests>(grid, docRequestsSide(*this));

@@ -120,9 +120,6 @@ struct GridContext {
     bool requiredFieldsExist = true;
 
     // Binding and the row being edited.
-    bool shown = false;
-    bool rebindPending = false;
-    bool refreshPending = false;
     bool gridClosed = false;
     bool gridDisabled = false;
     bool rowEditActive = false;
@@ -131,8 +128,6 @@ struct GridContext {
     bool dataChanged = false;    // the view's DataChanged: the current row has cell changes
     Variant editRowBookmark;     // Null while the edited row is new
     Variant newRowBookmark;
-    Variant deferredBookmark;
-    Variant requestedBookmark;
     QString cellError;
     QString status;
 

@@ -217,7 +217,7 @@ bool GridRequests::getBookmark(Variant& param)
 {
     if (!m_ctx.sheet)
         return false;
-    param = m_ctx.gridClosed ? m_ctx.deferredBookmark : m_grid.Bookmark();
+    param = m_ctx.gridClosed ? m_ctx.binding->deferredBookmark() : m_grid.Bookmark();
     return true;
 }
 
@@ -235,7 +235,7 @@ bool GridRequests::reopenGrid(Variant& param)
         return false;
     m_ctx.gridClosed = false;
     if (!param.isEmpty() && !param.isMissing())
-        m_ctx.deferredBookmark = param;
+        m_ctx.binding->deferTo(param);
     m_ctx.binding->reBind();
     return true;
 }

@@ -290,6 +290,33 @@ private:
     GridContext& m_c;
 };
 
+class BindingSide final : public GridBinding::Grid {
+public:
+    explicit BindingSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    bool closed() const override { return m_c.gridClosed; }
+    SDObjectPtr data() const override { return m_c.data; }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    bool scriptRunning() const override { return m_c.scriptRunning(); }
+    bool userOptionOn(const QString& category, const QString& name) const override
+    {
+        return m_c.userOptionOn(category, name);
+    }
+    void rowsReadAgain() override
+    {
+        m_c.keyboard->rowsReloaded();
+        m_c.newRowAdded = false;
+        m_c.onAddNewRan = false;
+    }
+    void changesDropped() override { m_c.dataChanged = false; }
+    bool columnsBuilt() const override { return m_c.buildState == 3; }
+    void loadColumns() override { m_c.columns->gridLoad(); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -365,6 +392,11 @@ std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx)
 std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx)
 {
     return std::make_unique<ViewSide>(ctx);
+}
+
+std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx)
+{
+    return std::make_unique<BindingSide>(ctx);
 }
 
 }  // namespace qel::grid

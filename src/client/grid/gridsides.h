@@ -3,6 +3,7 @@
 // answered over the one context the face owns.
 #pragma once
 
+#include "client/grid/gridbinding.h"
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridcellstyles.h"
 #include "client/grid/gridclipboard.h"
@@ -40,5 +41,6 @@ std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx);
 std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx);
 std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx);
 std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx);
+std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx);
 
 }  // namespace qel::grid

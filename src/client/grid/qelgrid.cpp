@@ -205,7 +205,7 @@ Variant QELGrid::Bookmark() const
 void QELGrid::setBookmark(const Variant& bookmark)
 {
     if (m_ctx->gridClosed) {
-        m_ctx->deferredBookmark = bookmark;
+        m_ctx->binding->deferTo(bookmark);
         return;
     }
     const int row = m_ctx->model->rowOf(bookmark);
@@ -396,28 +396,12 @@ void QELGrid::Cleanup()
 
 void QELGrid::Rebind()
 {
-    if (m_ctx->shown)
-        m_ctx->binding->reBind();
-    else
-        m_ctx->rebindPending = true;
+    m_ctx->binding->rebind();
 }
 
 void QELGrid::RefreshDisplay()
 {
-    if (!isVisible()) {
-        m_ctx->refreshPending = true;
-        return;
-    }
-    if (m_ctx->dataChanged) {
-        RefreshRow();
-    } else if (m_ctx->sheet) {
-        const int row = Row(), col = Col();
-        m_ctx->model->reload();
-        m_ctx->sheet->XCount = m_ctx->model->cacheRows();
-        if (m_ctx->model->rowCount() > 0)
-            setCurrentCell(std::clamp(row, 0, m_ctx->model->rowCount() - 1), std::max(col, 0));
-    }
-    m_ctx->refreshPending = false;
+    m_ctx->binding->refreshDisplay();
 }
 
 void QELGrid::RefreshRow(const QString& like, bool forceReload)
@@ -434,20 +418,8 @@ void QELGrid::RefreshRow(const QString& like, bool forceReload)
 void QELGrid::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_ctx->shown = true;
-    if (!m_ctx->sheet)
+    if (!m_ctx->binding->show())
         return;
-    if (m_ctx->buildState != 3)
-        m_ctx->columns->gridLoad();
-    if (m_ctx->rebindPending)
-        m_ctx->binding->reBind();
-    if (m_ctx->refreshPending) {
-        if (m_ctx->sheet->Data()->RecordCount() != m_ctx->sheet->XCount)
-            m_ctx->binding->reBind();
-        else
-            m_ctx->view->viewport()->update();
-        m_ctx->refreshPending = false;
-    }
     m_ctx->doc->NotifyContainer(QStringLiteral("ntfySetFocusToHeader"));
     m_ctx->treeMode->restoreTreeVisible();
 }
@@ -455,7 +427,7 @@ void QELGrid::showEvent(QShowEvent* event)
 void QELGrid::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_ctx->shown = false;
+    m_ctx->binding->hide();
 }
 
 // --- deferred messages -----------------------------------------------------------------------------------------------

@@ -37,6 +37,7 @@
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
 #include "client/document/uiobject.h"
+#include "client/grid/gridbinding.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridcelledit.h"
@@ -324,7 +325,7 @@ public:
     void PostMsg(int message) override;
     // A message of the host, handed back as PostEvent(message).
     void PostHostMsg(int message);
-    void setRequestedBookmark(const Variant& bookmark) { m_ctx->requestedBookmark = bookmark; }
+    void setRequestedBookmark(const Variant& bookmark) { m_ctx->binding->requestMove(bookmark); }
 
     // --- cell edit chain (grid::GridCellEdit, gridcelledit.h; the row save grid::GridRowSave, gridrowsave.h) -----
     bool beginCellEdit(int col, int keyAscii = 0) { return m_ctx->cellEdit->beginCellEdit(col, keyAscii); }
