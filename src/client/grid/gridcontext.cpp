@@ -19,7 +19,7 @@ namespace qel::grid {
 GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()), dialogs(&standardCellDialogs())
 {
     binding = std::make_unique<GridBinding>(grid, bindingSide(*this));
-    columns = std::make_unique<GridColumns>(*this);
+    columns = std::make_unique<GridColumns>(grid, columnsSide(*this));
     footer = std::make_unique<GridFooterTotals>(grid, footerSide(*this));
     docRequests = std::make_unique<GridDocRequests>(grid, docRequestsSide(*this));
     requests = std::make_unique<GridRequests>(*this);

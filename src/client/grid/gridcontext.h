@@ -100,7 +100,6 @@ struct GridContext {
     SDObjectPtr sheet;     // the data shown (SheetOB)
     SDObjectPtr rowEdit;   // the row-edit cache (rowCache mode)
     std::vector<std::shared_ptr<layout::CellInfo>> cells;
-    int buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
     std::shared_ptr<layout::BrowInfo> browInfo;
     CellDialogs* dialogs = nullptr;
     std::vector<QString> selectionOrder;   // bookmarks (as text) of the selected rows, as they were selected

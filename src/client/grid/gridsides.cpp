@@ -310,8 +310,26 @@ public:
         m_c.onAddNewRan = false;
     }
     void changesDropped() override { m_c.dataChanged = false; }
-    bool columnsBuilt() const override { return m_c.buildState == 3; }
+    bool columnsBuilt() const override { return m_c.columns->built(); }
     void loadColumns() override { m_c.columns->gridLoad(); }
+
+private:
+    GridContext& m_c;
+};
+
+class ColumnsSide final : public GridColumns::Grid {
+public:
+    explicit ColumnsSide(GridContext& ctx) : m_c(ctx) {}
+
+    std::shared_ptr<QELDataGlobals> session() const override { return m_c.session(); }
+    int16_t serverID() const override { return m_c.data ? m_c.data->serverID() : int16_t(1); }
+    bool userOptionOn(const QString& category, const QString& name) const override
+    {
+        return m_c.userOptionOn(category, name);
+    }
+    bool rowEdited() const override { return rowEditUnderWay(m_c); }
+    void addCell(std::shared_ptr<layout::CellInfo> cell) override { m_c.cells.push_back(std::move(cell)); }
+    void forgetLookupLists() override { m_c.dropDowns->forgetLists(); }
 
 private:
     GridContext& m_c;
@@ -397,6 +415,11 @@ std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx)
 std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx)
 {
     return std::make_unique<BindingSide>(ctx);
+}
+
+std::unique_ptr<GridColumns::Grid> columnsSide(GridContext& ctx)
+{
+    return std::make_unique<ColumnsSide>(ctx);
 }
 
 }  // namespace qel::grid

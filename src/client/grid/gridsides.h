@@ -7,6 +7,7 @@
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridcellstyles.h"
 #include "client/grid/gridclipboard.h"
+#include "client/grid/gridcolumns.h"
 #include "client/grid/griddesigner.h"
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfilterstate.h"
@@ -42,5 +43,6 @@ std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx);
 std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx);
 std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx);
 std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx);
+std::unique_ptr<GridColumns::Grid> columnsSide(GridContext& ctx);
 
 }  // namespace qel::grid

@@ -497,7 +497,6 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
                     break;
                 m_ctx->cells.push_back(cell);
             }
-        m_ctx->buildState = m_ctx->cells.empty() ? 0 : 1;
         m_ctx->columns->gridLoad();
         // The main window's switches reach every grid (each answers false,
         // so the registry goes on to the next); copy and paste reach the grid
