@@ -24,8 +24,14 @@ GridBinding::~GridBinding() = default;
 
 void GridBinding::updateAddNewRow()
 {
-    m_grid.model()->setAddNewRow(m_grid.AllowAddNew() && !m_grid.EditOnly && !m_grid.Locked() && m_grid.SheetOB()
+    m_grid.model()->setAddNewRow(m_allowAddNew && !m_grid.EditOnly && !m_grid.Locked() && m_grid.SheetOB()
                                  && !m_grid.listCache);
+}
+
+void GridBinding::setAllowAddNew(bool on)
+{
+    m_allowAddNew = on;
+    updateAddNewRow();
 }
 
 void GridBinding::reBind()

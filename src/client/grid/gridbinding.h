@@ -60,6 +60,9 @@ public:
     void hide() { m_shown = false; }
     // The add-new row shows when rows may be added.
     void updateAddNewRow();
+    // Rows may be added (the host's AllowAddNew).
+    bool allowAddNew() const { return m_allowAddNew; }
+    void setAllowAddNew(bool on);
     // The row the next reading of the rows goes to (a closed grid's move waits for it).
     void deferTo(const Variant& bookmark) { m_deferredBookmark = bookmark; }
     const Variant& deferredBookmark() const { return m_deferredBookmark; }
@@ -79,6 +82,7 @@ private:
 
     QELGrid& m_grid;
     std::unique_ptr<Grid> m_side;
+    bool m_allowAddNew = false;
     bool m_shown = false;
     bool m_rebindPending = false;  // the rows are read again once the grid shows
     bool m_refreshPending = false;  // the rows are shown again once the grid shows

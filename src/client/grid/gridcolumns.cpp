@@ -556,23 +556,24 @@ void QELGrid::setFixedCols(int count)
 
 // --- scroll bars, border and fonts ---------------------------------------------------------------------------
 
+int QELGrid::ScrollBars() const
+{
+    return m_ctx->view->scrollBars();
+}
+
 void QELGrid::setScrollBars(int mode)
 {
-    using namespace grid::scrollbars;
-    m_ctx->scrollBars = mode >= None && mode <= Automatic ? mode : Automatic;
-    const auto policy = [&](int along) {
-        if (m_ctx->scrollBars == Automatic)
-            return Qt::ScrollBarAsNeeded;
-        return m_ctx->scrollBars == along || m_ctx->scrollBars == Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-    };
-    m_ctx->view->setHorizontalScrollBarPolicy(policy(Horizontal));
-    m_ctx->view->setVerticalScrollBarPolicy(policy(Vertical));
+    m_ctx->view->setScrollBars(mode);
+}
+
+int QELGrid::BorderStyle() const
+{
+    return m_ctx->view->borderStyle();
 }
 
 void QELGrid::setBorderStyle(int style)
 {
-    m_ctx->borderStyle = style == grid::border::None ? grid::border::None : grid::border::Single;
-    m_ctx->view->setFrameShape(m_ctx->borderStyle == grid::border::None ? QFrame::NoFrame : QFrame::StyledPanel);
+    m_ctx->view->setBorderStyle(style);
 }
 
 QFont QELGrid::GridFont() const
@@ -633,11 +634,11 @@ void QELGrid::applyStoredLook(const layout::LayoutObject& layout)
     // gives way to the window's under the next layout that names none.
     const std::optional<QFont> font = storedFont(layout.text(slots->font));
     const std::optional<QFont> headFont = storedFont(layout.text(slots->headFont));
-    if (font || m_ctx->layoutFonts)
+    if (font || m_ctx->view->layoutFonts())
         setGridFont(font.value_or(QFont()));
-    if (headFont || m_ctx->layoutFonts)
+    if (headFont || m_ctx->view->layoutFonts())
         setHeadFont(headFont.value_or(QFont()));
-    m_ctx->layoutFonts = font || headFont;
+    m_ctx->view->setLayoutFonts(font || headFont);
 }
 
 }  // namespace qel

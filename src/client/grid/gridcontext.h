@@ -107,15 +107,8 @@ struct GridContext {
     // The switches the host sets through the face.
     bool fullCache = false;
     bool locked = false;
-    bool allowAddNew = false;
-    bool allowDelete = false;
     bool allowUpdate = true;
     bool allowRowSelect = true;
-    int scrollBars = 4;    // grid::scrollbars::Automatic
-    int borderStyle = 1;   // grid::border::Single
-    bool layoutFonts = false;   // the fonts in force came from a layout
-    bool autoSave = true;
-    bool autoNew = false;
     bool requiredFieldsExist = true;
 
     // Binding and the row being edited.

@@ -478,8 +478,8 @@ void GridRequests::letProperty(const QString& name, const Variant& value)
             if (on == g.EditOnly)
                 return;
             g.EditOnly = on;
-            g.setAllowAddNew(m_ctx.allowAddNew);
-            g.setAllowDelete(m_ctx.allowDelete);
+            g.setAllowAddNew(g.AllowAddNew());
+            g.setAllowDelete(g.AllowDelete());
             ownerButtons();
         } else if (named(name, "Active")) {
             if (on && m_ctx.view->isVisible())
@@ -487,7 +487,7 @@ void GridRequests::letProperty(const QString& name, const Variant& value)
         } else if (named(name, "Enabled")) {
             g.setEnabled(on);
         } else if (named(name, "FullEdit")) {
-            m_ctx.autoSave = on;
+            g.setAutoSave(on);
             g.FullEdit = on;
             ownerButtons();
         }

@@ -78,7 +78,7 @@ bool grid::GridRowSave::beforeUpdate()
 {
     Proc p(m_ctx.bug, QStringLiteral("QELGrid.BrowGrid_BeforeUpdate"), Proc::LocalTop);
     return p.run(false, [&] {
-        if (!m_ctx.autoSave && !m_saveRequested)
+        if (!m_autoSave && !m_saveRequested)
             return false;
         m_saveRequested = false;
         bool cancel = false;

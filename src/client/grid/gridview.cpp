@@ -400,7 +400,8 @@ public:
 }  // namespace
 
 GridView::GridView(QELGrid& grid, std::unique_ptr<Grid> side, GridModel* model, QWidget* parent)
-    : QTableView(parent), m_grid(grid), m_side(std::move(side))
+    : QTableView(parent), m_grid(grid), m_side(std::move(side)), m_scrollBars(grid::scrollbars::Automatic),
+      m_borderStyle(grid::border::Single)
 {
     auto* header = new GridHeader(this);
     setHorizontalHeader(header);
@@ -448,6 +449,25 @@ QString GridView::rowStyle(int row, const std::function<QString()>& work)
         m_styleRow = row;
     }
     return m_rowStyle;
+}
+
+void GridView::setScrollBars(int mode)
+{
+    using namespace grid::scrollbars;
+    m_scrollBars = mode >= None && mode <= Automatic ? mode : Automatic;
+    const auto policy = [&](int along) {
+        if (m_scrollBars == Automatic)
+            return Qt::ScrollBarAsNeeded;
+        return m_scrollBars == along || m_scrollBars == Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    };
+    setHorizontalScrollBarPolicy(policy(Horizontal));
+    setVerticalScrollBarPolicy(policy(Vertical));
+}
+
+void GridView::setBorderStyle(int style)
+{
+    m_borderStyle = style == grid::border::None ? grid::border::None : grid::border::Single;
+    setFrameShape(m_borderStyle == grid::border::None ? QFrame::NoFrame : QFrame::StyledPanel);
 }
 
 void GridView::paintEvent(QPaintEvent* event)

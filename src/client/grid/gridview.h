@@ -222,6 +222,15 @@ public:
     // The style of a row's cells: while the view paints, every cell of a row
     // asks and the row's state is read once (work); otherwise work each time.
     QString rowStyle(int row, const std::function<QString()>& work);
+    // The scroll bars (grid::scrollbars; another number is Automatic) and the
+    // border (grid::border: None, else Single) the host or the layout set.
+    void setScrollBars(int mode);
+    int scrollBars() const { return m_scrollBars; }
+    void setBorderStyle(int style);
+    int borderStyle() const { return m_borderStyle; }
+    // The fonts in force came from a layout (the next layout naming none gives them up).
+    bool layoutFonts() const { return m_layoutFonts; }
+    void setLayoutFonts(bool on) { m_layoutFonts = on; }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -243,6 +252,9 @@ private:
     QELGrid& m_grid;
     std::unique_ptr<Grid> m_side;
     int m_editKey = 0;
+    int m_scrollBars;
+    int m_borderStyle;
+    bool m_layoutFonts = false;
     HeldKeys m_heldKeys;
     // The row style kept while a paint lasts (row -1: none).
     bool m_painting = false;

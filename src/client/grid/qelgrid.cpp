@@ -154,14 +154,13 @@ void QELGrid::setLocked(bool on)
 
 void QELGrid::setAllowAddNew(bool on)
 {
-    m_ctx->allowAddNew = on;
-    m_ctx->autoNew = on;
-    m_ctx->binding->updateAddNewRow();
+    m_ctx->binding->setAllowAddNew(on);
 }
 
 void QELGrid::setAutoNew(bool on)
 {
-    if (on != m_ctx->autoNew)
+    // AutoNew is AllowAddNew under another name.
+    if (on != m_ctx->binding->allowAddNew())
         setAllowAddNew(on);
 }
 

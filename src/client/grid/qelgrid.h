@@ -156,17 +156,17 @@ public:
     bool FullCache() const { return m_ctx->fullCache; }
     bool Locked() const { return m_ctx->locked; }
     void setLocked(bool on);
-    bool AllowAddNew() const { return m_ctx->allowAddNew; }
+    bool AllowAddNew() const { return m_ctx->binding->allowAddNew(); }
     void setAllowAddNew(bool on);
-    bool AllowDelete() const { return m_ctx->allowDelete; }
-    void setAllowDelete(bool on) { m_ctx->allowDelete = on; }
+    bool AllowDelete() const { return m_ctx->rowSave->allowDelete(); }
+    void setAllowDelete(bool on) { m_ctx->rowSave->setAllowDelete(on); }
     bool AllowUpdate() const { return m_ctx->allowUpdate; }
     void setAllowUpdate(bool on);
     void setAllowRowSelect(bool on);
     // The view's scroll bars (grid::scrollbars) and the border around the rows (grid::border).
-    int ScrollBars() const { return m_ctx->scrollBars; }
+    int ScrollBars() const;
     void setScrollBars(int mode);
-    int BorderStyle() const { return m_ctx->borderStyle; }
+    int BorderStyle() const;
     void setBorderStyle(int style);
     // The font of the cells (drop-downs and frozen columns included) and of the column headers.
     QFont GridFont() const;
@@ -175,8 +175,8 @@ public:
     void setHeadFont(const QFont& font);
     // The scroll bars, border and fonts a layout (DSInfo or BrowInfo) stores for its grid.
     void applyStoredLook(const layout::LayoutObject& layout);
-    bool AutoSave() const { return m_ctx->autoSave; }
-    void setAutoSave(bool on) { m_ctx->autoSave = on; }
+    bool AutoSave() const { return m_ctx->rowSave->autoSave(); }
+    void setAutoSave(bool on) { m_ctx->rowSave->setAutoSave(on); }
     void setAutoNew(bool on);
     bool RequiredFieldsExist() const { return m_ctx->requiredFieldsExist; }
     void setRequiredFieldsExist(bool on) { m_ctx->requiredFieldsExist = on; }
