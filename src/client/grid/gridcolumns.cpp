@@ -237,6 +237,17 @@ bool GridColumns::resolveTranslations()
     return changed;
 }
 
+void GridColumns::followLanguage()
+{
+    // Translated cells learn their field once; a changed field is read again.
+    if (resolveTranslations()) {
+        applyColumns();
+        m_grid.RefreshDisplay();
+    }
+    // A caption of the language may be longer than the column.
+    widenColumnsToCaptions();
+}
+
 Variant GridColumns::translatedValue(int col, const Variant& stored)
 {
     const auto cell = cellAt(m_grid, col);

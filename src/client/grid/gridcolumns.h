@@ -77,6 +77,9 @@ public:
     QString fieldTranslationSuffix() const;
     // Every translated cell not yet resolved (the user's option read once); true when a field changed.
     bool resolveTranslations();
+    // The cells took a new language: translated fields learnt (a changed one
+    // read again), columns widened to captions that grew.
+    void followLanguage();
     // A text typed into an identifier or list cell in the form it is shown, as the cell stores it.
     QString storedTextOf(int col, const QString& typed) const;
 

@@ -32,7 +32,6 @@ class BrowInfo;
 namespace grid {
 
 class CellDialogs;
-class DropDown;
 class GridBinding;
 class GridCellButtons;
 class GridCellEdit;
@@ -95,12 +94,10 @@ struct GridContext {
     DocObjectPtr doc;
     GridView* view = nullptr;
     GridModel* model = nullptr;
-    DropDown* drop = nullptr;
     SDObjectPtr data;      // the host's data object
     SDObjectPtr sheet;     // the data shown (SheetOB)
     SDObjectPtr rowEdit;   // the row-edit cache (rowCache mode)
     std::vector<std::shared_ptr<layout::CellInfo>> cells;
-    std::shared_ptr<layout::BrowInfo> browInfo;
     CellDialogs* dialogs = nullptr;
     std::vector<QString> selectionOrder;   // bookmarks (as text) of the selected rows, as they were selected
 
@@ -112,8 +109,6 @@ struct GridContext {
     bool requiredFieldsExist = true;
 
     // Binding and the row being edited.
-    bool gridClosed = false;
-    bool gridDisabled = false;
     bool rowEditActive = false;
     bool newRowAdded = false;
     bool onAddNewRan = false;

@@ -4,6 +4,7 @@
 #include "client/grid/gridbinding.h"
 #include "client/grid/gridcelledit.h"
 #include "client/grid/gridcolumns.h"
+#include "client/grid/gridconst.h"
 #include "client/grid/gridcontext.h"
 #include "client/grid/qelgrid.h"
 
@@ -26,7 +27,7 @@ public:
     bool dataChanged() const override { return m_c.dataChanged; }
     bool rowEdited() const override { return rowEditUnderWay(m_c); }
     bool cellRefused() const override { return !m_c.cellError.isEmpty(); }
-    bool closed() const override { return m_c.gridClosed; }
+    bool closed() const override { return m_c.requests->closed(); }
     Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
     Variant runScript(const QString& name) override { return m_c.runScript(name); }
     void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
@@ -60,7 +61,7 @@ public:
     explicit FooterSide(GridContext& ctx) : m_c(ctx) {}
 
     QELBug& bug() override { return m_c.bug; }
-    bool closed() const override { return m_c.gridClosed; }
+    bool closed() const override { return m_c.requests->closed(); }
 
 private:
     GridContext& m_c;
@@ -108,7 +109,7 @@ public:
     explicit FilterSide(GridContext& ctx) : m_c(ctx) {}
 
     QELBug& bug() override { return m_c.bug; }
-    bool closed() const override { return m_c.gridClosed; }
+    bool closed() const override { return m_c.requests->closed(); }
     bool rowEdited() const override { return rowEditUnderWay(m_c); }
     void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
     void setStatus(const QString& text) override { m_c.setStatus(text); }
@@ -295,7 +296,7 @@ public:
     explicit BindingSide(GridContext& ctx) : m_c(ctx) {}
 
     QELBug& bug() override { return m_c.bug; }
-    bool closed() const override { return m_c.gridClosed; }
+    bool closed() const override { return m_c.requests->closed(); }
     SDObjectPtr data() const override { return m_c.data; }
     void setStatus(const QString& text) override { m_c.setStatus(text); }
     bool scriptRunning() const override { return m_c.scriptRunning(); }
@@ -330,6 +331,50 @@ public:
     bool rowEdited() const override { return rowEditUnderWay(m_c); }
     void addCell(std::shared_ptr<layout::CellInfo> cell) override { m_c.cells.push_back(std::move(cell)); }
     void forgetLookupLists() override { m_c.dropDowns->forgetLists(); }
+
+private:
+    GridContext& m_c;
+};
+
+class RequestsSide final : public GridRequests::Grid {
+public:
+    explicit RequestsSide(GridContext& ctx) : m_c(ctx) {}
+
+    bool answerChoice(const Variant& param) override { return m_c.rowDocument->answerChoice(param); }
+    bool refreshLayout() override { return m_c.columns->RefreshLayout(); }
+    void rebind() override { m_c.binding->reBind(); }
+    Variant deferredBookmark() const override { return m_c.binding->deferredBookmark(); }
+    void deferTo(const Variant& bookmark) override { m_c.binding->deferTo(bookmark); }
+    void updateAddNewRow() override { m_c.binding->updateAddNewRow(); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void columnsFollowLanguage() override { m_c.columns->followLanguage(); }
+    void loadColumn(layout::CellInfo& cell) override { m_c.columns->columnLoad(cell); }
+    void addCell(std::shared_ptr<layout::CellInfo> cell) override { m_c.cells.push_back(std::move(cell)); }
+    void applyColumns() override { m_c.columns->applyColumns(); }
+
+private:
+    GridContext& m_c;
+};
+
+class DropDownsSide final : public GridDropDowns::Grid {
+public:
+    explicit DropDownsSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    Variant runScript(const QString& name) override { return m_c.runScript(name); }
+    Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
+    bool rowEditActive() const override { return m_c.rowEditActive; }
+    ds::CachePtr rowData() const override { return m_c.rowData(); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    void refuseCell(const QString& reason) override { m_c.cellError = reason; }
+    void dropPendingMove() override { m_c.keyboard->setCellMoveDirection(move::None); }
+    bool writeCell(int col, const Variant& value, const QString& field) override
+    {
+        return m_c.cellEdit->writeCell(col, value, field);
+    }
+    void setLinkIdList(const QString& ids) override { m_c.linkForms->setLinkIdList(ids); }
+    QString storedTextOf(int col, const QString& typed) const override { return m_c.columns->storedTextOf(col, typed); }
 
 private:
     GridContext& m_c;
@@ -420,6 +465,16 @@ std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx)
 std::unique_ptr<GridColumns::Grid> columnsSide(GridContext& ctx)
 {
     return std::make_unique<ColumnsSide>(ctx);
+}
+
+std::unique_ptr<GridRequests::Grid> requestsSide(GridContext& ctx)
+{
+    return std::make_unique<RequestsSide>(ctx);
+}
+
+std::unique_ptr<GridDropDowns::Grid> dropDownsSide(GridContext& ctx)
+{
+    return std::make_unique<DropDownsSide>(ctx);
 }
 
 }  // namespace qel::grid

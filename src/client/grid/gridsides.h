@@ -10,6 +10,7 @@
 #include "client/grid/gridcolumns.h"
 #include "client/grid/griddesigner.h"
 #include "client/grid/griddocrequests.h"
+#include "client/grid/griddropdowns.h"
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
@@ -17,6 +18,7 @@
 #include "client/grid/gridlistpicker.h"
 #include "client/grid/gridpopupmenu.h"
 #include "client/grid/gridquickfind.h"
+#include "client/grid/gridrequests.h"
 #include "client/grid/gridrowdocument.h"
 #include "client/grid/gridtreemode.h"
 #include "client/grid/gridview.h"
@@ -44,5 +46,7 @@ std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx);
 std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx);
 std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx);
 std::unique_ptr<GridColumns::Grid> columnsSide(GridContext& ctx);
+std::unique_ptr<GridRequests::Grid> requestsSide(GridContext& ctx);
+std::unique_ptr<GridDropDowns::Grid> dropDownsSide(GridContext& ctx);
 
 }  // namespace qel::grid

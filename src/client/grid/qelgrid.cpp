@@ -139,8 +139,8 @@ QELGrid::~QELGrid()
     delete m_ctx->view;
     m_ctx->view = nullptr;
     // The drop-down's answers go to the look-ups, which go before the grid's children.
-    if (m_ctx->drop)
-        m_ctx->drop->disconnect(this);
+    if (grid::DropDown* drop = m_ctx->dropDowns->dropDown())
+        drop->disconnect(this);
 }
 
 // --- properties ----------------------------------------------------------------------------------------------------
@@ -203,7 +203,7 @@ Variant QELGrid::Bookmark() const
 
 void QELGrid::setBookmark(const Variant& bookmark)
 {
-    if (m_ctx->gridClosed) {
+    if (m_ctx->requests->closed()) {
         m_ctx->binding->deferTo(bookmark);
         return;
     }
@@ -453,8 +453,8 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             layout = layoutArg.toObject();
         else if (layoutArg.isArray())
             cells = layoutArg;
-        else if (m_ctx->browInfo)
-            layout = m_ctx->browInfo;   // the row sheet's cells given by "SetBrowInfo"
+        else if (m_ctx->requests->browInfo())
+            layout = m_ctx->requests->browInfo();  // the row sheet's cells given by "SetBrowInfo"
         else
             layout = m_ctx->doc->LayoutOB();
         if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(layout)) {
@@ -478,7 +478,9 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             if (const auto* stored = dynamic_cast<const layout::LayoutObject*>(layout.get()))
                 applyStoredLook(*stored);
         // The rows group by the link the row sheet's or the window's layout names.
-        const ObjectPtr groupOwner = layout ? layout : m_ctx->browInfo ? ObjectPtr(m_ctx->browInfo) : ObjectPtr(m_ctx->doc->LayoutOB());
+        const ObjectPtr groupOwner = layout                        ? layout
+                                     : m_ctx->requests->browInfo() ? ObjectPtr(m_ctx->requests->browInfo())
+                                                                   : ObjectPtr(m_ctx->doc->LayoutOB());
         if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(groupOwner))
             m_ctx->cellStyles->setGroupLink(ds->text(layout::DSInfo::GroupLink).trimmed());
         else if (auto brow = std::dynamic_pointer_cast<layout::BrowInfo>(groupOwner))

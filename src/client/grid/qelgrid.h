@@ -118,9 +118,9 @@ public:
     // A row sheet of a rows browser: its description and names ("SetBrowInfo").
     QString SheetName, DocName;
     int DocNr = 0;
-    std::shared_ptr<layout::BrowInfo> browInfo() const { return m_ctx->browInfo; }
+    std::shared_ptr<layout::BrowInfo> browInfo() const { return m_ctx->requests->browInfo(); }
     // Set by "cmdGridDisable" until "cmdGridEnable": the rows take no edits.
-    bool GridDisabled() const { return m_ctx->gridDisabled; }
+    bool GridDisabled() const { return m_ctx->requests->disabled(); }
 
     // --- the form designer (grid::GridDesigner, griddesigner.h) ------------------------------------------------
     // Group 2 (propgroup::Column) is the grid's columns, the selected one the
@@ -354,7 +354,7 @@ public:
     // --- look-ups (grid::GridDropDowns, griddropdowns.h) -----------------------------------------------------
     bool OpenDropDown(int col = -1, const QString& typed = QString()) { return m_ctx->dropDowns->OpenDropDown(col, typed); }
     bool DropOpen() const { return m_ctx->dropDowns->DropOpen(); }
-    grid::DropDown* dropDown() const { return m_ctx->drop; }
+    grid::DropDown* dropDown() const { return m_ctx->dropDowns->dropDown(); }
     bool hasDropDown(int col) const { return m_ctx->dropDowns->hasDropDown(col); }
     grid::LinkSource linkSourceOf(int col) const { return m_ctx->dropDowns->linkSourceOf(col); }
     grid::LinkSource linkTableSourceOf(int col) const { return m_ctx->dropDowns->linkTableSourceOf(col); }
