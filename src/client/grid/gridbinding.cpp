@@ -2,10 +2,7 @@
 
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
-#include "client/grid/gridcolumns.h"
 #include "client/grid/gridconst.h"
-#include "client/grid/gridcontext.h"
-#include "client/grid/gridkeyboard.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
@@ -15,44 +12,55 @@
 
 #include <QtWidgets/QHeaderView>
 
+#include <algorithm>
+
 namespace qel::grid {
 
 using layout::CellInfo;
 
-GridBinding::GridBinding(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+GridBinding::GridBinding(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+GridBinding::~GridBinding() = default;
 
 void GridBinding::updateAddNewRow()
 {
-    m_ctx.model->setAddNewRow(m_ctx.allowAddNew && !m_grid.EditOnly && !m_ctx.locked && m_ctx.sheet && !m_grid.listCache);
+    m_grid.model()->setAddNewRow(m_allowAddNew && !m_grid.EditOnly && !m_grid.Locked() && m_grid.SheetOB()
+                                 && !m_grid.listCache);
+}
+
+void GridBinding::setAllowAddNew(bool on)
+{
+    m_allowAddNew = on;
+    updateAddNewRow();
 }
 
 void GridBinding::reBind()
 {
-    m_ctx.rebindPending = false;
-    m_ctx.refreshPending = false;
-    m_ctx.keyboard->rowsReloaded();
-    m_ctx.newRowAdded = false;
-    m_ctx.onAddNewRan = false;
-    if (!m_ctx.sheet || m_ctx.gridDisabled)
+    m_rebindPending = false;
+    m_refreshPending = false;
+    m_side->rowsReadAgain();
+    const SDObjectPtr sheet = m_grid.SheetOB();
+    if (!sheet || m_grid.GridDisabled())
         return;
-    if (DocWindow* w = m_ctx.doc->OBForm(); w && w->needCacheClearing())
-        m_ctx.sheet->ClearCaches();
-    m_ctx.dataChanged = false;
-    for (const auto& c : m_ctx.cells)
+    const DocObjectPtr doc = m_grid.DocOB();
+    if (DocWindow* w = doc->OBForm(); w && w->needCacheClearing())
+        sheet->ClearCaches();
+    m_side->changesDropped();
+    for (const auto& c : m_grid.cells())
         c->setSlot(CellInfo::Editing, Variant(false));
-    if (m_ctx.cells.empty() || m_ctx.buildState != 3)
-        m_ctx.columns->gridLoad();
-    const ds::CachePtr cache = m_ctx.sheet->Data();
-    if (m_ctx.fullCache)
+    if (m_grid.cells().empty() || !m_side->columnsBuilt())
+        m_side->loadColumns();
+    const ds::CachePtr cache = sheet->Data();
+    if (m_grid.FullCache())
         cache->SetProp(ds::cacheprop::AttachRows, Variant(true));
     heldBackRows(cache);
     // Position: the document's bookmark, else the first row.
     try {
-        if (m_ctx.doc->DataBKM.isNull() || m_ctx.doc->DataBKM.isEmpty()) {
+        if (doc->DataBKM.isNull() || doc->DataBKM.isEmpty()) {
             if (cache->isOpen() && cache->KnownCount() > 0)
                 cache->MoveFirst();
         } else {
-            cache->setBookmark(m_ctx.doc->DataBKM);
+            cache->setBookmark(doc->DataBKM);
             if (cache->isBOF() || cache->isEOF())
                 cache->MoveFirst();
         }
@@ -67,27 +75,76 @@ void GridBinding::reBind()
     } catch (const Error&) {
         reportIgnoredError();
     }
-    m_ctx.model->setCache(cache);
-    m_ctx.sheet->XCount = m_ctx.model->cacheRows();
+    GridModel* model = m_grid.model();
+    model->setCache(cache);
+    sheet->XCount = model->cacheRows();
     updateAddNewRow();
-    if (!m_ctx.deferredBookmark.isEmpty()) {
-        at = m_ctx.deferredBookmark;
-        m_ctx.deferredBookmark = Variant();
+    if (!m_deferredBookmark.isEmpty()) {
+        at = m_deferredBookmark;
+        m_deferredBookmark = Variant();
     }
-    const int row = at.isEmpty() ? -1 : m_ctx.model->rowOf(at);
-    if (row >= 0 || m_ctx.model->rowCount() > 0) {
+    const int row = at.isEmpty() ? -1 : model->rowOf(at);
+    if (row >= 0 || model->rowCount() > 0) {
         const int col = std::max(0, m_grid.FirstCell() ? m_grid.FirstCell()->number(CellInfo::Col) : 0);
         m_grid.setCurrentCell(std::max(row, 0), col);
     }
 }
 
+void GridBinding::rebind()
+{
+    if (m_shown)
+        reBind();
+    else
+        m_rebindPending = true;
+}
+
+void GridBinding::refreshDisplay()
+{
+    if (!m_grid.isVisible()) {
+        m_refreshPending = true;
+        return;
+    }
+    if (m_grid.DataChangedFlag()) {
+        m_grid.RefreshRow();
+    } else if (const SDObjectPtr sheet = m_grid.SheetOB()) {
+        GridModel* model = m_grid.model();
+        const int row = m_grid.Row(), col = m_grid.Col();
+        model->reload();
+        sheet->XCount = model->cacheRows();
+        if (model->rowCount() > 0)
+            m_grid.setCurrentCell(std::clamp(row, 0, model->rowCount() - 1), std::max(col, 0));
+    }
+    m_refreshPending = false;
+}
+
+bool GridBinding::show()
+{
+    m_shown = true;
+    if (!m_grid.SheetOB())
+        return false;
+    if (!m_side->columnsBuilt())
+        m_side->loadColumns();
+    if (m_rebindPending)
+        reBind();
+    if (m_refreshPending) {
+        const SDObjectPtr sheet = m_grid.SheetOB();
+        if (sheet->Data()->RecordCount() != sheet->XCount)
+            reBind();
+        else
+            m_grid.GridCtrl()->viewport()->update();
+        m_refreshPending = false;
+    }
+    return true;
+}
+
 void GridBinding::heldBackRows(const ds::CachePtr& cache)
 {
-    DocObjectPtr ownerPtr = m_ctx.doc->ScriptOB();
-    QELDocObject& owner = ownerPtr ? *ownerPtr : *m_ctx.doc;
+    const DocObjectPtr doc = m_grid.DocOB();
+    DocObjectPtr ownerPtr = doc->ScriptOB();
+    QELDocObject& owner = ownerPtr ? *ownerPtr : *doc;
     int32_t held = 0;
     try {
-        if (m_ctx.doc->isReport() && cache->isOpen() && cache->KnownCount() == 0)
+        if (doc->isReport() && cache->isOpen() && cache->KnownCount() == 0)
             held = cache->GetProp(ds::cacheprop::RowCount).toLongOr(0);
     } catch (const Error&) {
         reportIgnoredError();
@@ -101,10 +158,10 @@ void GridBinding::heldBackRows(const ds::CachePtr& cache)
     // anyway, asked once per report run when the user wants the question.
     const QString useReport = UIStrings::GetUIString(grid::textid::TooManyRows);
     if (!owner.bShowTooManyRowsDialog || !owner.bAllowShowTooManyRowsDialog) {
-        m_ctx.setStatus(useReport);
+        m_side->setStatus(useReport);
         return;
     }
-    const bool ask = m_ctx.userOptionOn(QStringLiteral("Reports"), QStringLiteral("DisplayRowsDlg"));
+    const bool ask = m_side->userOptionOn(QStringLiteral("Reports"), QStringLiteral("DisplayRowsDlg"));
     if (ask) {
         owner.bAllowShowTooManyRowsDialog = false;
         if (docMsgBox(UIStrings::GetUIString(grid::textid::ShowTooManyRows),
@@ -116,7 +173,7 @@ void GridBinding::heldBackRows(const ds::CachePtr& cache)
             // The record panel shows the rows now there beside the count the query found.
             const FormInfoPtr form = owner.FInfo();
             RecordPanel panel;
-            panel.data = owner.DataOB() ? owner.DataOB() : m_ctx.data;
+            panel.data = owner.DataOB() ? owner.DataOB() : m_side->data();
             panel.filtered = form && !form->RTFilter.isEmpty();
             panel.rowCount = cache->RecordCount();
             panel.rowActualCount = cache->GetProp(ds::cacheprop::RowCount).toLongOr(0);
@@ -125,13 +182,13 @@ void GridBinding::heldBackRows(const ds::CachePtr& cache)
             return;
         }
     }
-    m_ctx.setStatus(useReport);
+    m_side->setStatus(useReport);
     owner.isManyRows = true;
 }
 
 void GridBinding::handleMessage(int message)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.PostEvent"), Proc::LocalTop, QString::number(message));
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.PostEvent"), Proc::LocalTop, QString::number(message));
     p.run([&] {
         if (message >= grid::msg::HostBase) {
             Q_EMIT m_grid.PostEvent(message - grid::msg::HostBase);
@@ -139,23 +196,25 @@ void GridBinding::handleMessage(int message)
         }
         switch (message) {
         case grid::msg::Focus:
-            if (!m_ctx.gridClosed)
-                m_ctx.view->setFocus();
+            if (!m_side->closed())
+                m_grid.GridCtrl()->setFocus();
             break;
         case grid::msg::Refresh:
-            if (m_ctx.scriptRunning()) {
-                DocObjectPtr owner = m_ctx.doc->ScriptOB();
-                (owner ? *owner : *m_ctx.doc).ScheduleRefresh(m_grid);
-            } else if (m_ctx.dataChanged) {
+            if (m_side->scriptRunning()) {
+                const DocObjectPtr doc = m_grid.DocOB();
+                DocObjectPtr owner = doc->ScriptOB();
+                (owner ? *owner : *doc).ScheduleRefresh(m_grid);
+            } else if (m_grid.DataChangedFlag()) {
                 m_grid.RefreshRow();
             } else {
-                m_ctx.view->viewport()->update();
+                m_grid.GridCtrl()->viewport()->update();
             }
             break;
         case grid::msg::RefreshRow:
-            if (m_ctx.scriptRunning()) {
-                DocObjectPtr owner = m_ctx.doc->ScriptOB();
-                (owner ? *owner : *m_ctx.doc).ScheduleRefreshRow(m_grid);
+            if (m_side->scriptRunning()) {
+                const DocObjectPtr doc = m_grid.DocOB();
+                DocObjectPtr owner = doc->ScriptOB();
+                (owner ? *owner : *doc).ScheduleRefreshRow(m_grid);
             } else {
                 m_grid.RefreshRow();
             }
@@ -164,15 +223,15 @@ void GridBinding::handleMessage(int message)
             reBind();
             break;
         case grid::msg::MoveTo:
-            if (m_ctx.requestedBookmark.isEmpty() || m_ctx.requestedBookmark.isNull())
+            if (m_requestedBookmark.isEmpty() || m_requestedBookmark.isNull())
                 break;
-            m_grid.setBookmark(m_ctx.requestedBookmark);
+            m_grid.setBookmark(m_requestedBookmark);
             break;
         case grid::msg::RowChange:
             deliverRowChange();
             break;
         case grid::msg::LayoutChanged: {
-            double height = m_ctx.view->horizontalHeader()->height();
+            double height = m_grid.GridCtrl()->horizontalHeader()->height();
             Q_EMIT m_grid.LayOutChanged(height);
             break;
         }

@@ -98,7 +98,7 @@ bool grid::GridCellEdit::beginCellEdit(int col, int keyAscii)
         if (!cell || !m_ctx.sheet)
             return false;
         const bool newRow = m_grid.AddNewMode() != grid::addnew::None;
-        if (m_ctx.gridDisabled)
+        if (m_ctx.requests->disabled())
             return false;   // a detail sheet while its master is on a new row
         const bool locked = m_ctx.doc->Locked() || !m_ctx.allowUpdate || m_ctx.locked;
         if (locked && !(newRow && !m_ctx.doc->LockedForAddNew()))

@@ -4,7 +4,6 @@
 // texts), and columns frozen at the left.
 #include "client/grid/gridcolumns.h"
 
-#include "client/grid/gridcontext.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/qelgrid.h"
 
@@ -103,14 +102,14 @@ QString listField(const CellInfo& cell, int member)
 
 void GridColumns::initColumnTracking()
 {
-    new ColumnWatcher(m_grid, *m_ctx.view);
-    QObject::connect(m_ctx.view->horizontalHeader(), &QHeaderView::sectionResized, &m_grid,
-            [this](int col, int, int pixels) { columnResized(col, pixels); });
-    QObject::connect(m_ctx.view->verticalHeader(), &QHeaderView::sectionResized, &m_grid,
-            [this] { m_grid.PostMsg(grid::msg::LayoutChanged); });
-    m_ctx.model->setTranslateHook([this](int col, const Variant& stored) { return translatedValue(col, stored); });
-    m_ctx.model->setCaptionHook([this](const QString& caption) {
-        const DataGlobalsPtr data = m_ctx.session();
+    new ColumnWatcher(m_grid, *m_grid.GridCtrl());
+    QObject::connect(m_grid.GridCtrl()->horizontalHeader(), &QHeaderView::sectionResized, &m_grid,
+                     [this](int col, int, int pixels) { columnResized(col, pixels); });
+    QObject::connect(m_grid.GridCtrl()->verticalHeader(), &QHeaderView::sectionResized, &m_grid,
+                     [this] { m_grid.PostMsg(grid::msg::LayoutChanged); });
+    m_grid.model()->setTranslateHook([this](int col, const Variant& stored) { return translatedValue(col, stored); });
+    m_grid.model()->setCaptionHook([this](const QString& caption) {
+        const DataGlobalsPtr data = m_side->session();
         return data ? data->TextEx(caption) : caption;
     });
 }
@@ -119,9 +118,9 @@ void GridColumns::initColumnTracking()
 
 double GridColumns::ColWidth(int col) const
 {
-    if (col < 0 || col >= m_ctx.model->columnCount())
+    if (col < 0 || col >= m_grid.model()->columnCount())
         return 0;
-    return double(m_ctx.view->horizontalHeader()->sectionSize(col)) * grid::TwipsPerPixel;
+    return double(m_grid.GridCtrl()->horizontalHeader()->sectionSize(col)) * grid::TwipsPerPixel;
 }
 
 void GridColumns::columnResized(int col, int pixels)
@@ -130,7 +129,7 @@ void GridColumns::columnResized(int col, int pixels)
         m_frozen->setColumnWidth(col, pixels);
     if (m_applyingWidths || pixels <= 0)
         return;
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (!cell)
         return;
     m_grid.PostMsg(grid::msg::LayoutChanged);
@@ -145,29 +144,29 @@ void GridColumns::columnResized(int col, int pixels)
 
 QString GridColumns::columnCaption(int col) const
 {
-    return m_ctx.model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    return m_grid.model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
 // --- cell tips ---------------------------------------------------------------------------------------------------
 
 QString GridColumns::CellTip(int row, int col, bool fullyShown)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (row < 0 || !cell)
         return QString();
-    QString shown = m_ctx.model->shownText(row, col).trimmed();
-    const DocObjectPtr owner = m_ctx.doc->ScriptOB();
-    if (!(owner ? *owner : *m_ctx.doc).bShowToolTips())
+    QString shown = m_grid.model()->shownText(row, col).trimmed();
+    const DocObjectPtr owner = m_grid.DocOB()->ScriptOB();
+    if (!(owner ? *owner : *m_grid.DocOB()).bShowToolTips())
         return fullyShown ? QString() : shown;
     QString name = cell->expr();
     if (!name.isEmpty() && !name.startsWith(QLatin1Char('@')))
         name = QELDataMap::instance()
-                   .Translate(name, lang::Identifiers, UIStrings::UILanguage(), m_ctx.data ? m_ctx.data->serverID() : 1)
+                   .Translate(name, lang::Identifiers, UIStrings::UILanguage(), m_side->serverID())
                    .toText();
     const QString description = cell->text(CellInfo::Description);
     const QString head = description.isEmpty() ? name : name + QStringLiteral(": ") + description;
     // A number that is nothing is not worth a line.
-    if (const Variant v = m_ctx.model->stored(row, col); v.isNumeric() && v.toDouble() == 0)
+    if (const Variant v = m_grid.model()->stored(row, col); v.isNumeric() && v.toDouble() == 0)
         shown.clear();
     if (!shown.isEmpty() && !head.isEmpty())
         return shown + QStringLiteral("\n--\n") + head;
@@ -178,7 +177,7 @@ QString GridColumns::CellTip(int row, int col, bool fullyShown)
 
 QString GridColumns::fieldTranslationSuffix() const
 {
-    const QString code = m_ctx.userOptionOn(QStringLiteral("GDocument"), QStringLiteral("FieldTranslation"))
+    const QString code = m_side->userOptionOn(QStringLiteral("GDocument"), QStringLiteral("FieldTranslation"))
                              ? UIStrings::GetUIString(0)
                              : QString();
     return code.isEmpty() ? QString() : QLatin1Char('_') + code;
@@ -186,14 +185,15 @@ QString GridColumns::fieldTranslationSuffix() const
 
 bool GridColumns::resolveTranslation(CellInfo& cell, const QString& suffix)
 {
-    if (!m_ctx.sheet || cell.number(CellInfo::Translated) == 0 || cell.text(CellInfo::TranslationSuffix) != SuffixUnknown)
+    if (!m_grid.SheetOB() || cell.number(CellInfo::Translated) == 0
+        || cell.text(CellInfo::TranslationSuffix) != SuffixUnknown)
         return false;
     // The cell reads its field's translation when the data has one: a list's
     // shown field in the list's table, a path through links, or a field of the rows.
     const auto has = [&]() -> bool {
         if (suffix.isEmpty())
             return false;
-        const ds::CachePtr rows = m_ctx.sheet->Data();
+        const ds::CachePtr rows = m_grid.SheetOB()->Data();
         if (cell.type() == celltype::CsvList) {
             const QString table = cell.text(CellInfo::ListShowTable);
             const QString shown = cell.text(CellInfo::ListShowField);
@@ -226,8 +226,8 @@ bool GridColumns::resolveTranslations()
 {
     std::optional<QString> suffix;
     bool changed = false;
-    for (const auto& cell : m_ctx.cells) {
-        if (!m_ctx.sheet || cell->number(CellInfo::Translated) == 0
+    for (const auto& cell : m_grid.cells()) {
+        if (!m_grid.SheetOB() || cell->number(CellInfo::Translated) == 0
             || cell->text(CellInfo::TranslationSuffix) != SuffixUnknown)
             continue;
         if (!suffix)
@@ -237,12 +237,23 @@ bool GridColumns::resolveTranslations()
     return changed;
 }
 
+void GridColumns::followLanguage()
+{
+    // Translated cells learn their field once; a changed field is read again.
+    if (resolveTranslations()) {
+        applyColumns();
+        m_grid.RefreshDisplay();
+    }
+    // A caption of the language may be longer than the column.
+    widenColumnsToCaptions();
+}
+
 Variant GridColumns::translatedValue(int col, const Variant& stored)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (!cell)
         return stored;
-    const int16_t server = m_ctx.data ? m_ctx.data->serverID() : int16_t(1);
+    const int16_t server = m_side->serverID();
     if (cell->tempCType() == celltype::Structure)
         return QELDataMap::instance().Translate(stored.toText(), lang::Identifiers, UIStrings::UILanguage(), server);
     // A list cell shows the texts of the IDs (or other saved values) it holds.
@@ -256,10 +267,10 @@ Variant GridColumns::translatedValue(int col, const Variant& stored)
 
 QString GridColumns::storedTextOf(int col, const QString& typed) const
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (!cell || typed.trimmed().isEmpty() || !grid::GridModel::isTranslated(*cell))
         return typed;
-    const int16_t server = m_ctx.data ? m_ctx.data->serverID() : int16_t(1);
+    const int16_t server = m_side->serverID();
     if (cell->tempCType() == celltype::Structure)
         return QELDataMap::instance().Translate(typed, UIStrings::UILanguage(), lang::Identifiers, server).toText();
     if (cell->tempCType() != celltype::CsvList)
@@ -278,29 +289,29 @@ QString GridColumns::storedTextOf(int col, const QString& typed) const
 
 bool GridColumns::RefreshLayout()
 {
-    if (m_ctx.cells.empty())
+    if (m_grid.cells().empty())
         return false;
-    const bool all = m_ctx.doc->DesignMode() || m_ctx.doc->ViewAllFieldsMode();
-    if (m_ctx.dataChanged || m_ctx.rowEditActive || m_ctx.newRowAdded) {
+    const bool all = m_grid.DocOB()->DesignMode() || m_grid.DocOB()->ViewAllFieldsMode();
+    if (m_side->rowEdited()) {
         // The row being edited keeps its edits: only which columns show follows the mode.
-        for (std::size_t i = 0; i < m_ctx.cells.size(); ++i)
-            m_ctx.view->setColumnHidden(int(i), !(m_ctx.cells[i]->visible() || all));
+        for (std::size_t i = 0; i < m_grid.cells().size(); ++i)
+            m_grid.GridCtrl()->setColumnHidden(int(i), !(m_grid.cells()[i]->visible() || all));
         return true;
     }
-    m_ctx.view->setUpdatesEnabled(false);
+    m_grid.GridCtrl()->setUpdatesEnabled(false);
     const Variant at = m_grid.Bookmark();
     const int col = m_grid.Col();
     resolveTranslations();
-    for (const auto& cell : m_ctx.cells)
+    for (const auto& cell : m_grid.cells())
         columnLoad(*cell);
     applyColumns();
-    if (m_ctx.sheet) {
-        m_ctx.doc->DataBKM = at;
+    if (m_grid.SheetOB()) {
+        m_grid.DocOB()->DataBKM = at;
         m_grid.Rebind();
     }
-    if (col >= 0 && col < m_grid.cellCount() && m_grid.Row() >= 0 && !m_ctx.view->isColumnHidden(col))
+    if (col >= 0 && col < m_grid.cellCount() && m_grid.Row() >= 0 && !m_grid.GridCtrl()->isColumnHidden(col))
         m_grid.setCurrentCell(m_grid.Row(), col);
-    m_ctx.view->setUpdatesEnabled(true);
+    m_grid.GridCtrl()->setUpdatesEnabled(true);
     return true;
 }
 
@@ -312,38 +323,39 @@ void GridColumns::setFixedCols(int count)
     if (count > 0 && !m_frozen) {
         // A second view over the same rows and selection lies over the left
         // columns; the main view scrolls beneath it.
-        m_frozen = new QTableView(m_ctx.view);
-        m_frozen->setModel(m_ctx.model);
-        m_frozen->setSelectionModel(m_ctx.view->selectionModel());
+        m_frozen = new QTableView(m_grid.GridCtrl());
+        m_frozen->setModel(m_grid.model());
+        m_frozen->setSelectionModel(m_grid.GridCtrl()->selectionModel());
         m_frozen->setFocusPolicy(Qt::NoFocus);
         m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_frozen->setSelectionBehavior(m_ctx.view->selectionBehavior());
-        m_frozen->setSelectionMode(m_ctx.view->selectionMode());
+        m_frozen->setSelectionBehavior(m_grid.GridCtrl()->selectionBehavior());
+        m_frozen->setSelectionMode(m_grid.GridCtrl()->selectionMode());
         m_frozen->verticalHeader()->hide();
         m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_frozen->setVerticalScrollMode(m_ctx.view->verticalScrollMode());
-        m_frozen->verticalHeader()->setDefaultSectionSize(m_ctx.view->verticalHeader()->defaultSectionSize());
-        m_frozen->setWordWrap(m_ctx.view->wordWrap());
+        m_frozen->setVerticalScrollMode(m_grid.GridCtrl()->verticalScrollMode());
+        m_frozen->verticalHeader()->setDefaultSectionSize(m_grid.GridCtrl()->verticalHeader()->defaultSectionSize());
+        m_frozen->setWordWrap(m_grid.GridCtrl()->wordWrap());
         m_frozen->setFrameShape(QFrame::NoFrame);
         m_frozen->horizontalHeader()->setHighlightSections(false);
-        m_frozen->horizontalHeader()->setFont(m_ctx.view->horizontalHeader()->font());
+        m_frozen->horizontalHeader()->setFont(m_grid.GridCtrl()->horizontalHeader()->font());
         // Its header sorts like the grid's own.
         QObject::connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, &m_grid, [this](int col) {
             m_grid.HeaderClick(col, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
         });
-        QObject::connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, m_ctx.view->verticalScrollBar(),
-                &QAbstractSlider::setValue);
-        QObject::connect(m_ctx.view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
-                &QAbstractSlider::setValue);
-        QObject::connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, &m_grid, [this](int col, int, int pixels) {
-            if (col < m_fixedCols && m_ctx.view->columnWidth(col) != pixels)
-                m_ctx.view->setColumnWidth(col, pixels);
-        });
+        QObject::connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged,
+                         m_grid.GridCtrl()->verticalScrollBar(), &QAbstractSlider::setValue);
+        QObject::connect(m_grid.GridCtrl()->verticalScrollBar(), &QAbstractSlider::valueChanged,
+                         m_frozen->verticalScrollBar(), &QAbstractSlider::setValue);
+        QObject::connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, &m_grid,
+                         [this](int col, int, int pixels) {
+                             if (col < m_fixedCols && m_grid.GridCtrl()->columnWidth(col) != pixels)
+                                 m_grid.GridCtrl()->setColumnWidth(col, pixels);
+                         });
         // A double click in a frozen cell edits it in the grid itself.
         QObject::connect(m_frozen, &QAbstractItemView::doubleClicked, &m_grid, [this](const QModelIndex& index) {
-            m_ctx.view->setCurrentIndex(index);
-            m_ctx.view->editCell(index);
+            m_grid.GridCtrl()->setCurrentIndex(index);
+            m_grid.GridCtrl()->editCell(index);
         });
         m_fixedCols = count;
         m_frozen->show();
@@ -361,48 +373,48 @@ void GridColumns::syncFrozen()
     if (!m_frozen)
         return;
     int width = 0;
-    for (int c = 0; c < m_ctx.model->columnCount(); ++c) {
-        const bool frozen = c < m_fixedCols && !m_ctx.view->isColumnHidden(c);
+    for (int c = 0; c < m_grid.model()->columnCount(); ++c) {
+        const bool frozen = c < m_fixedCols && !m_grid.GridCtrl()->isColumnHidden(c);
         m_frozen->setColumnHidden(c, !frozen);
         if (frozen) {
-            m_frozen->setColumnWidth(c, m_ctx.view->columnWidth(c));
-            width += m_ctx.view->columnWidth(c);
+            m_frozen->setColumnWidth(c, m_grid.GridCtrl()->columnWidth(c));
+            width += m_grid.GridCtrl()->columnWidth(c);
         }
     }
-    m_frozen->horizontalHeader()->setFixedHeight(m_ctx.view->horizontalHeader()->height());
-    const int frame = m_ctx.view->frameWidth();
-    m_frozen->setGeometry(frame + m_ctx.view->verticalHeader()->width(), frame, width,
-                          m_ctx.view->viewport()->height() + m_ctx.view->horizontalHeader()->height());
-    m_frozen->verticalScrollBar()->setValue(m_ctx.view->verticalScrollBar()->value());
+    m_frozen->horizontalHeader()->setFixedHeight(m_grid.GridCtrl()->horizontalHeader()->height());
+    const int frame = m_grid.GridCtrl()->frameWidth();
+    m_frozen->setGeometry(frame + m_grid.GridCtrl()->verticalHeader()->width(), frame, width,
+                          m_grid.GridCtrl()->viewport()->height() + m_grid.GridCtrl()->horizontalHeader()->height());
+    m_frozen->verticalScrollBar()->setValue(m_grid.GridCtrl()->verticalScrollBar()->value());
 }
 
 
 void GridColumns::gridLoad()
 {
-    if (m_ctx.cells.empty()) {
+    if (m_grid.cells().empty()) {
         // Nothing designed: the key column of the data, or "(New)".
         auto cell = CellInfo::make();
         cell->setSlot(CellInfo::LOID, Variant(grid::StandInLoid));
         cell->setEditable(false);
         cell->setVisible(true);
-        if (m_ctx.sheet) {
+        if (m_grid.SheetOB()) {
             cell->setType(celltype::Data);
             cell->setExpr(QStringLiteral("ID"));
             cell->setCaption(QStringLiteral("(ID)"));
         } else {
             cell->setCaption(UIStrings::GetUIString(grid::textid::New));
         }
-        m_ctx.cells.push_back(cell);
-        m_ctx.buildState = 2;
+        m_side->addCell(cell);
+        m_built = false;
     } else {
-        m_ctx.buildState = 3;
+        m_built = true;
     }
     // The block reads name the columns they need; the cache's own field list
     // stays whole (narrowing it would re-open the host's rows and hide the
     // fields the header and the row save read).
     // Translated cells read the field of the user's language when the data has one.
     resolveTranslations();
-    for (const auto& cell : m_ctx.cells)
+    for (const auto& cell : m_grid.cells())
         columnLoad(*cell);
     applyColumns();
 }
@@ -414,16 +426,16 @@ void GridColumns::columnLoad(CellInfo& cell)
     cell.setSlot(CellInfo::Editing, Variant(false));
     // A column showing a field of the group's record (GroupLink "Partner": "Partner.Name").
     cell.setSlot(CellInfo::InGroupRecord,
-                 Variant(!m_ctx.cellStyles->GroupLink().isEmpty()
-                         && cell.expr().startsWith(m_ctx.cellStyles->GroupLink() + QLatin1Char('.'), Qt::CaseInsensitive)));
+                 Variant(!m_grid.GroupLink().isEmpty()
+                         && cell.expr().startsWith(m_grid.GroupLink() + QLatin1Char('.'), Qt::CaseInsensitive)));
     if (cell.type() == celltype::Currency || cell.type() == celltype::RefCurrency)
-        cell.setCurrencyView(m_ctx.doc->CurrencyMode());
+        cell.setCurrencyView(m_grid.DocOB()->CurrencyMode());
     const QString expr = cell.expr();
-    if (cell.dataType() == datatype::Unknown && m_ctx.sheet) {
+    if (cell.dataType() == datatype::Unknown && m_grid.SheetOB()) {
         const bool plain = !expr.contains(QLatin1Char('.')) && !expr.startsWith(QLatin1Char('@'))
                            && cell.text(CellInfo::ListShowTable).isEmpty();
         if (plain) {
-            const ds::CachePtr cache = m_ctx.sheet->Data();
+            const ds::CachePtr cache = m_grid.SheetOB()->Data();
             const int f = cache->fieldIndex(expr);
             if (f >= 0) {
                 const ds::FieldDef& def = cache->fieldDefs()[std::size_t(f)];
@@ -436,7 +448,7 @@ void GridColumns::columnLoad(CellInfo& cell)
         }
     }
     const QString format = cell.format();
-    if (cell.dataType() == datatype::Unknown && m_ctx.sheet && !format.isEmpty()) {
+    if (cell.dataType() == datatype::Unknown && m_grid.SheetOB() && !format.isEmpty()) {
         if (format.contains(QLatin1String("Date"), Qt::CaseInsensitive))
             cell.setSlot(CellInfo::DataType, Variant(datatype::Date));
         // A mask in braces types text ("{00-00}"), however many digits it has.
@@ -451,10 +463,10 @@ void GridColumns::columnLoad(CellInfo& cell)
 void GridColumns::applyColumns()
 {
     std::vector<GridColumn> columns;
-    const bool many = m_ctx.cells.size() > 1;
+    const bool many = m_grid.cells().size() > 1;
     bool required = false;
-    for (std::size_t i = 0; i < m_ctx.cells.size(); ++i) {
-        auto& cell = m_ctx.cells[i];
+    for (std::size_t i = 0; i < m_grid.cells().size(); ++i) {
+        auto& cell = m_grid.cells()[i];
         cell->setSlot(CellInfo::Col, Variant(int(i)));
         QString field = cell->expr();
         if (cell->tempCType() == celltype::LinkTable && !cell->text(CellInfo::ValueFilter).isEmpty()
@@ -465,16 +477,16 @@ void GridColumns::applyColumns()
         columns.push_back(GridColumn{cell, field});
         required = required || cell->flag(CellInfo::Required);
     }
-    m_ctx.requiredFieldsExist = required;
-    m_ctx.dropDowns->forgetLists();   // kept by column index
-    m_ctx.model->setColumns(std::move(columns));
-    const bool all = m_ctx.doc->ViewAllFieldsMode() || m_ctx.doc->DesignMode();
+    m_grid.setRequiredFieldsExist(required);
+    m_side->forgetLookupLists();  // kept by column index
+    m_grid.model()->setColumns(std::move(columns));
+    const bool all = m_grid.DocOB()->ViewAllFieldsMode() || m_grid.DocOB()->DesignMode();
     // The grid sets the widths here: nothing is written back to the cells.
     const QScopedValueRollback<bool> applying(m_applyingWidths, true);
-    for (std::size_t i = 0; i < m_ctx.cells.size(); ++i) {
-        const auto& cell = m_ctx.cells[i];
+    for (std::size_t i = 0; i < m_grid.cells().size(); ++i) {
+        const auto& cell = m_grid.cells()[i];
         applyColumnWidth(int(i));
-        m_ctx.view->setColumnHidden(int(i), !(cell->visible() || all));
+        m_grid.GridCtrl()->setColumnHidden(int(i), !(cell->visible() || all));
     }
     if (m_fixedCols > 0)
         setFixedCols(m_fixedCols);
@@ -482,15 +494,15 @@ void GridColumns::applyColumns()
 
 void GridColumns::applyColumnWidth(int col)
 {
-    const int width = m_ctx.cells[std::size_t(col)]->width() / grid::TwipsPerPixel;
+    const int width = m_grid.cells()[std::size_t(col)]->width() / grid::TwipsPerPixel;
     const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     if (width >= MinLayoutWidthPixels)
-        m_ctx.view->setColumnWidth(col, std::max(width, leastWidth(col)));
+        m_grid.GridCtrl()->setColumnWidth(col, std::max(width, leastWidth(col)));
 }
 
 int GridColumns::captionWidth(int col) const
 {
-    QHeaderView* header = m_ctx.view->horizontalHeader();
+    QHeaderView* header = m_grid.GridCtrl()->horizontalHeader();
     return header->isSectionHidden(col) ? 0 : header->sectionSizeHint(col);
 }
 
@@ -498,10 +510,11 @@ int GridColumns::leastWidth(int col) const
 {
     int least = captionWidth(col);
     // A date beside the current cell's button: the whole date stays in view.
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (cell && cell->tempCType() == celltype::Data && m_grid.hasCellButton(col)) {
-        const QFontMetrics metrics(m_ctx.view->font());
-        const int margin = m_ctx.view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_ctx.view) + 1;
+        const QFontMetrics metrics(m_grid.GridCtrl()->font());
+        const int margin
+            = m_grid.GridCtrl()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid.GridCtrl()) + 1;
         const int date = metrics.horizontalAdvance(DatePattern::current().format(QDate(2028, 12, 28)));
         least = std::max(least, date + 2 * margin + grid::GridDelegate::ButtonSide + 2);
     }
@@ -511,12 +524,15 @@ int GridColumns::leastWidth(int col) const
 void GridColumns::widenColumnsToCaptions()
 {
     const QScopedValueRollback<bool> applying(m_applyingWidths, true);
-    for (int col = 0; col < m_ctx.model->columnCount(); ++col)
-        if (m_ctx.view->columnWidth(col) >= MinLayoutWidthPixels && m_ctx.view->columnWidth(col) < leastWidth(col))
-            m_ctx.view->setColumnWidth(col, leastWidth(col));
+    for (int col = 0; col < m_grid.model()->columnCount(); ++col)
+        if (m_grid.GridCtrl()->columnWidth(col) >= MinLayoutWidthPixels
+            && m_grid.GridCtrl()->columnWidth(col) < leastWidth(col))
+            m_grid.GridCtrl()->setColumnWidth(col, leastWidth(col));
 }
 
-GridColumns::GridColumns(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+GridColumns::GridColumns(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+GridColumns::~GridColumns() = default;
 
 }  // namespace qel::grid
 
@@ -551,23 +567,24 @@ void QELGrid::setFixedCols(int count)
 
 // --- scroll bars, border and fonts ---------------------------------------------------------------------------
 
+int QELGrid::ScrollBars() const
+{
+    return m_ctx->view->scrollBars();
+}
+
 void QELGrid::setScrollBars(int mode)
 {
-    using namespace grid::scrollbars;
-    m_ctx->scrollBars = mode >= None && mode <= Automatic ? mode : Automatic;
-    const auto policy = [&](int along) {
-        if (m_ctx->scrollBars == Automatic)
-            return Qt::ScrollBarAsNeeded;
-        return m_ctx->scrollBars == along || m_ctx->scrollBars == Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-    };
-    m_ctx->view->setHorizontalScrollBarPolicy(policy(Horizontal));
-    m_ctx->view->setVerticalScrollBarPolicy(policy(Vertical));
+    m_ctx->view->setScrollBars(mode);
+}
+
+int QELGrid::BorderStyle() const
+{
+    return m_ctx->view->borderStyle();
 }
 
 void QELGrid::setBorderStyle(int style)
 {
-    m_ctx->borderStyle = style == grid::border::None ? grid::border::None : grid::border::Single;
-    m_ctx->view->setFrameShape(m_ctx->borderStyle == grid::border::None ? QFrame::NoFrame : QFrame::StyledPanel);
+    m_ctx->view->setBorderStyle(style);
 }
 
 QFont QELGrid::GridFont() const
@@ -628,11 +645,11 @@ void QELGrid::applyStoredLook(const layout::LayoutObject& layout)
     // gives way to the window's under the next layout that names none.
     const std::optional<QFont> font = storedFont(layout.text(slots->font));
     const std::optional<QFont> headFont = storedFont(layout.text(slots->headFont));
-    if (font || m_ctx->layoutFonts)
+    if (font || m_ctx->view->layoutFonts())
         setGridFont(font.value_or(QFont()));
-    if (headFont || m_ctx->layoutFonts)
+    if (headFont || m_ctx->view->layoutFonts())
         setHeadFont(headFont.value_or(QFont()));
-    m_ctx->layoutFonts = font || headFont;
+    m_ctx->view->setLayoutFonts(font || headFont);
 }
 
 }  // namespace qel

@@ -18,11 +18,11 @@ namespace qel::grid {
 
 GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()), dialogs(&standardCellDialogs())
 {
-    binding = std::make_unique<GridBinding>(*this);
-    columns = std::make_unique<GridColumns>(*this);
+    binding = std::make_unique<GridBinding>(grid, bindingSide(*this));
+    columns = std::make_unique<GridColumns>(grid, columnsSide(*this));
     footer = std::make_unique<GridFooterTotals>(grid, footerSide(*this));
     docRequests = std::make_unique<GridDocRequests>(grid, docRequestsSide(*this));
-    requests = std::make_unique<GridRequests>(*this);
+    requests = std::make_unique<GridRequests>(grid, requestsSide(*this));
     treeMode = std::make_unique<GridTreeMode>(grid, treeModeSide(*this));
     designer = std::make_unique<GridDesigner>(grid, designerSide(*this));
     filters = std::make_unique<GridFilterState>(grid, filterSide(*this));
@@ -32,7 +32,7 @@ GridContext::GridContext(QELGrid& grid) : face(grid), doc(QELDocObject::create()
     cellEdit = std::make_unique<GridCellEdit>(*this);
     rowSave = std::make_unique<GridRowSave>(*this);
     keyboard = std::make_unique<GridKeyboard>(grid, keyboardSide(*this));
-    dropDowns = std::make_unique<GridDropDowns>(*this);
+    dropDowns = std::make_unique<GridDropDowns>(grid, dropDownsSide(*this));
     quickFind = std::make_unique<GridQuickFind>(grid, quickFindSide(*this));
     cellButtons = std::make_unique<GridCellButtons>(grid, cellButtonsSide(*this));
     linkForms = std::make_unique<GridLinkForms>(grid, linkFormsSide(*this));

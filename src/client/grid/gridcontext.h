@@ -32,7 +32,6 @@ class BrowInfo;
 namespace grid {
 
 class CellDialogs;
-class DropDown;
 class GridBinding;
 class GridCellButtons;
 class GridCellEdit;
@@ -95,44 +94,27 @@ struct GridContext {
     DocObjectPtr doc;
     GridView* view = nullptr;
     GridModel* model = nullptr;
-    DropDown* drop = nullptr;
     SDObjectPtr data;      // the host's data object
     SDObjectPtr sheet;     // the data shown (SheetOB)
     SDObjectPtr rowEdit;   // the row-edit cache (rowCache mode)
     std::vector<std::shared_ptr<layout::CellInfo>> cells;
-    int buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
-    std::shared_ptr<layout::BrowInfo> browInfo;
     CellDialogs* dialogs = nullptr;
     std::vector<QString> selectionOrder;   // bookmarks (as text) of the selected rows, as they were selected
 
     // The switches the host sets through the face.
     bool fullCache = false;
     bool locked = false;
-    bool allowAddNew = false;
-    bool allowDelete = false;
     bool allowUpdate = true;
     bool allowRowSelect = true;
-    int scrollBars = 4;    // grid::scrollbars::Automatic
-    int borderStyle = 1;   // grid::border::Single
-    bool layoutFonts = false;   // the fonts in force came from a layout
-    bool autoSave = true;
-    bool autoNew = false;
     bool requiredFieldsExist = true;
 
     // Binding and the row being edited.
-    bool shown = false;
-    bool rebindPending = false;
-    bool refreshPending = false;
-    bool gridClosed = false;
-    bool gridDisabled = false;
     bool rowEditActive = false;
     bool newRowAdded = false;
     bool onAddNewRan = false;
     bool dataChanged = false;    // the view's DataChanged: the current row has cell changes
     Variant editRowBookmark;     // Null while the edited row is new
     Variant newRowBookmark;
-    Variant deferredBookmark;
-    Variant requestedBookmark;
     QString cellError;
     QString status;
 

@@ -1,7 +1,6 @@
 // The grid's look-up lists: which list a column offers, the drop-down under
 // the current cell and what a choice writes.
 #include "client/grid/griddropdowns.h"
-#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellvalue.h"
@@ -24,24 +23,26 @@ namespace qel {
 
 using layout::CellInfo;
 
-grid::GridDropDowns::GridDropDowns(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+grid::GridDropDowns::GridDropDowns(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
+grid::GridDropDowns::~GridDropDowns() = default;
 
 std::optional<grid::ValueList> grid::GridDropDowns::valueListOf(int col)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (!cell)
         return std::nullopt;
     switch (cell->tempCType()) {
     case celltype::YesNo:
         // A locked grid shows Yes and No but offers no list.
-        if (m_ctx.locked)
+        if (m_grid.Locked())
             return std::nullopt;
         return grid::ValueList::yesNo();
     case celltype::Select: {
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
             // The script leaves its list in ListValues and answers whether it made one.
             initProxies(col);
-            const bool made = m_ctx.runScript(script).isTrue();
+            const bool made = m_side->runScript(script).isTrue();
             cell->setSlot(CellInfo::ScriptResult, Variant(made));
             if (made)
                 if (auto list = grid::ValueList::fromArray(cell->slot(CellInfo::ListValues)))
@@ -59,8 +60,8 @@ std::optional<grid::ValueList> grid::GridDropDowns::valueListOf(int col)
             return std::nullopt;
         // The texts the column's rows already hold.
         QStringList texts;
-        for (int r = 0; r < m_ctx.model->rowCount(); ++r)
-            texts << m_ctx.model->shownText(r, col);
+        for (int r = 0; r < m_grid.model()->rowCount(); ++r)
+            texts << m_grid.model()->shownText(r, col);
         return grid::ValueList::distinctTexts(texts);
     }
 }
@@ -68,11 +69,11 @@ std::optional<grid::ValueList> grid::GridDropDowns::valueListOf(int col)
 int32_t grid::GridDropDowns::currentRowId()
 {
     try {
-        const Variant bookmark = m_ctx.editedRowBookmark();
+        const Variant bookmark = m_side->editedRowBookmark();
         if (bookmark.isNull() || bookmark.isEmpty())
             return 0;
-        m_ctx.positionSheet(bookmark);
-        return m_ctx.sheet->Data()->Field(QStringLiteral("ID")).toLongOr(0);
+        m_side->positionSheet(bookmark);
+        return m_grid.SheetOB()->Data()->Field(QStringLiteral("ID")).toLongOr(0);
     } catch (const Error&) {
         reportIgnoredError();   // a row without an ID links nothing
         return 0;
@@ -81,13 +82,13 @@ int32_t grid::GridDropDowns::currentRowId()
 
 grid::LinkSource grid::GridDropDowns::linkSourceOf(int col) const
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (!cell)
         return {};
     const int type = cell->tempCType();
     if (type != celltype::Link && type != celltype::LinkCombo && type != celltype::LinkDrop)
         return {};
-    const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
+    const ds::CachePtr data = m_grid.SheetOB() ? m_grid.SheetOB()->Data() : nullptr;
     return grid::linkSourceOf(*cell, [&](const QString& name) {
         grid::LinkedField f;
         if (!data)
@@ -105,10 +106,10 @@ grid::LinkSource grid::GridDropDowns::linkSourceOf(int col) const
 
 grid::LinkSource grid::GridDropDowns::linkTableSourceOf(int col) const
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (!cell || cell->tempCType() != celltype::LinkTable)
         return {};
-    const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
+    const ds::CachePtr data = m_grid.SheetOB() ? m_grid.SheetOB()->Data() : nullptr;
     return grid::linkTableSourceOf(*cell, [&](const QString& path) {
         // The structure answers for the path; the layout's text never reaches a statement.
         if (!data)
@@ -132,14 +133,14 @@ grid::LinkSource grid::GridDropDowns::lookupSourceOf(int col) const
 
 std::unique_ptr<grid::LinkList> grid::GridDropDowns::linkListOf(int col)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     grid::LinkSource link = lookupSourceOf(col);
-    if (!cell || !link.valid || !m_ctx.sheet || !m_ctx.sheet->Data())
+    if (!cell || !link.valid || !m_grid.SheetOB() || !m_grid.SheetOB()->Data())
         return nullptr;
     const bool linkTable = cell->tempCType() == celltype::LinkTable;
     // A link path's rows are kept to the cell's input filter and link filter.
     if (linkTable || cell->expr().contains(QLatin1Char('.')))
-        link.filter = m_ctx.doc->GetCombinedLinkFilter(cell);
+        link.filter = m_grid.DocOB()->GetCombinedLinkFilter(cell);
     if (!link.ownerColumn.isEmpty()) {
         // A sub-object's rows: those of the current row only (the column
         // is the structure's, the ID a number; a new row has none saved).
@@ -151,12 +152,12 @@ std::unique_ptr<grid::LinkList> grid::GridDropDowns::linkListOf(int col)
     // archive options changed (the window's form reads them again with the
     // archive condition asked below, which ends the mark).
     const bool reread = cell->flag(CellInfo::Stale) || cell->flag(CellInfo::Refresh)
-                        || (!linkTable && m_ctx.doc->FInfo() && FormInfo::archiveSettingsStale());
+                        || (!linkTable && m_grid.DocOB()->FInfo() && FormInfo::archiveSettingsStale());
     std::unique_ptr<grid::LinkList> list = m_lookupLists.rows(
-        col, link, m_ctx.sheet->Data(), reread,
+        col, link, m_grid.SheetOB()->Data(), reread,
         linkTable ? grid::LinkListStore::ArchiveFilter()
                   : grid::LinkListStore::ArchiveFilter(
-                        [this](const QString& type) { return m_ctx.doc->GetArchiveFilter(type, QString()); }));
+                      [this](const QString& type) { return m_grid.DocOB()->GetArchiveFilter(type, QString()); }));
     if (list && cell->text(CellInfo::Script).isEmpty())
         cell->setSlot(CellInfo::Stale, Variant(false));
     if (list)
@@ -166,12 +167,12 @@ std::unique_ptr<grid::LinkList> grid::GridDropDowns::linkListOf(int col)
 
 bool grid::GridDropDowns::hasDropDown(int col) const
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     if (!cell)
         return false;
     const int type = cell->tempCType();
     if (type == celltype::YesNo)
-        return !m_ctx.locked;
+        return !m_grid.Locked();
     return type == celltype::Select || lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
@@ -186,17 +187,17 @@ bool grid::GridDropDowns::beginLookupEdit(int col)
 
 bool grid::GridDropDowns::DropOpen() const
 {
-    return m_ctx.drop && m_ctx.drop->isVisible();
+    return m_drop && m_drop->isVisible();
 }
 
 bool grid::GridDropDowns::OpenDropDown(int col, const QString& typed)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.DD_DropDownOpen"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.DD_DropDownOpen"), Proc::LocalTop);
     return p.run(false, [&] {
         if (col < 0)
             col = m_grid.Col();
-        const auto cell = m_ctx.cellAt(col);
-        if (!cell || m_grid.Row() < 0 || m_ctx.locked || m_ctx.doc->Locked())
+        const auto cell = cellAt(m_grid, col);
+        if (!cell || m_grid.Row() < 0 || m_grid.Locked() || m_grid.DocOB()->Locked())
             return false;
         std::optional<grid::ValueList> values = valueListOf(col);
         std::unique_ptr<grid::LinkList> links;
@@ -210,41 +211,41 @@ bool grid::GridDropDowns::OpenDropDown(int col, const QString& typed)
         if (!beginLookupEdit(col))
             return false;
         const int row = m_grid.Row();
-        if (!m_ctx.drop) {
-            m_ctx.drop = new grid::DropDown(&m_grid);
-            QObject::connect(m_ctx.drop, &grid::DropDown::chosen, &m_grid, [this](int chosenRow) {
+        if (!m_drop) {
+            m_drop = new grid::DropDown(&m_grid);
+            QObject::connect(m_drop, &grid::DropDown::chosen, &m_grid, [this](int chosenRow) {
                 const int c = m_dropColumn;
                 m_dropHandedOn = true;
-                m_ctx.drop->hide();
+                m_drop->hide();
                 m_dropHandedOn = false;
                 chooseDropRow(c, chosenRow);
-                m_ctx.view->setFocus();
+                m_grid.GridCtrl()->setFocus();
             });
-            QObject::connect(m_ctx.drop, &grid::DropDown::unmatched, &m_grid, [this](const QString& text) {
+            QObject::connect(m_drop, &grid::DropDown::unmatched, &m_grid, [this](const QString& text) {
                 m_dropHandedOn = true;
                 unmatchedLookupText(m_dropColumn, text);
                 m_dropHandedOn = false;
             });
-            QObject::connect(m_ctx.drop, &grid::DropDown::closed, &m_grid, [this] { dropDownClosed(); });
-            QObject::connect(m_ctx.drop, &grid::DropDown::searchRefused, &m_grid, [this](const QString& reason) {
-                m_ctx.setStatus(reason);
+            QObject::connect(m_drop, &grid::DropDown::closed, &m_grid, [this] { dropDownClosed(); });
+            QObject::connect(m_drop, &grid::DropDown::searchRefused, &m_grid, [this](const QString& reason) {
+                m_side->setStatus(reason);
                 docBeep();
             });
         }
         int current = -1;
         if (values) {
-            current = values->indexOfValue(m_ctx.model->stored(row, col));
-            m_ctx.drop->model().setValueList(std::move(*values));
+            current = values->indexOfValue(m_grid.model()->stored(row, col));
+            m_drop->model().setValueList(std::move(*values));
         } else {
             current = links->rowOfId(linkedIdOf(col));
-            m_ctx.drop->model().setLinkList(std::move(links));
+            m_drop->model().setLinkList(std::move(links));
         }
         m_dropColumn = col;
-        const QRect rect = m_ctx.view->visualRect(m_ctx.model->index(row, col));
-        const QPoint topLeft = m_ctx.view->viewport()->mapToGlobal(rect.topLeft());
-        m_ctx.drop->popup(QRect(topLeft, rect.size()), current);
+        const QRect rect = m_grid.GridCtrl()->visualRect(m_grid.model()->index(row, col));
+        const QPoint topLeft = m_grid.GridCtrl()->viewport()->mapToGlobal(rect.topLeft());
+        m_drop->popup(QRect(topLeft, rect.size()), current);
         if (!typed.isEmpty())
-            m_ctx.drop->typeText(typed);
+            m_drop->typeText(typed);
         return true;
     });
 }
@@ -252,7 +253,7 @@ bool grid::GridDropDowns::OpenDropDown(int col, const QString& typed)
 void grid::GridDropDowns::dropDownClosed()
 {
     // A Tab or Enter that opened the list moves nothing once it is closed.
-    m_ctx.keyboard->setCellMoveDirection(grid::move::None);
+    m_side->dropPendingMove();
     if (m_dropHandedOn)
         return;   // the choice (or the quick find, the link form) writes and ends the edit
     // Closed without a choice (Esc, a click elsewhere): nothing written, also
@@ -268,14 +269,14 @@ Variant grid::GridDropDowns::linkedIdOf(int col)
     try {
         // The row being edited holds the latest choice (a field of the
         // list's query alone is read from the list's row).
-        if (m_grid.rowCache && m_ctx.rowEditActive && m_ctx.rowEdit
-            && m_ctx.rowEdit->Data()->fieldIndex(link.keyField) >= 0)
-            return m_ctx.rowEdit->Data()->Field(link.keyField);
-        const Variant bookmark = m_ctx.editedRowBookmark();
+        if (m_grid.rowCache && m_side->rowEditActive() && m_grid.rowEditData()
+            && m_grid.rowEditData()->Data()->fieldIndex(link.keyField) >= 0)
+            return m_grid.rowEditData()->Data()->Field(link.keyField);
+        const Variant bookmark = m_side->editedRowBookmark();
         if (bookmark.isNull() || bookmark.isEmpty())
             return Variant();
-        m_ctx.positionSheet(bookmark);
-        return m_ctx.sheet->Data()->Field(link.keyField);
+        m_side->positionSheet(bookmark);
+        return m_grid.SheetOB()->Data()->Field(link.keyField);
     } catch (const Error&) {
         reportIgnoredError();   // a new row links to nothing yet
         return Variant();
@@ -284,15 +285,15 @@ Variant grid::GridDropDowns::linkedIdOf(int col)
 
 bool grid::GridDropDowns::typesIntoLookup(int col) const
 {
-    const auto cell = m_ctx.cellAt(col);
-    if (!cell || m_ctx.locked || !cell->editable())
+    const auto cell = cellAt(m_grid, col);
+    if (!cell || m_grid.Locked() || !cell->editable())
         return false;
     return lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
 bool grid::GridDropDowns::unmatchedLookupText(int col, const QString& typed)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     const QString text = typed.trimmed();
     if (!cell || text.isEmpty())
         return false;
@@ -305,20 +306,21 @@ bool grid::GridDropDowns::unmatchedLookupText(int col, const QString& typed)
     const int type = cell->tempCType();
     // A quick-search cell hands the text to the quick find, a cell with a
     // link form opens its form; the cell keeps its value until either answers.
-    if (type == celltype::LinkDrop && m_ctx.quickFind->quickFindPossible(col)) {
-        if (m_ctx.drop)
-            m_ctx.drop->hide();
-        return m_ctx.quickFind->InvokeQFind(false, text);
+    if (type == celltype::LinkDrop && m_grid.quickFindPossible(col)) {
+        if (m_drop)
+            m_drop->hide();
+        return m_grid.InvokeQFind(false, text);
     }
     if ((type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop) && m_grid.hasLinkForm(*cell)) {
-        if (m_ctx.drop)
-            m_ctx.drop->hide();
+        if (m_drop)
+            m_drop->hide();
         m_lookupChosen = true;   // started from typing: the form offers the input filter's rows
-        return m_ctx.linkForms->OpenLinkForm(col, false, text);
+        return m_grid.OpenLinkForm(col, false, text);
     }
     // Otherwise the list stays open on the text, with the reason.
-    m_ctx.setStatus(UIStrings::GetUIString(grid::textid::NotInList));
-    Q_EMIT m_grid.CellError(col, m_ctx.status);
+    const QString notInList = UIStrings::GetUIString(grid::textid::NotInList);
+    m_side->setStatus(notInList);
+    Q_EMIT m_grid.CellError(col, notInList);
     docBeep();
     return false;
 }
@@ -332,12 +334,12 @@ void grid::GridDropDowns::startLinkFormAt(grid::CellLinkRequest& request, const 
 
 bool grid::GridDropDowns::chooseDropRow(int col, int row)
 {
-    const auto cell = m_ctx.cellAt(col);
-    if (!cell || !m_ctx.drop || row < 0 || row >= m_ctx.drop->model().listCount())
+    const auto cell = cellAt(m_grid, col);
+    if (!cell || !m_drop || row < 0 || row >= m_drop->model().listCount())
         return false;
-    if (const grid::ValueList* values = m_ctx.drop->model().valueList())
+    if (const grid::ValueList* values = m_drop->model().valueList())
         return m_grid.commitCellValue(col, values->at(row).value);
-    grid::LinkList* links = m_ctx.drop->model().linkList();
+    grid::LinkList* links = m_drop->model().linkList();
     if (!links)
         return false;
     if (cell->tempCType() == celltype::LinkTable)
@@ -347,17 +349,17 @@ bool grid::GridDropDowns::chooseDropRow(int col, int row)
 
 bool grid::GridDropDowns::chooseLinkTableRow(int col, const Variant& id, const QString& text)
 {
-    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_AfterColUpdate"), Proc::LocalTop);
+    Proc p(m_side->bug(), QStringLiteral("QELGrid.BG_AfterColUpdate"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         if (id.isEmpty() || id.isNull() || !beginLookupEdit(col))
             return false;
         // The row carries the choice as pseudo-fields; the row save turns
         // them into the link table's statements.
-        const QString field = m_ctx.model->columns()[std::size_t(col)].field;
-        const ds::CachePtr data = m_ctx.rowData();
+        const QString field = m_grid.model()->columns()[std::size_t(col)].field;
+        const ds::CachePtr data = m_side->rowData();
         if (!m_grid.rowCache)
-            m_ctx.positionSheet(m_ctx.editedRowBookmark());
+            m_side->positionSheet(m_side->editedRowBookmark());
         const QString changed = QLatin1String(grid::pseudo::LinkChanged) + field;
         try {
             data->setField(QLatin1String(grid::pseudo::LinkText) + field, Variant(text));
@@ -365,17 +367,18 @@ bool grid::GridDropDowns::chooseLinkTableRow(int col, const Variant& id, const Q
             data->setField(changed, Variant(true));
         } catch (const Error& e) {
             // No field to carry the choice (a link-table cell needs its ValueFilterField).
-            m_ctx.cellError = e.description();
-            m_ctx.setStatus(m_ctx.cellError);
-            Q_EMIT m_grid.CellError(col, m_ctx.cellError);
+            const QString reason = e.description();
+            m_side->refuseCell(reason);
+            m_side->setStatus(reason);
+            Q_EMIT m_grid.CellError(col, reason);
             docBeep();
             return false;
         }
-        if (!m_ctx.cellEdit->writeCell(col, Variant(text))) {
+        if (!m_side->writeCell(col, Variant(text))) {
             data->setField(changed, Variant());
             return false;
         }
-        m_ctx.linkForms->setLinkIdList(id.toText());
+        m_side->setLinkIdList(id.toText());
         return true;
     });
 }
@@ -387,8 +390,8 @@ void grid::GridDropDowns::initProxies(int col, bool asButton)
     try {
         if (col < 0)
             col = m_grid.Col();
-        const auto cell = m_ctx.cellAt(col);
-        const DocObjectPtr owner = m_ctx.doc->ScriptOB() ? m_ctx.doc->ScriptOB() : m_ctx.doc;
+        const auto cell = cellAt(m_grid, col);
+        const DocObjectPtr owner = m_grid.DocOB()->ScriptOB() ? m_grid.DocOB()->ScriptOB() : m_grid.DocOB();
         ScriptCellContext& context = owner->scriptCell();
         if (asButton) {
             context.buttonCell = cell;
@@ -404,11 +407,11 @@ void grid::GridDropDowns::initProxies(int col, bool asButton)
             return;
         }
         const QString text = !m_newLinkText.isEmpty() && col == m_grid.Col() ? m_newLinkText
-                             : col == m_grid.Col()                        ? m_grid.Text()
-                                                                          : m_ctx.model->shownText(row, col);
+                             : col == m_grid.Col()                           ? m_grid.Text()
+                                                                             : m_grid.model()->shownText(row, col);
         context.editKind = cell->tempCType();
         context.text = text;
-        context.linkText = m_ctx.linkForms->LinkIDList();
+        context.linkText = m_grid.LinkIDList();
         context.value = cellScriptValue(col, text);
     } catch (const Error&) {
         reportIgnoredError();   // the script runs with what was filled in
@@ -417,7 +420,7 @@ void grid::GridDropDowns::initProxies(int col, bool asButton)
 
 Variant grid::GridDropDowns::cellScriptValue(int col, const QString& text)
 {
-    const auto cell = m_ctx.cellAt(col);
+    const auto cell = cellAt(m_grid, col);
     switch (cell->tempCType()) {
     case celltype::Link:
     case celltype::LinkCombo:
@@ -427,11 +430,11 @@ Variant grid::GridDropDowns::cellScriptValue(int col, const QString& text)
             return linkedIdOf(col);
         return Variant(text);
     case celltype::Select:
-        return m_ctx.model->stored(m_grid.Row(), col);
+        return m_grid.model()->stored(m_grid.Row(), col);
     case celltype::Structure:
-        return Variant(m_ctx.columns->storedTextOf(col, text));   // the identifier behind the shown text
+        return Variant(m_side->storedTextOf(col, text));  // the identifier behind the shown text
     case celltype::YesNo:
-        return Variant(m_ctx.model->stored(m_grid.Row(), col).isTrue());
+        return Variant(m_grid.model()->stored(m_grid.Row(), col).isTrue());
     default:
         return Variant(text);
     }
@@ -444,9 +447,9 @@ bool grid::GridDropDowns::chooseLinkId(int col, const Variant& id)
         return false;
     if (!beginLookupEdit(col))
         return false;
-    if (!m_ctx.cellEdit->writeCell(col, id, link.keyField))
+    if (!m_side->writeCell(col, id, link.keyField))
         return false;
-    m_ctx.linkForms->setLinkIdList(id.toText());
+    m_side->setLinkIdList(id.toText());
     return true;
 }
 
@@ -460,10 +463,10 @@ bool grid::GridDropDowns::takeNewLinkText(int col, const QString& text)
         ~Seen() { text.clear(); }
     } seen{m_newLinkText};
     m_newLinkText = text;
-    if (!m_ctx.cellEdit->writeCell(col, Variant(0), link.keyField))
+    if (!m_side->writeCell(col, Variant(0), link.keyField))
         return false;
-    m_ctx.linkForms->setLinkIdList(QString());
-    m_ctx.model->setPendingText(m_ctx.model->bookmarkAt(m_grid.Row()), col, text);
+    m_side->setLinkIdList(QString());
+    m_grid.model()->setPendingText(m_grid.model()->bookmarkAt(m_grid.Row()), col, text);
     return true;
 }
 

@@ -14,16 +14,46 @@
 #include <optional>
 
 namespace qel {
+class QELBug;
 class QELGrid;
 
 namespace grid {
 
-struct GridContext;
+class DropDown;
 struct CellLinkRequest;
 
 class GridDropDowns {
 public:
-    explicit GridDropDowns(GridContext& ctx);
+    // What the look-ups read of the grid beyond its face and ask of the other
+    // parts; the grid's context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        virtual QELBug& bug() = 0;
+        // A script of the document (a cell's list script).
+        virtual Variant runScript(const QString& name) = 0;
+        // The row being edited (the new row while it is added) and whether its row-edit cache is prepared.
+        virtual Variant editedRowBookmark() const = 0;
+        virtual bool rowEditActive() const = 0;
+        // Where the current row's edits go.
+        virtual ds::CachePtr rowData() const = 0;
+        // The shown data put on a row.
+        virtual void positionSheet(const Variant& bookmark) = 0;
+        virtual void setStatus(const QString& text) = 0;
+        // A refused value: the reason is the grid's cell error.
+        virtual void refuseCell(const QString& reason) = 0;
+        // The Tab or Enter that opened the list moves nothing.
+        virtual void dropPendingMove() = 0;
+        // A chosen value written into the row (the field: the column's own when empty); false when refused.
+        virtual bool writeCell(int col, const Variant& value, const QString& field = QString()) = 0;
+        // The IDs chosen last (the grid's LinkIDList).
+        virtual void setLinkIdList(const QString& ids) = 0;
+        // A text typed in the form an identifier or list cell shows, as the cell stores it.
+        virtual QString storedTextOf(int col, const QString& typed) const = 0;
+    };
+
+    GridDropDowns(QELGrid& grid, std::unique_ptr<Grid> side);
+    ~GridDropDowns();
 
     // Opens the look-up list of a column (-1: the current one) under its
     // cell: a value list, Yes/No or the rows of the linked register; typed
@@ -98,10 +128,13 @@ public:
     void setLookupChosen(bool on) { m_lookupChosen = on; }
     // A choice was just taken: no look-up until the cell changes.
     void suppressLookup(bool on) { m_suppressLookup = on; }
+    // The drop-down list under the current cell (made on first opening; null until then).
+    DropDown* dropDown() const { return m_drop; }
 
 private:
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
+    DropDown* m_drop = nullptr;  // a child of the grid
     int m_dropColumn = -1;
     LinkListStore m_lookupLists;   // the link columns' rows, by column
     bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written

@@ -1,12 +1,11 @@
 #include "client/grid/gridrequests.h"
 
+#include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/uiobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridview.h"
-#include "client/grid/gridbinding.h"
-#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/cellinfo.h"
@@ -92,6 +91,8 @@ const QHash<QString, GridRequests::Handler>& GridRequests::table()
     return rows;
 }
 
+GridRequests::GridRequests(QELGrid& grid, std::unique_ptr<Grid> side) : m_grid(grid), m_side(std::move(side)) {}
+
 GridRequests::~GridRequests() = default;
 
 bool GridRequests::knows(const QString& command)
@@ -125,26 +126,26 @@ bool GridRequests::showAsDocument(Variant& param)
 
 bool GridRequests::answerChoice(Variant& param)
 {
-    return m_ctx.rowDocument->answerChoice(param);
+    return m_side->answerChoice(param);
 }
 
 bool GridRequests::refreshLayout(Variant&)
 {
-    return m_ctx.columns->RefreshLayout();
+    return m_side->refreshLayout();
 }
 
 bool GridRequests::activeCell(Variant& param)
 {
-    const auto cell = m_ctx.cellAt(m_grid.Col());
+    const auto cell = cellAt(m_grid, m_grid.Col());
     param = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();
     return true;
 }
 
 bool GridRequests::setFilter(Variant& param)
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return false;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     if (cache->Filter().trimmed().isEmpty() && param.toText().trimmed().isEmpty())
         return false;
     cache->setFilter(param.toText());
@@ -154,9 +155,9 @@ bool GridRequests::setFilter(Variant& param)
 
 bool GridRequests::setOrder(Variant& param)
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return false;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     if (cache->Order().compare(param.toText(), Qt::CaseInsensitive) == 0)
         return false;
     cache->setOrder(param.toText());
@@ -168,11 +169,11 @@ bool GridRequests::setOrder(Variant& param)
 bool GridRequests::setId(Variant& param)
 {
     const auto condition = idCondition(param);
-    const SDObjectPtr& sheet = m_ctx.sheet;
+    const SDObjectPtr& sheet = m_grid.SheetOB();
     if (!sheet || !condition || !sheet->Data()->Find(*condition, 0))
         return false;
-    m_ctx.doc->DataBKM = sheet->Data()->Bookmark();
-    m_grid.setBookmark(m_ctx.doc->DataBKM);
+    m_grid.DocOB()->DataBKM = sheet->Data()->Bookmark();
+    m_grid.setBookmark(m_grid.DocOB()->DataBKM);
     return true;
 }
 
@@ -194,7 +195,7 @@ bool GridRequests::selBookmarks(Variant& param)
 {
     // The selected rows for the scripts (Doc.SelBookmarks): of a list with
     // its own row cache, or of a row sheet or linked list shown.
-    if (!m_grid.rowCache && !(m_grid.isVisible() && (!m_grid.LinkName.isEmpty() || m_ctx.fullCache)))
+    if (!m_grid.rowCache && !(m_grid.isVisible() && (!m_grid.LinkName.isEmpty() || m_grid.FullCache())))
         return false;
     param = Variant(VariantArray::fromList(m_grid.SelBookmarks()));
     return true;
@@ -207,7 +208,7 @@ bool GridRequests::setBookmark(Variant& param)
 
 bool GridRequests::showBookmark(const Variant& bookmark)
 {
-    if (!m_ctx.sheet || m_ctx.dataChanged)
+    if (!m_grid.SheetOB() || m_grid.DataChangedFlag())
         return false;
     m_grid.setBookmark(bookmark);
     return true;
@@ -215,28 +216,28 @@ bool GridRequests::showBookmark(const Variant& bookmark)
 
 bool GridRequests::getBookmark(Variant& param)
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return false;
-    param = m_ctx.gridClosed ? m_ctx.deferredBookmark : m_grid.Bookmark();
+    param = m_closed ? m_side->deferredBookmark() : m_grid.Bookmark();
     return true;
 }
 
 bool GridRequests::closeGrid(Variant&)
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return false;
-    m_ctx.gridClosed = true;
+    m_closed = true;
     return true;
 }
 
 bool GridRequests::reopenGrid(Variant& param)
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return false;
-    m_ctx.gridClosed = false;
+    m_closed = false;
     if (!param.isEmpty() && !param.isMissing())
-        m_ctx.deferredBookmark = param;
-    m_ctx.binding->reBind();
+        m_side->deferTo(param);
+    m_side->rebind();
     return true;
 }
 
@@ -260,9 +261,9 @@ bool GridRequests::exRowFilter(Variant& param)
 
 bool GridRequests::clearFilterBySel(Variant&)
 {
-    for (const auto& cell : m_ctx.cells)
+    for (const auto& cell : m_grid.cells())
         cell->setSlot(CellInfo::SelFilter, Variant(QString()));
-    m_ctx.view->horizontalHeader()->viewport()->update();
+    m_grid.GridCtrl()->horizontalHeader()->viewport()->update();
     return true;
 }
 
@@ -276,24 +277,24 @@ bool GridRequests::clearLastFilterBySel(Variant& param)
         return clearFilterBySel(param);
     const Variant cell = bag->Item(QStringLiteral("CI"));
     const ObjectPtr undone = cell.isObject() ? cell.toObject() : nullptr;
-    for (const auto& c : m_ctx.cells)
+    for (const auto& c : m_grid.cells())
         if (undone && c.get() == undone.get())
             c->setSlot(CellInfo::SelFilter, Variant(QString()));
-    m_ctx.view->horizontalHeader()->viewport()->update();
+    m_grid.GridCtrl()->horizontalHeader()->viewport()->update();
     return true;
 }
 
 bool GridRequests::clearSelection(Variant&)
 {
-    m_ctx.view->selectionModel()->clearSelection();
+    m_grid.GridCtrl()->selectionModel()->clearSelection();
     m_grid.FooterRefresh(false);
     return true;
 }
 
 bool GridRequests::cellUpdate(Variant&)
 {
-    if (m_ctx.view->editorOpen())
-        m_ctx.view->closeCellEditor(true);
+    if (m_grid.GridCtrl()->editorOpen())
+        m_grid.GridCtrl()->closeCellEditor(true);
     return true;
 }
 
@@ -304,12 +305,12 @@ bool GridRequests::viewRefresh(Variant&)
 
 bool GridRequests::refreshAll()
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return false;
     const Variant at = m_grid.Bookmark();
-    m_ctx.sheet->Data()->Refresh(true);
-    m_ctx.doc->DataBKM = at;
-    m_ctx.binding->reBind();
+    m_grid.SheetOB()->Data()->Refresh(true);
+    m_grid.DocOB()->DataBKM = at;
+    m_side->rebind();
     return true;
 }
 
@@ -318,13 +319,13 @@ bool GridRequests::valueTexts(Variant& param)
     const auto list = std::dynamic_pointer_cast<layout::ValueItems>(param.isObject() ? param.toObject() : nullptr);
     if (!list)
         return false;
-    for (const auto& cell : m_ctx.cells)
+    for (const auto& cell : m_grid.cells())
         if (cell->type() == celltype::Select &&
             cell->expr().compare(list->text(layout::ValueItems::Name), Qt::CaseInsensitive) == 0) {
             cell->setSlot(CellInfo::ListItems, Variant(ObjectPtr(list)));
             cell->setSlot(CellInfo::Stale, Variant(true));
         }
-    m_ctx.model->reload();
+    m_grid.model()->reload();
     return true;
 }
 
@@ -337,8 +338,8 @@ bool GridRequests::setBrowInfo(Variant& param)
     if (!brow)
         return false;
     QELGrid& g = m_grid;
-    m_ctx.browInfo = brow;
-    m_ctx.doc->LOID = int32_t(brow->number(layout::BrowInfo::LOID));
+    m_browInfo = brow;
+    m_grid.DocOB()->LOID = int32_t(brow->number(layout::BrowInfo::LOID));
     g.Valid = brow->text(layout::BrowInfo::Valid);
     g.When = brow->text(layout::BrowInfo::When);
     g.OnGetStyle = brow->text(layout::BrowInfo::OnGetStyle);
@@ -360,17 +361,11 @@ void GridRequests::applyLanguage(int language)
 {
     // Every cell takes the language; the captions follow it.
     QELGrid& g = m_grid;
-    for (const auto& cell : m_ctx.cells)
+    for (const auto& cell : m_grid.cells())
         cell->setLanguage(language);
-    if (!m_ctx.cells.empty())
-        Q_EMIT m_ctx.model->headerDataChanged(Qt::Horizontal, 0, m_ctx.model->columnCount() - 1);
-    // Translated cells learn their field once; a changed field is read again.
-    if (m_ctx.columns->resolveTranslations()) {
-        m_ctx.columns->applyColumns();
-        g.RefreshDisplay();
-    }
-    // A caption of the language may be longer than the column.
-    m_ctx.columns->widenColumnsToCaptions();
+    if (!g.cells().empty())
+        Q_EMIT g.model()->headerDataChanged(Qt::Horizontal, 0, g.model()->columnCount() - 1);
+    m_side->columnsFollowLanguage();
 }
 
 bool GridRequests::gridDisable(Variant&)
@@ -387,19 +382,19 @@ bool GridRequests::gridEnable(Variant&)
 // edits, no new row and no re-bind.
 bool GridRequests::enableGrid(bool on)
 {
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return false;
     const bool disable = !on;
-    if (disable == m_ctx.gridDisabled)
+    if (disable == m_disabled)
         return true;
-    m_ctx.gridDisabled = disable;
-    m_ctx.model->setLocked(disable || m_ctx.locked);
+    m_disabled = disable;
+    m_grid.model()->setLocked(disable || m_grid.Locked());
     if (disable)
-        m_ctx.model->setAddNewRow(false);
+        m_grid.model()->setAddNewRow(false);
     else
-        m_ctx.binding->updateAddNewRow();
+        m_side->updateAddNewRow();
     if (!disable)
-        m_ctx.binding->reBind();
+        m_side->rebind();
     return true;
 }
 
@@ -442,7 +437,7 @@ Variant GridRequests::getProperty(const QString& name)
     try {
         if (named(name, "Cells")) {
             std::vector<Variant> cells;
-            for (const auto& c : m_ctx.cells)
+            for (const auto& c : m_grid.cells())
                 cells.push_back(Variant(ObjectPtr(c)));
             return Variant(VariantArray::fromList(std::move(cells)));
         }
@@ -450,7 +445,7 @@ Variant GridRequests::getProperty(const QString& name)
             return Variant(g.EditOnly);
         if (named(name, "Active")) {
             QWidget* focus = QApplication::focusWidget();
-            return Variant(focus && (focus == m_ctx.view || m_ctx.view->isAncestorOf(focus)));
+            return Variant(focus && (focus == m_grid.GridCtrl() || m_grid.GridCtrl()->isAncestorOf(focus)));
         }
         if (named(name, "Enabled"))
             return Variant(g.isEnabled());
@@ -463,7 +458,7 @@ Variant GridRequests::getProperty(const QString& name)
 // The owning document's add and delete buttons follow EditOnly and FullEdit.
 void GridRequests::ownerButtons()
 {
-    if (const DocObjectPtr owner = m_ctx.doc->ScriptOB()) {
+    if (const DocObjectPtr owner = m_grid.DocOB()->ScriptOB()) {
         owner->noDeleteBtn = m_grid.EditOnly && !m_grid.FullEdit;
         owner->noAddNewBtn = m_grid.EditOnly && !m_grid.FullEdit;
     }
@@ -478,16 +473,16 @@ void GridRequests::letProperty(const QString& name, const Variant& value)
             if (on == g.EditOnly)
                 return;
             g.EditOnly = on;
-            g.setAllowAddNew(m_ctx.allowAddNew);
-            g.setAllowDelete(m_ctx.allowDelete);
+            g.setAllowAddNew(g.AllowAddNew());
+            g.setAllowDelete(g.AllowDelete());
             ownerButtons();
         } else if (named(name, "Active")) {
-            if (on && m_ctx.view->isVisible())
+            if (on && m_grid.GridCtrl()->isVisible())
                 g.PostMsg(msg::Focus);
         } else if (named(name, "Enabled")) {
             g.setEnabled(on);
         } else if (named(name, "FullEdit")) {
-            m_ctx.autoSave = on;
+            g.setAutoSave(on);
             g.FullEdit = on;
             ownerButtons();
         }
@@ -508,7 +503,7 @@ void GridRequests::setPropertyObject(const QString& name, const ds::IQELParamsIm
             if (g.TreeName.isEmpty())
                 g.TreeName = QStringLiteral("Description");
             g.TreeFields = bag.text(QStringLiteral("TreeFields"));
-            if (const DocObjectPtr owner = m_ctx.doc->ScriptOB(); owner && !owner->canViewStructure)
+            if (const DocObjectPtr owner = m_grid.DocOB()->ScriptOB(); owner && !owner->canViewStructure)
                 owner->canViewStructure = true;
         }
     } catch (const Error&) {
@@ -542,14 +537,14 @@ std::shared_ptr<CellInfo> addedColumn(const ds::IQELParamsImpl& section, const Q
 void GridRequests::columnInfo(const ds::IQELParamsImpl& bag)
 {
     QELGrid& g = m_grid;
-    const bool allShown = m_ctx.doc->DesignMode() || m_ctx.doc->ViewAllFieldsMode();
+    const bool allShown = m_grid.DocOB()->DesignMode() || m_grid.DocOB()->ViewAllFieldsMode();
     for (const ds::ParamsPtr& section : bag.items()) {
         if (!section || section->items().empty())
             continue;
         const QString n = section->Name();
         bool matched = false;
         for (int i = 0; i < g.cellCount(); ++i) {
-            const auto& cell = m_ctx.cells[std::size_t(i)];
+            const auto& cell = m_grid.cells()[std::size_t(i)];
             const QString script = cell->text(CellInfo::ScriptName);
             const QString id = script.isEmpty() ? cell->expr() : script;
             if (id.compare(n, Qt::CaseInsensitive) != 0)
@@ -567,52 +562,52 @@ void GridRequests::columnInfo(const ds::IQELParamsImpl& bag)
             if (section->Exists(QStringLiteral("Caption")))
                 cell->setCaption(section->text(QStringLiteral("Caption")));
             if (changed) {
-                m_ctx.columns->columnLoad(*cell);
+                m_side->loadColumn(*cell);
                 cell->setSlot(CellInfo::Stale, Variant(true));
             }
             if (section->Exists(QStringLiteral("Visible"))) {
                 cell->setVisible(section->flag(QStringLiteral("Visible")));
                 if (!allShown)
-                    m_ctx.view->setColumnHidden(i, !cell->visible());
+                    m_grid.GridCtrl()->setColumnHidden(i, !cell->visible());
             }
         }
         if (!matched && section->Exists(QStringLiteral("AddColumn"))) {
             auto cell = addedColumn(*section, n);
-            m_ctx.columns->columnLoad(*cell);
-            m_ctx.cells.push_back(cell);
+            m_side->loadColumn(*cell);
+            m_side->addCell(cell);
         }
     }
-    m_ctx.columns->applyColumns();
-    m_ctx.model->reload();
+    m_side->applyColumns();
+    m_grid.model()->reload();
 }
 
 void GridRequests::selectRows(const std::vector<int32_t>& ids, bool all)
 {
     QELGrid& g = m_grid;
-    auto* selection = m_ctx.view->selectionModel();
+    auto* selection = m_grid.GridCtrl()->selectionModel();
     selection->clearSelection();
-    if (!m_ctx.sheet)
+    if (!m_grid.SheetOB())
         return;
-    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const ds::CachePtr cache = m_grid.SheetOB()->Data();
     QItemSelection rows;
     const int col = std::max(g.Col(), 0);
     const auto add = [&](int row) {
         if (row >= 0)
-            rows.select(m_ctx.model->index(row, col), m_ctx.model->index(row, col));
+            rows.select(m_grid.model()->index(row, col), m_grid.model()->index(row, col));
     };
     if (all) {
-        if (m_ctx.model->allRows() > 0)
-            rows.select(m_ctx.model->index(0, col), m_ctx.model->index(m_ctx.model->cacheRows() - 1, col));
+        if (m_grid.model()->allRows() > 0)
+            rows.select(m_grid.model()->index(0, col), m_grid.model()->index(m_grid.model()->cacheRows() - 1, col));
     } else {
         for (int32_t id : ids) {
             try {
                 if (cache->Find(QStringLiteral("ID=") + QString::number(id), 0))
-                    add(m_ctx.model->rowOf(cache->Bookmark()));
+                    add(m_grid.model()->rowOf(cache->Bookmark()));
             } catch (const Error&) {
                 reportIgnoredError();
             }
         }
-        m_ctx.positionSheet(g.Bookmark());
+        m_side->positionSheet(g.Bookmark());
     }
     selection->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     g.FooterRefresh(false);

@@ -6,8 +6,6 @@
 // nothing.
 #pragma once
 
-#include "client/grid/gridcontext.h"
-
 #include "platform/variant.h"
 
 #include <QtCore/QHash>
@@ -22,16 +20,51 @@ class UIObject;
 namespace ds {
 class IQELParamsImpl;
 }
+namespace layout {
+class BrowInfo;
+class CellInfo;
+}  // namespace layout
 }  // namespace qel
 
 namespace qel::grid {
 
-struct GridContext;
-
 class GridRequests {
 public:
-    explicit GridRequests(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+    // What the requests ask of the rest of the grid beyond its face; the
+    // grid's context answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        // The choice of a selection list answered with the record (the row opened as a document's part).
+        virtual bool answerChoice(const Variant& param) = 0;
+        // "cmdRefreshLayout": the columns loaded again from their cells.
+        virtual bool refreshLayout() = 0;
+        // The rows read again now.
+        virtual void rebind() = 0;
+        // The row a closed grid's move waits with until the rows are read again.
+        virtual Variant deferredBookmark() const = 0;
+        virtual void deferTo(const Variant& bookmark) = 0;
+        // The add-new row shows when rows may be added.
+        virtual void updateAddNewRow() = 0;
+        // The shown data put on a row.
+        virtual void positionSheet(const Variant& bookmark) = 0;
+        // The cells in a new language: translated fields read again, columns no narrower than their captions.
+        virtual void columnsFollowLanguage() = 0;
+        // A cell's column loaded again from it, a cell added after the others, the columns applied to the view.
+        virtual void loadColumn(layout::CellInfo& cell) = 0;
+        virtual void addCell(std::shared_ptr<layout::CellInfo> cell) = 0;
+        virtual void applyColumns() = 0;
+    };
+
+    GridRequests(QELGrid& grid, std::unique_ptr<Grid> side);
     ~GridRequests();
+
+    // The grid is closed ("CloseGrid" until "ReopenGrid"): moves wait, nothing is saved or added.
+    bool closed() const { return m_closed; }
+    // The rows are locked by the master/detail lock ("GridDisable" until "GridEnable").
+    bool disabled() const { return m_disabled; }
+    // The row sheet's description a rows browser gave ("SetBrowInfo"); null for none.
+    const std::shared_ptr<layout::BrowInfo>& browInfo() const { return m_browInfo; }
 
     // A document sub-command; false for an unknown name (or a refused command).
     bool execute(const QString& command, Variant& param);
@@ -97,8 +130,11 @@ private:
     void selectRows(const std::vector<int32_t>& ids, bool all);
     void ownerButtons();
 
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
+    bool m_closed = false;
+    bool m_disabled = false;
+    std::shared_ptr<layout::BrowInfo> m_browInfo;
     std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
 };
 

@@ -78,7 +78,7 @@ bool grid::GridRowSave::beforeUpdate()
 {
     Proc p(m_ctx.bug, QStringLiteral("QELGrid.BrowGrid_BeforeUpdate"), Proc::LocalTop);
     return p.run(false, [&] {
-        if (!m_ctx.autoSave && !m_saveRequested)
+        if (!m_autoSave && !m_saveRequested)
             return false;
         m_saveRequested = false;
         bool cancel = false;
@@ -371,7 +371,7 @@ bool grid::GridRowSave::AddNew()
             docBeep();
             return false;
         };
-        if (m_ctx.doc->LockedForAddNew() || m_grid.EditOnly || m_ctx.gridClosed || m_ctx.gridDisabled
+        if (m_ctx.doc->LockedForAddNew() || m_grid.EditOnly || m_ctx.requests->closed() || m_ctx.requests->disabled()
             || !m_ctx.sheet || !m_ctx.model->hasAddNewRow())
             return refuse();
         const auto first = m_grid.FirstCell();
@@ -487,7 +487,7 @@ bool grid::GridRowSave::Delete(bool ask)
 
 bool grid::GridRowSave::deleteSelectedRows()
 {
-    if (m_ctx.gridClosed || m_ctx.gridDisabled || m_ctx.doc->Locked() || m_ctx.locked || !m_ctx.sheet)
+    if (m_ctx.requests->closed() || m_ctx.requests->disabled() || m_ctx.doc->Locked() || m_ctx.locked || !m_ctx.sheet)
         return false;
     // The delete right is asked in every mode.
     if (!mayDelete()) {

@@ -37,6 +37,12 @@ public:
     void forgetPendingValid() { m_pendingValid.reset(); }
     // The view row of the row edit.
     void setEditRow(int row) { m_editRow = row; }
+    // Rows may be deleted (the host's AllowDelete).
+    bool allowDelete() const { return m_allowDelete; }
+    void setAllowDelete(bool on) { m_allowDelete = on; }
+    // A changed row is saved when left (the host's AutoSave, the scripts' "FullEdit"); else only when asked.
+    bool autoSave() const { return m_autoSave; }
+    void setAutoSave(bool on) { m_autoSave = on; }
 
 private:
     bool beforeUpdate();
@@ -49,6 +55,8 @@ private:
 
     GridContext& m_ctx;
     QELGrid& m_grid;
+    bool m_allowDelete = false;
+    bool m_autoSave = true;
     bool m_saveRequested = false;
     bool m_committing = false;
     bool m_adoptRow = false;   // the saved row was new: the add-new row becomes it

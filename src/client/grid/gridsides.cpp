@@ -4,6 +4,7 @@
 #include "client/grid/gridbinding.h"
 #include "client/grid/gridcelledit.h"
 #include "client/grid/gridcolumns.h"
+#include "client/grid/gridconst.h"
 #include "client/grid/gridcontext.h"
 #include "client/grid/qelgrid.h"
 
@@ -26,7 +27,7 @@ public:
     bool dataChanged() const override { return m_c.dataChanged; }
     bool rowEdited() const override { return rowEditUnderWay(m_c); }
     bool cellRefused() const override { return !m_c.cellError.isEmpty(); }
-    bool closed() const override { return m_c.gridClosed; }
+    bool closed() const override { return m_c.requests->closed(); }
     Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
     Variant runScript(const QString& name) override { return m_c.runScript(name); }
     void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
@@ -60,7 +61,7 @@ public:
     explicit FooterSide(GridContext& ctx) : m_c(ctx) {}
 
     QELBug& bug() override { return m_c.bug; }
-    bool closed() const override { return m_c.gridClosed; }
+    bool closed() const override { return m_c.requests->closed(); }
 
 private:
     GridContext& m_c;
@@ -108,7 +109,7 @@ public:
     explicit FilterSide(GridContext& ctx) : m_c(ctx) {}
 
     QELBug& bug() override { return m_c.bug; }
-    bool closed() const override { return m_c.gridClosed; }
+    bool closed() const override { return m_c.requests->closed(); }
     bool rowEdited() const override { return rowEditUnderWay(m_c); }
     void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
     void setStatus(const QString& text) override { m_c.setStatus(text); }
@@ -272,6 +273,113 @@ private:
     GridContext& m_c;
 };
 
+class ViewSide final : public GridView::Grid {
+public:
+    explicit ViewSide(GridContext& ctx) : m_c(ctx) {}
+
+    bool mayLeaveRow(int from, int to) override { return m_c.rowSave->mayLeaveRow(from, to); }
+    bool typesIntoLookup(int col) override { return m_c.dropDowns->typesIntoLookup(col); }
+    void refuseCell(const QString& reason) override { m_c.cellError = reason; }
+    void currentMoved(int lastRow, int lastCol) override { m_c.keyboard->rowColChanged(lastRow, lastCol); }
+    void followFont() override
+    {
+        m_c.cellStyles->updateRowHeight();
+        m_c.columns->widenColumnsToCaptions();
+    }
+
+private:
+    GridContext& m_c;
+};
+
+class BindingSide final : public GridBinding::Grid {
+public:
+    explicit BindingSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    bool closed() const override { return m_c.requests->closed(); }
+    SDObjectPtr data() const override { return m_c.data; }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    bool scriptRunning() const override { return m_c.scriptRunning(); }
+    bool userOptionOn(const QString& category, const QString& name) const override
+    {
+        return m_c.userOptionOn(category, name);
+    }
+    void rowsReadAgain() override
+    {
+        m_c.keyboard->rowsReloaded();
+        m_c.newRowAdded = false;
+        m_c.onAddNewRan = false;
+    }
+    void changesDropped() override { m_c.dataChanged = false; }
+    bool columnsBuilt() const override { return m_c.columns->built(); }
+    void loadColumns() override { m_c.columns->gridLoad(); }
+
+private:
+    GridContext& m_c;
+};
+
+class ColumnsSide final : public GridColumns::Grid {
+public:
+    explicit ColumnsSide(GridContext& ctx) : m_c(ctx) {}
+
+    std::shared_ptr<QELDataGlobals> session() const override { return m_c.session(); }
+    int16_t serverID() const override { return m_c.data ? m_c.data->serverID() : int16_t(1); }
+    bool userOptionOn(const QString& category, const QString& name) const override
+    {
+        return m_c.userOptionOn(category, name);
+    }
+    bool rowEdited() const override { return rowEditUnderWay(m_c); }
+    void addCell(std::shared_ptr<layout::CellInfo> cell) override { m_c.cells.push_back(std::move(cell)); }
+    void forgetLookupLists() override { m_c.dropDowns->forgetLists(); }
+
+private:
+    GridContext& m_c;
+};
+
+class RequestsSide final : public GridRequests::Grid {
+public:
+    explicit RequestsSide(GridContext& ctx) : m_c(ctx) {}
+
+    bool answerChoice(const Variant& param) override { return m_c.rowDocument->answerChoice(param); }
+    bool refreshLayout() override { return m_c.columns->RefreshLayout(); }
+    void rebind() override { m_c.binding->reBind(); }
+    Variant deferredBookmark() const override { return m_c.binding->deferredBookmark(); }
+    void deferTo(const Variant& bookmark) override { m_c.binding->deferTo(bookmark); }
+    void updateAddNewRow() override { m_c.binding->updateAddNewRow(); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void columnsFollowLanguage() override { m_c.columns->followLanguage(); }
+    void loadColumn(layout::CellInfo& cell) override { m_c.columns->columnLoad(cell); }
+    void addCell(std::shared_ptr<layout::CellInfo> cell) override { m_c.cells.push_back(std::move(cell)); }
+    void applyColumns() override { m_c.columns->applyColumns(); }
+
+private:
+    GridContext& m_c;
+};
+
+class DropDownsSide final : public GridDropDowns::Grid {
+public:
+    explicit DropDownsSide(GridContext& ctx) : m_c(ctx) {}
+
+    QELBug& bug() override { return m_c.bug; }
+    Variant runScript(const QString& name) override { return m_c.runScript(name); }
+    Variant editedRowBookmark() const override { return m_c.editedRowBookmark(); }
+    bool rowEditActive() const override { return m_c.rowEditActive; }
+    ds::CachePtr rowData() const override { return m_c.rowData(); }
+    void positionSheet(const Variant& bookmark) override { m_c.positionSheet(bookmark); }
+    void setStatus(const QString& text) override { m_c.setStatus(text); }
+    void refuseCell(const QString& reason) override { m_c.cellError = reason; }
+    void dropPendingMove() override { m_c.keyboard->setCellMoveDirection(move::None); }
+    bool writeCell(int col, const Variant& value, const QString& field) override
+    {
+        return m_c.cellEdit->writeCell(col, value, field);
+    }
+    void setLinkIdList(const QString& ids) override { m_c.linkForms->setLinkIdList(ids); }
+    QString storedTextOf(int col, const QString& typed) const override { return m_c.columns->storedTextOf(col, typed); }
+
+private:
+    GridContext& m_c;
+};
+
 }  // namespace
 
 std::unique_ptr<GridKeyboard::Grid> keyboardSide(GridContext& ctx)
@@ -342,6 +450,31 @@ std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx)
 std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx)
 {
     return std::make_unique<TreeModeSide>(ctx);
+}
+
+std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx)
+{
+    return std::make_unique<ViewSide>(ctx);
+}
+
+std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx)
+{
+    return std::make_unique<BindingSide>(ctx);
+}
+
+std::unique_ptr<GridColumns::Grid> columnsSide(GridContext& ctx)
+{
+    return std::make_unique<ColumnsSide>(ctx);
+}
+
+std::unique_ptr<GridRequests::Grid> requestsSide(GridContext& ctx)
+{
+    return std::make_unique<RequestsSide>(ctx);
+}
+
+std::unique_ptr<GridDropDowns::Grid> dropDownsSide(GridContext& ctx)
+{
+    return std::make_unique<DropDownsSide>(ctx);
 }
 
 }  // namespace qel::grid

@@ -3,11 +3,14 @@
 // answered over the one context the face owns.
 #pragma once
 
+#include "client/grid/gridbinding.h"
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridcellstyles.h"
 #include "client/grid/gridclipboard.h"
+#include "client/grid/gridcolumns.h"
 #include "client/grid/griddesigner.h"
 #include "client/grid/griddocrequests.h"
+#include "client/grid/griddropdowns.h"
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridkeyboard.h"
@@ -15,8 +18,10 @@
 #include "client/grid/gridlistpicker.h"
 #include "client/grid/gridpopupmenu.h"
 #include "client/grid/gridquickfind.h"
+#include "client/grid/gridrequests.h"
 #include "client/grid/gridrowdocument.h"
 #include "client/grid/gridtreemode.h"
+#include "client/grid/gridview.h"
 
 #include <memory>
 
@@ -38,5 +43,10 @@ std::unique_ptr<GridListPicker::Grid> listPickerSide(GridContext& ctx);
 std::unique_ptr<GridLinkForms::Grid> linkFormsSide(GridContext& ctx);
 std::unique_ptr<GridDesigner::Grid> designerSide(GridContext& ctx);
 std::unique_ptr<GridTreeMode::Grid> treeModeSide(GridContext& ctx);
+std::unique_ptr<GridView::Grid> viewSide(GridContext& ctx);
+std::unique_ptr<GridBinding::Grid> bindingSide(GridContext& ctx);
+std::unique_ptr<GridColumns::Grid> columnsSide(GridContext& ctx);
+std::unique_ptr<GridRequests::Grid> requestsSide(GridContext& ctx);
+std::unique_ptr<GridDropDowns::Grid> dropDownsSide(GridContext& ctx);
 
 }  // namespace qel::grid

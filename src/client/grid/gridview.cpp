@@ -5,9 +5,6 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridsort.h"
-#include "client/grid/gridbinding.h"
-#include "client/grid/gridcolumns.h"
-#include "client/grid/gridcontext.h"
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellformat.h"
 #include "shared/keys.h"
@@ -373,14 +370,14 @@ void CellSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectio
     QItemSelectionModel::setCurrentIndex(index, command);
 }
 
-GridSelectionModel::GridSelectionModel(GridContext& ctx, QAbstractItemView& view, QAbstractItemModel* model)
-    : CellSelectionModel(view, model), m_ctx(ctx)
+GridSelectionModel::GridSelectionModel(LeaveRow mayLeaveRow, QAbstractItemView& view, QAbstractItemModel* model)
+    : CellSelectionModel(view, model), m_mayLeaveRow(std::move(mayLeaveRow))
 {
 }
 
 bool GridSelectionModel::mayMove(const QModelIndex& from, const QModelIndex& to)
 {
-    return !to.isValid() || !from.isValid() || to.row() == from.row() || m_ctx.rowSave->mayLeaveRow(from.row(), to.row());
+    return !to.isValid() || !from.isValid() || to.row() == from.row() || m_mayLeaveRow(from.row(), to.row());
 }
 
 // --- the view ----------------------------------------------------------------------------------------------------
@@ -402,7 +399,9 @@ public:
 
 }  // namespace
 
-GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTableView(parent), m_ctx(ctx), m_grid(ctx.face)
+GridView::GridView(QELGrid& grid, std::unique_ptr<Grid> side, GridModel* model, QWidget* parent)
+    : QTableView(parent), m_grid(grid), m_side(std::move(side)), m_scrollBars(grid::scrollbars::Automatic),
+      m_borderStyle(grid::border::Single)
 {
     auto* header = new GridHeader(this);
     setHorizontalHeader(header);
@@ -413,7 +412,8 @@ GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTable
     QObject::disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
     QObject::disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     setModel(model);
-    setSelectionModel(new GridSelectionModel(m_ctx, *this, model));
+    setSelectionModel(
+        new GridSelectionModel([this](int from, int to) { return m_side->mayLeaveRow(from, to); }, *this, model));
     setItemDelegate(new GridDelegate(m_grid, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -438,6 +438,8 @@ GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTable
     });
 }
 
+GridView::~GridView() = default;
+
 QString GridView::rowStyle(int row, const std::function<QString()>& work)
 {
     if (!m_painting)
@@ -447,6 +449,25 @@ QString GridView::rowStyle(int row, const std::function<QString()>& work)
         m_styleRow = row;
     }
     return m_rowStyle;
+}
+
+void GridView::setScrollBars(int mode)
+{
+    using namespace grid::scrollbars;
+    m_scrollBars = mode >= None && mode <= Automatic ? mode : Automatic;
+    const auto policy = [&](int along) {
+        if (m_scrollBars == Automatic)
+            return Qt::ScrollBarAsNeeded;
+        return m_scrollBars == along || m_scrollBars == Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    };
+    setHorizontalScrollBarPolicy(policy(Horizontal));
+    setVerticalScrollBarPolicy(policy(Vertical));
+}
+
+void GridView::setBorderStyle(int style)
+{
+    m_borderStyle = style == grid::border::None ? grid::border::None : grid::border::Single;
+    setFrameShape(m_borderStyle == grid::border::None ? QFrame::NoFrame : QFrame::StyledPanel);
 }
 
 void GridView::paintEvent(QPaintEvent* event)
@@ -477,8 +498,7 @@ void GridView::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_ctx.cellStyles->updateRowHeight();
-        m_ctx.columns->widenColumnsToCaptions();
+        m_side->followFont();
     }
 }
 
@@ -497,7 +517,7 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
             // is taken either way: the view's own type-ahead would move the
             // current row to the next row beginning with it, and the list's
             // choice would be written there.
-            if (key >= 32 && m_ctx.dropDowns->typesIntoLookup(index.column())) {
+            if (key >= 32 && m_side->typesIntoLookup(index.column())) {
                 m_editKey = 0;
                 m_grid.OpenDropDown(index.column(), text);
                 return true;
@@ -523,7 +543,7 @@ bool GridView::closeCellEditor(bool commit)
         return true;
     if (commit) {
         if (auto* cell = qobject_cast<CellEditor*>(editor); cell && !cell->mayLeave(true)) {
-            m_ctx.cellError = cell->refusal();
+            m_side->refuseCell(cell->refusal());
             Q_EMIT m_grid.CellError(currentIndex().column(), cell->refusal());
             return false;   // the text stays for correction
         }
@@ -609,7 +629,7 @@ void GridView::keyPressEvent(QKeyEvent* event)
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    m_ctx.keyboard->rowColChanged(previous.isValid() ? previous.row() : -1, previous.isValid() ? previous.column() : -1);
+    m_side->currentMoved(previous.isValid() ? previous.row() : -1, previous.isValid() ? previous.column() : -1);
 }
 
 }  // namespace qel::grid

@@ -37,7 +37,6 @@ inline int rowHeight(const QFontMetrics& metrics, int lines)
 }
 
 class GridModel;
-struct GridContext;
 
 // A cell editor: the line editor with the date typing when the cell holds a
 // date. The grid and the header give it the check of their cell: a typed
@@ -180,19 +179,39 @@ private:
 class GridSelectionModel : public CellSelectionModel {
     Q_OBJECT
 public:
-    GridSelectionModel(GridContext& ctx, QAbstractItemView& view, QAbstractItemModel* model);
+    // Whether the current cell may leave the row `from` for the row `to`.
+    using LeaveRow = std::function<bool(int from, int to)>;
+    GridSelectionModel(LeaveRow mayLeaveRow, QAbstractItemView& view, QAbstractItemModel* model);
 
 protected:
     bool mayMove(const QModelIndex& from, const QModelIndex& to) override;
 
 private:
-    GridContext& m_ctx;
+    LeaveRow m_mayLeaveRow;
 };
 
 class GridView : public QTableView {
     Q_OBJECT
 public:
-    GridView(GridContext& ctx, GridModel* model, QWidget* parent);
+    // What the view asks of the grid beyond its face; the grid's context
+    // answers (gridsides.cpp).
+    class Grid {
+    public:
+        virtual ~Grid() = default;
+        // Leaving a changed row commits it first; false keeps the current cell in it.
+        virtual bool mayLeaveRow(int from, int to) = 0;
+        // Text typed into the column searches its look-up list instead of opening an editor.
+        virtual bool typesIntoLookup(int col) = 0;
+        // The text in the open editor was refused: the reason is the grid's cell error.
+        virtual void refuseCell(const QString& reason) = 0;
+        // The current cell moved away from (row, col) (-1 none).
+        virtual void currentMoved(int lastRow, int lastCol) = 0;
+        // A new font: the rows as high as its lines, the columns no narrower than their captions.
+        virtual void followFont() = 0;
+    };
+
+    GridView(QELGrid& grid, std::unique_ptr<Grid> side, GridModel* model, QWidget* parent);
+    ~GridView() override;
     // Opens the editor of a cell (as a key or click would); false when refused.
     bool editCell(const QModelIndex& index, int keyAscii = 0);
     // Ends the open editor: commit (false: drop the text). False when the
@@ -203,6 +222,15 @@ public:
     // The style of a row's cells: while the view paints, every cell of a row
     // asks and the row's state is read once (work); otherwise work each time.
     QString rowStyle(int row, const std::function<QString()>& work);
+    // The scroll bars (grid::scrollbars; another number is Automatic) and the
+    // border (grid::border: None, else Single) the host or the layout set.
+    void setScrollBars(int mode);
+    int scrollBars() const { return m_scrollBars; }
+    void setBorderStyle(int style);
+    int borderStyle() const { return m_borderStyle; }
+    // The fonts in force came from a layout (the next layout naming none gives them up).
+    bool layoutFonts() const { return m_layoutFonts; }
+    void setLayoutFonts(bool on) { m_layoutFonts = on; }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -221,9 +249,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    GridContext& m_ctx;
     QELGrid& m_grid;
+    std::unique_ptr<Grid> m_side;
     int m_editKey = 0;
+    int m_scrollBars;
+    int m_borderStyle;
+    bool m_layoutFonts = false;
     HeldKeys m_heldKeys;
     // The row style kept while a paint lasts (row -1: none).
     bool m_painting = false;

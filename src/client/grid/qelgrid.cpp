@@ -10,6 +10,7 @@
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfootertotals.h"
 #include "client/grid/gridfooter.h"
+#include "client/grid/gridsides.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellformat.h"
 #include "components/layout/sheetinfo.h"
@@ -64,7 +65,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_ctx(std::make_unique<grid
     m_ctx->doc->ISDObject = IQELDoc::ref();
     m_ctx->cellStyles->noteAlternateRows(cellstyle::CellStyles::program().alternatingRows());
     m_ctx->model = new GridModel(this);
-    m_ctx->view = new GridView(*m_ctx, m_ctx->model, this);
+    m_ctx->view = new GridView(*this, grid::viewSide(*m_ctx), m_ctx->model, this);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -138,8 +139,8 @@ QELGrid::~QELGrid()
     delete m_ctx->view;
     m_ctx->view = nullptr;
     // The drop-down's answers go to the look-ups, which go before the grid's children.
-    if (m_ctx->drop)
-        m_ctx->drop->disconnect(this);
+    if (grid::DropDown* drop = m_ctx->dropDowns->dropDown())
+        drop->disconnect(this);
 }
 
 // --- properties ----------------------------------------------------------------------------------------------------
@@ -153,14 +154,13 @@ void QELGrid::setLocked(bool on)
 
 void QELGrid::setAllowAddNew(bool on)
 {
-    m_ctx->allowAddNew = on;
-    m_ctx->autoNew = on;
-    m_ctx->binding->updateAddNewRow();
+    m_ctx->binding->setAllowAddNew(on);
 }
 
 void QELGrid::setAutoNew(bool on)
 {
-    if (on != m_ctx->autoNew)
+    // AutoNew is AllowAddNew under another name.
+    if (on != m_ctx->binding->allowAddNew())
         setAllowAddNew(on);
 }
 
@@ -203,8 +203,8 @@ Variant QELGrid::Bookmark() const
 
 void QELGrid::setBookmark(const Variant& bookmark)
 {
-    if (m_ctx->gridClosed) {
-        m_ctx->deferredBookmark = bookmark;
+    if (m_ctx->requests->closed()) {
+        m_ctx->binding->deferTo(bookmark);
         return;
     }
     const int row = m_ctx->model->rowOf(bookmark);
@@ -395,28 +395,12 @@ void QELGrid::Cleanup()
 
 void QELGrid::Rebind()
 {
-    if (m_ctx->shown)
-        m_ctx->binding->reBind();
-    else
-        m_ctx->rebindPending = true;
+    m_ctx->binding->rebind();
 }
 
 void QELGrid::RefreshDisplay()
 {
-    if (!isVisible()) {
-        m_ctx->refreshPending = true;
-        return;
-    }
-    if (m_ctx->dataChanged) {
-        RefreshRow();
-    } else if (m_ctx->sheet) {
-        const int row = Row(), col = Col();
-        m_ctx->model->reload();
-        m_ctx->sheet->XCount = m_ctx->model->cacheRows();
-        if (m_ctx->model->rowCount() > 0)
-            setCurrentCell(std::clamp(row, 0, m_ctx->model->rowCount() - 1), std::max(col, 0));
-    }
-    m_ctx->refreshPending = false;
+    m_ctx->binding->refreshDisplay();
 }
 
 void QELGrid::RefreshRow(const QString& like, bool forceReload)
@@ -433,20 +417,8 @@ void QELGrid::RefreshRow(const QString& like, bool forceReload)
 void QELGrid::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_ctx->shown = true;
-    if (!m_ctx->sheet)
+    if (!m_ctx->binding->show())
         return;
-    if (m_ctx->buildState != 3)
-        m_ctx->columns->gridLoad();
-    if (m_ctx->rebindPending)
-        m_ctx->binding->reBind();
-    if (m_ctx->refreshPending) {
-        if (m_ctx->sheet->Data()->RecordCount() != m_ctx->sheet->XCount)
-            m_ctx->binding->reBind();
-        else
-            m_ctx->view->viewport()->update();
-        m_ctx->refreshPending = false;
-    }
     m_ctx->doc->NotifyContainer(QStringLiteral("ntfySetFocusToHeader"));
     m_ctx->treeMode->restoreTreeVisible();
 }
@@ -454,7 +426,7 @@ void QELGrid::showEvent(QShowEvent* event)
 void QELGrid::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_ctx->shown = false;
+    m_ctx->binding->hide();
 }
 
 // --- deferred messages -----------------------------------------------------------------------------------------------
@@ -481,8 +453,8 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             layout = layoutArg.toObject();
         else if (layoutArg.isArray())
             cells = layoutArg;
-        else if (m_ctx->browInfo)
-            layout = m_ctx->browInfo;   // the row sheet's cells given by "SetBrowInfo"
+        else if (m_ctx->requests->browInfo())
+            layout = m_ctx->requests->browInfo();  // the row sheet's cells given by "SetBrowInfo"
         else
             layout = m_ctx->doc->LayoutOB();
         if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(layout)) {
@@ -506,7 +478,9 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             if (const auto* stored = dynamic_cast<const layout::LayoutObject*>(layout.get()))
                 applyStoredLook(*stored);
         // The rows group by the link the row sheet's or the window's layout names.
-        const ObjectPtr groupOwner = layout ? layout : m_ctx->browInfo ? ObjectPtr(m_ctx->browInfo) : ObjectPtr(m_ctx->doc->LayoutOB());
+        const ObjectPtr groupOwner = layout                        ? layout
+                                     : m_ctx->requests->browInfo() ? ObjectPtr(m_ctx->requests->browInfo())
+                                                                   : ObjectPtr(m_ctx->doc->LayoutOB());
         if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(groupOwner))
             m_ctx->cellStyles->setGroupLink(ds->text(layout::DSInfo::GroupLink).trimmed());
         else if (auto brow = std::dynamic_pointer_cast<layout::BrowInfo>(groupOwner))
@@ -524,7 +498,6 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
                     break;
                 m_ctx->cells.push_back(cell);
             }
-        m_ctx->buildState = m_ctx->cells.empty() ? 0 : 1;
         m_ctx->columns->gridLoad();
         // The main window's switches reach every grid (each answers false,
         // so the registry goes on to the next); copy and paste reach the grid

@@ -37,6 +37,7 @@
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
 #include "client/document/uiobject.h"
+#include "client/grid/gridbinding.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridcellbuttons.h"
 #include "client/grid/gridcelledit.h"
@@ -117,9 +118,9 @@ public:
     // A row sheet of a rows browser: its description and names ("SetBrowInfo").
     QString SheetName, DocName;
     int DocNr = 0;
-    std::shared_ptr<layout::BrowInfo> browInfo() const { return m_ctx->browInfo; }
+    std::shared_ptr<layout::BrowInfo> browInfo() const { return m_ctx->requests->browInfo(); }
     // Set by "cmdGridDisable" until "cmdGridEnable": the rows take no edits.
-    bool GridDisabled() const { return m_ctx->gridDisabled; }
+    bool GridDisabled() const { return m_ctx->requests->disabled(); }
 
     // --- the form designer (grid::GridDesigner, griddesigner.h) ------------------------------------------------
     // Group 2 (propgroup::Column) is the grid's columns, the selected one the
@@ -155,17 +156,17 @@ public:
     bool FullCache() const { return m_ctx->fullCache; }
     bool Locked() const { return m_ctx->locked; }
     void setLocked(bool on);
-    bool AllowAddNew() const { return m_ctx->allowAddNew; }
+    bool AllowAddNew() const { return m_ctx->binding->allowAddNew(); }
     void setAllowAddNew(bool on);
-    bool AllowDelete() const { return m_ctx->allowDelete; }
-    void setAllowDelete(bool on) { m_ctx->allowDelete = on; }
+    bool AllowDelete() const { return m_ctx->rowSave->allowDelete(); }
+    void setAllowDelete(bool on) { m_ctx->rowSave->setAllowDelete(on); }
     bool AllowUpdate() const { return m_ctx->allowUpdate; }
     void setAllowUpdate(bool on);
     void setAllowRowSelect(bool on);
     // The view's scroll bars (grid::scrollbars) and the border around the rows (grid::border).
-    int ScrollBars() const { return m_ctx->scrollBars; }
+    int ScrollBars() const;
     void setScrollBars(int mode);
-    int BorderStyle() const { return m_ctx->borderStyle; }
+    int BorderStyle() const;
     void setBorderStyle(int style);
     // The font of the cells (drop-downs and frozen columns included) and of the column headers.
     QFont GridFont() const;
@@ -174,8 +175,8 @@ public:
     void setHeadFont(const QFont& font);
     // The scroll bars, border and fonts a layout (DSInfo or BrowInfo) stores for its grid.
     void applyStoredLook(const layout::LayoutObject& layout);
-    bool AutoSave() const { return m_ctx->autoSave; }
-    void setAutoSave(bool on) { m_ctx->autoSave = on; }
+    bool AutoSave() const { return m_ctx->rowSave->autoSave(); }
+    void setAutoSave(bool on) { m_ctx->rowSave->setAutoSave(on); }
     void setAutoNew(bool on);
     bool RequiredFieldsExist() const { return m_ctx->requiredFieldsExist; }
     void setRequiredFieldsExist(bool on) { m_ctx->requiredFieldsExist = on; }
@@ -324,7 +325,7 @@ public:
     void PostMsg(int message) override;
     // A message of the host, handed back as PostEvent(message).
     void PostHostMsg(int message);
-    void setRequestedBookmark(const Variant& bookmark) { m_ctx->requestedBookmark = bookmark; }
+    void setRequestedBookmark(const Variant& bookmark) { m_ctx->binding->requestMove(bookmark); }
 
     // --- cell edit chain (grid::GridCellEdit, gridcelledit.h; the row save grid::GridRowSave, gridrowsave.h) -----
     bool beginCellEdit(int col, int keyAscii = 0) { return m_ctx->cellEdit->beginCellEdit(col, keyAscii); }
@@ -353,7 +354,7 @@ public:
     // --- look-ups (grid::GridDropDowns, griddropdowns.h) -----------------------------------------------------
     bool OpenDropDown(int col = -1, const QString& typed = QString()) { return m_ctx->dropDowns->OpenDropDown(col, typed); }
     bool DropOpen() const { return m_ctx->dropDowns->DropOpen(); }
-    grid::DropDown* dropDown() const { return m_ctx->drop; }
+    grid::DropDown* dropDown() const { return m_ctx->dropDowns->dropDown(); }
     bool hasDropDown(int col) const { return m_ctx->dropDowns->hasDropDown(col); }
     grid::LinkSource linkSourceOf(int col) const { return m_ctx->dropDowns->linkSourceOf(col); }
     grid::LinkSource linkTableSourceOf(int col) const { return m_ctx->dropDowns->linkTableSourceOf(col); }
