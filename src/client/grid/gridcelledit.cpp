@@ -139,7 +139,7 @@ bool grid::GridCellEdit::beginCellEdit(int col, int keyAscii)
             data->AddNew();
             data->Update();
             m_ctx.newRowAdded = true;
-            m_ctx.newRowBookmark = data->Bookmark();
+            m_newRowBookmark = data->Bookmark();
             if (!m_grid.OnAddNew.isEmpty() && !m_ctx.onAddNewRan) {
                 m_ctx.onAddNewRan = true;
                 m_ctx.runScript(m_grid.OnAddNew);
@@ -147,9 +147,9 @@ bool grid::GridCellEdit::beginCellEdit(int col, int keyAscii)
             m_ctx.model->syncRows(true);
             // The cell being edited is the new row's, also when the rows
             // shown before were not the data's (they are read again here).
-            if (const int at = m_ctx.model->rowOf(m_ctx.newRowBookmark); at >= 0 && at != m_grid.Row())
+            if (const int at = m_ctx.model->rowOf(m_newRowBookmark); at >= 0 && at != m_grid.Row())
                 m_grid.setCurrentCell(at, col);
-            Variant bookmark = m_ctx.newRowBookmark;
+            Variant bookmark = m_newRowBookmark;
             Q_EMIT m_grid.RowChange(bookmark, grid::addnew::Pending);
         }
         cell->setSlot(CellInfo::Editing, Variant(true));
@@ -364,7 +364,7 @@ void grid::GridCellEdit::validateCell(int col)
         return;
     const Variant bookmark = m_ctx.model->bookmarkAt(m_grid.Row());
     if (!m_grid.rowCache)
-        m_ctx.positionSheet(m_ctx.newRowAdded ? m_ctx.newRowBookmark : bookmark);
+        m_ctx.positionSheet(m_ctx.newRowAdded ? m_newRowBookmark : bookmark);
     m_ctx.dropDowns->initProxies(col);
     const bool ok = m_ctx.runScript(valid).isTrue();
     try {

@@ -56,6 +56,8 @@ public:
     // The list's When script allows editing the current row (asked as the row is entered).
     bool rowWhen() const { return m_rowWhen; }
     void setRowWhen(bool allowed) { m_rowWhen = allowed; }
+    // The bookmark of the row being added, once the row data has it.
+    const Variant& newRowBookmark() const { return m_newRowBookmark; }
 
 private:
     bool prepareRowEdit(int col);
@@ -66,6 +68,7 @@ private:
     bool m_changedByOpenEdit = false;   // the document was changed by an open editor's typing alone
     bool m_inBeforeColEdit = false;
     bool m_rowWhen = true;   // the list's When script allows editing the current row
+    Variant m_newRowBookmark;
 };
 
 }  // namespace grid

@@ -4,6 +4,7 @@
 #include "client/document/dochooks.h"
 #include "client/grid/gridbinding.h"
 #include "client/grid/gridbutton.h"
+#include "client/grid/gridcelledit.h"
 #include "client/grid/gridcolumns.h"
 #include "client/grid/griddocrequests.h"
 #include "client/grid/gridfootertotals.h"
@@ -91,7 +92,7 @@ void GridContext::positionSheet(const Variant& bookmark) const
 
 Variant GridContext::editedRowBookmark() const
 {
-    return newRowAdded ? newRowBookmark : face.Bookmark();
+    return newRowAdded ? cellEdit->newRowBookmark() : face.Bookmark();
 }
 
 int GridContext::viewRowOfEdit() const

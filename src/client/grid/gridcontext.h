@@ -113,8 +113,7 @@ struct GridContext {
     bool newRowAdded = false;
     bool onAddNewRan = false;
     bool dataChanged = false;    // the view's DataChanged: the current row has cell changes
-    Variant editRowBookmark;     // Null while the edited row is new
-    Variant newRowBookmark;
+    Variant editRowBookmark;  // Null while the edited row is new
     QString cellError;
     QString status;
 
