@@ -92,7 +92,7 @@ std::optional<QStringList> savedReportNames(const ReportChoiceRequest& request)
 
 }  // namespace
 
-ListChooser::ListChooser(QWidget* parent) : QDialog(parent)
+ListChooser::ListChooser(QWidget* parent) : AnswerDialog(parent)
 {
     m_bug.Register(QStringLiteral("QELFormProperties"));
     setObjectName(QStringLiteral("QELFormProperties"));
@@ -109,10 +109,9 @@ ListChooser::ListChooser(QWidget* parent) : QDialog(parent)
     box->addWidget(label);
     box->addWidget(m_list);
     const ChooserButtons buttons = frameChooser(this, box, QStringLiteral("cmdDefault"), QStringLiteral("cmdCancel"));
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
-    m_ok->setText(UIStrings::GetUIString(buttontext::OK));
-    m_cancel->setText(UIStrings::GetUIString(buttontext::Cancel));
+    setButtons(buttons.ok, buttons.cancel);
+    buttons.ok->setText(UIStrings::GetUIString(buttontext::OK));
+    buttons.cancel->setText(UIStrings::GetUIString(buttontext::Cancel));
     connect(m_list, &QComboBox::currentIndexChanged, this, &ListChooser::selected);
 }
 
@@ -288,9 +287,8 @@ void ListChooser::accept()
 {
     Proc p(m_bug, QStringLiteral("QELFormProperties.cmdDefault_Click"), Proc::LocalTop);
     p.run([&] {
-        m_result = true;
         closed();
-        QDialog::accept();
+        AnswerDialog::accept();
     });
 }
 
@@ -298,18 +296,16 @@ void ListChooser::reject()
 {
     Proc p(m_bug, QStringLiteral("QELFormProperties.cmdCancel_Click"), Proc::LocalTop);
     p.run([&] {
-        m_result = false;
         closed();
-        QDialog::reject();
+        AnswerDialog::reject();
     });
 }
 
 void ListChooser::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    AnswerDialog::showEvent(event);
     Proc p(m_bug, QStringLiteral("QELFormProperties.Form_Activate"), Proc::LocalTop);
     p.run([&] {
-        m_result = false;
         fill();
         fitReportList(m_list, this);
         m_list->setFocus();

@@ -14,10 +14,10 @@
 #pragma once
 
 #include "client/output/reportchoice.h"
+#include "shared/answerdialog.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QStringList>
-#include <QtWidgets/QDialog>
 
 #include <optional>
 
@@ -36,7 +36,7 @@ constexpr int32_t ReportNames = 4;      // the names of the type's reports
 constexpr int32_t DefaultDataNew = 5;   // default-data sets and the ways of copying the current record
 }  // namespace chooser
 
-class ListChooser : public QDialog {
+class ListChooser : public AnswerDialog {
     Q_OBJECT
 public:
     explicit ListChooser(QWidget* parent = nullptr);
@@ -65,15 +65,13 @@ public:
     void setDataOrder(const QString& name) { m_dataOrder = name; }
     bool Removing() const { return m_removing; }
     void setRemoving(bool on) { m_removing = on; }
-    bool Result() const { return m_result; }
 
     // The entries to offer instead of the mode's (sorted like them).
     void setEntries(const QStringList& entries) { m_given = entries; }
 
     QComboBox* list() const { return m_list; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
+    // OK and Cancel give the print commands back as the dialog closes.
     void accept() override;
     void reject() override;
 
@@ -101,8 +99,6 @@ private:
 
     QELBug m_bug;
     QComboBox* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     ReportChoiceRequest m_request;
     int32_t m_mode = chooser::Reports;
     QString m_defaultFilter;
@@ -110,7 +106,6 @@ private:
     int32_t m_defaultTemplateId = 0;
     QString m_dataOrder;
     bool m_removing = false;
-    bool m_result = false;
     bool m_filled = false;
     bool m_commandsHeld = false;
     std::optional<QStringList> m_given;

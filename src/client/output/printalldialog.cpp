@@ -29,7 +29,7 @@ constexpr int All = 489;
 
 }  // namespace
 
-PrintAllDialog::PrintAllDialog(QWidget* parent) : QDialog(parent)
+PrintAllDialog::PrintAllDialog(QWidget* parent) : AnswerDialog(parent)
 {
     m_bug.Register(QStringLiteral("QELPrintAll"));
     setObjectName(QStringLiteral("QELPrintAll"));
@@ -69,8 +69,7 @@ PrintAllDialog::PrintAllDialog(QWidget* parent) : QDialog(parent)
     box->addWidget(m_frame);
     box->addWidget(m_filters);
     const ChooserButtons buttons = frameChooser(this, box, QStringLiteral("CmdOK"), QStringLiteral("CmdCancel"));
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
+    setButtons(buttons.ok, buttons.cancel);
     connect(m_reports, &QComboBox::currentIndexChanged, this,
             [this] { m_reports->setToolTip(m_reports->currentText()); });
 }
@@ -123,8 +122,8 @@ void PrintAllDialog::Load()
         setWindowTitle(UIStrings::GetUIString(printids::Caption));
         m_label->setText(UIStrings::GetUIString(printids::Report) + QLatin1Char(':'));
         m_frame->setTitle(UIStrings::GetUIString(printids::Frame));
-        m_ok->setText(UIStrings::GetUIString(buttontext::OK));
-        m_cancel->setText(UIStrings::GetUIString(buttontext::Cancel));
+        okButton()->setText(UIStrings::GetUIString(buttontext::OK));
+        cancelButton()->setText(UIStrings::GetUIString(buttontext::Cancel));
         m_current->setText(UIStrings::GetUIString(printids::Current));
         m_selected->setText(UIStrings::GetUIString(printids::Selected));
         m_filter->setText(UIStrings::GetUIString(printids::Filter));
@@ -195,24 +194,11 @@ void PrintAllDialog::filterChosen()
     });
 }
 
-void PrintAllDialog::accept()
-{
-    m_result = true;
-    QDialog::accept();
-}
-
-void PrintAllDialog::reject()
-{
-    m_result = false;
-    QDialog::reject();
-}
-
 void PrintAllDialog::showEvent(QShowEvent* event)
 {
     if (!m_loaded)
         Load();
-    QDialog::showEvent(event);
-    m_result = false;
+    AnswerDialog::showEvent(event);
     m_reports->setFocus();
 }
 

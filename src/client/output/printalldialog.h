@@ -8,9 +8,8 @@
 #pragma once
 
 #include "client/output/reportchoice.h"
+#include "shared/answerdialog.h"
 #include "shared/qelbug.h"
-
-#include <QtWidgets/QDialog>
 
 class QComboBox;
 class QGroupBox;
@@ -35,7 +34,7 @@ constexpr int16_t Selected = 4;
 constexpr int16_t Current = 8;
 }  // namespace available
 
-class PrintAllDialog : public QDialog {
+class PrintAllDialog : public AnswerDialog {
     Q_OBJECT
 public:
     explicit PrintAllDialog(QWidget* parent = nullptr);
@@ -70,18 +69,12 @@ public:
     QString SelectionFormula() const { return m_selectionFormula; }
     void setSelectionFormula(const QString& formula) { m_selectionFormula = formula; }
     QString SQLSelectFormula;
-    bool Result() const { return m_result; }
 
     // Form_Load: captions, the report list and the choices from the properties.
     void Load();
 
     QComboBox* reportList() const { return m_reports; }
     QRadioButton* option(int16_t selectionType) const;
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
-    void accept() override;
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,14 +93,11 @@ private:
     QRadioButton* m_all = nullptr;
     QRadioButton* m_filter = nullptr;
     QComboBox* m_filters = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     ReportChoiceRequest m_request;
     int16_t m_availables = 0;
     int16_t m_selectionType = 0;
     QString m_defaultFilter;
     QString m_selectionFormula;
-    bool m_result = false;
     bool m_loaded = false;
 };
 

@@ -75,7 +75,7 @@ std::optional<QString> systemPath(const LevelFields& fields, const QString& text
 }
 }  // namespace
 
-OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
+OrderDialog::OrderDialog(QWidget* parent) : AnswerDialog(parent)
 {
     installCloseKey(this);
     m_bug.Register(QStringLiteral("QELDOrder"));
@@ -113,19 +113,20 @@ OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
         m_asc[std::size_t(i)] = asc;
         m_desc[std::size_t(i)] = desc;
     }
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName(QStringLiteral("cmdButtonOK"));
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName(QStringLiteral("cmdButtonCancel"));
-    m_ok->setDefault(true);
-    m_cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(this);
+    ok->setObjectName(QStringLiteral("cmdButtonOK"));
+    auto* cancel = new QPushButton(this);
+    cancel->setObjectName(QStringLiteral("cmdButtonCancel"));
+    ok->setDefault(true);
+    cancel->setAutoDefault(false);
+    setButtons(ok, cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
     box->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &OrderDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &OrderDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &OrderDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &OrderDialog::reject);
     // The program keeps the dialog: its texts follow a switch of the language.
     LanguageNotice::showAndFollow(this, [this] { applyTexts(); });
 }
@@ -142,8 +143,8 @@ void OrderDialog::applyTexts()
         m_asc[at]->setText(UIStrings::GetUIString(orderids::Ascending));
         m_desc[at]->setText(UIStrings::GetUIString(orderids::Descending));
     }
-    m_ok->setText(UIStrings::GetUIString(buttontext::OK));
-    m_cancel->setText(UIStrings::GetUIString(buttontext::Cancel));
+    okButton()->setText(UIStrings::GetUIString(buttontext::OK));
+    cancelButton()->setText(UIStrings::GetUIString(buttontext::Cancel));
 }
 
 OrderDialog::~OrderDialog() = default;
@@ -251,21 +252,13 @@ void OrderDialog::accept()
             m_pickers[0]->setFocus();
             return;
         }
-        m_result = true;
-        QDialog::accept();
+        AnswerDialog::accept();
     });
-}
-
-void OrderDialog::reject()
-{
-    m_result = false;
-    QDialog::reject();
 }
 
 void OrderDialog::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
-    m_result = false;
+    AnswerDialog::showEvent(event);
     m_pickers[0]->setFocus();
 }
 

@@ -14,9 +14,8 @@
 #include "client/data/sdobject.h"
 #include "client/document/dochooks.h"
 #include "client/header/uniedit.h"
+#include "shared/answerdialog.h"
 #include "shared/qelbug.h"
-
-#include <QtWidgets/QDialog>
 
 #include <array>
 #include <optional>
@@ -27,7 +26,7 @@ class QRadioButton;
 
 namespace qel::search {
 
-class OrderDialog : public QDialog {
+class OrderDialog : public AnswerDialog {
     Q_OBJECT
 public:
     static constexpr int FieldCount = 4;
@@ -49,8 +48,6 @@ public:
     SDObjectPtr DataOB() const { return m_data; }
     QString OrderName() const { return m_orderName; }
     void setOrderName(const QString& name) { m_orderName = name; }
-    // True after OK.
-    bool Result() const { return m_result; }
 
     // Why the data cannot be ordered so; nullopt when it can (and for an empty order).
     std::optional<QString> refusal(const QString& order) const;
@@ -58,11 +55,9 @@ public:
     header::UniEdit* picker(int i) const { return m_pickers[std::size_t(i)]; }
     QRadioButton* ascending(int i) const { return m_asc[std::size_t(i)]; }
     QRadioButton* descending(int i) const { return m_desc[std::size_t(i)]; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
+    // OK: the order is taken only when the data can be ordered so.
     void accept() override;
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,13 +76,10 @@ private:
     std::array<header::UniEdit*, FieldCount> m_pickers{};
     std::array<QRadioButton*, FieldCount> m_asc{};
     std::array<QRadioButton*, FieldCount> m_desc{};
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     int16_t m_serverID = 0;
     QString m_dataObject;
     SDObjectPtr m_data;
     QString m_orderName;
-    bool m_result = false;
 };
 
 // The program's order dialog over the window's order (the document hooks'
